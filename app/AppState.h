@@ -1,0 +1,46 @@
+#pragma once
+// The state that every subsystem shares. Plain data, no widgets: the settings
+// file, the import and the exports read and write it, and App (the GUI object)
+// carries one of these.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+struct AppState {
+    /// Native path of the calendar file shown; empty means none.
+    QString file;
+    /// Start of the shown range (00:00:00 of a day) and its end (23:59:59).
+    QDateTime dateFrom;
+    QDateTime dateTo;
+    /// Date-range mode 0..4 used at start and after the preferences dialog.
+    qint64 dateRange = 0;
+    /// Column flags, index = data column 0..10; above 0 = shown.
+    QVector<qint64> colStatus;
+    /// Decimal separator of the hours values, "," or ".".
+    QString decSep;
+    /// CSV text qualifier: empty or one double quote.
+    QString textQual;
+    /// List column (a position among the shown columns) sorted last.
+    qint64 sortCol = 0;
+    /// MySQL connection: 0 server, 1 port, 2 user, 3 password, 4 database, 5 table, 6 use-SSH.
+    QStringList MySQL;
+    /// Column mapping: 21 mapping entries of ":"-separated fields.
+    QStringList MySQLmatch;
+    /// Target table's columns, "name (type)".
+    QStringList MySQLtable;
+    /// SSH connection: 0 server, 1 port, 2 user, 3 password, 4 save-password flag, 5 reserved.
+    QStringList SSH;
+    /// Answer of the message window: 1 OK, 0 Cancel.
+    int msgOK = 0;
+    /// Short version times ten (56 for 5.6); 0 until start-up computed it.
+    int appVersion = 0;
+};
+
+/// The eleven data columns, by index.
+enum DataColumn {
+    ColLineNo = 0, ColFromDate, ColBegin, ColToDate, ColEnd, ColSummary,
+    ColCategories, ColDescription, ColLocation, ColAttendees, ColHours,
+    DataColumnCount
+};

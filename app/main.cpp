@@ -1,0 +1,9 @@
+#include "app/App.h"
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication qapp(argc, argv);
+    App app;
+    return 0;
+}

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages needed to build and run Datelens Pro, and with
+# "test" also what the tests need. Run as root.
+set -euo pipefail
+want=(cmake ninja-build g++ pkg-config ca-certificates
+      qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+      qtkeychain-qt6-dev libqt6keychain1 gnome-keyring libsecret-1-0
+      libgtest-dev libgmock-dev libical-dev fonts-dejavu-core)
+if [ "${1:-}" = test ]; then
+  want+=(python3 python3-dateutil dbus dbus-x11 libsecret-tools openssl
+         xvfb xauth tzdata locales)
+fi
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

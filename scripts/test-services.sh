@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs inside a private D-Bus session: starts a Secret Service on a throwaway
+# keyring, runs the command given, then stops what it started.
+set -uo pipefail
+scratch=$(mktemp -d /tmp/dltest.XXXXXX)
+export HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" \
+       XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/run"
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+keyring_pid=""
+if command -v gnome-keyring-daemon >/dev/null; then
+  # The password only unlocks this run's own keyring in the scratch folder.
+  eval "$(printf 'throwaway' | gnome-keyring-daemon --unlock --components=secrets)" || true
+  eval "$(gnome-keyring-daemon --start --components=secrets)" || true
+  keyring_pid=${GNOME_KEYRING_PID:-}
+  export DL_SECRET_SERVICE=1
+fi
+
+"$@"
+rc=$?
+
+[ -n "$keyring_pid" ] && kill "$keyring_pid" 2>/dev/null
+rm -rf "$scratch"
+exit $rc
