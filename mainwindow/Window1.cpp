@@ -21,3 +21,4 @@ Window1 *Window1::existing() { return s_window; }
 void Window1::showOccurrences(OccurrenceTable) {}
 void Window1::setDateCaptions(const QString &, const QString &) {}
 QString Window1::separatorText() const { return QStringLiteral(","); }
+void Window1::widenTo(int width) { if (this->width() < width) resize(width, height()); }

@@ -19,6 +19,9 @@ public:
     void setDateCaptions(const QString &from, const QString &to);
     /// Text of the chosen row of the separator choice ("," or ".").
     QString separatorText() const;
+    /// Widens the window to width when it is narrower (never narrows it, never
+    /// beyond the screen that shows it).
+    void widenTo(int width);
 
 private:
     explicit Window1(QWidget *parent = nullptr);
