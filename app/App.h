@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class App : public QObject, public AppState, public AppTexts {
     Q_OBJECT
 public:
@@ -45,6 +47,10 @@ public:
     /// Shows a message; mode "" OK only, "C" OK and Cancel (answer in msgOK),
     /// "P" without waiting, anything else waits until closed.
     void showMessage(const QString &message, const QString &mode = QString());
+
+    /// When set, messages go here instead of the message window (tests, batch
+    /// use); its result becomes msgOK.
+    std::function<int(const QString &message, const QString &mode)> messageSink;
 
     /// The calendar file's lines last read, keyed by its exact path.
     LineCache lineCache;

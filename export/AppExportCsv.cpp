@@ -1,0 +1,4 @@
+// App's CSV export.
+#include "app/App.h"
+
+void App::ExportDataCSV() {}
