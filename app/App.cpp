@@ -1,19 +1,187 @@
 #include "app/App.h"
 
+#include "app/AppCorePrivate.h"
+#include "app/VersionCheck.h"
+#include "app/wAbout.h"
+#include "app/wMessage.h"
+#include "mainwindow/Window1.h"
+#include "settings/KeychainStore.h"
+#include "settings/SettingsFile.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cmath>
+
 static App *s_app = nullptr;
 
-App::App(QObject *parent) : QObject(parent) { s_app = this; }
+App::App(QObject *parent) : QObject(parent), d_(std::make_unique<AppCorePrivate>()) { s_app = this; }
 App::~App() { if (s_app == this) s_app = nullptr; }
 App *App::instance() { return s_app; }
 
-void App::Event_Open() {}
-void App::Event_Close() {}
-bool App::_FileClose_Action() { return true; }
-bool App::_FileOpen_Action() { GetFile(); return true; }
-bool App::_HelpAboutDatelens_Action() { return true; }
-bool App::_Preferences_Action() { return true; }
+// Start-up after the application object exists: settings first, because the main
+// window's opening relies on them; the version check last, without blocking.
+void App::Event_Open()
+{
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        gui->setQuitOnLastWindowClosed(true);
+    Preferences(QStringLiteral("R"));
+    Window1::get()->show();
+    // "5.6" -> 56; the small epsilon keeps a version such as 5.6 from truncating
+    // to 55 through binary rounding.
+    appVersion = int(std::trunc(QStringLiteral(DATELENS_VERSION).toDouble() * 10 + 1e-9));
+    startVersionCheck();
+}
+
+void App::Event_Close()
+{
+    // A settings file that could not be read at start stays as the user left it.
+    if (!d_->keepSettingsFileAtQuit)
+        Preferences(QStringLiteral("S"));
+}
+
+void App::addMenuHandlers()
+{
+    d_->menuHandlers.insert(QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
+    d_->menuHandlers.insert(QStringLiteral("FileOpen"), [this] { return _FileOpen_Action(); });
+    d_->menuHandlers.insert(QStringLiteral("HelpAboutDatelens"), [this] { return _HelpAboutDatelens_Action(); });
+    d_->menuHandlers.insert(QStringLiteral("Preferences"), [this] { return _Preferences_Action(); });
+}
+
+std::function<bool()> App::menuHandler(const QString &itemName) const
+{
+    return d_->menuHandlers.value(itemName);
+}
+
+bool App::_FileClose_Action()
+{
+    // The main window, never the one in front; with none open there is nothing to close.
+    if (Window1 *w = Window1::existing())
+        w->close();
+    return true;
+}
+
+bool App::_FileOpen_Action()
+{
+    GetFile();
+    return true;
+}
+
+bool App::_HelpAboutDatelens_Action()
+{
+    wAbout::instance()->exec();
+    return true;
+}
+
+bool App::_Preferences_Action()
+{
+    // The preferences dialog is shown here once it exists; until then the item
+    // is handled without a window.
+    return true;
+}
+
 void App::showMessage(const QString &message, const QString &mode)
 {
-    if (messageSink)
+    // Whatever wait cursor an operation left, the message shows the arrow.
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+
+    const bool question = mode == u"C";
+    // A question closed by its close box must not count as an earlier OK.
+    if (question)
+        msgOK = 0;
+    if (messageSink) {
         msgOK = messageSink(message, mode);
+        return;
+    }
+
+    wMessage *w = wMessage::instance();
+    w->setMessage(message);
+    w->PushButton2()->setVisible(question);
+    w->PushButton2()->setEnabled(question);
+    if (mode == u"P") {
+        w->show();
+        w->raise();
+        return;
+    }
+    if (w->isVisible() && !w->isModal())
+        w->hide(); // shown without waiting before: show it again, modally
+    w->exec();
+}
+
+QString App::settingsPath() const
+{
+    if (!d_->settingsPath.isEmpty())
+        return d_->settingsPath;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QString::fromLatin1(SettingsFile::fileName));
+}
+
+void App::setSettingsPath(const QString &path) { d_->settingsPath = path; }
+
+PasswordStore &App::passwordStore()
+{
+    if (!d_->passwordStore)
+        d_->passwordStore = std::make_unique<KeychainStore>(QStringLiteral("Datelens Pro"));
+    return *d_->passwordStore;
+}
+
+void App::setPasswordStore(std::unique_ptr<PasswordStore> store) { d_->passwordStore = std::move(store); }
+
+void App::setVersionCheckUrl(const QUrl &url)
+{
+    d_->versionCheckUrl = url;
+    d_->versionCheckUrlSet = true;
+}
+
+void App::setVersionCheckCaCertificates(const QList<QSslCertificate> &certificates)
+{
+    d_->versionCheckCaCertificates = certificates;
+}
+
+void App::startVersionCheck()
+{
+    if (d_->versionCheck)
+        return; // one check per start
+    auto *check = new VersionCheck(this);
+    d_->versionCheck = check;
+    check->setUrl(d_->versionCheckUrlSet ? d_->versionCheckUrl : QUrl(QStringLiteral(DATELENS_UPDATE_URL)));
+    check->setCaCertificates(d_->versionCheckCaCertificates);
+    connect(check, &VersionCheck::finished, this, [this, check](bool ok, const QString &reply) {
+        check->deleteLater();
+        versionCheckReplied(ok, reply);
+    });
+    check->start();
+}
+
+void App::versionCheckReplied(bool ok, const QString &reply)
+{
+    // The reply can arrive while another modal window (a message, the Open
+    // dialog) is up; the question waits until that has closed.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, this, [this, ok, reply] { versionCheckReplied(ok, reply); });
+        return;
+    }
+    // A failed check is never reported: it only means no question.
+    const QString question = ok ? VersionReply::question(reply, appVersion, ltNewVersion()) : QString();
+    if (!question.isEmpty()) {
+        showMessage(question, QStringLiteral("C"));
+        if (msgOK == 1)
+            openWebPage();
+    }
+    emit versionCheckFinished();
+}
+
+void App::openWebPage()
+{
+    const QUrl url(QStringLiteral(DATELENS_WEB_URL));
+    if (urlSink)
+        urlSink(url);
+    else
+        QDesktopServices::openUrl(url);
 }

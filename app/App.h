@@ -7,10 +7,17 @@
 #include "import/LineCache.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
+#include <memory>
+
+class PasswordStore;
+class QSslCertificate;
+struct AppCorePrivate;
 
 class App : public QObject, public AppState, public AppTexts {
     Q_OBJECT
@@ -54,4 +61,42 @@ public:
 
     /// The calendar file's lines last read, keyed by its exact path.
     LineCache lineCache;
+
+    // Settings file and credential store.
+    /// Where the settings file lives: "dlpro-prefs.ini" in the user's
+    /// configuration folder unless set otherwise.
+    QString settingsPath() const;
+    void setSettingsPath(const QString &path);
+    /// The store that keeps the two passwords; the operating system's unless set
+    /// otherwise.
+    PasswordStore &passwordStore();
+    void setPasswordStore(std::unique_ptr<PasswordStore> store);
+
+    // Menus.
+    /// Binds the menu items "FileClose", "FileOpen", "HelpAboutDatelens" and
+    /// "Preferences" to App's handlers (once, at start-up).
+    void addMenuHandlers();
+    /// The handler bound to a menu item name; empty when none is bound.
+    std::function<bool()> menuHandler(const QString &itemName) const;
+
+    // Start-up version check and the program's web page.
+    /// Asks the version file (HTTPS) whether a newer version exists, without
+    /// blocking; a newer one is offered with a question. Emits
+    /// versionCheckFinished when done, whatever the outcome.
+    void startVersionCheck();
+    /// Points the check at another address and trusts only these certificates
+    /// (tests run it against a local server).
+    void setVersionCheckUrl(const QUrl &url);
+    void setVersionCheckCaCertificates(const QList<QSslCertificate> &certificates);
+    /// Opens the program's web page in the browser, or hands it to urlSink.
+    void openWebPage();
+    /// When set, web addresses go here instead of the browser (tests).
+    std::function<void(const QUrl &url)> urlSink;
+
+signals:
+    void versionCheckFinished();
+
+private:
+    void versionCheckReplied(bool ok, const QString &reply);
+    std::unique_ptr<AppCorePrivate> d_;
 };

@@ -1,4 +1,125 @@
-// App's settings: reading at start, saving at quit.
+// App's settings: read once at start, saved at quit and on OK in the preferences
+// dialog. The file never holds a password; the two passwords live in the
+// credential store.
 #include "app/App.h"
 
-void App::Preferences(const QString &) {}
+#include "app/AppCorePrivate.h"
+#include "settings/SettingsFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int kPassword = 3;
+constexpr int kSSHSavePassword = 4;
+
+// Writes content so that a failure never leaves a cut file behind, readable and
+// writable by the owner only.
+QString writeAtomically(const QString &path, const QByteArray &content)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return QStringLiteral("its folder cannot be made");
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (out.write(content) != content.size()) {
+        const QString error = out.errorString();
+        out.cancelWriting();
+        return error;
+    }
+    if (!out.commit())
+        return out.errorString();
+    return {};
+}
+
+} // namespace
+
+void App::Preferences(const QString &mode)
+{
+    const QString path = settingsPath();
+
+    // Keeps a password in the credential store; where none answers, it stays in
+    // App for this run only, and the user hears of it once.
+    auto keep = [this](const QString &account, const QString &secret) {
+        const auto r = secret.isEmpty() ? passwordStore().remove(account) : passwordStore().write(account, secret);
+        if (r == PasswordStore::Result::Unavailable && !secret.isEmpty() && !d_->toldPasswordsNotKept) {
+            d_->toldPasswordsNotKept = true;
+            showMessage(QStringLiteral("No credential store is available, so your passwords are kept "
+                                       "for this run only. You will have to enter them again next time."),
+                        QString());
+        }
+        return r == PasswordStore::Result::Ok;
+    };
+
+    if (mode == u"R") {
+        QString error;
+        if (!QFileInfo::exists(path))
+            error = writeAtomically(path, SettingsFile::defaultContent());
+        SettingsFile::ReadResult read;
+        if (error.isEmpty()) {
+            QFile in(path);
+            if (!in.open(QIODevice::ReadOnly)) {
+                error = in.errorString();
+                d_->keepSettingsFileAtQuit = true;
+            } else {
+                read = SettingsFile::read(in.readAll(), *this);
+                if (!read.error.isEmpty()) {
+                    error = read.error;
+                    d_->keepSettingsFileAtQuit = true;
+                }
+            }
+        }
+        if (!error.isEmpty()) {
+            // Start with the defaults and tell the user why.
+            SettingsFile::read(SettingsFile::defaultContent(), *this);
+            showMessage(QStringLiteral("The settings file \"%1\" could not be read (%2). The program starts "
+                                       "with the default settings%3.")
+                            .arg(QDir::toNativeSeparators(path), error,
+                                 d_->keepSettingsFileAtQuit ? QStringLiteral(" and leaves that file as it is")
+                                                            : QString()),
+                        QString());
+            return;
+        }
+
+        // A password an old file still held moves to the credential store, and
+        // the file is written again at once without it.
+        bool moved = false;
+        if (!read.mysqlPasswordInFile.isEmpty())
+            moved = keep(PasswordAccounts::mysql, read.mysqlPasswordInFile) || moved;
+        if (!read.sshPasswordInFile.isEmpty() && SSH.at(kSSHSavePassword) == u"1")
+            moved = keep(PasswordAccounts::ssh, read.sshPasswordInFile) || moved;
+        if (moved) {
+            AppState copy = *this; // writing may empty textQual; reading keeps it as read
+            writeAtomically(path, SettingsFile::write(copy));
+        }
+
+        QString secret;
+        if (MySQL.at(kPassword).isEmpty()
+            && passwordStore().read(PasswordAccounts::mysql, &secret) == PasswordStore::Result::Ok)
+            MySQL[kPassword] = secret;
+        secret.clear();
+        if (SSH.at(kPassword).isEmpty() && SSH.at(kSSHSavePassword) == u"1"
+            && passwordStore().read(PasswordAccounts::ssh, &secret) == PasswordStore::Result::Ok)
+            SSH[kPassword] = secret;
+        return;
+    }
+
+    if (mode == u"S") {
+        const QString error = writeAtomically(path, SettingsFile::write(*this));
+        if (!error.isEmpty()) {
+            showMessage(QStringLiteral("The settings could not be saved to \"%1\" (%2).")
+                            .arg(QDir::toNativeSeparators(path), error),
+                        QString());
+            return;
+        }
+        // The file has been written as the user meant it; quitting may write it again.
+        d_->keepSettingsFileAtQuit = false;
+        keep(PasswordAccounts::mysql, MySQL.value(kPassword));
+        const bool savePassword = SSH.value(kSSHSavePassword) == u"1";
+        keep(PasswordAccounts::ssh, savePassword ? SSH.value(kPassword) : QString());
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// App's own bookkeeping that no other subsystem reads: where the settings live,
+// the credential store, the menu bindings and the version check's set-up.
+
+#include "settings/PasswordStore.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class VersionCheck;
+
+struct AppCorePrivate {
+    /// Empty: the user's configuration folder.
+    QString settingsPath;
+    std::unique_ptr<PasswordStore> passwordStore;
+    /// The settings file could not be read at start: quitting must not overwrite it.
+    bool keepSettingsFileAtQuit = false;
+    /// The user has been told that passwords stay for this run only.
+    bool toldPasswordsNotKept = false;
+    QHash<QString, std::function<bool()>> menuHandlers;
+    QUrl versionCheckUrl;
+    bool versionCheckUrlSet = false;
+    QList<QSslCertificate> versionCheckCaCertificates;
+    QPointer<VersionCheck> versionCheck;
+};

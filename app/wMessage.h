@@ -1,0 +1,40 @@
+#pragma once
+// The message window behind App::showMessage: a fixed-size dialog with the small
+// program picture, the message, OK and (for a question) Cancel. At most one
+// exists; a closed one is gone and the next message makes a new one.
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+class wMessage : public QDialog {
+    Q_OBJECT
+public:
+    /// The open message window, or a new one.
+    static wMessage *instance();
+    /// The open message window, or nullptr.
+    static wMessage *existing();
+
+    /// Shows text as plain text; a CR or CR LF breaks the line as LF does.
+    void setMessage(const QString &text);
+
+    QLabel *Canvas1() const { return canvas1_; }
+    QLabel *StaticText1() const { return staticText1_; }
+    QPushButton *PushButton1() const { return pushButton1_; }
+    QPushButton *PushButton2() const { return pushButton2_; }
+
+protected:
+    /// Escape presses neither button.
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    wMessage();
+    void PushButton1_Action();
+    void PushButton2_Action();
+
+    QLabel *canvas1_ = nullptr;
+    QLabel *staticText1_ = nullptr;
+    QPushButton *pushButton1_ = nullptr;
+    QPushButton *pushButton2_ = nullptr;
+};

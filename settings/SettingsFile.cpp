@@ -1,0 +1,269 @@
+#include "settings/SettingsFile.h"
+
+#include <QByteArrayList>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <limits>
+
+namespace SettingsFile {
+
+namespace {
+
+constexpr int kMySQLCount = 7;
+constexpr int kMatchCount = 21;
+constexpr int kSSHCount = 6;
+constexpr int kFlagCount = 11;
+constexpr int kPasswordIndex = 3;
+
+// Walks the file's lines. A line ends at LF, a CR before it is dropped, and a
+// last line without a line end is a line all the same.
+class LineReader {
+public:
+    explicit LineReader(const QByteArray &content)
+    {
+        lines_ = content.split('\n');
+        if (!content.isEmpty() && content.endsWith('\n'))
+            lines_.removeLast(); // the piece after the last line end is no line
+        if (content.isEmpty())
+            lines_.clear();
+        for (QByteArray &l : lines_)
+            if (l.endsWith('\r'))
+                l.chop(1);
+    }
+    bool atEnd() const { return pos_ >= lines_.size(); }
+    /// The next line, or an empty one past the end (the general lines fall back).
+    QByteArray next() { return atEnd() ? QByteArray() : lines_.at(pos_++); }
+
+private:
+    QByteArrayList lines_;
+    qsizetype pos_ = 0;
+};
+
+bool isHeader(const QByteArray &line, const char *header)
+{
+    return line.compare(header, Qt::CaseInsensitive) == 0;
+}
+
+QString text(const QByteArray &line) { return QString::fromUtf8(line); }
+
+void padTo(QStringList &list, int size, const QString &filler)
+{
+    while (list.size() < size)
+        list.append(filler);
+}
+
+QString at(const QStringList &list, int i) { return i < list.size() ? list.at(i) : QString(); }
+
+} // namespace
+
+QByteArray defaultContent()
+{
+    QStringList ones;
+    for (int i = 0; i < 20; ++i)
+        ones << QStringLiteral("1");
+    return "0\n" + ones.join('.').toLatin1() + "\n,\n0.0\n\n\n";
+}
+
+QByteArray encodeValue(const QString &value)
+{
+    if (value.isEmpty())
+        return {};
+    const QByteArray b64 = value.toUtf8().toBase64();
+    QByteArray wrapped;
+    for (qsizetype i = 0; i < b64.size(); i += 76) {
+        if (i > 0)
+            wrapped += "\r\n";
+        wrapped += b64.mid(i, 76);
+    }
+    return wrapped.toHex().toUpper();
+}
+
+std::optional<QString> decodeValue(const QByteArray &line)
+{
+    if (line.size() % 2 != 0)
+        return std::nullopt;
+    for (char c : line) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex)
+            return std::nullopt;
+    }
+    QByteArray b64 = QByteArray::fromHex(line);
+    b64.replace('\r', QByteArray()).replace('\n', QByteArray());
+    const auto decoded = QByteArray::fromBase64Encoding(b64, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString value = utf8(*decoded);
+    if (utf8.hasError())
+        return std::nullopt;
+    return value;
+}
+
+qint64 integerValue(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    // Digits before any point; the fraction is cut off anyway.
+    double value = 0;
+    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
+        value = value * 10 + (text[i].unicode() - '0');
+        ++i;
+    }
+    if (negative)
+        value = -value;
+    if (value >= double(std::numeric_limits<qint64>::max()))
+        return std::numeric_limits<qint64>::max();
+    if (value <= double(std::numeric_limits<qint64>::min()))
+        return std::numeric_limits<qint64>::min();
+    return qint64(value);
+}
+
+ReadResult read(const QByteArray &content, AppState &state)
+{
+    ReadResult result;
+    AppState s = state; // committed only when the whole content reads
+    LineReader in(content);
+
+    in.next(); // reserved line
+
+    QStringList parts = text(in.next()).split(u'.');
+    for (int i = 0; i < kMatchCount; ++i)
+        parts << QStringLiteral("1");
+    for (int i = 0; i < kFlagCount; ++i)
+        s.colStatus.append(integerValue(parts.at(i)));
+
+    s.decSep = text(in.next());
+    if (s.decSep != u"." && s.decSep != u",")
+        s.decSep = QStringLiteral(",");
+
+    parts = text(in.next()).split(u'.');
+    s.sortCol = integerValue(parts.at(0));
+    if (s.sortCol < 0 || s.sortCol > 10)
+        s.sortCol = 0;
+    s.dateRange = parts.size() == 2 ? integerValue(parts.at(1)) : 0;
+
+    s.textQual = text(in.next()) == u"\"" ? QStringLiteral("\"") : QString();
+
+    auto decodeInto = [&](const QByteArray &line, QStringList &list, const char *section) {
+        const auto value = decodeValue(line);
+        if (!value) {
+            result.error = QStringLiteral("a value of the section %1 is not readable").arg(QLatin1String(section));
+            return false;
+        }
+        list.append(*value);
+        return true;
+    };
+
+    // First part: [mysql], [mysql-table] and [mysql-table-cols] up to an empty line.
+    enum class Section { None, MySQL, Match, Table } section = Section::None;
+    int mysqlRead = 0;
+    while (!in.atEnd()) {
+        const QByteArray line = in.next();
+        if (isHeader(line, "[mysql]")) {
+            section = Section::MySQL;
+        } else if (isHeader(line, "[mysql-table]")) {
+            section = Section::Match;
+        } else if (isHeader(line, "[mysql-table-cols]")) {
+            section = Section::Table;
+        } else if (section == Section::None) {
+            continue;
+        } else if (line.isEmpty()) {
+            if (section == Section::MySQL && mysqlRead < kMySQLCount) {
+                s.MySQL.append(QString());
+                ++mysqlRead;
+            } else {
+                break;
+            }
+        } else if (section == Section::MySQL) {
+            if (!decodeInto(line, s.MySQL, "[mysql]"))
+                return result;
+            ++mysqlRead;
+        } else if (section == Section::Match) {
+            if (!decodeInto(line, s.MySQLmatch, "[mysql-table]"))
+                return result;
+        } else if (!decodeInto(line, s.MySQLtable, "[mysql-table-cols]")) {
+            return result;
+        }
+    }
+
+    padTo(s.MySQL, kMySQLCount, QString());
+    padTo(s.MySQLmatch, kMatchCount, QStringLiteral("0:"));
+
+    QString &unit = s.MySQLmatch[11];
+    if (unit == u"0:" || unit.compare(u"-1::W", Qt::CaseInsensitive) == 0)
+        unit = QStringLiteral("1:s:Hrs");
+    for (int i = 15; i <= 17; ++i)
+        if (!s.MySQLmatch[i].endsWith(u"::"))
+            s.MySQLmatch[i] += QStringLiteral("::");
+
+    // [ssh]: lines before its header are skipped.
+    bool sshOpen = false;
+    int sshRead = 0;
+    while (!in.atEnd()) {
+        const QByteArray line = in.next();
+        if (isHeader(line, "[ssh]")) {
+            sshOpen = true;
+        } else if (!sshOpen) {
+            continue;
+        } else if (line.isEmpty()) {
+            if (sshRead >= kSSHCount)
+                break;
+            s.SSH.append(QString());
+            ++sshRead;
+        } else {
+            if (!decodeInto(line, s.SSH, "[ssh]"))
+                return result;
+            ++sshRead;
+        }
+    }
+    padTo(s.SSH, kSSHCount, QString());
+
+    result.mysqlPasswordInFile = s.MySQL.at(kPasswordIndex);
+    result.sshPasswordInFile = s.SSH.at(kPasswordIndex);
+    state = std::move(s);
+    return result;
+}
+
+QByteArray write(AppState &state)
+{
+    QByteArray out;
+    auto line = [&out](const QByteArray &l) { out += l; out += '\n'; };
+
+    line("0");
+    QStringList flags;
+    for (int i = 0; i < kFlagCount; ++i)
+        flags << QString::number(i < state.colStatus.size() ? state.colStatus.at(i) : 1);
+    line(flags.join(u'.').toLatin1());
+    line(state.decSep.toUtf8());
+    line(QByteArray::number(state.sortCol) + '.' + QByteArray::number(state.dateRange));
+    if (state.textQual != u"\"")
+        state.textQual.clear();
+    line(state.textQual.toUtf8());
+    line({});
+
+    line("[mysql]");
+    for (int i = 0; i < kMySQLCount; ++i)
+        line(i == kPasswordIndex ? QByteArray() : encodeValue(at(state.MySQL, i)));
+    line("[mysql-table]");
+    for (const QString &v : state.MySQLmatch)
+        line(encodeValue(v));
+    line("[mysql-table-cols]");
+    for (const QString &v : state.MySQLtable)
+        line(encodeValue(v));
+    line({});
+
+    line("[ssh]");
+    for (int i = 0; i < kSSHCount; ++i)
+        line(i == kPasswordIndex ? QByteArray() : encodeValue(at(state.SSH, i)));
+    line({});
+    return out;
+}
+
+} // namespace SettingsFile

@@ -1,0 +1,55 @@
+#pragma once
+// The settings file "dlpro-prefs.ini": its text form, without any file access or
+// credential store. The file holds a reserved line, four general lines and an
+// empty line, then the sections "[mysql]", "[mysql-table]", "[mysql-table-cols]"
+// and "[ssh]", whose values are Base64-encoded and then written as hexadecimal
+// digits. The two password lines are always written empty.
+
+#include "app/AppState.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace SettingsFile {
+
+/// The file's name inside the user's configuration folder.
+inline constexpr const char *fileName = "dlpro-prefs.ini";
+
+/// The six lines a first start writes.
+QByteArray defaultContent();
+
+/// One section value as written: UTF-8, Base64 with a CR LF after every 76
+/// Base64 characters, every byte of that as two upper-case hex digits. An empty
+/// value gives an empty line.
+QByteArray encodeValue(const QString &value);
+
+/// The value of one section line, or nothing when the line is not hexadecimal
+/// digits holding Base64 of UTF-8 text. Either case of hex digits is accepted, and
+/// CR and LF inside the Base64 text are skipped.
+std::optional<QString> decodeValue(const QByteArray &line);
+
+/// The number a text begins with, its fraction cut toward zero; 0 when it begins
+/// with no number.
+qint64 integerValue(const QString &text);
+
+/// What reading found besides the settings themselves.
+struct ReadResult {
+    /// Empty when the content was read; otherwise why it could not be.
+    QString error;
+    /// The two passwords as the file held them (old files kept them there).
+    QString mysqlPasswordInFile;
+    QString sshPasswordInFile;
+};
+
+/// Reads content into state, appending to its arrays as they stand (they are
+/// meant to be empty), padding short sections and applying the mapping rewrites.
+/// On an error state is left exactly as it was.
+ReadResult read(const QByteArray &content, AppState &state);
+
+/// The whole file for state. A textQual other than one double quote is emptied
+/// in state first, so that the file and the state agree.
+QByteArray write(AppState &state);
+
+} // namespace SettingsFile
