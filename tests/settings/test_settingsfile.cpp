@@ -1,0 +1,334 @@
+// The settings file's text form: value encoding, the general lines, the sections
+// with their padding and rewrites, and a full set against a golden file.
+#include "settings/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+AppState readContent(const QByteArray &content)
+{
+    AppState s;
+    const auto r = SettingsFile::read(content, s);
+    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    return s;
+}
+
+QByteArray enc(const QString &v) { return SettingsFile::encodeValue(v); }
+
+// A file with the general lines given and well-formed, short sections.
+QByteArray withGeneral(const QByteArray &line2, const QByteArray &line3, const QByteArray &line4,
+                       const QByteArray &line5)
+{
+    return "0\n" + line2 + "\n" + line3 + "\n" + line4 + "\n" + line5 + "\n\n";
+}
+
+// The full set of the golden file: every setting away from its default, values
+// with non-ASCII letters and a value long enough for a Base64 line break.
+AppState fullSet()
+{
+    AppState s;
+    s.colStatus = {1, 0, 1, 1, 0, 1, 1, 0, 1, 0, 1};
+    s.decSep = QStringLiteral(".");
+    s.sortCol = 5;
+    s.dateRange = 2;
+    s.textQual = QStringLiteral("\"");
+    s.MySQL = {QStringLiteral("db.example.org"), QStringLiteral("3306"), QStringLiteral("jürgen"),
+               QStringLiteral("s3cret-mysql"), QStringLiteral("billing"), QStringLiteral("hours"),
+               QStringLiteral("1")};
+    s.MySQLmatch = {QStringLiteral("0:"), QStringLiteral("0:"), QStringLiteral("2:start (datetime)"),
+                    QStringLiteral("0:"), QStringLiteral("3:end (datetime)"), QStringLiteral("4:title (varchar(255))"),
+                    QStringLiteral("0:"), QStringLiteral("0:"), QStringLiteral("0:"), QStringLiteral("0:"),
+                    QStringLiteral("5:hours (decimal(6,2))"), QStringLiteral("6:unit (varchar(8)):h"),
+                    QStringLiteral("0:"), QStringLiteral("0:"), QStringLiteral("1"),
+                    QStringLiteral("7:customer (int(11)):Customer:select id, name from customers order by name::"),
+                    QStringLiteral("0:::"), QStringLiteral("0:::"), QStringLiteral("0:"), QStringLiteral("0:"),
+                    QStringLiteral("0:")};
+    s.MySQLtable = {QStringLiteral("start (datetime)"), QStringLiteral("end (datetime)"),
+                    QStringLiteral("title (varchar(255))"), QStringLiteral("hours (decimal(6,2))"),
+                    QStringLiteral("unit (varchar(8))"), QStringLiteral("customer (int(11))")};
+    s.SSH = {QStringLiteral("gateway.example.org"), QStringLiteral("22"), QStringLiteral("tunnel"),
+             QStringLiteral("s3cret-ssh"), QStringLiteral("1"), QString()};
+    return s;
+}
+
+} // namespace
+
+TEST(SettingsValue, EncodesAsHexOfBase64)
+{
+    EXPECT_EQ(enc(QString()), QByteArray());
+    // "abc" -> "YWJj" -> hex of those four letters.
+    EXPECT_EQ(enc(QStringLiteral("abc")), QByteArray("59574A6A"));
+    // UTF-8 bytes of the text, not Latin-1: "ü" is C3 BC -> "w7w=".
+    EXPECT_EQ(enc(QStringLiteral("ü")), QByteArray("7737773D"));
+}
+
+TEST(SettingsValue, LongValueBreaksTheBase64After76Characters)
+{
+    const QString value(60, u'x'); // 60 bytes -> 80 Base64 characters
+    const QByteArray line = enc(value);
+    const QByteArray b64 = QByteArray::fromHex(line);
+    ASSERT_EQ(b64.size(), 82);
+    EXPECT_EQ(b64.mid(76, 2), QByteArray("\r\n"));
+    EXPECT_EQ(b64.left(76) + b64.mid(78), QString(60, u'x').toUtf8().toBase64());
+    EXPECT_EQ(SettingsFile::decodeValue(line), value);
+    // Exactly 76 characters: no break after the last line.
+    EXPECT_FALSE(QByteArray::fromHex(enc(QString(57, u'y'))).contains('\n'));
+}
+
+struct DecodeCase {
+    const char *line;
+    std::optional<QString> value;
+};
+
+class SettingsDecode : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(SettingsDecode, ReadsOrRefuses)
+{
+    EXPECT_EQ(SettingsFile::decodeValue(GetParam().line), GetParam().value) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SettingsDecode,
+    ::testing::Values(DecodeCase{"59574A6A", QStringLiteral("abc")},
+                      DecodeCase{"59574a6a", QStringLiteral("abc")},          // lower-case digits
+                      DecodeCase{"", QString()},
+                      DecodeCase{"59574A6", std::nullopt},                    // odd number of digits
+                      DecodeCase{"5957ZZ6A", std::nullopt},                   // not hexadecimal
+                      DecodeCase{"2A2A2A2A", std::nullopt},                   // "****" is no Base64
+                      DecodeCase{"2F773D3D", std::nullopt},                   // "/w==" is byte FF, no UTF-8
+                      DecodeCase{"59574A6A0D0A", QStringLiteral("abc")}, // a line break is skipped
+                      DecodeCase{"5B6D7973716C5D", std::nullopt}));           // "[mysql]" is no Base64
+
+TEST(SettingsInteger, LeadingNumberCutTowardZero)
+{
+    const std::vector<std::pair<QString, qint64>> cases = {
+        {"12", 12}, {"", 0}, {"x", 0}, {"3x", 3}, {"-2", -2}, {"7.9", 7}, {" 4", 4}, {"-0.5", 0},
+        {"99999999999999999999999", std::numeric_limits<qint64>::max()}};
+    for (const auto &[text, value] : cases)
+        EXPECT_EQ(SettingsFile::integerValue(text), value) << text.toStdString();
+}
+
+TEST(SettingsRead, DefaultFileGivesTheDefaults)
+{
+    const QByteArray content = SettingsFile::defaultContent();
+    EXPECT_EQ(content, QByteArray("0\n1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1\n,\n0.0\n\n\n"));
+    const AppState s = readContent(content);
+    EXPECT_EQ(s.colStatus, QVector<qint64>(11, 1));
+    EXPECT_EQ(s.decSep, ",");
+    EXPECT_EQ(s.sortCol, 0);
+    EXPECT_EQ(s.dateRange, 0);
+    EXPECT_EQ(s.textQual, "");
+    EXPECT_EQ(s.MySQL, QStringList(7, QString()));
+    QStringList match(21, QStringLiteral("0:"));
+    match[11] = QStringLiteral("1:s:Hrs");
+    match[15] = match[16] = match[17] = QStringLiteral("0:::");
+    EXPECT_EQ(s.MySQLmatch, match);
+    EXPECT_TRUE(s.MySQLtable.isEmpty());
+    EXPECT_EQ(s.SSH, QStringList(6, QString()));
+}
+
+TEST(SettingsRead, DefaultsWrittenBackCarryElevenFlags)
+{
+    AppState s = readContent(SettingsFile::defaultContent());
+    const QByteArrayList lines = SettingsFile::write(s).split('\n');
+    EXPECT_EQ(lines.at(1), "1.1.1.1.1.1.1.1.1.1.1");
+}
+
+struct GeneralCase {
+    const char *name;
+    QByteArray line2, line3, line4, line5;
+    QVector<qint64> flags;
+    QString decSep;
+    qint64 sortCol, dateRange;
+    QString textQual;
+};
+
+class SettingsGeneralLines : public ::testing::TestWithParam<GeneralCase> {};
+
+TEST_P(SettingsGeneralLines, FallBackAsDocumented)
+{
+    const GeneralCase &c = GetParam();
+    const AppState s = readContent(withGeneral(c.line2, c.line3, c.line4, c.line5));
+    EXPECT_EQ(s.colStatus, c.flags);
+    EXPECT_EQ(s.decSep, c.decSep);
+    EXPECT_EQ(s.sortCol, c.sortCol);
+    EXPECT_EQ(s.dateRange, c.dateRange);
+    EXPECT_EQ(s.textQual, c.textQual);
+}
+
+const QVector<qint64> kAll(11, 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsGeneralLines,
+    ::testing::Values(
+        GeneralCase{"ThreeFlags", "1.0.1", ",", "0.0", "", {1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}, ",", 0, 0, ""},
+        GeneralCase{"ExtraFlagsIgnored", "0.0.0.0.0.0.0.0.0.0.0.0.0", ",", "0.0", "", QVector<qint64>(11, 0), ",", 0, 0, ""},
+        GeneralCase{"FlagTextsAreNumbers", "2.x.-1", ",", "0.0", "", {2, 0, -1, 1, 1, 1, 1, 1, 1, 1, 1}, ",", 0, 0, ""},
+        GeneralCase{"SemicolonSeparator", "1", ";", "0.0", "", kAll, ",", 0, 0, ""},
+        GeneralCase{"PointSeparator", "1", ".", "0.0", "", kAll, ".", 0, 0, ""},
+        GeneralCase{"SortColumnTooHigh", "1", ",", "12.3", "", kAll, ",", 0, 3, ""},
+        GeneralCase{"SingleNumber", "1", ",", "4", "", kAll, ",", 4, 0, ""},
+        GeneralCase{"ThreeParts", "1", ",", "2.3.1", "", kAll, ",", 2, 0, ""},
+        GeneralCase{"ModeOutOfRangeKept", "1", ",", "0.9", "", kAll, ",", 0, 9, ""},
+        GeneralCase{"NegativeSortColumn", "1", ",", "-1.2", "", kAll, ",", 0, 2, ""},
+        GeneralCase{"Qualifier", "1", ",", "0.0", "\"", kAll, ",", 0, 0, "\""},
+        GeneralCase{"TwoQuotesNoQualifier", "1", ",", "0.0", "\"\"", kAll, ",", 0, 0, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SettingsRead, SectionsArePaddedAndRewritten)
+{
+    QByteArray content = withGeneral("1", ",", "0.0", "") + "[mysql]\n" + enc("host") + "\n[mysql-table]\n";
+    for (int i = 0; i < 18; ++i) {
+        QString v = QStringLiteral("%1:c%1").arg(i);
+        if (i == 11) v = QStringLiteral("-1::W");
+        if (i == 15) v = QStringLiteral("3:x:Label:select a from b");
+        if (i == 16) v = QStringLiteral("0:::");
+        content += enc(v) + "\n";
+    }
+    content += "[mysql-table-cols]\n\n";
+    const AppState s = readContent(content);
+    EXPECT_EQ(s.MySQL, QStringList({"host", "", "", "", "", "", ""}));
+    ASSERT_EQ(s.MySQLmatch.size(), 21);
+    EXPECT_EQ(s.MySQLmatch[10], "10:c10");
+    EXPECT_EQ(s.MySQLmatch[11], "1:s:Hrs");
+    EXPECT_EQ(s.MySQLmatch[15], "3:x:Label:select a from b::");
+    EXPECT_EQ(s.MySQLmatch[16], "0:::");
+    EXPECT_EQ(s.MySQLmatch[17], "17:c17::");
+    EXPECT_EQ(s.MySQLmatch[18], "0:");
+    EXPECT_EQ(s.MySQLmatch[20], "0:");
+    EXPECT_EQ(s.SSH, QStringList(6, QString()));
+}
+
+TEST(SettingsRead, UnitEntryZeroBecomesHours)
+{
+    QByteArray content = withGeneral("1", ",", "0.0", "") + "[mysql-table]\n";
+    for (int i = 0; i < 21; ++i)
+        content += enc(i == 11 ? QStringLiteral("0:") : QStringLiteral("1:k")) + "\n";
+    EXPECT_EQ(readContent(content + "\n").MySQLmatch[11], "1:s:Hrs");
+}
+
+TEST(SettingsRead, LongSectionsAreKeptButOnlySevenMySQLValuesWritten)
+{
+    QByteArray content = withGeneral("1", ",", "0.0", "") + "[mysql]\n";
+    for (int i = 0; i < 9; ++i)
+        content += enc(QStringLiteral("m%1").arg(i)) + "\n";
+    content += "[mysql-table]\n";
+    for (int i = 0; i < 23; ++i)
+        content += enc(QStringLiteral("%1:t").arg(i)) + "\n";
+    content += "\n";
+    AppState s = readContent(content);
+    EXPECT_EQ(s.MySQL.size(), 9);
+    EXPECT_EQ(s.MySQL[8], "m8");
+    EXPECT_EQ(s.MySQLmatch.size(), 23);
+
+    AppState again = readContent(SettingsFile::write(s));
+    EXPECT_EQ(again.MySQL, QStringList({"m0", "m1", "m2", "", "m4", "m5", "m6"}));
+    EXPECT_EQ(again.MySQLmatch, s.MySQLmatch);
+}
+
+TEST(SettingsRead, EmptyLinesInsideMySQLAreValues)
+{
+    // User name (entry 2) empty; database, table and flag after it keep their places.
+    const QByteArray content = withGeneral("1", ",", "0.0", "") + "[mysql]\n" + enc("h") + "\n" + enc("3306")
+                               + "\n\n\n" + enc("db") + "\n" + enc("tb") + "\n" + enc("1") + "\n[mysql-table]\n"
+                               + enc("2:x") + "\n\n[ssh]\n" + enc("s") + "\n" + enc("22") + "\n" + enc("u")
+                               + "\n\n" + enc("0") + "\n\n\n";
+    const AppState s = readContent(content);
+    EXPECT_EQ(s.MySQL, QStringList({"h", "3306", "", "", "db", "tb", "1"}));
+    EXPECT_EQ(s.MySQLmatch[0], "2:x");
+    EXPECT_EQ(s.SSH, QStringList({"s", "22", "u", "", "0", ""}));
+}
+
+TEST(SettingsRead, LinesOutsideTheSectionsAreSkipped)
+{
+    const QByteArray content = withGeneral("1", ",", "0.0", "") + "stray\n[mysql]\n" + enc("h") + "\n"
+                               + QByteArray(7, '\n') + "between\n" + enc("lost") + "\n[ssh]\n" + enc("gw") + "\n";
+    const AppState s = readContent(content);
+    EXPECT_EQ(s.MySQL[0], "h");
+    EXPECT_EQ(s.SSH, QStringList({"gw", "", "", "", "", ""}));
+}
+
+TEST(SettingsRead, LastLineWithoutLineEndIsRead)
+{
+    const QByteArray base = withGeneral("1", ",", "0.0", "") + "[mysql]\n" + QByteArray(8, '\n')
+                            + "[ssh]\n" + enc("a") + "\n" + enc("b") + "\n" + enc("c") + "\n\n" + enc("1") + "\n"
+                            + enc("last");
+    EXPECT_EQ(readContent(base).SSH[5], "last");
+    // And a whole file with CR LF line ends reads the same.
+    QByteArray crlf = base;
+    crlf.replace("\n", "\r\n");
+    EXPECT_EQ(readContent(crlf).SSH, readContent(base).SSH);
+}
+
+TEST(SettingsRead, EmptyFileReadsAsFallbacks)
+{
+    const AppState s = readContent(QByteArray());
+    EXPECT_EQ(s.colStatus[0], 0); // an empty flags line holds one part, "", worth 0
+    EXPECT_EQ(s.colStatus[1], 1);
+    EXPECT_EQ(s.MySQL.size(), 7);
+    EXPECT_EQ(s.SSH.size(), 6);
+}
+
+TEST(SettingsRead, UnreadableValueLeavesTheStateAlone)
+{
+    AppState s;
+    s.decSep = QStringLiteral("untouched");
+    const auto r = SettingsFile::read(withGeneral("0.0", ".", "3.1", "") + "[mysql]\nnot hex\n", s);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(s.decSep, "untouched");
+    EXPECT_TRUE(s.colStatus.isEmpty());
+    EXPECT_TRUE(s.MySQL.isEmpty());
+}
+
+TEST(SettingsWrite, QualifierOtherThanOneQuoteIsEmptied)
+{
+    AppState s = readContent(SettingsFile::defaultContent());
+    s.textQual = QStringLiteral("'");
+    const QByteArrayList lines = SettingsFile::write(s).split('\n');
+    EXPECT_EQ(lines.at(4), "");
+    EXPECT_EQ(s.textQual, "");
+}
+
+TEST(SettingsWrite, PasswordsNeverReachTheFile)
+{
+    AppState s = fullSet();
+    const QByteArray file = SettingsFile::write(s);
+    EXPECT_FALSE(file.contains("s3cret"));
+    EXPECT_FALSE(file.contains(enc("s3cret-mysql")));
+    EXPECT_FALSE(file.contains(enc("s3cret-ssh")));
+    // The places stay, empty: reading gives empty passwords and everything else.
+    const AppState back = readContent(file);
+    EXPECT_EQ(back.MySQL[3], "");
+    EXPECT_EQ(back.SSH[3], "");
+    EXPECT_EQ(back.MySQL[4], "billing");
+    EXPECT_EQ(back.SSH[4], "1");
+}
+
+TEST(SettingsWrite, FullSetReadsBackAndMatchesTheGoldenFile)
+{
+    AppState s = fullSet();
+    const QByteArray written = SettingsFile::write(s);
+
+    QFile golden(QString::fromLocal8Bit(qgetenv("DL_TEST_DATA")) + QStringLiteral("/settings/golden-full.ini"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
+    EXPECT_EQ(written, golden.readAll());
+
+    AppState back = readContent(written);
+    AppState expected = fullSet();
+    expected.MySQL[3].clear();
+    expected.SSH[3].clear();
+    EXPECT_EQ(back.colStatus, expected.colStatus);
+    EXPECT_EQ(back.decSep, expected.decSep);
+    EXPECT_EQ(back.sortCol, expected.sortCol);
+    EXPECT_EQ(back.dateRange, expected.dateRange);
+    EXPECT_EQ(back.textQual, expected.textQual);
+    EXPECT_EQ(back.MySQL, expected.MySQL);
+    EXPECT_EQ(back.MySQLmatch, expected.MySQLmatch);
+    EXPECT_EQ(back.MySQLtable, expected.MySQLtable);
+    EXPECT_EQ(back.SSH, expected.SSH);
+    // Written again, the file is the same byte for byte.
+    EXPECT_EQ(SettingsFile::write(back), written);
+}
