@@ -1,0 +1,358 @@
+// App::Preferences over real files: the first start, saving and reading back,
+// passwords in the credential store (a fake one, and the real Secret Service when
+// the test command provides one), unreadable files and owner-only permissions.
+#include "app/App.h"
+#include "settings/KeychainStore.h"
+#include "settings/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace {
+
+class FakeStore : public PasswordStore {
+public:
+    QMap<QString, QString> *secrets;
+    bool available = true;
+    int writes = 0;
+    explicit FakeStore(QMap<QString, QString> *s) : secrets(s) {}
+    Result read(const QString &account, QString *secret) override
+    {
+        if (!available) return Result::Unavailable;
+        if (!secrets->contains(account)) return Result::NotFound;
+        *secret = secrets->value(account);
+        return Result::Ok;
+    }
+    Result write(const QString &account, const QString &secret) override
+    {
+        if (!available) return Result::Unavailable;
+        ++writes;
+        secrets->insert(account, secret);
+        return Result::Ok;
+    }
+    Result remove(const QString &account) override
+    {
+        if (!available) return Result::Unavailable;
+        secrets->remove(account);
+        return Result::Ok;
+    }
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+class Preferences : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path;
+    QMap<QString, QString> secrets;
+    QStringList messages;
+
+    void SetUp() override { path = dir.filePath(QStringLiteral("conf/dlpro-prefs.ini")); }
+
+    // A fresh App as a new run would make it, on this test's file and store.
+    std::unique_ptr<App> newApp(FakeStore **storeOut = nullptr)
+    {
+        auto app = std::make_unique<App>();
+        app->setSettingsPath(path);
+        auto store = std::make_unique<FakeStore>(&secrets);
+        if (storeOut) *storeOut = store.get();
+        app->setPasswordStore(std::move(store));
+        app->messageSink = [this](const QString &m, const QString &) { messages << m; return 1; };
+        return app;
+    }
+};
+
+} // namespace
+
+TEST_F(Preferences, FirstStartWritesTheSixLineDefaultFileOwnerOnly)
+{
+    auto app = newApp();
+    app->Preferences(QStringLiteral("R"));
+    EXPECT_EQ(readFile(path), SettingsFile::defaultContent());
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_FALSE(QFile::permissions(path) & others);
+    EXPECT_TRUE(QFile::permissions(path).testFlag(QFileDevice::WriteOwner));
+    EXPECT_EQ(app->colStatus, QVector<qint64>(11, 1));
+    EXPECT_EQ(app->decSep, ",");
+    EXPECT_EQ(app->MySQL.size(), 7);
+    EXPECT_EQ(app->SSH.size(), 6);
+    EXPECT_TRUE(messages.isEmpty());
+
+    app->Event_Close();
+    const QByteArrayList lines = readFile(path).split('\n');
+    EXPECT_EQ(lines.at(1), "1.1.1.1.1.1.1.1.1.1.1");
+    EXPECT_TRUE(QFile::permissions(path).testFlag(QFileDevice::ReadOwner));
+    EXPECT_FALSE(QFile::permissions(path).testFlag(QFileDevice::ReadOther));
+    EXPECT_FALSE(QFile::permissions(path).testFlag(QFileDevice::ReadGroup));
+}
+
+TEST_F(Preferences, SavingKeepsAnExistingFileOwnerOnly)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    writeFile(path, SettingsFile::defaultContent());
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+    auto app = newApp();
+    app->Preferences(QStringLiteral("R"));
+    app->Preferences(QStringLiteral("S"));
+    EXPECT_FALSE(QFile::permissions(path).testFlag(QFileDevice::ReadOther));
+    EXPECT_FALSE(QFile::permissions(path).testFlag(QFileDevice::ReadGroup));
+}
+
+TEST_F(Preferences, PasswordsGoToTheStoreAndComeBackFromIt)
+{
+    {
+        auto app = newApp();
+        app->Preferences(QStringLiteral("R"));
+        app->MySQL[3] = QStringLiteral("mysql-pw");
+        app->SSH[3] = QStringLiteral("ssh-pw");
+        app->SSH[4] = QStringLiteral("1");
+        app->Preferences(QStringLiteral("S"));
+    }
+    const QByteArray file = readFile(path);
+    EXPECT_FALSE(file.contains("pw"));
+    EXPECT_FALSE(file.contains(SettingsFile::encodeValue(QStringLiteral("mysql-pw"))));
+    EXPECT_FALSE(file.contains(SettingsFile::encodeValue(QStringLiteral("ssh-pw"))));
+    EXPECT_EQ(secrets.value(QStringLiteral("mysql-password")), "mysql-pw");
+    EXPECT_EQ(secrets.value(QStringLiteral("ssh-password")), "ssh-pw");
+
+    auto next = newApp();
+    next->Preferences(QStringLiteral("R"));
+    EXPECT_EQ(next->MySQL[3], "mysql-pw");
+    EXPECT_EQ(next->SSH[3], "ssh-pw");
+}
+
+TEST_F(Preferences, SavePasswordOffRemovesTheSSHPassword)
+{
+    secrets.insert(QStringLiteral("ssh-password"), QStringLiteral("old"));
+    auto app = newApp();
+    app->Preferences(QStringLiteral("R"));
+    app->SSH[3] = QStringLiteral("typed");
+    app->SSH[4] = QStringLiteral("0");
+    app->MySQL[3].clear();
+    secrets.insert(QStringLiteral("mysql-password"), QStringLiteral("gone"));
+    app->Preferences(QStringLiteral("S"));
+    EXPECT_FALSE(secrets.contains(QStringLiteral("ssh-password")));
+    EXPECT_FALSE(secrets.contains(QStringLiteral("mysql-password"))); // an empty entry removes it
+
+    auto next = newApp();
+    next->Preferences(QStringLiteral("R"));
+    EXPECT_EQ(next->SSH[3], "");
+    EXPECT_EQ(next->SSH[4], "0");
+}
+
+TEST_F(Preferences, PasswordInAnOldFileMovesToTheStore)
+{
+    AppState old;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    old.colStatus = QVector<qint64>(11, 1);
+    old.decSep = QStringLiteral(",");
+    old.MySQL = {QStringLiteral("h"), QStringLiteral("3306"), QStringLiteral("u"), QString(), QStringLiteral("d"),
+                 QStringLiteral("t"), QStringLiteral("0")};
+    old.SSH = {QStringLiteral("s"), QStringLiteral("22"), QStringLiteral("su"), QString(), QStringLiteral("1"), QString()};
+    // An old writer put the passwords on their lines.
+    QByteArrayList lines = SettingsFile::write(old).split('\n');
+    lines[7 + 3] = SettingsFile::encodeValue(QStringLiteral("old-mysql"));
+    const int ssh = lines.indexOf("[ssh]");
+    lines[ssh + 1 + 3] = SettingsFile::encodeValue(QStringLiteral("old-ssh"));
+    writeFile(path, lines.join('\n'));
+
+    auto app = newApp();
+    app->Preferences(QStringLiteral("R"));
+    EXPECT_EQ(app->MySQL[3], "old-mysql");
+    EXPECT_EQ(app->SSH[3], "old-ssh");
+    EXPECT_EQ(secrets.value(QStringLiteral("mysql-password")), "old-mysql");
+    EXPECT_EQ(secrets.value(QStringLiteral("ssh-password")), "old-ssh");
+    // Moved at once: the file no longer holds them, even before quitting.
+    const QByteArray now = readFile(path);
+    EXPECT_FALSE(now.contains(SettingsFile::encodeValue(QStringLiteral("old-mysql"))));
+    EXPECT_FALSE(now.contains(SettingsFile::encodeValue(QStringLiteral("old-ssh"))));
+    EXPECT_EQ(SettingsFile::write(*app), now);
+}
+
+TEST_F(Preferences, WithoutACredentialStorePasswordsStayForTheRunAndTheUserIsToldOnce)
+{
+    FakeStore *store = nullptr;
+    auto app = newApp(&store);
+    store->available = false;
+    app->Preferences(QStringLiteral("R"));
+    EXPECT_TRUE(messages.isEmpty()) << "nothing to keep yet";
+    app->MySQL[3] = QStringLiteral("pw1");
+    app->SSH[3] = QStringLiteral("pw2");
+    app->SSH[4] = QStringLiteral("1");
+    app->Preferences(QStringLiteral("S"));
+    app->Preferences(QStringLiteral("S"));
+    app->Event_Close();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(app->MySQL[3], "pw1");
+    EXPECT_FALSE(readFile(path).contains(SettingsFile::encodeValue(QStringLiteral("pw1"))));
+}
+
+TEST_F(Preferences, UnreadableFileGivesDefaultsAMessageAndIsNotOverwrittenAtQuit)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray broken = "0\n1.0.0\n.\n3.2\n\n\n[mysql]\nthis is no value\n";
+    writeFile(path, broken);
+    auto app = newApp();
+    app->Preferences(QStringLiteral("R"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).contains(QDir::toNativeSeparators(path))) << messages.at(0).toStdString();
+    EXPECT_EQ(app->colStatus, QVector<qint64>(11, 1));
+    EXPECT_EQ(app->decSep, ",");
+    EXPECT_EQ(app->dateRange, 0);
+    EXPECT_EQ(app->MySQL.size(), 7);
+    app->decSep = QStringLiteral(".");
+    app->Event_Close();
+    EXPECT_EQ(readFile(path), broken);
+
+    // Saving on purpose (OK in the preferences) does write it.
+    app->Preferences(QStringLiteral("S"));
+    EXPECT_EQ(readFile(path).split('\n').at(2), ".");
+}
+
+TEST_F(Preferences, FileThatCannotBeOpenedIsReportedAndKept)
+{
+    QDir().mkpath(path); // a folder where the file should be
+    auto app = newApp();
+    app->Preferences(QStringLiteral("R"));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(app->colStatus.size(), 11);
+    app->Event_Close();
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(Preferences, FailedSaveIsReportedAndLeavesTheOldFile)
+{
+    auto app = newApp();
+    app->Preferences(QStringLiteral("R"));
+    const QByteArray before = readFile(path);
+    // The folder cannot take the temporary file: a file stands in its way.
+    const QString blocked = dir.filePath(QStringLiteral("file-not-folder"));
+    writeFile(blocked, "x");
+    app->setSettingsPath(blocked + QStringLiteral("/dlpro-prefs.ini"));
+    app->Preferences(QStringLiteral("S"));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(readFile(blocked), "x");
+}
+
+TEST_F(Preferences, OtherModesDoNothing)
+{
+    auto app = newApp();
+    for (const QString mode : {QString(), QStringLiteral("r"), QStringLiteral("X")}) {
+        app->Preferences(mode);
+        EXPECT_FALSE(QFile::exists(path)) << mode.toStdString();
+        EXPECT_TRUE(app->colStatus.isEmpty());
+    }
+}
+
+// The real Secret Service that the test command starts (gnome-keyring in a private
+// D-Bus session); without it these tests have nothing to talk to.
+class SecretService : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qgetenv("DL_SECRET_SERVICE") != "1")
+            GTEST_SKIP() << "no Secret Service in this run (the test command starts one)";
+    }
+    QString service = QStringLiteral("Datelens Pro test %1").arg(QUuid::createUuid().toString());
+};
+
+TEST_F(SecretService, StoresReadsAndRemovesAPassword)
+{
+    KeychainStore store(service);
+    QString secret;
+    EXPECT_EQ(store.read(QStringLiteral("mysql-password"), &secret), PasswordStore::Result::NotFound);
+    ASSERT_EQ(store.write(QStringLiteral("mysql-password"), QStringLiteral("pä55 wörd")), PasswordStore::Result::Ok)
+        << store.lastError().toStdString();
+    EXPECT_EQ(store.read(QStringLiteral("mysql-password"), &secret), PasswordStore::Result::Ok);
+    EXPECT_EQ(secret, "pä55 wörd");
+    EXPECT_EQ(store.write(QStringLiteral("mysql-password"), QStringLiteral("second")), PasswordStore::Result::Ok);
+    EXPECT_EQ(store.read(QStringLiteral("mysql-password"), &secret), PasswordStore::Result::Ok);
+    EXPECT_EQ(secret, "second");
+    EXPECT_EQ(store.remove(QStringLiteral("mysql-password")), PasswordStore::Result::Ok);
+    EXPECT_EQ(store.read(QStringLiteral("mysql-password"), &secret), PasswordStore::Result::NotFound);
+    EXPECT_EQ(store.remove(QStringLiteral("mysql-password")), PasswordStore::Result::Ok);
+}
+
+TEST_F(SecretService, SettingsRoundTripKeepsPasswordsOutOfTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dlpro-prefs.ini"));
+    auto run = [&](auto body) {
+        App app;
+        app.setSettingsPath(path);
+        app.setPasswordStore(std::make_unique<KeychainStore>(service));
+        QStringList messages;
+        app.messageSink = [&](const QString &m, const QString &) { messages << m; return 1; };
+        app.Preferences(QStringLiteral("R"));
+        body(app);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    };
+    run([](App &app) {
+        app.MySQL[3] = QStringLiteral("db-secret");
+        app.SSH[3] = QStringLiteral("ssh-secret");
+        app.SSH[4] = QStringLiteral("1");
+        app.Event_Close();
+    });
+    EXPECT_FALSE(readFile(path).contains(SettingsFile::encodeValue(QStringLiteral("db-secret"))));
+    run([](App &app) {
+        EXPECT_EQ(app.MySQL[3], "db-secret");
+        EXPECT_EQ(app.SSH[3], "ssh-secret");
+        app.MySQL[3].clear();
+        app.SSH[4] = QStringLiteral("0");
+        app.Event_Close();
+    });
+    run([](App &app) {
+        EXPECT_EQ(app.MySQL[3], "");
+        EXPECT_EQ(app.SSH[3], "");
+    });
+}
+
+// With no Secret Service on the bus, the store answers Unavailable at once. Runs
+// in a child process whose session bus address leads nowhere.
+TEST(NoSecretService, StoreReportsUnavailable)
+{
+    if (qEnvironmentVariableIsSet("DL_NO_SERVICE_CHILD")) {
+        KeychainStore store(QStringLiteral("Datelens Pro test none"));
+        QString secret;
+        EXPECT_EQ(store.write(QStringLiteral("x"), QStringLiteral("y")), PasswordStore::Result::Unavailable);
+        EXPECT_EQ(store.read(QStringLiteral("x"), &secret), PasswordStore::Result::Unavailable);
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DL_NO_SERVICE_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/dl-bus"));
+    env.remove(QStringLiteral("DISPLAY"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=NoSecretService.*")});
+    ASSERT_TRUE(child.waitForFinished(90000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString()
+                                   << child.readAllStandardError().toStdString();
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
