@@ -1,0 +1,239 @@
+// The start-up version check against a local HTTPS server on 127.0.0.1 whose
+// throwaway certificate only this test trusts.
+#include "app/App.h"
+
+#include <QNetworkProxy>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Cert {
+    QSslCertificate certificate;
+    QSslKey key;
+};
+
+// A self-signed certificate made by openssl for this run.
+Cert makeCertificate(const QTemporaryDir &dir, const QString &name, const QString &altName)
+{
+    const QString key = dir.filePath(name + QStringLiteral(".key"));
+    const QString crt = dir.filePath(name + QStringLiteral(".crt"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=") + name,
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=") + altName,
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), crt});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        qFatal("openssl failed: %s", openssl.readAllStandardError().constData());
+    QFile k(key), c(crt);
+    k.open(QIODevice::ReadOnly);
+    c.open(QIODevice::ReadOnly);
+    return {QSslCertificate(c.readAll(), QSsl::Pem), QSslKey(k.readAll(), QSsl::Ec, QSsl::Pem)};
+}
+
+// Answers every request with one fixed reply, or never answers at all.
+class HttpsServer : public QObject {
+public:
+    HttpsServer(const Cert &cert, QByteArray body, bool answer = true) : body_(std::move(body)), answer_(answer)
+    {
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setLocalCertificate(cert.certificate);
+        conf.setPrivateKey(cert.key);
+        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server_.setSslConfiguration(conf);
+        connect(&server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *s = server_.nextPendingConnection())
+                connect(s, &QIODevice::readyRead, this, [this, s] { onData(s); });
+        });
+        QVERIFY(server_.listen(QHostAddress::LocalHost));
+    }
+    quint16 port() const { return server_.serverPort(); }
+    QByteArray requestLine;
+
+private:
+    void onData(QTcpSocket *s)
+    {
+        buffer_ += s->readAll();
+        if (!buffer_.contains("\r\n\r\n"))
+            return;
+        requestLine = buffer_.left(buffer_.indexOf("\r\n"));
+        if (!answer_)
+            return;
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/javascript\r\nContent-Length: "
+                 + QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
+        s->disconnectFromHost();
+    }
+
+    QSslServer server_;
+    QByteArray body_;
+    QByteArray buffer_;
+    bool answer_;
+};
+
+QUrl versionUrl(quint16 port, const QString &host = QStringLiteral("127.0.0.1"), const QString &scheme = QStringLiteral("https"))
+{
+    return QUrl(QStringLiteral("%1://%2:%3/products/datelenspro/files/dlvp-version.js").arg(scheme, host).arg(port));
+}
+
+QString asked(const QString &version, const QString &note = QString())
+{
+    QString q = App::ltNewVersion();
+    q.replace(QStringLiteral("%v"), version);
+    if (!note.isEmpty())
+        q += QChar(13) + note;
+    return q;
+}
+
+} // namespace
+
+class TestVersionCheck : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    Cert trusted, untrusted, otherHost;
+
+    struct Outcome {
+        QStringList questions;
+        QList<QUrl> opened;
+        bool finished = false;
+        qint64 elapsedMs = 0;
+    };
+
+    Outcome runCheck(const QUrl &url, int answer = 0)
+    {
+        App app;
+        app.appVersion = 56;
+        app.setVersionCheckUrl(url);
+        app.setVersionCheckCaCertificates({trusted.certificate, otherHost.certificate});
+        Outcome out;
+        app.messageSink = [&](const QString &m, const QString &mode) {
+            if (mode == u"C")
+                out.questions << m;
+            return answer;
+        };
+        app.urlSink = [&](const QUrl &u) { out.opened << u; };
+        QSignalSpy done(&app, &App::versionCheckFinished);
+        QElapsedTimer timer;
+        timer.start();
+        app.startVersionCheck();
+        out.finished = done.wait(15000);
+        out.elapsedMs = timer.elapsed();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        QVERIFY(QSslSocket::supportsSsl());
+        trusted = makeCertificate(dir, QStringLiteral("trusted"), QStringLiteral("IP:127.0.0.1"));
+        untrusted = makeCertificate(dir, QStringLiteral("untrusted"), QStringLiteral("IP:127.0.0.1"));
+        otherHost = makeCertificate(dir, QStringLiteral("other"), QStringLiteral("DNS:other.example"));
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("5.7 asks") << QByteArray("document.write('v5.7');") << asked("5.7");
+        QTest::newRow("5.6 silent") << QByteArray("document.write('v5.6');") << QString();
+        QTest::newRow("5.61 asks") << QByteArray("document.write('v5.61');") << asked("5.61");
+        QTest::newRow("note of 5") << QByteArray("document.write('v5.7');\ndocument.write(\"Fixes\");") << asked("5.7");
+        QTest::newRow("note of 6") << QByteArray("document.write('v5.7');\ndocument.write(\"Faster\");")
+                                   << asked("5.7", QStringLiteral("Faster"));
+        QTest::newRow("garbage") << QByteArray("\x89PNG\r\n\x1a\n\0\0 nothing here", 26) << QString();
+    }
+
+    void replies()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, question);
+        HttpsServer server(trusted, body);
+        const Outcome out = runCheck(versionUrl(server.port()));
+        QVERIFY(out.finished);
+        QCOMPARE(server.requestLine, QByteArray("POST /products/datelenspro/files/dlvp-version.js HTTP/1.1"));
+        QCOMPARE(out.questions, question.isEmpty() ? QStringList() : QStringList{question});
+        QVERIFY(out.opened.isEmpty()); // the question was answered with Cancel
+    }
+
+    void okOpensTheWebPage()
+    {
+        HttpsServer server(trusted, "document.write('v6.0');");
+        const Outcome out = runCheck(versionUrl(server.port()), 1);
+        QCOMPARE(out.questions.size(), 1);
+        QCOMPARE(out.opened, QList<QUrl>{QUrl(QStringLiteral(DATELENS_WEB_URL))});
+    }
+
+    // Every way the check can fail ends it silently, within the time-out.
+    void failures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("closed port") << "closed";
+        QTest::newRow("never answers") << "silent";
+        QTest::newRow("no TLS from the server") << "plain";
+        QTest::newRow("certificate not trusted") << "untrusted";
+        QTest::newRow("certificate for another host") << "otherhost";
+        QTest::newRow("plain http") << "http";
+    }
+
+    void failures()
+    {
+        QFETCH(QString, kind);
+        const QByteArray newer = "document.write('v9.9');";
+        std::unique_ptr<HttpsServer> https;
+        QTcpServer plain;
+        QUrl url;
+        if (kind == u"closed") {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            url = versionUrl(probe.serverPort());
+            probe.close();
+        } else if (kind == u"silent") {
+            https = std::make_unique<HttpsServer>(trusted, newer, false);
+            url = versionUrl(https->port());
+        } else if (kind == u"plain" || kind == u"http") {
+            QVERIFY(plain.listen(QHostAddress::LocalHost));
+            url = versionUrl(plain.serverPort(), QStringLiteral("127.0.0.1"),
+                             kind == u"http" ? QStringLiteral("http") : QStringLiteral("https"));
+        } else {
+            https = std::make_unique<HttpsServer>(kind == u"untrusted" ? untrusted : otherHost, newer);
+            url = versionUrl(https->port());
+        }
+        const Outcome out = runCheck(url, 1);
+        QVERIFY2(out.finished, "the check must end within its time-out");
+        QVERIFY2(out.elapsedMs < 5000 + 2500, qPrintable(QString::number(out.elapsedMs)));
+        QVERIFY(out.questions.isEmpty());
+        QVERIFY(out.opened.isEmpty());
+        if (https)
+            QVERIFY(https->requestLine.isEmpty() || kind == u"silent");
+        if (kind == u"http")
+            QVERIFY(!plain.hasPendingConnections()); // never even connected
+    }
+
+    void checkDoesNotBlockTheEventLoop()
+    {
+        HttpsServer server(trusted, "document.write('v5.6');", false);
+        App app;
+        app.appVersion = 56;
+        app.setVersionCheckUrl(versionUrl(server.port()));
+        app.setVersionCheckCaCertificates({trusted.certificate});
+        QSignalSpy done(&app, &App::versionCheckFinished);
+        app.startVersionCheck();
+        QCOMPARE(done.count(), 0);
+        bool timerRan = false;
+        QTimer::singleShot(100, this, [&] { timerRan = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(timerRan, 2000);
+        QVERIFY(done.wait(10000));
+    }
+};
+
+QTEST_MAIN(TestVersionCheck)
+#include "test_versioncheck.moc"
