@@ -1,0 +1,194 @@
+// The message window behind App::showMessage: its modes, the answer in msgOK,
+// the keys, plain text and the single window.
+#include "app/App.h"
+#include "app/wMessage.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+// Runs action on the modal message window as soon as it is up.
+void whenShown(std::function<void(wMessage *)> action)
+{
+    QTimer::singleShot(0, [action] {
+        QTRY_VERIFY(qobject_cast<wMessage *>(QApplication::activeModalWidget()));
+        action(qobject_cast<wMessage *>(QApplication::activeModalWidget()));
+    });
+}
+
+} // namespace
+
+class TestMessage : public QObject {
+    Q_OBJECT
+    App *app = nullptr;
+
+private slots:
+    void init() { app = new App; }
+    void cleanup()
+    {
+        delete wMessage::existing();
+        delete app;
+    }
+
+    void layout()
+    {
+        wMessage *w = wMessage::instance();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Datelens Pro"));
+        QCOMPARE(w->size(), QSize(445, 170));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QCOMPARE(w->PushButton1()->text(), QStringLiteral("OK"));
+        QVERIFY(w->PushButton1()->isDefault());
+        QCOMPARE(w->PushButton2()->text(), App::ltCancel());
+        QVERIFY(!w->PushButton2()->isEnabled());
+        QVERIFY(!w->Canvas1()->pixmap().isNull());
+        QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(wMessage::instance(), w); // one window at a time
+    }
+
+    // A question's answer: OK 1, Cancel 0, the close box leaves 0 even after an
+    // earlier OK (the question resets the answer when shown).
+    void questionAnswers_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("OK") << "ok" << 0 << 1;
+        QTest::newRow("Cancel after OK") << "cancel" << 1 << 0;
+        QTest::newRow("close box after OK") << "close" << 1 << 0;
+        QTest::newRow("Return") << "return" << 0 << 1;
+    }
+
+    void questionAnswers()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, before);
+        QFETCH(int, answer);
+        app->msgOK = before;
+        bool cancelShown = false;
+        whenShown([&](wMessage *w) {
+            cancelShown = w->PushButton2()->isVisible() && w->PushButton2()->isEnabled();
+            if (how == u"ok") QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+            else if (how == u"cancel") QTest::mouseClick(w->PushButton2(), Qt::LeftButton);
+            else if (how == u"return") QTest::keyClick(w, Qt::Key_Return);
+            else w->close();
+        });
+        app->showMessage(QStringLiteral("Go on?"), QStringLiteral("C"));
+        QVERIFY(cancelShown);
+        QCOMPARE(app->msgOK, answer);
+        QVERIFY(!wMessage::existing() || !wMessage::existing()->isVisible());
+    }
+
+    void ordinaryMessageAfterAQuestionHasNoCancel()
+    {
+        whenShown([](wMessage *w) { QTest::mouseClick(w->PushButton2(), Qt::LeftButton); });
+        app->showMessage(QStringLiteral("Question"), QStringLiteral("C"));
+        QCOMPARE(app->msgOK, 0);
+        bool cancelShown = true;
+        QString text;
+        whenShown([&](wMessage *w) {
+            cancelShown = w->PushButton2()->isVisible();
+            text = w->StaticText1()->text();
+            QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        });
+        app->showMessage(QStringLiteral("Done."));
+        QVERIFY(!cancelShown);
+        QCOMPARE(text, QStringLiteral("Done."));
+        QCOMPARE(app->msgOK, 1);
+    }
+
+    void escapePressesNeitherButton()
+    {
+        app->msgOK = 1;
+        bool stillOpen = false;
+        whenShown([&](wMessage *w) {
+            QTest::keyClick(w, Qt::Key_Escape);
+            QTest::qWait(50);
+            stillOpen = w->isVisible();
+            w->close();
+        });
+        app->showMessage(QStringLiteral("Esc?"), QStringLiteral("C"));
+        QVERIFY(stillOpen);
+        QCOMPARE(app->msgOK, 0);
+    }
+
+    void otherModesWaitWithoutCancel()
+    {
+        bool cancelShown = true;
+        whenShown([&](wMessage *w) {
+            cancelShown = w->PushButton2()->isVisible();
+            QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        });
+        app->showMessage(QStringLiteral("Mode X"), QStringLiteral("X"));
+        QVERIFY(!cancelShown);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // "P" returns at once; the next message reuses the open window.
+    void modePShowsWithoutWaiting()
+    {
+        app->showMessage(QStringLiteral("Working..."), QStringLiteral("P"));
+        wMessage *w = wMessage::existing();
+        QVERIFY(w && w->isVisible() && !w->isModal());
+        QCOMPARE(w->StaticText1()->text(), QStringLiteral("Working..."));
+        app->showMessage(QStringLiteral("Still working"), QStringLiteral("P"));
+        QCOMPARE(wMessage::existing(), w);
+        QCOMPARE(w->StaticText1()->text(), QStringLiteral("Still working"));
+        const auto tops = QApplication::topLevelWidgets();
+        QCOMPARE(std::count_if(tops.begin(), tops.end(),
+                               [](QWidget *t) { return qobject_cast<wMessage *>(t) && t->isVisible(); }),
+                 1);
+        whenShown([](wMessage *m) { QTest::mouseClick(m->PushButton1(), Qt::LeftButton); });
+        app->showMessage(QStringLiteral("Finished"), QString());
+        QCOMPARE(app->msgOK, 1);
+    }
+
+    void textIsPlainAndKeepsItsLineBreaks()
+    {
+        QString shown;
+        QSize size;
+        const QString longText = QString(2000, u'x');
+        whenShown([&](wMessage *w) {
+            shown = w->StaticText1()->text();
+            QCOMPARE(w->StaticText1()->textFormat(), Qt::PlainText);
+            QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        });
+        app->showMessage(QStringLiteral("<b>v5.7</b>\rLine two"), QString());
+        QCOMPARE(shown, QStringLiteral("<b>v5.7</b>\nLine two"));
+        whenShown([&](wMessage *w) {
+            size = w->size();
+            QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        });
+        app->showMessage(longText, QString());
+        QCOMPARE(size, QSize(445, 170));
+    }
+
+    void arrowCursorStays()
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        whenShown([](wMessage *w) {
+            QVERIFY(!QGuiApplication::overrideCursor());
+            QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+        });
+        app->showMessage(QStringLiteral("Loaded"), QString());
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void sinkTakesTheMessageInstead()
+    {
+        QStringList seen;
+        app->msgOK = 1;
+        app->messageSink = [&](const QString &m, const QString &mode) {
+            seen << m + u'|' + mode;
+            return 0;
+        };
+        app->showMessage(QStringLiteral("Q"), QStringLiteral("C"));
+        QCOMPARE(seen, QStringList{QStringLiteral("Q|C")});
+        QCOMPARE(app->msgOK, 0);
+        QVERIFY(!wMessage::existing());
+    }
+};
+
+QTEST_MAIN(TestMessage)
+#include "test_message.moc"
