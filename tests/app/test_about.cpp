@@ -1,0 +1,144 @@
+// The about box: its texts, the version and owner lines, the link and its colour
+// in light and dark palettes, and the three ways it closes.
+#include "app/App.h"
+#include "app/Pictures.h"
+#include "app/wAbout.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+class TestAbout : public QObject {
+    Q_OBJECT
+    App *app = nullptr;
+    QList<QUrl> opened;
+
+    // Runs the About command, does action on the box, and reports whether the
+    // command returned true.
+    bool aboutCommand(std::function<void(wAbout *)> action)
+    {
+        QTimer::singleShot(0, [action] {
+            QTRY_VERIFY(qobject_cast<wAbout *>(QApplication::activeModalWidget()));
+            action(qobject_cast<wAbout *>(QApplication::activeModalWidget()));
+        });
+        return app->_HelpAboutDatelens_Action();
+    }
+
+private slots:
+    void init()
+    {
+        app = new App;
+        opened.clear();
+        app->urlSink = [this](const QUrl &u) { opened << u; };
+    }
+    void cleanup()
+    {
+        delete wAbout::existing();
+        delete app;
+        QApplication::setPalette(QPalette());
+    }
+
+    void textsAndLayout()
+    {
+        wAbout *box = wAbout::instance();
+        QCOMPARE(box->windowTitle(), QStringLiteral("About"));
+        QCOMPARE(box->width(), 614);
+        QVERIFY(box->height() >= 419 && box->height() <= 477);
+        QCOMPARE(box->minimumSize(), box->maximumSize());
+        QCOMPARE(box->PushButton1()->text(), QStringLiteral("Close"));
+        QCOMPARE(box->PushButton1()->geometry(), QRect(504, box->height() - 42, 90, 20));
+        QCOMPARE(box->StaticText1()->text(), App::ltAboutText());
+        QCOMPARE(box->StaticText1()->text().split(u'\n').size(), 9);
+        QCOMPARE(box->StaticText2()->text(), QStringLiteral("Datelens Pro\nweb page"));
+        QVERIFY(box->StaticText2()->font().underline());
+        QCOMPARE(box->StaticText1()->parentWidget(), box->Placard1());
+        QCOMPARE(box->Label1()->parentWidget(), box->Placard1());
+        QCOMPARE(box->StaticText1()->mapTo(box, QPoint(0, 0)), QPoint(38, 146));
+        QCOMPARE(box->Label1()->mapTo(box, QPoint(0, 0)), QPoint(40, 41));
+        QCOMPARE(box->StaticText1()->palette().color(QPalette::WindowText), QColor(63, 63, 63));
+        QVERIFY(!box->Canvas1()->pixmap().isNull());
+        QVERIFY(!box->PushButton1()->isDefault());
+        QVERIFY(!box->PushButton1()->autoDefault());
+    }
+
+    void versionLabelHasVersionAndThisYear()
+    {
+        const QStringList lines = wAbout::instance()->Label1()->text().split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0), QStringLiteral("Datelens Pro v5.6"));
+        QCOMPARE(lines.at(1), QString());
+        QVERIFY2(lines.at(2).startsWith(QStringLiteral("%1-%2 ").arg(wAbout::ownerFirstYear).arg(QDate::currentDate().year())),
+                 qPrintable(lines.at(2)));
+    }
+
+    void linkColourFollowsTheAppearance_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("light") << false << QColor(0, 0, 255);
+        QTest::newRow("dark") << true << QColor(0, 178, 238);
+    }
+
+    void linkColourFollowsTheAppearance()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, colour);
+        QPalette p;
+        p.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(240, 240, 240));
+        p.setColor(QPalette::WindowText, dark ? QColor(230, 230, 230) : QColor(10, 10, 10));
+        QApplication::setPalette(p);
+        QCOMPARE(wAbout::darkAppearance(), dark);
+        QCOMPARE(wAbout::instance()->StaticText2()->palette().color(QPalette::WindowText), colour);
+    }
+
+    void closesByButtonBackgroundOrCloseBox_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Close button") << "button";
+        QTest::newRow("background") << "background";
+        QTest::newRow("close box") << "closebox";
+    }
+
+    void closesByButtonBackgroundOrCloseBox()
+    {
+        QFETCH(QString, how);
+        QVERIFY(aboutCommand([how](wAbout *box) {
+            if (how == u"button") QTest::mouseClick(box->PushButton1(), Qt::LeftButton);
+            else if (how == u"background") QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(600, 300));
+            else box->close();
+        }));
+        QVERIFY(!wAbout::existing());
+    }
+
+    void linkOpensThePageAndTheBoxStays()
+    {
+        bool stillOpen = false;
+        QVERIFY(aboutCommand([&](wAbout *box) {
+            QTest::mouseClick(box->StaticText2(), Qt::LeftButton);
+            stillOpen = box->isVisible();
+            QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClick(box, Qt::Key_Escape);
+            stillOpen = stillOpen && box->isVisible(); // neither key presses a button
+            box->close();
+        }));
+        QVERIFY(stillOpen);
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral(DATELENS_WEB_URL))});
+    }
+
+    void aNewBoxEachTimeThePictureLoadedOnce()
+    {
+        wAbout *first = wAbout::instance();
+        QVERIFY(!first->Canvas1()->pixmap().isNull());
+        const int loads = Pictures::loadCount();
+        delete first;
+        wAbout *second = wAbout::instance();
+        QVERIFY(!second->Canvas1()->pixmap().isNull());
+        QCOMPARE(Pictures::loadCount(), loads);
+        QVERIFY(!Pictures::Reload().isNull());
+        QCOMPARE(Pictures::Reload().deviceIndependentSize().toSize(), QSize(14, 16));
+    }
+};
+
+QTEST_MAIN(TestAbout)
+#include "test_about.moc"
