@@ -1,0 +1,104 @@
+// Start-up and quit: the first start writes the default settings file and opens
+// one main window with the defaults; closing it is the last window closing, and
+// the close event saves the settings.
+#include "app/App.h"
+#include "mainwindow/Window1.h"
+#include "settings/PasswordStore.h"
+#include "settings/SettingsFile.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+class NoStore : public PasswordStore {
+public:
+    Result read(const QString &, QString *) override { return Result::NotFound; }
+    Result write(const QString &, const QString &) override { return Result::Ok; }
+    Result remove(const QString &) override { return Result::Ok; }
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStartAndQuit()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("dlpro-prefs.ini"));
+        App app;
+        app.setSettingsPath(path);
+        app.setPasswordStore(std::make_unique<NoStore>());
+        app.setVersionCheckUrl(QUrl()); // no network here
+        QStringList messages;
+        app.messageSink = [&](const QString &m, const QString &) { messages << m; return 0; };
+        QSignalSpy checked(&app, &App::versionCheckFinished);
+        QCOMPARE(app.appVersion, 0);
+
+        app.Event_Open();
+
+        QCOMPARE(readFile(path), SettingsFile::defaultContent());
+        QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+        Window1 *w = Window1::existing();
+        QVERIFY(w && w->isVisible());
+        int mainWindows = 0;
+        for (QWidget *t : QApplication::topLevelWidgets())
+            mainWindows += qobject_cast<Window1 *>(t) && t->isVisible();
+        QCOMPARE(mainWindows, 1);
+        QCOMPARE(Window1::get(), w); // asking again finds the same window
+        QCOMPARE(app.colStatus, QVector<qint64>(11, 1));
+        QCOMPARE(app.decSep, QStringLiteral(","));
+        QCOMPARE(app.sortCol, 0);
+        QCOMPARE(app.dateRange, 0);
+        QCOMPARE(app.appVersion, 56);
+        QVERIFY(checked.wait(5000));
+        QVERIFY(messages.isEmpty());
+
+        // Closing the main window leaves no window, and the application quits.
+        QPointer<Window1> guard = w;
+        app.decSep = QStringLiteral(".");
+        w->close();
+        QTRY_VERIFY(!guard);
+        for (QWidget *t : QApplication::topLevelWidgets())
+            QVERIFY(!t->isVisible());
+        app.Event_Close();
+        const QByteArrayList lines = readFile(path).split('\n');
+        QCOMPARE(lines.at(1), QByteArray("1.1.1.1.1.1.1.1.1.1.1"));
+        QCOMPARE(lines.at(2), QByteArray("."));
+    }
+
+    // The program itself: it starts on an empty configuration folder, writes the
+    // default file and keeps running with its window open.
+    void programStartsOnAnEmptyConfiguration()
+    {
+        QTemporaryDir dir;
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(DL_PROGRAM));
+        QVERIFY(program.waitForStarted());
+        const QString file = dir.filePath(QStringLiteral("config/dlpro-prefs.ini"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(file), SettingsFile::defaultContent(), 5000);
+        QVERIFY(!program.waitForFinished(1000));
+        QFileInfo info(file);
+        QVERIFY(!(info.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)));
+        program.kill();
+        program.waitForFinished();
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
