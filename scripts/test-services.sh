@@ -14,7 +14,16 @@ if command -v gnome-keyring-daemon >/dev/null; then
   eval "$(printf 'throwaway' | gnome-keyring-daemon --unlock --components=secrets)" || true
   eval "$(gnome-keyring-daemon --start --components=secrets)" || true
   keyring_pid=${GNOME_KEYRING_PID:-}
+fi
+# Tell the tests about the Secret Service only once it has kept and given back a
+# secret; otherwise say so loudly, as its tests are then skipped.
+if command -v secret-tool >/dev/null \
+   && printf 'probe' | secret-tool store --label='datelens test probe' dltest probe 2>/dev/null \
+   && [ "$(secret-tool lookup dltest probe 2>/dev/null)" = probe ]; then
+  secret-tool clear dltest probe 2>/dev/null || true
   export DL_SECRET_SERVICE=1
+else
+  echo "test-services: no working Secret Service; the credential store tests will be skipped" >&2
 fi
 
 "$@"
