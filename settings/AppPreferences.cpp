@@ -23,13 +23,19 @@ QString writeAtomically(const QString &path, const QByteArray &content)
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("its folder cannot be made");
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write shows in the count written: a buffered
+    // QSaveFile can commit a cut file after the file system refused the rest.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return out.errorString();
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (out.write(content) != content.size()) {
-        const QString error = out.errorString();
-        out.cancelWriting();
-        return error;
+    for (qsizetype done = 0; done < content.size();) {
+        const qint64 n = out.write(content.constData() + done, content.size() - done);
+        if (n <= 0) {
+            const QString error = out.errorString();
+            out.cancelWriting();
+            return error.isEmpty() ? QStringLiteral("the file could not be written in full") : error;
+        }
+        done += n;
     }
     if (!out.commit())
         return out.errorString();

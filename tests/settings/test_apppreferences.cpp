@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -252,6 +255,32 @@ TEST_F(Preferences, FailedSaveIsReportedAndLeavesTheOldFile)
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(readFile(blocked), "x");
+}
+
+// A write that fails part-way (here: the file size limit is hit) leaves the old
+// file whole, never a cut one.
+TEST_F(Preferences, WriteFailingPartWayLeavesTheOldFileWhole)
+{
+    auto app = newApp();
+    app->Preferences(QStringLiteral("R"));
+    const QByteArray before = readFile(path);
+    for (int i = 0; i < 50; ++i)
+        app->MySQLtable << QStringLiteral("column_%1 (varchar(255))").arg(i);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 512;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    app->Preferences(QStringLiteral("S"));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("dlpro-prefs.ini")}); // no temporary file left behind
 }
 
 TEST_F(Preferences, OtherModesDoNothing)
