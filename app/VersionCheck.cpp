@@ -64,8 +64,12 @@ VersionCheck::VersionCheck(QObject *parent) : QObject(parent) {}
 
 VersionCheck::~VersionCheck()
 {
-    if (reply_)
+    // A check cut short by the end of its owner reports nothing.
+    done_ = true;
+    if (reply_) {
+        reply_->disconnect(this);
         reply_->abort();
+    }
 }
 
 void VersionCheck::start()

@@ -218,6 +218,23 @@ private slots:
             QVERIFY(!plain.hasPendingConnections()); // never even connected
     }
 
+    void appGoneBeforeTheReplyReportsNothing()
+    {
+        HttpsServer server(trusted, "document.write('v9.9');", false);
+        bool asked = false;
+        {
+            App app;
+            app.appVersion = 56;
+            app.setVersionCheckUrl(versionUrl(server.port()));
+            app.setVersionCheckCaCertificates({trusted.certificate});
+            app.messageSink = [&](const QString &, const QString &) { asked = true; return 0; };
+            app.startVersionCheck();
+            QTest::qWait(200);
+        }
+        QTest::qWait(100);
+        QVERIFY(!asked);
+    }
+
     void checkDoesNotBlockTheEventLoop()
     {
         HttpsServer server(trusted, "document.write('v5.6');", false);
