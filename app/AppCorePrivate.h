@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSslCertificate>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -24,6 +25,9 @@ struct AppCorePrivate {
     bool keepSettingsFileAtQuit = false;
     /// The user has been told that passwords stay for this run only.
     bool toldPasswordsNotKept = false;
+    /// Accounts whose password could not be read at start: an empty entry then
+    /// means "unknown", and saving must not remove what the store may hold.
+    QStringList passwordsNotRead;
     QHash<QString, std::function<bool()>> menuHandlers;
     QUrl versionCheckUrl;
     bool versionCheckUrlSet = false;

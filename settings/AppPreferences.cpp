@@ -51,6 +51,8 @@ void App::Preferences(const QString &mode)
     // Keeps a password in the credential store; where none answers, it stays in
     // App for this run only, and the user hears of it once.
     auto keep = [this](const QString &account, const QString &secret) {
+        if (secret.isEmpty() && d_->passwordsNotRead.contains(account))
+            return false;
         const auto r = secret.isEmpty() ? passwordStore().remove(account) : passwordStore().write(account, secret);
         if (r == PasswordStore::Result::Unavailable && !secret.isEmpty() && !d_->toldPasswordsNotKept) {
             d_->toldPasswordsNotKept = true;
@@ -58,7 +60,17 @@ void App::Preferences(const QString &mode)
                                        "for this run only. You will have to enter them again next time."),
                         QString());
         }
+        if (r == PasswordStore::Result::Ok)
+            d_->passwordsNotRead.removeAll(account);
         return r == PasswordStore::Result::Ok;
+    };
+    auto fetch = [this](const QString &account, QString &entry) {
+        QString secret;
+        const auto r = passwordStore().read(account, &secret);
+        if (r == PasswordStore::Result::Ok)
+            entry = secret;
+        else if (r == PasswordStore::Result::Unavailable && !d_->passwordsNotRead.contains(account))
+            d_->passwordsNotRead << account;
     };
 
     if (mode == u"R") {
@@ -103,14 +115,10 @@ void App::Preferences(const QString &mode)
             writeAtomically(path, SettingsFile::write(copy));
         }
 
-        QString secret;
-        if (MySQL.at(kPassword).isEmpty()
-            && passwordStore().read(PasswordAccounts::mysql, &secret) == PasswordStore::Result::Ok)
-            MySQL[kPassword] = secret;
-        secret.clear();
-        if (SSH.at(kPassword).isEmpty() && SSH.at(kSSHSavePassword) == u"1"
-            && passwordStore().read(PasswordAccounts::ssh, &secret) == PasswordStore::Result::Ok)
-            SSH[kPassword] = secret;
+        if (MySQL.at(kPassword).isEmpty())
+            fetch(PasswordAccounts::mysql, MySQL[kPassword]);
+        if (SSH.at(kPassword).isEmpty() && SSH.at(kSSHSavePassword) == u"1")
+            fetch(PasswordAccounts::ssh, SSH[kPassword]);
         return;
     }
 

@@ -208,6 +208,33 @@ TEST_F(Preferences, WithoutACredentialStorePasswordsStayForTheRunAndTheUserIsTol
     EXPECT_FALSE(readFile(path).contains(SettingsFile::encodeValue(QStringLiteral("pw1"))));
 }
 
+// A store that did not answer at start must not lose its passwords at quit.
+TEST_F(Preferences, PasswordsUnreadAtStartAreNotRemovedAtQuit)
+{
+    {
+        auto first = newApp();
+        first->Preferences(QStringLiteral("R"));
+        first->SSH[4] = QStringLiteral("1");
+        first->Event_Close();
+    }
+    secrets.insert(QStringLiteral("mysql-password"), QStringLiteral("kept"));
+    secrets.insert(QStringLiteral("ssh-password"), QStringLiteral("kept too"));
+    FakeStore *store = nullptr;
+    auto app = newApp(&store);
+    store->available = false;
+    app->Preferences(QStringLiteral("R"));
+    EXPECT_EQ(app->MySQL[3], "");
+    store->available = true;
+    app->Event_Close();
+    EXPECT_EQ(secrets.value(QStringLiteral("mysql-password")), "kept");
+    EXPECT_EQ(secrets.value(QStringLiteral("ssh-password")), "kept too");
+    // A password typed in after all is kept as usual.
+    app->MySQL[3] = QStringLiteral("new");
+    app->Preferences(QStringLiteral("S"));
+    EXPECT_EQ(secrets.value(QStringLiteral("mysql-password")), "new");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(Preferences, UnreadableFileGivesDefaultsAMessageAndIsNotOverwrittenAtQuit)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
