@@ -32,7 +32,8 @@ wMessage::wMessage() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Q
     canvas1_->setGeometry(20, 24, 64, 64);
     canvas1_->setPixmap(Pictures::iconklein());
     canvas1_->setScaledContents(true);
-    canvas1_->setEnabled(false);
+    // Takes no clicks and no focus; left enabled so the picture is not drawn greyed.
+    canvas1_->setAttribute(Qt::WA_TransparentForMouseEvents);
     canvas1_->setFocusPolicy(Qt::NoFocus);
 
     staticText1_ = new QLabel(this);
