@@ -100,6 +100,11 @@ void App::showMessage(const QString &message, const QString &mode)
         return;
     }
 
+    // Without a GUI (a command-line use of the core) there is no window to show.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        qWarning("%s", qUtf8Printable(message));
+        return;
+    }
     wMessage *w = wMessage::instance();
     w->setMessage(message);
     w->PushButton2()->setVisible(question);

@@ -24,7 +24,7 @@ public:
     {
         lines_ = content.split('\n');
         if (!content.isEmpty() && content.endsWith('\n'))
-            lines_.removeLast(); // the piece after the last line end is no line
+            lines_.removeLast(); // the empty text after the last line end is no line
         if (content.isEmpty())
             lines_.clear();
         for (QByteArray &l : lines_)

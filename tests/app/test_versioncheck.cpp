@@ -2,6 +2,7 @@
 // throwaway certificate only this test trusts.
 #include "app/App.h"
 
+#include <QDialog>
 #include <QNetworkProxy>
 #include <QProcess>
 #include <QSignalSpy>
@@ -216,6 +217,30 @@ private slots:
             QVERIFY(https->requestLine.isEmpty() || kind == u"silent");
         if (kind == u"http")
             QVERIFY(!plain.hasPendingConnections()); // never even connected
+    }
+
+    // A reply that arrives while another modal window is up waits for it to close.
+    void questionWaitsForAnOpenModalWindow()
+    {
+        HttpsServer server(trusted, "document.write('v5.7');");
+        App app;
+        app.appVersion = 56;
+        app.setVersionCheckUrl(versionUrl(server.port()));
+        app.setVersionCheckCaCertificates({trusted.certificate});
+        QStringList questions;
+        app.messageSink = [&](const QString &m, const QString &) { questions << m; return 0; };
+        QDialog other;
+        other.setWindowModality(Qt::ApplicationModal);
+        other.show();
+        QSignalSpy done(&app, &App::versionCheckFinished);
+        app.startVersionCheck();
+        QTest::qWait(1500);
+        QVERIFY(!server.requestLine.isEmpty());
+        QVERIFY(questions.isEmpty());
+        QCOMPARE(done.count(), 0);
+        other.close();
+        QVERIFY(done.wait(3000));
+        QCOMPARE(questions, QStringList{asked("5.7")});
     }
 
     void appGoneBeforeTheReplyReportsNothing()
