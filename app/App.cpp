@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include "app/AppCorePrivate.h"
+#include "app/MenuBar1.h"
 #include "app/VersionCheck.h"
 #include "app/wAbout.h"
 #include "app/wMessage.h"
@@ -31,7 +32,11 @@ void App::Event_Open()
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         gui->setQuitOnLastWindowClosed(true);
     Preferences(QStringLiteral("R"));
-    Window1::get()->show();
+    Window1 *main = Window1::get();
+    // The main window carries the application's menu bar (unless it set it itself).
+    if (!main->menuWidget())
+        main->setMenuBar(MenuBar1::instance());
+    main->show();
     // "5.6" -> 56; the small epsilon keeps a version such as 5.6 from truncating
     // to 55 through binary rounding.
     appVersion = int(std::trunc(QStringLiteral(DATELENS_VERSION).toDouble() * 10 + 1e-9));

@@ -75,8 +75,11 @@ void App::Preferences(const QString &mode)
 
     if (mode == u"R") {
         QString error;
-        if (!QFileInfo::exists(path))
+        bool created = false;
+        if (!QFileInfo::exists(path)) {
             error = writeAtomically(path, SettingsFile::defaultContent());
+            created = true;
+        }
         SettingsFile::ReadResult read;
         if (error.isEmpty()) {
             QFile in(path);
@@ -94,9 +97,10 @@ void App::Preferences(const QString &mode)
         if (!error.isEmpty()) {
             // Start with the defaults and tell the user why.
             SettingsFile::read(SettingsFile::defaultContent(), *this);
-            showMessage(QStringLiteral("The settings file \"%1\" could not be read (%2). The program starts "
-                                       "with the default settings%3.")
-                            .arg(QDir::toNativeSeparators(path), error,
+            showMessage(QStringLiteral("The settings file \"%1\" could not be %2 (%3). The program starts "
+                                       "with the default settings%4.")
+                            .arg(QDir::toNativeSeparators(path),
+                                 created ? QStringLiteral("created") : QStringLiteral("read"), error,
                                  d_->keepSettingsFileAtQuit ? QStringLiteral(" and leaves that file as it is")
                                                             : QString()),
                         QString());

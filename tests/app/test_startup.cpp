@@ -2,6 +2,7 @@
 // one main window with the defaults; closing it is the last window closing, and
 // the close event saves the settings.
 #include "app/App.h"
+#include "app/MenuBar1.h"
 #include "mainwindow/Window1.h"
 #include "settings/PasswordStore.h"
 #include "settings/SettingsFile.h"
@@ -56,6 +57,7 @@ private slots:
             mainWindows += qobject_cast<Window1 *>(t) && t->isVisible();
         QCOMPARE(mainWindows, 1);
         QCOMPARE(Window1::get(), w); // asking again finds the same window
+        QCOMPARE(w->menuWidget(), static_cast<QWidget *>(MenuBar1::instance()));
         QCOMPARE(app.colStatus, QVector<qint64>(11, 1));
         QCOMPARE(app.decSep, QStringLiteral(","));
         QCOMPARE(app.sortCol, 0);
