@@ -269,6 +269,20 @@ TEST_F(Preferences, FileThatCannotBeOpenedIsReportedAndKept)
     EXPECT_EQ(messages.size(), 1);
 }
 
+TEST_F(Preferences, DefaultFileThatCannotBeCreatedIsReportedAndDefaultsUsed)
+{
+    const QString blocked = dir.filePath(QStringLiteral("file-not-folder"));
+    writeFile(blocked, "x");
+    auto app = newApp();
+    app->setSettingsPath(blocked + QStringLiteral("/dlpro-prefs.ini"));
+    app->Preferences(QStringLiteral("R"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).contains(QStringLiteral("could not be created"))) << messages.at(0).toStdString();
+    EXPECT_EQ(app->colStatus, QVector<qint64>(11, 1));
+    EXPECT_EQ(app->MySQLmatch.size(), 21);
+    EXPECT_EQ(readFile(blocked), "x");
+}
+
 TEST_F(Preferences, FailedSaveIsReportedAndLeavesTheOldFile)
 {
     auto app = newApp();
