@@ -34,7 +34,7 @@ struct EventTime {
 struct CalendarEvent {
     EventTime start, end, recurrenceId;
     std::vector<EventTime> exdates;
-    /// The rule text; UNTIL in UTC already given as a wall time of the start's zone.
+    /// The rule text as written.
     QString rrule;
     bool hasRrule = false;
     /// Cell texts, escapes resolved.

@@ -85,7 +85,9 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
         const qint64 endWall = zone ? zone->utcToWall(localZone->wallToUtc(upper)) : upper;
         std::vector<qint64> starts;
         try {
-            starts = expandRuleStarts(ev.start.wall, endWall, ev.rrule);
+            const ZoneTable *untilZone = zone ? zone : localZone.get();
+            starts = expandRuleStarts(ev.start.wall, endWall, ev.rrule,
+                                      [untilZone](qint64 utc) { return untilZone->utcToWall(utc); });
         } catch (...) {
             ++failed;
             continue;

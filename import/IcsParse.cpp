@@ -214,7 +214,6 @@ private:
     const ZoneTable *zone(QByteArrayView tzid);
     void attendee(QByteArrayView params);
     bool applyDuration(QByteArrayView value);
-    void rewriteUtcUntil();
 
     ParsedCalendar &m_cal;
     CalendarEvent m_ev;
@@ -455,37 +454,6 @@ void Parser::property(QByteArrayView line)
     }
 }
 
-// The recurrence expansion counts in the wall clock of the event's zone, so an
-// UNTIL given in UTC is handed over as the wall time of that zone at that
-// instant.
-void Parser::rewriteUtcUntil()
-{
-    qsizetype pos = m_ev.rrule.indexOf(QLatin1String("UNTIL="), 0, Qt::CaseInsensitive);
-    if (pos < 0)
-        return;
-    pos += 6;
-    qsizetype end = m_ev.rrule.indexOf(u';', pos);
-    if (end < 0)
-        end = m_ev.rrule.size();
-    const QString value = m_ev.rrule.mid(pos, end - pos).trimmed();
-    if (!value.endsWith(u'Z', Qt::CaseInsensitive))
-        return;
-    DateFields f;
-    if (!parseDateText(value, f))
-        return; // the expansion reports the rule
-    const qint64 utc = wallSeconds(f);
-    const ZoneTable *z = m_ev.start.zone;
-    std::shared_ptr<const ZoneTable> local;
-    if (!z) {
-        local = ZoneTable::local();
-        z = local.get();
-    }
-    const DateFields w = wallFields(z->utcToWall(utc));
-    m_ev.rrule.replace(pos, end - pos,
-                       QString::asprintf("%04d%02d%02dT%02d%02d%02d", w.year, w.month, w.day,
-                                         w.hour, w.minute, w.second));
-}
-
 void Parser::finish()
 {
     if (!m_bad && !m_ev.end.present && m_hasDuration && m_ev.start.present) {
@@ -509,8 +477,6 @@ void Parser::finish()
     }
     if (!m_ev.start.present)
         return; // nothing to place in time
-    if (m_ev.hasRrule)
-        rewriteUtcUntil();
     m_cal.events.push_back(std::move(m_ev));
 }
 
