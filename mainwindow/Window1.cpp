@@ -541,9 +541,9 @@ void Window1::openDroppedFile(const QString &path)
     App *app = App::instance();
     if (!app || path.isEmpty())
         return;
-    // The one place a dropped file enters the import.
-    app->file = path;
-    callRebuild();
+    // The one place a dropped file enters the import: read anew from disk, as a
+    // file chosen in the Open dialog.
+    app->openFile(path);
 }
 
 void Window1::closeEvent(QCloseEvent *event)

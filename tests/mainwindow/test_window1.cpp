@@ -70,6 +70,34 @@ QStringList columnTexts(const OccurrenceModel &m, int column)
     return out;
 }
 
+// A calendar of three single events in March 2024 (times in local time).
+QByteArray threeEvents(const char *tag)
+{
+    QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+    const struct { const char *day, *begin, *end, *summary; } ev[] = {
+        {"20240312", "090000", "103000", "Charlie"},
+        {"20240305", "140000", "150000", "alpha"},
+        {"20240320", "080000", "120000", "Bravo"}};
+    int uid = 0;
+    for (const auto &e : ev) {
+        ics += "BEGIN:VEVENT\r\nUID:" + QByteArray::number(++uid) + "-" + tag + "\r\n";
+        ics += QByteArray("DTSTART:") + e.day + "T" + e.begin + "\r\n";
+        ics += QByteArray("DTEND:") + e.day + "T" + e.end + "\r\n";
+        ics += QByteArray("SUMMARY:") + e.summary + " " + tag + "\r\nEND:VEVENT\r\n";
+    }
+    ics += "END:VCALENDAR\r\n";
+    return ics;
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(bytes);
+    return path;
+}
+
 } // namespace
 
 class TestWindow1 : public QObject {
@@ -103,6 +131,14 @@ class TestWindow1 : public QObject {
         const QSize extra = w->size() - content(w)->size();
         w->resize(width + extra.width(), height + extra.height());
         QCoreApplication::processEvents();
+    }
+    // A drag entering the window, then the drop, as the platform delivers them.
+    void dropOn(Window1 *w, QMimeData &mime)
+    {
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(w, &enter);
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(w, &drop);
     }
     void clickHeader(Window1 *w, int section)
     {
@@ -284,15 +320,14 @@ private slots:
     {
         QFETCH(QStringList, names);
         QFETCH(QString, expected);
+        Window1::rebuildList = nullptr; // the real import
         QTemporaryDir dir;
         QList<QUrl> urls;
-        for (const QString &n : names) {
-            QFile f(dir.filePath(n));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            urls << QUrl::fromLocalFile(dir.filePath(n));
-        }
+        for (const QString &n : names)
+            urls << QUrl::fromLocalFile(writeFile(dir.filePath(n), threeEvents(n.toLatin1())));
         Window1 *w = openWindow();
-        app->file = "before.ics";
+        app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+        app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
         QMimeData mime;
         mime.setUrls(urls);
         QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, {});
@@ -301,12 +336,99 @@ private slots:
         QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, {});
         QApplication::sendEvent(w, &drop);
         if (expected.isEmpty()) {
-            QCOMPARE(app->file, QStringLiteral("before.ics"));
-            QCOMPARE(rebuilds, 0);
-        } else {
-            QCOMPARE(app->file, dir.filePath(expected));
-            QCOMPARE(rebuilds, 1);
+            QVERIFY(app->file.isEmpty());
+            QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
+            QCOMPARE(w->listModel().rowCount(), 0);
+            return;
         }
+        QCOMPARE(app->file, dir.filePath(expected));
+        QCOMPARE(w->windowTitle(), expected);
+        QCOMPARE(w->listModel().rowCount(), 3);
+        QVERIFY(w->listView()->isEnabled());
+        for (int r = 0; r < 3; ++r)
+            QVERIFY(w->listModel().cell(r, 5).endsWith(expected));
+        QVERIFY(messages.isEmpty());
+    }
+
+    void droppingTheShownFileAgainReadsItAnew()
+    {
+        Window1::rebuildList = nullptr;
+        QTemporaryDir dir;
+        const QString path = writeFile(dir.filePath("x.ics"), threeEvents("old"));
+        Window1 *w = openWindow();
+        app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+        app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        dropOn(w, mime);
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(app->file, path);
+        QCOMPARE(w->listModel().rowCount(), 3);
+        QVERIFY2(w->listModel().cell(0, 5).endsWith("old"), qPrintable(w->listModel().cell(0, 5)));
+        writeFile(path, threeEvents("new"));
+        dropOn(w, mime);
+        QVERIFY(w->listModel().cell(0, 5).endsWith("new"));
+    }
+
+    void realRebuildAfterViewChanges()
+    {
+        // Column boxes, the separator and sorting against the real import.
+        Window1::rebuildList = nullptr;
+        QTemporaryDir dir;
+        const QString path = writeFile(dir.filePath("v.ics"), threeEvents("v"));
+        Window1 *w = openWindow();
+        app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+        app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
+        app->openFile(path);
+        const OccurrenceModel &m = w->listModel();
+        QCOMPARE(m.rowCount(), 3);
+        QCOMPARE(m.columnCount(), 11);
+        // Third shown column is "Begin": sorted by time.
+        clickHeader(w, 2);
+        QCOMPARE(app->sortCol, qint64(2));
+        QCOMPARE(columnTexts(m, 5), (QStringList{"alpha v", "Charlie v", "Bravo v"}));
+        // Remove a row; a column toggle brings it back.
+        w->listView()->selectionModel()->select(m.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        w->listView()->setFocus();
+        QTest::keyClick(w->listView(), Qt::Key_Delete);
+        QCOMPARE(m.rowCount(), 2);
+        // Hiding "Line no." leaves sortCol at 2: the list is sorted by what now
+        // stands third, "To date" (all three end on their start day).
+        child<QCheckBox>(w, "cbLineNo")->click();
+        QCOMPARE(app->sortCol, qint64(2));
+        QCOMPARE(m.rowCount(), 3);
+        QCOMPARE(m.columnCount(), 10);
+        QCOMPARE(m.heading(0), QStringLiteral("From date"));
+        QCOMPARE(w->listView()->horizontalHeader()->sortIndicatorSection(), 2);
+        QCOMPARE(columnTexts(m, 4), (QStringList{"alpha v", "Charlie v", "Bravo v"}));
+        // Hours with the chosen separator.
+        const int hours = m.columnCount() - 1;
+        QCOMPARE(m.cell(0, hours), QStringLiteral("1,00"));
+        child<QComboBox>(w, "PopupMenu1")->setCurrentIndex(1);
+        QCOMPARE(app->decSep, QStringLiteral("."));
+        QCOMPARE(m.cell(0, hours), QStringLiteral("1.00"));
+    }
+
+    void boxesWithoutAFileLayOutTheHeadings()
+    {
+        Window1::rebuildList = nullptr;
+        Window1 *w = openWindow();
+        child<QCheckBox>(w, "cbHours")->click();
+        QCOMPARE(w->listModel().columnCount(), 10);
+        QCOMPARE(w->listModel().rowCount(), 0);
+        QCOMPARE(w->listModel().heading(0), QStringLiteral("Line no."));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
+    }
+
+    void openingShowsTheRangeOfTheDateRangeMode()
+    {
+        Window1::rebuildList = nullptr;
+        app->dateRange = 4;
+        Window1 *w = openWindow();
+        QCOMPARE(app->dateFrom, QDateTime(QDate(1904, 1, 1), QTime(0, 0)));
+        QCOMPARE(child<QPushButton>(w, "btnDateFrom")->text(), abbreviatedDate(QDate(1904, 1, 1)));
+        QCOMPARE(child<QPushButton>(w, "btnDateTo")->text(), abbreviatedDate(QDate(2099, 12, 31)));
+        QVERIFY(child<QPushButton>(w, "btnDateTo")->text().contains("2099"));
     }
 
     void columnBoxWritesItsFlagAndRebuilds_data()
