@@ -347,9 +347,10 @@ void Window1::showOccurrences(OccurrenceTable table)
     model_->setTable(std::move(table));
 
     QHeaderView *header = Listbox1->horizontalHeader();
-    for (int c = 0; c < model_->columnCount() && c < widths.size(); ++c)
-        if (widths[c] > 0)
-            header->resizeSection(c, widths[c]);
+    // A column is never narrower than its heading (with the sort mark), so no
+    // heading is cut off.
+    for (int c = 0; c < model_->columnCount(); ++c)
+        header->resizeSection(c, std::max(widths.value(c), header->sectionSizeHint(c)));
     if (sortColumn >= 0 && sortColumn < model_->columnCount()) {
         sortSection_ = sortColumn;
         sortOrder_ = Qt::AscendingOrder;
