@@ -3,6 +3,7 @@
 #include "mainwindow/wCalendar.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -148,6 +149,32 @@ private slots:
         const QDate today = QDate::currentDate();
         checkShown(c, today.year(), today.month());
         QVERIFY(c.isVisible());
+    }
+
+    void headingColours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("weekend");
+        QTest::addColumn<QColor>("weekday");
+        QTest::newRow("light") << false << QColor(0xFF, 0x3B, 0x30) << QColor(0x47, 0x50, 0xFF);
+        QTest::newRow("dark") << true << QColor(0xFF, 0xFF, 0x00) << QColor(0x00, 0xFF, 0x00);
+    }
+    void headingColours()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, weekend);
+        QFETCH(QColor, weekday);
+        const QPalette saved = QApplication::palette();
+        if (dark) {
+            QPalette p = saved;
+            p.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+            p.setColor(QPalette::WindowText, Qt::white);
+            QApplication::setPalette(p);
+        }
+        wCalendar c;
+        QApplication::setPalette(saved);
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(c.StaticText1(i)->palette().color(QPalette::WindowText), (i == 0 || i == 6) ? weekend : weekday);
     }
 
     void getDateClosedWithoutAPick()

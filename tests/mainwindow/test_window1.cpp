@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QToolButton>
 
 #include <memory>
@@ -97,6 +98,18 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
     return path;
 }
+
+// A catalogue that translates every text of the table: "T:" and its key.
+class MarkingTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (qstrcmp(context, "App") != 0)
+            return {};
+        return QStringLiteral("T:") + QLatin1String(source);
+    }
+};
 
 } // namespace
 
@@ -298,6 +311,27 @@ private slots:
         QCOMPARE(child<QToolButton>(w, "imgBtnRenumber")->isVisible(), checked);
         QCOMPARE(child<QToolButton>(w, "imgBtnRenumber")->isEnabled(), checked);
         QCOMPARE(app->colStatus[0], flag); // opening writes no flag
+    }
+
+    void captionsComeFromTheTextTable()
+    {
+        MarkingTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        Window1 *w = openWindow();
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(child<QCheckBox>(w, "cbLineNo")->text(), QStringLiteral("T:App.ltPanelTab0CLine"));
+        QCOMPARE(child<QCheckBox>(w, "cbHours")->text(), QStringLiteral("T:App.ltPanelTab0CHours"));
+        QCOMPARE(child<QGroupBox>(w, "gbExport")->title(), QStringLiteral("T:App.ltWin1Label2"));
+        QCOMPARE(child<QPushButton>(w, "btnExportCLIP")->text(), QStringLiteral("T:App.ltWin1Btn0"));
+        QCOMPARE(child<QPushButton>(w, "btnExportCSV")->text(), QStringLiteral("T:App.ltWin1Btn1"));
+        QCOMPARE(child<QPushButton>(w, "btnExportMySQL")->text(), QStringLiteral("T:App.ltWin1Btn2"));
+        QCOMPARE(child<QLabel>(w, "Label1")->text(), QStringLiteral("T:App.ltWin1Label1"));
+        QCOMPARE(child<QLabel>(w, "Label2")->text(), QStringLiteral("T:App.ltPanelTab0CTDate"));
+        QCOMPARE(child<QToolButton>(w, "imgBtnRenumber")->toolTip(), QStringLiteral("T:App.ltWin1Tooltip1"));
+        // Fixed texts never come from the table.
+        QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
+        QCOMPARE(child<QComboBox>(w, "PopupMenu1")->itemText(0), QStringLiteral(","));
+        QCOMPARE(child<QComboBox>(w, "PopupMenu1")->itemText(1), QStringLiteral("."));
     }
 
     void accessorDuringOpenYieldsTheSameWindow()
