@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -110,9 +109,6 @@ void Window1::Layout()
 
 void Window1::CreateControls()
 {
-    App *app = App::instance();
-    auto text = [](QString (*getter)()) { return getter(); };
-
     model_ = new OccurrenceModel(this);
 
     Listbox1 = new QTableView(content_);
@@ -150,7 +146,7 @@ void Window1::CreateControls()
         Listbox1_ColumnSorted(column);
     });
 
-    gbExport = new QGroupBox(text(&AppTexts::ltWin1Label2), content_);
+    gbExport = new QGroupBox(AppTexts::ltWin1Label2(), content_);
     gbExport->setObjectName(QStringLiteral("gbExport"));
     gbExport->setGeometry(kGroupRect);
 
@@ -247,7 +243,6 @@ void Window1::CreateControls()
 
     for (qsizetype i = 1; i < tabChain.size(); ++i)
         setTabOrder(tabChain[i - 1], tabChain[i]);
-    Q_UNUSED(app);
 }
 
 void Window1::Event_Open()
@@ -545,9 +540,4 @@ void Window1::openDroppedFile(const QString &path)
     // The one place a dropped file enters the import: read anew from disk, as a
     // file chosen in the Open dialog.
     app->openFile(path);
-}
-
-void Window1::closeEvent(QCloseEvent *event)
-{
-    QMainWindow::closeEvent(event);
 }
