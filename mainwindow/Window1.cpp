@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -503,6 +504,15 @@ void Window1::btnDateTo_Action()
 }
 
 // ---------------------------------------------------------------- drop, close
+
+void Window1::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    // A closed window is gone for the accessor at once, though Qt deletes it
+    // later: the next use makes a new one.
+    if (event->isAccepted() && s_window == this)
+        s_window = nullptr;
+}
 
 void Window1::dragEnterEvent(QDragEnterEvent *event)
 {

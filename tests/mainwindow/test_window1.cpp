@@ -334,6 +334,21 @@ private slots:
         QCOMPARE(child<QComboBox>(w, "PopupMenu1")->itemText(1), QStringLiteral("."));
     }
 
+    void closedWindowIsMadeAnewOnNextUse()
+    {
+        Window1 *w = openWindow();
+        child<QCheckBox>(w, "cbSummary")->click();
+        QVERIFY(w->close());
+        QCOMPARE(Window1::existing(), static_cast<Window1 *>(nullptr));
+        Window1 *again = Window1::get();
+        QVERIFY(again != w);
+        // The new window takes its state from App again.
+        QVERIFY(!again->findChild<QCheckBox *>("cbSummary")->isChecked());
+        QVERIFY(again->findChild<QCheckBox *>("cbDescr")->isChecked());
+        QCOMPARE(again->windowTitle(), QStringLiteral("Untitled"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void accessorDuringOpenYieldsTheSameWindow()
     {
         Window1 *w = openWindow();
