@@ -50,6 +50,33 @@ void OccurrenceModel::removeRowList(QList<int> rows)
 {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [this](int r) { return r < 0 || size_t(r) >= table_.rows.size(); }),
+               rows.end());
+    if (rows.isEmpty())
+        return;
+    int runs = 1;
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        if (rows[i] != rows[i - 1] + 1)
+            ++runs;
+    if (runs > 64) {
+        // Many scattered rows: one pass over the list instead of one shift of
+        // the rows below for every run.
+        beginResetModel();
+        std::vector<QStringList> kept;
+        kept.reserve(table_.rows.size() - size_t(rows.size()));
+        qsizetype next = 0;
+        for (size_t i = 0; i < table_.rows.size(); ++i) {
+            if (next < rows.size() && size_t(rows[next]) == i) {
+                ++next;
+                continue;
+            }
+            kept.push_back(std::move(table_.rows[i]));
+        }
+        table_.rows = std::move(kept);
+        endResetModel();
+        return;
+    }
     // Bottom up, one contiguous run at a time, so the indexes still to come
     // stay valid.
     int i = int(rows.size()) - 1;
@@ -61,8 +88,6 @@ void OccurrenceModel::removeRowList(QList<int> rows)
             --first;
         }
         --i;
-        if (first < 0 || size_t(last) >= table_.rows.size())
-            continue;
         beginRemoveRows({}, first, last);
         table_.rows.erase(table_.rows.begin() + first, table_.rows.begin() + last + 1);
         endRemoveRows();

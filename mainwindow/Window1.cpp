@@ -414,11 +414,12 @@ bool Window1::Listbox1_KeyDown(int key)
     // usual meaning (moving, paging, selecting).
     if (key != Qt::Key_Backspace && key != Qt::Key_Delete)
         return false;
-    const QModelIndexList selected = Listbox1->selectionModel()->selectedRows();
+    // Rows are selected whole; reading the ranges keeps a large scattered
+    // selection linear.
     QList<int> rows;
-    rows.reserve(selected.size());
-    for (const QModelIndex &i : selected)
-        rows.append(i.row());
+    for (const QItemSelectionRange &range : Listbox1->selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            rows.append(r);
     if (!rows.isEmpty())
         model_->removeRowList(rows);
     return true;

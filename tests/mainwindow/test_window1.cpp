@@ -612,6 +612,36 @@ private slots:
         QCOMPARE(w->listModel().rowCount(), 7);
     }
 
+    void deleteManyScatteredRows_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("every other row") << 2;
+        QTest::newRow("every seventh row") << 7;
+        QTest::newRow("a few runs") << 997;  // below the one-pass threshold
+    }
+    void deleteManyScatteredRows()
+    {
+        QFETCH(int, step);
+        Window1 *w = openWindow();
+        w->showOccurrences(numberedTable(4000));
+        QTableView *list = w->listView();
+        QItemSelection sel;
+        for (int r = 0; r < 4000; r += step)
+            sel.select(w->listModel().index(r, 0), w->listModel().index(r, 1));
+        list->selectionModel()->select(sel, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Delete);
+        const int removed = (4000 + step - 1) / step;
+        QCOMPARE(w->listModel().rowCount(), 4000 - removed);
+        // The rows left are exactly those not selected, in their order.
+        int expected = 1;
+        for (int r = 0; r < w->listModel().rowCount(); ++r, ++expected) {
+            if ((expected - 1) % step == 0)
+                ++expected;
+            QCOMPARE(w->listModel().cell(r, 0).toInt(), expected);
+        }
+    }
+
     void otherKeysMoveAndRemoveNothing()
     {
         Window1 *w = openWindow();
