@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVector>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -46,7 +47,7 @@ struct CalendarEvent {
 
 /// All events of one calendar file.
 struct ParsedCalendar {
-    std::vector<CalendarEvent> events;
+    std::deque<CalendarEvent> events; // grows without moving what it holds
     /// VEVENT blocks that could not be read (a bad date or duration).
     int badEvents = 0;
     /// Keeps the zones the events point to alive.

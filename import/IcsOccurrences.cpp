@@ -9,7 +9,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace {
 
@@ -118,17 +117,24 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
     }
 
     if (!overrides.isEmpty()) {
-        // An entry without a UID is never matched; an override is never removed.
-        QHash<int, QString> folded;
+        // Only series whose UID some override names can lose an occurrence. An
+        // entry without a UID is never matched; an override is never removed.
+        QSet<QString> named;
+        for (const OverrideKey &k : std::as_const(overrides))
+            named.insert(k.uid);
+        std::vector<QString> folded(cal.events.size());
+        std::vector<char> candidate(cal.events.size(), 0);
+        for (size_t i = 0; i < cal.events.size(); ++i) {
+            const CalendarEvent &ev = cal.events[i];
+            if (ev.recurrenceId.present || ev.uid.isEmpty())
+                continue;
+            folded[i] = ev.uid.toCaseFolded();
+            candidate[i] = named.contains(folded[i]);
+        }
         out.erase(std::remove_if(out.begin(), out.end(),
                                  [&](const Occurrence &o) {
-                                     const CalendarEvent &ev = cal.events[size_t(o.event)];
-                                     if (ev.recurrenceId.present || ev.uid.isEmpty())
-                                         return false;
-                                     auto it = folded.find(o.event);
-                                     if (it == folded.end())
-                                         it = folded.insert(o.event, ev.uid.toCaseFolded());
-                                     return overrides.contains({it.value(), o.start});
+                                     return candidate[size_t(o.event)]
+                                         && overrides.contains({folded[size_t(o.event)], o.start});
                                  }),
                   out.end());
     }

@@ -139,12 +139,11 @@ enum class TextKind { SummaryOrDescription, Location, Categories };
 // dropped; in a location both become ", " (an address split over lines); other
 // escaped characters lose their backslash. Categories keep every other escape
 // as written.
-QString unescapeText(QByteArrayView v, TextKind kind)
+QString unescapeText(QByteArrayView v, TextKind kind, QByteArray &out)
 {
     if (v.indexOf('\\') < 0)
         return QString::fromUtf8(v);
-    QByteArray out;
-    out.reserve(v.size() + 16);
+    out.clear(); // keeps its capacity: one scratch buffer serves every value
     const qsizetype n = v.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char c = v[i];
@@ -223,6 +222,7 @@ private:
     QByteArrayView m_duration;
     QHash<QByteArray, const ZoneTable *> m_zones;
     QByteArray m_lastTzid;
+    QByteArray m_scratch;
     const ZoneTable *m_lastZone = nullptr;
 };
 
@@ -300,21 +300,22 @@ bool Parser::dateValue(QByteArrayView raw, QByteArrayView params, EventTime &out
 // adds " (address)"; the calendar address after the ":" is not part of it.
 void Parser::attendee(QByteArrayView params)
 {
-    QString text;
+    QByteArray &text = m_scratch;
+    text.clear();
     forEachParam(params, [&](QByteArrayView k, QByteArrayView v) {
         if (is(k, "CN")) {
             if (!text.isEmpty())
-                text += QLatin1String(", ");
-            text += QString::fromUtf8(v);
+                text.append(", ");
+            text.append(v);
         } else if (is(k, "EMAIL")) {
-            text += QLatin1String(" (") + QString::fromUtf8(v) + u')';
+            text.append(" (").append(v).append(')');
         }
     });
-    text = text.trimmed();
-    if (m_ev.attendees.isEmpty() && !m_hasAttendees)
-        m_ev.attendees = text;
+    const QString one = QString::fromUtf8(trimmed(text));
+    if (!m_hasAttendees)
+        m_ev.attendees = one;
     else
-        m_ev.attendees += QLatin1String(", ") + text;
+        m_ev.attendees += QLatin1String(", ") + one;
     m_hasAttendees = true;
 }
 
@@ -417,13 +418,13 @@ void Parser::property(QByteArrayView line)
                 m_bad = true;
         } else if (is(name, "SUMMARY")) {
             if (!isMissingValue(p.value))
-                m_ev.summary = unescapeText(trimmed(p.value), TextKind::SummaryOrDescription);
+                m_ev.summary = unescapeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch);
         }
         return;
     case 8:
         if (is(name, "LOCATION")) {
             if (!isMissingValue(p.value))
-                m_ev.location = unescapeText(p.value, TextKind::Location);
+                m_ev.location = unescapeText(p.value, TextKind::Location, m_scratch);
         } else if (is(name, "ATTENDEE")) {
             attendee(p.params);
         } else if (is(name, "DURATION")) {
@@ -434,13 +435,13 @@ void Parser::property(QByteArrayView line)
     case 10:
         if (is(name, "CATEGORIES")) {
             if (!isMissingValue(p.value))
-                m_ev.categories = unescapeText(p.value, TextKind::Categories);
+                m_ev.categories = unescapeText(p.value, TextKind::Categories, m_scratch);
         }
         return;
     case 11:
         if (is(name, "DESCRIPTION")) {
             if (!isMissingValue(p.value))
-                m_ev.description = unescapeText(trimmed(p.value), TextKind::SummaryOrDescription);
+                m_ev.description = unescapeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch);
         }
         return;
     case 13:
