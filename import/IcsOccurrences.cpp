@@ -64,8 +64,7 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
         Occurrence o;
         o.event = i;
         o.hasEnd = ev.end.present;
-        if (o.hasEnd)
-            o.duration = clock.toUtc(ev.end) - clock.toUtc(ev.start);
+        const qint64 duration = o.hasEnd ? clock.toUtc(ev.end) - clock.toUtc(ev.start) : 0;
         if (!ev.hasRrule) {
             o.start = start;
             if (o.hasEnd) {
@@ -111,7 +110,7 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
                 continue;
             o.start = s;
             if (o.hasEnd)
-                o.end = localZone->utcToWall(utc + o.duration);
+                o.end = localZone->utcToWall(utc + duration);
             out.push_back(o);
         }
     }
@@ -141,4 +140,12 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
     if (skipped)
         *skipped = failed;
     return out;
+}
+
+qint64 eventDuration(const CalendarEvent &ev, const ZoneTable &local)
+{
+    if (!ev.end.present)
+        return 0;
+    const Clock clock{&local};
+    return clock.toUtc(ev.end) - clock.toUtc(ev.start);
 }

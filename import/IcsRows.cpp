@@ -3,7 +3,10 @@
 #include "app/AppState.h"
 #include "import/DateText.h"
 #include "import/IcsImport.h"
+#include "import/ZoneTable.h"
 #include "mainwindow/RowSort.h"
+
+#include <QTimeZone>
 
 #include <limits>
 #include <vector>
@@ -148,9 +151,20 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
         return t; // no file: the columns only
     t.fileName = o.fileName;
 
-    int skipped = 0;
-    const std::vector<Occurrence> occ = collectOccurrences(*cal, o.from, o.to, &skipped);
-    t.skippedEvents = cal->badEvents + skipped;
+    std::shared_ptr<const OccurrenceMemo> memo = cal->occurrences;
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (!memo || memo->from != o.from || memo->to != o.to || memo->zone != zone) {
+        auto fresh = std::make_shared<OccurrenceMemo>();
+        fresh->from = o.from;
+        fresh->to = o.to;
+        fresh->zone = zone;
+        fresh->list = collectOccurrences(*cal, o.from, o.to, &fresh->skipped);
+        memo = fresh;
+        cal->occurrences = memo;
+    }
+    const std::vector<Occurrence> &occ = memo->list;
+    const std::shared_ptr<const ZoneTable> localZone = ZoneTable::local();
+    t.skippedEvents = cal->badEvents + memo->skipped;
 
     const int ncols = int(t.dataColumns.size());
     const QList<int> cols = t.dataColumns;
@@ -163,7 +177,7 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
     for (const Occurrence &x : occ) {
         const CalendarEvent &ev = cal->events[size_t(x.event)];
         if (x.event != lastEvent) {
-            hours = x.hasEnd ? hoursText(x.duration, o.separator) : QString();
+            hours = x.hasEnd ? hoursText(eventDuration(ev, *localZone), o.separator) : QString();
             lastEvent = x.event;
         }
         ++line;

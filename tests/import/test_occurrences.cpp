@@ -292,3 +292,25 @@ TEST(Rows, LineNumbersGrowPastFourDigits)
     EXPECT_EQ(t.rows[9998][ColLineNo], "9999");
     EXPECT_EQ(t.rows[9999][ColLineNo], "10000");
 }
+
+TEST(Rerun, FollowsRangeAndZoneChangesOfTheSameCalendar)
+{
+    const auto cal = parseIcs(ics({"BEGIN:VEVENT", "DTSTART:20240603T100000Z",
+                                   "RRULE:FREQ=WEEKLY;COUNT=4", "END:VEVENT"}));
+    ImportOptions o;
+    o.dateStyle = DateCellStyle::Fixed;
+    o.from = June1;
+    o.to = QDate(2024, 6, 12);
+    ScopedTz berlin("Europe/Berlin");
+    EXPECT_EQ(begins(buildOccurrenceTable(cal.get(), o)),
+              (QStringList{"2024-06-03 12:00", "2024-06-10 12:00"}));
+    o.colStatus = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}; // a view change, same range
+    EXPECT_EQ(buildOccurrenceTable(cal.get(), o).rows.size(), 2u);
+    o.colStatus.clear();
+    o.to = June30;
+    EXPECT_EQ(buildOccurrenceTable(cal.get(), o).rows.size(), 4u);
+    {
+        ScopedTz tokyo("Asia/Tokyo");
+        EXPECT_EQ(begins(buildOccurrenceTable(cal.get(), o)).first(), "2024-06-03 19:00");
+    }
+}
