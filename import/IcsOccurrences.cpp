@@ -25,6 +25,12 @@ struct Clock {
     }
 };
 
+// A list of more rows than anyone can read is a broken rule (a series of every
+// minute for decades), not a calendar: such an event counts as unreadable, and
+// the whole list stays within memory.
+constexpr size_t kMaxOccurrencesPerEvent = 1'000'000;
+constexpr size_t kMaxOccurrences = 8'000'000;
+
 inline qint64 dayOf(qint64 wall) { return wall >= 0 ? wall / 86400 : (wall - 86399) / 86400; }
 
 struct OverrideKey {
@@ -98,6 +104,7 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
             else
                 exact.push_back(clock.toLocal(x));
         }
+        const size_t before = out.size();
         for (const qint64 w : starts) {
             // A date alone excludes that day of the series' own calendar.
             if (!days.empty() && std::find(days.begin(), days.end(), dayOf(w)) != days.end())
@@ -112,6 +119,10 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
             if (o.hasEnd)
                 o.end = localZone->utcToWall(utc + duration);
             out.push_back(o);
+        }
+        if (out.size() - before > kMaxOccurrencesPerEvent || out.size() > kMaxOccurrences) {
+            out.resize(before);
+            ++failed;
         }
     }
 

@@ -314,3 +314,14 @@ TEST(Rerun, FollowsRangeAndZoneChangesOfTheSameCalendar)
         EXPECT_EQ(begins(buildOccurrenceTable(cal.get(), o)).first(), "2024-06-03 19:00");
     }
 }
+
+TEST(BadInput, AnEventOfMillionsOfRowsCountsAsUnreadable)
+{
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:20240101T000000", "RRULE:FREQ=MINUTELY", "SUMMARY:every minute",
+             "END:VEVENT", "BEGIN:VEVENT", "DTSTART:20240603T100000", "SUMMARY:kept", "END:VEVENT"}),
+        QDate(2024, 1, 1), QDate(2026, 12, 31));
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.rows[0][ColSummary], "kept");
+    EXPECT_EQ(t.skippedEvents, 1);
+}
