@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVector>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -44,13 +45,33 @@ struct CalendarEvent {
     int line = 0;
 };
 
+/// One occurrence in the range: an event or one start of its rule, in local
+/// wall time.
+struct Occurrence {
+    qint64 start = 0;
+    qint64 end = 0;
+    int event = 0;
+    bool hasEnd = false;
+};
+
+/// The occurrences of one range, kept with the events: view changes that keep
+/// the range (columns, separator, sorting) do not expand the series again.
+struct OccurrenceMemo {
+    QDate from, to;
+    QByteArray zone; // the computer's time zone they were converted to
+    std::vector<Occurrence> list;
+    int skipped = 0;
+};
+
 /// All events of one calendar file.
 struct ParsedCalendar {
-    std::vector<CalendarEvent> events;
+    std::deque<CalendarEvent> events; // grows without moving what it holds
     /// VEVENT blocks that could not be read (a bad date or duration).
     int badEvents = 0;
     /// Keeps the zones the events point to alive.
     std::vector<std::shared_ptr<const ZoneTable>> zones;
+    /// The occurrences of the last range asked for.
+    mutable std::shared_ptr<const OccurrenceMemo> occurrences;
 };
 
 /// Unfolds the bytes of a calendar file in place: a line that starts with a
@@ -92,22 +113,15 @@ struct ImportOptions {
     QString fileName;
 };
 
-/// One occurrence in the range: an event or one start of its rule, in local
-/// wall time.
-struct Occurrence {
-    int event = 0;
-    qint64 start = 0;
-    bool hasEnd = false;
-    qint64 end = 0;
-    /// End minus start in elapsed seconds (the hours cell), when hasEnd.
-    qint64 duration = 0;
-};
-
 /// The occurrences of the events in the range, in event order and, within a
 /// recurring event, by start; overridden occurrences removed. *skipped counts
 /// events whose rule could not be evaluated.
 std::vector<Occurrence> collectOccurrences(const ParsedCalendar &calendar, const QDate &from,
                                            const QDate &to, int *skipped);
+
+/// End minus start of an event in elapsed seconds, both converted from their
+/// zones (local is the computer's zone); 0 without an end.
+qint64 eventDuration(const CalendarEvent &event, const ZoneTable &local);
 
 /// The hours cell of a duration in seconds: whole minutes in hours, two
 /// decimals, with separator as decimal mark.

@@ -9,7 +9,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace {
 
@@ -25,6 +24,12 @@ struct Clock {
         return t.zone ? t.zone->wallToUtc(t.wall) : local->wallToUtc(t.wall);
     }
 };
+
+// A list of more rows than anyone can read is a broken rule (a series of every
+// minute for decades), not a calendar: such an event counts as unreadable, and
+// the whole list stays within memory.
+constexpr size_t kMaxOccurrencesPerEvent = 1'000'000;
+constexpr size_t kMaxOccurrences = 8'000'000;
 
 inline qint64 dayOf(qint64 wall) { return wall >= 0 ? wall / 86400 : (wall - 86399) / 86400; }
 
@@ -65,8 +70,7 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
         Occurrence o;
         o.event = i;
         o.hasEnd = ev.end.present;
-        if (o.hasEnd)
-            o.duration = clock.toUtc(ev.end) - clock.toUtc(ev.start);
+        const qint64 duration = o.hasEnd ? clock.toUtc(ev.end) - clock.toUtc(ev.start) : 0;
         if (!ev.hasRrule) {
             o.start = start;
             if (o.hasEnd) {
@@ -100,6 +104,7 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
             else
                 exact.push_back(clock.toLocal(x));
         }
+        const size_t before = out.size();
         for (const qint64 w : starts) {
             // A date alone excludes that day of the series' own calendar.
             if (!days.empty() && std::find(days.begin(), days.end(), dayOf(w)) != days.end())
@@ -112,27 +117,46 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
                 continue;
             o.start = s;
             if (o.hasEnd)
-                o.end = localZone->utcToWall(utc + o.duration);
+                o.end = localZone->utcToWall(utc + duration);
             out.push_back(o);
+        }
+        if (out.size() - before > kMaxOccurrencesPerEvent || out.size() > kMaxOccurrences) {
+            out.resize(before);
+            ++failed;
         }
     }
 
     if (!overrides.isEmpty()) {
-        // An entry without a UID is never matched; an override is never removed.
-        QHash<int, QString> folded;
+        // Only series whose UID some override names can lose an occurrence. An
+        // entry without a UID is never matched; an override is never removed.
+        QSet<QString> named;
+        for (const OverrideKey &k : std::as_const(overrides))
+            named.insert(k.uid);
+        std::vector<QString> folded(cal.events.size());
+        std::vector<char> candidate(cal.events.size(), 0);
+        for (size_t i = 0; i < cal.events.size(); ++i) {
+            const CalendarEvent &ev = cal.events[i];
+            if (ev.recurrenceId.present || ev.uid.isEmpty())
+                continue;
+            folded[i] = ev.uid.toCaseFolded();
+            candidate[i] = named.contains(folded[i]);
+        }
         out.erase(std::remove_if(out.begin(), out.end(),
                                  [&](const Occurrence &o) {
-                                     const CalendarEvent &ev = cal.events[size_t(o.event)];
-                                     if (ev.recurrenceId.present || ev.uid.isEmpty())
-                                         return false;
-                                     auto it = folded.find(o.event);
-                                     if (it == folded.end())
-                                         it = folded.insert(o.event, ev.uid.toCaseFolded());
-                                     return overrides.contains({it.value(), o.start});
+                                     return candidate[size_t(o.event)]
+                                         && overrides.contains({folded[size_t(o.event)], o.start});
                                  }),
                   out.end());
     }
     if (skipped)
         *skipped = failed;
     return out;
+}
+
+qint64 eventDuration(const CalendarEvent &ev, const ZoneTable &local)
+{
+    if (!ev.end.present)
+        return 0;
+    const Clock clock{&local};
+    return clock.toUtc(ev.end) - clock.toUtc(ev.start);
 }

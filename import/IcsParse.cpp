@@ -45,30 +45,58 @@ struct Property {
     QByteArrayView value;  // after the first ":" outside quotes
 };
 
+// The properties the import reads, by their name's length and spelling.
+bool isReadProperty(QByteArrayView name)
+{
+    switch (name.size()) {
+    case 3: return is(name, "UID");
+    case 5: return is(name, "DTEND") || is(name, "RRULE");
+    case 6: return is(name, "EXDATE");
+    case 7: return is(name, "DTSTART") || is(name, "SUMMARY");
+    case 8: return is(name, "LOCATION") || is(name, "ATTENDEE") || is(name, "DURATION");
+    case 10: return is(name, "CATEGORIES");
+    case 11: return is(name, "DESCRIPTION");
+    case 13: return is(name, "RECURRENCE-ID");
+    default: return false;
+    }
+}
+
 // A property line is its name up to the first ";" or ":", its parameters, whose
 // quoted values may hold ":" and ";", and its value after the first ":" outside
-// quotes. A line without that ":" is no property line.
+// quotes. A line without that ":" is no property line. Lines of properties the
+// import does not read are not taken apart.
 bool splitProperty(QByteArrayView line, Property &p)
 {
     const qsizetype n = line.size();
+    const char *d = line.data();
     qsizetype i = 0;
-    while (i < n && line[i] != ';' && line[i] != ':')
+    while (i < n && d[i] != ';' && d[i] != ':')
         ++i;
     if (i == n)
         return false;
     p.name = line.first(i);
+    if (!isReadProperty(p.name))
+        return false;
     const qsizetype ps = i;
-    if (line[i] == ';') {
-        bool quoted = false;
-        for (; i < n; ++i) {
-            const char c = line[i];
-            if (c == '"')
-                quoted = !quoted;
-            else if (c == ':' && !quoted)
-                break;
-        }
-        if (i == n)
+    if (d[i] == ';') {
+        const char *colon = static_cast<const char *>(std::memchr(d + i, ':', size_t(n - i)));
+        if (!colon)
             return false;
+        if (std::memchr(d + i, '"', size_t(colon - (d + i)))) {
+            // Quotes before the first ":": that ":" may be inside them.
+            bool quoted = false;
+            for (; i < n; ++i) {
+                const char c = d[i];
+                if (c == '"')
+                    quoted = !quoted;
+                else if (c == ':' && !quoted)
+                    break;
+            }
+            if (i == n)
+                return false;
+        } else {
+            i = colon - d;
+        }
     }
     p.params = line.sliced(ps, i - ps);
     p.value = line.sliced(i + 1);
@@ -79,27 +107,29 @@ bool splitProperty(QByteArrayView line, Property &p)
 template <typename F>
 void forEachParam(QByteArrayView params, F f)
 {
+    const char *d = params.data();
     const qsizetype n = params.size();
     qsizetype i = 0;
     while (i < n) {
-        if (params[i] == ';') {
+        if (d[i] == ';') {
             ++i;
             continue;
         }
         const qsizetype start = i;
-        bool quoted = false;
-        while (i < n) {
-            const char c = params[i];
-            if (c == '"')
-                quoted = !quoted;
-            else if (c == ';' && !quoted)
-                break;
+        qsizetype eq = -1;
+        while (i < n && d[i] != ';' && d[i] != '=')
             ++i;
+        if (i < n && d[i] == '=') {
+            eq = i++;
+            if (i < n && d[i] == '"') {
+                const char *close = static_cast<const char *>(std::memchr(d + i + 1, '"', size_t(n - i - 1)));
+                i = close ? close - d + 1 : n;
+            }
+            const char *semi = i < n ? static_cast<const char *>(std::memchr(d + i, ';', size_t(n - i))) : nullptr;
+            i = semi ? semi - d : n;
         }
-        QByteArrayView piece = params.sliced(start, i - start);
-        const qsizetype eq = piece.indexOf('=');
-        QByteArrayView key = eq < 0 ? piece : piece.first(eq);
-        QByteArrayView val = eq < 0 ? QByteArrayView() : piece.sliced(eq + 1);
+        QByteArrayView key = params.sliced(start, (eq < 0 ? i : eq) - start);
+        QByteArrayView val = eq < 0 ? QByteArrayView() : params.sliced(eq + 1, i - eq - 1);
         if (val.size() >= 2 && val.front() == '"' && val.back() == '"')
             val = val.sliced(1, val.size() - 2);
         else if (!val.isEmpty() && val.front() == '"')
@@ -139,54 +169,67 @@ enum class TextKind { SummaryOrDescription, Location, Categories };
 // dropped; in a location both become ", " (an address split over lines); other
 // escaped characters lose their backslash. Categories keep every other escape
 // as written.
-QString unescapeText(QByteArrayView v, TextKind kind)
+QString unescapeText(QByteArrayView v, TextKind kind, QByteArray &scratch)
 {
-    if (v.indexOf('\\') < 0)
-        return QString::fromUtf8(v);
-    QByteArray out;
-    out.reserve(v.size() + 16);
     const qsizetype n = v.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = v[i];
+    const char *src = v.data();
+    const char *bs = static_cast<const char *>(std::memchr(src, '\\', size_t(n)));
+    if (!bs)
+        return QString::fromUtf8(v);
+    // No escape grows by more than two bytes ("\n" to "<br>").
+    if (scratch.size() < 2 * n + 8)
+        scratch.resize(2 * n + 8); // one scratch buffer serves every value
+    char *out = scratch.data();
+    qsizetype w = bs - src;
+    std::memcpy(out, src, size_t(w));
+    for (qsizetype i = w; i < n; ++i) {
+        const char c = src[i];
         if (c != '\\') {
-            out.append(c);
+            out[w++] = c;
             continue;
         }
         if (i + 1 >= n) {
             if (kind == TextKind::Categories)
-                out.append(c);
+                out[w++] = c;
             break;
         }
-        const char e = v[++i];
+        const char e = src[++i];
         switch (e) {
         case '\\':
         case ';':
         case ',':
-            out.append(e);
+            out[w++] = e;
             break;
         case 'n':
         case 'N':
-            if (kind == TextKind::SummaryOrDescription)
-                out.append("<br>");
-            else if (kind == TextKind::Location)
-                out.append(", ");
-            else
-                out.append('\\').append(e);
+            if (kind == TextKind::SummaryOrDescription) {
+                std::memcpy(out + w, "<br>", 4);
+                w += 4;
+            } else if (kind == TextKind::Location) {
+                out[w++] = ',';
+                out[w++] = ' ';
+            } else {
+                out[w++] = '\\';
+                out[w++] = e;
+            }
             break;
         case 'r':
-            if (kind == TextKind::Location)
-                out.append(", ");
-            else if (kind == TextKind::Categories)
-                out.append('\\').append(e);
+            if (kind == TextKind::Location) {
+                out[w++] = ',';
+                out[w++] = ' ';
+            } else if (kind == TextKind::Categories) {
+                out[w++] = '\\';
+                out[w++] = e;
+            }
             break;
         default:
             if (kind == TextKind::Categories)
-                out.append('\\');
-            out.append(e);
+                out[w++] = '\\';
+            out[w++] = e;
             break;
         }
     }
-    return QString::fromUtf8(out);
+    return QString::fromUtf8(out, w);
 }
 
 inline bool digits(QByteArrayView v, qsizetype from, qsizetype len, int &out)
@@ -223,6 +266,8 @@ private:
     QByteArrayView m_duration;
     QHash<QByteArray, const ZoneTable *> m_zones;
     QByteArray m_lastTzid;
+    QByteArray m_scratch;
+    QByteArray m_attendees;
     const ZoneTable *m_lastZone = nullptr;
 };
 
@@ -300,21 +345,27 @@ bool Parser::dateValue(QByteArrayView raw, QByteArrayView params, EventTime &out
 // adds " (address)"; the calendar address after the ":" is not part of it.
 void Parser::attendee(QByteArrayView params)
 {
-    QString text;
+    // Collected as UTF-8 for the whole block; made a text once at its end.
+    if (m_hasAttendees)
+        m_attendees.append(", ");
+    const qsizetype own = m_attendees.size();
     forEachParam(params, [&](QByteArrayView k, QByteArrayView v) {
         if (is(k, "CN")) {
-            if (!text.isEmpty())
-                text += QLatin1String(", ");
-            text += QString::fromUtf8(v);
+            if (m_attendees.size() > own)
+                m_attendees.append(", ");
+            m_attendees.append(v);
         } else if (is(k, "EMAIL")) {
-            text += QLatin1String(" (") + QString::fromUtf8(v) + u')';
+            m_attendees.append(" (").append(v).append(')');
         }
     });
-    text = text.trimmed();
-    if (m_ev.attendees.isEmpty() && !m_hasAttendees)
-        m_ev.attendees = text;
-    else
-        m_ev.attendees += QLatin1String(", ") + text;
+    // This attendee's text, trimmed.
+    const QByteArrayView text(m_attendees.constData() + own, m_attendees.size() - own);
+    const QByteArrayView t = trimmed(text);
+    if (t.size() != text.size()) {
+        const QByteArray copy = t.toByteArray();
+        m_attendees.truncate(own);
+        m_attendees.append(copy);
+    }
     m_hasAttendees = true;
 }
 
@@ -417,13 +468,13 @@ void Parser::property(QByteArrayView line)
                 m_bad = true;
         } else if (is(name, "SUMMARY")) {
             if (!isMissingValue(p.value))
-                m_ev.summary = unescapeText(trimmed(p.value), TextKind::SummaryOrDescription);
+                m_ev.summary = unescapeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch);
         }
         return;
     case 8:
         if (is(name, "LOCATION")) {
             if (!isMissingValue(p.value))
-                m_ev.location = unescapeText(p.value, TextKind::Location);
+                m_ev.location = unescapeText(p.value, TextKind::Location, m_scratch);
         } else if (is(name, "ATTENDEE")) {
             attendee(p.params);
         } else if (is(name, "DURATION")) {
@@ -434,13 +485,13 @@ void Parser::property(QByteArrayView line)
     case 10:
         if (is(name, "CATEGORIES")) {
             if (!isMissingValue(p.value))
-                m_ev.categories = unescapeText(p.value, TextKind::Categories);
+                m_ev.categories = unescapeText(p.value, TextKind::Categories, m_scratch);
         }
         return;
     case 11:
         if (is(name, "DESCRIPTION")) {
             if (!isMissingValue(p.value))
-                m_ev.description = unescapeText(trimmed(p.value), TextKind::SummaryOrDescription);
+                m_ev.description = unescapeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch);
         }
         return;
     case 13:
@@ -477,6 +528,8 @@ void Parser::finish()
     }
     if (!m_ev.start.present)
         return; // nothing to place in time
+    if (m_hasAttendees)
+        m_ev.attendees = QString::fromUtf8(m_attendees);
     m_cal.events.push_back(std::move(m_ev));
 }
 
@@ -499,6 +552,7 @@ void Parser::run(const QByteArray &text)
             m_bad = false;
             m_hasDuration = false;
             m_hasAttendees = false;
+            m_attendees.clear();
             inEvent = outsideAlarm = true;
         } else if (line.size() == 12 && is(line, "BEGIN:VALARM")) {
             outsideAlarm = false;

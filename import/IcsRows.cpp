@@ -3,9 +3,13 @@
 #include "app/AppState.h"
 #include "import/DateText.h"
 #include "import/IcsImport.h"
+#include "import/ZoneTable.h"
 #include "mainwindow/RowSort.h"
 
-#include <QHash>
+#include <QTimeZone>
+
+#include <limits>
+#include <vector>
 
 QString dataColumnCaption(int c)
 {
@@ -74,7 +78,7 @@ QString beginText(qint64 wall)
     return QString(reinterpret_cast<const QChar *>(b), 16);
 }
 
-QString lineNumberText(int n)
+QString formatLineNumber(int n)
 {
     char16_t b[12];
     int len = 0;
@@ -91,25 +95,40 @@ QString lineNumberText(int n)
     return QString(reinterpret_cast<const QChar *>(b), pos);
 }
 
+// Line numbers are the same in every run: made once, shared by all rows.
+const QString &lineNumberText(int n)
+{
+    static std::vector<QString> texts(1);
+    while (size_t(n) >= texts.size())
+        texts.push_back(formatLineNumber(int(texts.size())));
+    return texts[size_t(n)];
+}
+
+// The date cells of one run: a direct-mapped cache by day, since the rows of a
+// run fall on comparatively few days and formatting a date is slow.
 class DateCells {
 public:
-    explicit DateCells(DateCellStyle style) : m_style(style) {}
+    explicit DateCells(DateCellStyle style) : m_style(style), m_day(Size, Empty), m_text(Size) {}
     const QString &of(qint64 wall)
     {
         const qint64 day = wall >= 0 ? wall / 86400 : (wall - 86399) / 86400;
-        auto it = m_cache.constFind(day);
-        if (it != m_cache.constEnd())
-            return it.value();
+        const size_t slot = size_t(day) & (Size - 1);
+        if (m_day[slot] == day)
+            return m_text[slot];
         const DateFields f = wallFields(wall);
-        QString text = m_style == DateCellStyle::Fixed
+        m_text[slot] = m_style == DateCellStyle::Fixed
             ? QString::asprintf("%04d-%02d-%02d", f.year, f.month, f.day)
             : abbreviatedDate(QDate(f.year, f.month, f.day));
-        return m_cache.insert(day, text).value();
+        m_day[slot] = day;
+        return m_text[slot];
     }
 
 private:
+    static constexpr size_t Size = 1 << 16;
+    static constexpr qint64 Empty = std::numeric_limits<qint64>::min();
     DateCellStyle m_style;
-    QHash<qint64, QString> m_cache;
+    std::vector<qint64> m_day;
+    std::vector<QString> m_text;
 };
 
 } // namespace
@@ -132,15 +151,25 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
         return t; // no file: the columns only
     t.fileName = o.fileName;
 
-    int skipped = 0;
-    const std::vector<Occurrence> occ = collectOccurrences(*cal, o.from, o.to, &skipped);
-    t.skippedEvents = cal->badEvents + skipped;
+    std::shared_ptr<const OccurrenceMemo> memo = cal->occurrences;
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (!memo || memo->from != o.from || memo->to != o.to || memo->zone != zone) {
+        auto fresh = std::make_shared<OccurrenceMemo>();
+        fresh->from = o.from;
+        fresh->to = o.to;
+        fresh->zone = zone;
+        fresh->list = collectOccurrences(*cal, o.from, o.to, &fresh->skipped);
+        memo = fresh;
+        cal->occurrences = memo;
+    }
+    const std::vector<Occurrence> &occ = memo->list;
+    const std::shared_ptr<const ZoneTable> localZone = ZoneTable::local();
+    t.skippedEvents = cal->badEvents + memo->skipped;
 
     const int ncols = int(t.dataColumns.size());
     const QList<int> cols = t.dataColumns;
     int maxLen[DataColumnCount] = {};
     DateCells dates(o.dateStyle);
-    const QString empty;
     int lastEvent = -1;
     QString hours;
     t.rows.reserve(occ.size());
@@ -148,28 +177,28 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
     for (const Occurrence &x : occ) {
         const CalendarEvent &ev = cal->events[size_t(x.event)];
         if (x.event != lastEvent) {
-            hours = x.hasEnd ? hoursText(x.duration, o.separator) : QString();
+            hours = x.hasEnd ? hoursText(eventDuration(ev, *localZone), o.separator) : QString();
             lastEvent = x.event;
         }
         ++line;
-        QStringList row;
-        row.reserve(ncols);
+        QStringList row(ncols);
+        QString *cell = row.data();
         for (int k = 0; k < ncols; ++k) {
             const int c = cols[k];
             switch (c) {
-            case ColLineNo: row.append(lineNumberText(line)); break;
-            case ColFromDate: row.append(dates.of(x.start)); break;
-            case ColBegin: row.append(beginText(x.start)); break;
-            case ColToDate: row.append(x.hasEnd ? dates.of(x.end) : empty); break;
-            case ColEnd: row.append(x.hasEnd ? beginText(x.end) : empty); break;
-            case ColSummary: row.append(ev.summary); break;
-            case ColCategories: row.append(ev.categories); break;
-            case ColDescription: row.append(ev.description); break;
-            case ColLocation: row.append(ev.location); break;
-            case ColAttendees: row.append(ev.attendees); break;
-            case ColHours: row.append(hours); break;
+            case ColLineNo: cell[k] = lineNumberText(line); break;
+            case ColFromDate: cell[k] = dates.of(x.start); break;
+            case ColBegin: cell[k] = beginText(x.start); break;
+            case ColToDate: if (x.hasEnd) cell[k] = dates.of(x.end); break;
+            case ColEnd: if (x.hasEnd) cell[k] = beginText(x.end); break;
+            case ColSummary: cell[k] = ev.summary; break;
+            case ColCategories: cell[k] = ev.categories; break;
+            case ColDescription: cell[k] = ev.description; break;
+            case ColLocation: cell[k] = ev.location; break;
+            case ColAttendees: cell[k] = ev.attendees; break;
+            case ColHours: cell[k] = hours; break;
             }
-            const int len = int(row.constLast().size());
+            const int len = int(cell[k].size());
             if (len > maxLen[c])
                 maxLen[c] = len;
         }

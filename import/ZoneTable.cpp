@@ -81,7 +81,11 @@ std::shared_ptr<const ZoneTable> ZoneTable::utc()
 
 int ZoneTable::offsetAtUtc(qint64 utc) const
 {
+    const size_t h = m_hint;
+    if ((h == 0 || m_at[h - 1] <= utc) && (h == m_at.size() || utc < m_at[h]))
+        return m_offset[h];
     const auto pos = std::upper_bound(m_at.begin(), m_at.end(), utc) - m_at.begin();
+    m_hint = size_t(pos);
     return m_offset[size_t(pos)];
 }
 

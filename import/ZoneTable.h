@@ -35,4 +35,7 @@ private:
     QByteArray m_id;
     std::vector<qint64> m_at;  // UTC instants of offset changes, ascending
     std::vector<int> m_offset; // m_offset[i] holds from m_at[i-1] to m_at[i]; one more entry than m_at
+    // The span of the last look-up: conversions come in runs of nearby instants.
+    // The import runs on the UI thread only.
+    mutable size_t m_hint = 0;
 };

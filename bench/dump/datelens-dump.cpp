@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <ctime>
 
 #ifdef DL_WITH_LIBICAL
 long long libicalParseAndExpand(const QByteArray &text, int endYear, int endMonth, int endDay);
@@ -34,6 +35,14 @@ static int usage()
     std::fprintf(stderr, "usage: datelens-dump [--from YYYY-MM-DD] [--to YYYY-MM-DD] "
                          "[--repeat N] [--no-libical] [--bench-recurrence] FILE\n");
     return 2;
+}
+
+// CPU time of the process: on a busy machine wall time also counts the waiting.
+static qint64 cpuNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 static long peakKiB()
@@ -107,12 +116,14 @@ int main(int argc, char **argv)
     QString error;
     QElapsedTimer timer;
     timer.start();
+    qint64 cpu0 = cpuNs();
     if (!readCalendarFile(path, cache, &error)) {
         std::fprintf(stderr, "datelens-dump: %s\n", qPrintable(error));
         return 1;
     }
     OccurrenceTable table = buildOccurrenceTable(cache.calendar.get(), options);
     const qint64 firstNs = timer.nsecsElapsed();
+    const qint64 firstCpu = cpuNs() - cpu0;
 
     if (repeat <= 0) {
         QTextStream out(stdout);
@@ -128,11 +139,13 @@ int main(int argc, char **argv)
 
     const size_t rows = table.rows.size();
     table = OccurrenceTable();
-    qint64 bestRerun = -1, totalRerun = 0;
+    qint64 bestRerun = -1, totalRerun = 0, rerunCpu = 0;
     for (int i = 0; i < repeat; ++i) {
         timer.restart();
+        cpu0 = cpuNs();
         OccurrenceTable t = buildOccurrenceTable(cache.calendar.get(), options);
         const qint64 ns = timer.nsecsElapsed();
+        rerunCpu += cpuNs() - cpu0;
         totalRerun += ns;
         if (bestRerun < 0 || ns < bestRerun)
             bestRerun = ns;
@@ -145,9 +158,14 @@ int main(int argc, char **argv)
     std::printf("file: %s, %.1f MB, %zu rows, %zu events, %d not readable\n",
                 qPrintable(path), mb, rows, cache.calendar->events.size(),
                 cache.calendar->badEvents);
-    std::printf("first run (read, parse, expand, rows): %.3f s, %.1f MB/s\n", firstS, mb / firstS);
-    std::printf("rerun from cache (mean of %d): %.3f s, %.1f MB/s, best %.3f s; first/rerun %.2fx\n",
-                repeat, rerunS, mb / rerunS, double(bestRerun) / 1e9, firstS / rerunS);
+    const double firstCpuS = double(firstCpu) / 1e9;
+    const double rerunCpuS = double(rerunCpu) / repeat / 1e9;
+    std::printf("first run (read, parse, expand, rows): %.3f s, %.1f MB/s; CPU %.3f s, %.1f MB/s\n",
+                firstS, mb / firstS, firstCpuS, mb / firstCpuS);
+    std::printf("rerun from cache (mean of %d): %.3f s, %.1f MB/s, best %.3f s; CPU %.3f s, "
+                "%.1f MB/s\n",
+                repeat, rerunS, mb / rerunS, double(bestRerun) / 1e9, rerunCpuS, mb / rerunCpuS);
+    std::printf("first run / rerun: %.2fx (CPU %.2fx)\n", firstS / rerunS, firstCpuS / rerunCpuS);
     std::printf("peak memory: %.1f MB, %.2fx the file size\n", peak / 1024.0,
                 peak * 1024.0 / size);
     std::fflush(stdout);
@@ -156,13 +174,16 @@ int main(int argc, char **argv)
         QFile f(path);
         if (f.open(QIODevice::ReadOnly)) {
             timer.restart();
+            cpu0 = cpuNs();
             const QByteArray text = f.readAll();
             const long long n =
                 libicalParseAndExpand(text, toDate.year(), toDate.month(), toDate.day());
             const double icalS = double(timer.nsecsElapsed()) / 1e9;
-            std::printf("libical parse and expand to %s: %.3f s (%lld occurrences); "
-                        "libical/ours %.1fx\n",
-                        qPrintable(toDate.toString(Qt::ISODate)), icalS, n, icalS / firstS);
+            const double icalCpuS = double(cpuNs() - cpu0) / 1e9;
+            std::printf("libical parse and expand to %s: %.3f s, CPU %.3f s (%lld occurrences); "
+                        "libical/ours %.1fx (CPU %.1fx)\n",
+                        qPrintable(toDate.toString(Qt::ISODate)), icalS, icalCpuS, n,
+                        icalS / firstS, icalCpuS / firstCpuS);
         }
     }
 #else
