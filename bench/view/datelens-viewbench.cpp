@@ -114,13 +114,15 @@ int main(int argc, char **argv)
 
     // Each round hides a column and shows it again: two rebuilds.
     auto *box = w->findChild<QCheckBox *>(QStringLiteral("cbLocation"));
-    std::vector<double> times;
+    std::vector<double> times, paints;
     for (int r = 0; r < rounds; ++r) {
         for (int k = 0; k < 2; ++k) {
             t.restart();
             box->click();
+            const qint64 rebuilt = t.nsecsElapsed();
             QCoreApplication::processEvents(); // the repaint of the list
             times.push_back(t.nsecsElapsed() / 1e6);
+            paints.push_back((t.nsecsElapsed() - rebuilt) / 1e6);
         }
     }
     if (w->listModel().rowCount() != rows) {
@@ -129,6 +131,7 @@ int main(int argc, char **argv)
     }
     std::printf("check box change to rebuilt list: median %.1f ms, max %.1f ms (%zu rebuilds)\n",
                 median(times), *std::max_element(times.begin(), times.end()), times.size());
+    std::printf("  of which repaint: median %.1f ms\n", median(paints));
 
     // Sorting by a date column through the header, for comparison.
     QHeaderView *h = w->listView()->horizontalHeader();
