@@ -44,6 +44,9 @@ public:
     void ProcessFile();
     void setDateRange();
     static QDateTime StrToDate(const QString &text);
+    /// Shows a calendar file chosen or dropped by the user: always read anew
+    /// from disk (view changes reuse what was read).
+    void openFile(const QString &path);
 
     // Settings: "R" reads, "S" saves.
     void Preferences(const QString &mode);

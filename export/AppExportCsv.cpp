@@ -1,4 +1,62 @@
-// App's CSV export.
-#include "app/App.h"
+// App's CSV export: the save dialog, the file and the closing message.
+#include "export/AppExportCsv.h"
 
-void App::ExportDataCSV() {}
+#include "app/App.h"
+#include "export/CsvWriter.h"
+#include "mainwindow/OccurrenceModel.h"
+#include "mainwindow/Window1.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QFileDialog>
+
+CsvSaveDialog &csvSaveDialog()
+{
+    static CsvSaveDialog dialog;
+    return dialog;
+}
+
+namespace {
+
+// Shows the wait cursor for its lifetime.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+void App::ExportDataCSV()
+{
+    Window1 *window = Window1::existing();
+    const QString title = ltWin1Btn1();
+    const QString suggested = suggestedCsvName(QDate::currentDate(), file);
+    QString path;
+    if (csvSaveDialog())
+        path = csvSaveDialog()(window, title, suggested);
+    else
+        path = QFileDialog::getSaveFileName(window, title, suggested);
+    if (path.isEmpty())
+        return;
+
+    CsvWriteResult result;
+    {
+        const WaitCursor wait;
+        QStringList headings;
+        std::vector<QStringList> noRows;
+        if (window) {
+            const OccurrenceModel &list = window->listModel();
+            result = writeCsv(path, list.table().headings, list.table().rows, textQual);
+        } else {
+            result = writeCsv(path, headings, noRows, textQual);
+        }
+    }
+    if (result.status == CsvWriteResult::Ok) {
+        showMessage(ltExportCSV2(), QString());
+        return;
+    }
+    // A failed write is never reported as success; the target stays as it was.
+    showMessage(result.error.isEmpty() ? ltExportCSV1() : result.error, QString());
+}

@@ -1,9 +1,95 @@
 // App's import operations: choosing and opening a file, rebuilding the list and
-// the date range.
+// the date range. The work itself is done by the core (import/IcsImport.h);
+// this is the glue to the windows.
 #include "app/App.h"
+#include "import/DateText.h"
+#include "import/IcsImport.h"
+#include "mainwindow/Window1.h"
 
-void App::GetFile() {}
-void App::ProcessFile() {}
-void App::setDateRange() {}
-QDateTime App::StrToDate(const QString &) { return {}; }
-void App::Event_OpenDocument(const QString &path) { file = path; ProcessFile(); }
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+// The last count of unreadable events told for a file, so that view changes do
+// not repeat the same message.
+QString s_toldFile;
+int s_toldCount = -1;
+} // namespace
+
+void App::GetFile()
+{
+    QApplication::restoreOverrideCursor();
+    const QString path = QFileDialog::getOpenFileName(Window1::get(), ltGetFile1());
+    if (path.isEmpty())
+        return; // cancelled: the file shown stays
+    openFile(path);
+}
+
+void App::openFile(const QString &path)
+{
+    // Opening reads from disk again, even the file shown: it may have changed.
+    // What was shown stays when the file cannot be read.
+    LineCache fresh;
+    QString error;
+    if (!readCalendarFile(path, fresh, &error)) {
+        showMessage(error);
+        return;
+    }
+    file = path;
+    lineCache = std::move(fresh);
+    s_toldFile.clear();
+    ProcessFile();
+}
+
+void App::Event_OpenDocument(const QString &path)
+{
+    if (!path.isEmpty())
+        openFile(path);
+}
+
+void App::ProcessFile()
+{
+    Window1 *w = Window1::get();
+    ImportOptions options;
+    options.from = dateFrom.date();
+    options.to = dateTo.date();
+    options.colStatus = colStatus;
+    options.sortCol = int(sortCol);
+    options.separator = w->separatorText();
+    options.dateStyle = DateCellStyle::Localised;
+
+    if (file.isEmpty()) {
+        w->showOccurrences(buildOccurrenceTable(nullptr, options));
+        return;
+    }
+    if (lineCache.filesv != file || !lineCache.calendar) {
+        QString error;
+        if (!readCalendarFile(file, lineCache, &error)) {
+            // The list and the cache stay as they were.
+            showMessage(error);
+            return;
+        }
+    }
+    options.fileName = QFileInfo(file).fileName();
+    OccurrenceTable table = buildOccurrenceTable(lineCache.calendar.get(), options);
+    const int total = tableWidth(table);
+    const int skipped = table.skippedEvents;
+    w->showOccurrences(std::move(table));
+    if (total > 900)
+        w->widenTo(total);
+    w->setWindowTitle(options.fileName);
+    if (skipped > 0 && (s_toldFile != file || s_toldCount != skipped)) {
+        s_toldFile = file;
+        s_toldCount = skipped;
+        showMessage(skippedEventsMessage(skipped));
+    }
+}
+
+void App::setDateRange()
+{
+    dateRangeForMode(dateRange, QDateTime::currentDateTime(), dateFrom, dateTo);
+    Window1::get()->setDateCaptions(abbreviatedDate(dateFrom.date()), abbreviatedDate(dateTo.date()));
+}
+
+QDateTime App::StrToDate(const QString &text) { return strToDate(text); }

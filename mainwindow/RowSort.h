@@ -1,9 +1,19 @@
 #pragma once
+// Ordering of the occurrence rows by one list column. Cells keep their display
+// text; the order comes from the value each text stands for.
+
 #include "import/OccurrenceTable.h"
+
 #include <Qt>
+#include <vector>
 
 /// Orders the rows by one list column, comparing by value (numbers as numbers,
 /// dates and times by time); a column at or beyond the column count leaves the
 /// order as it is. Stable, so equal cells keep their build order.
 void sortOccurrenceRows(OccurrenceTable &table, int listColumn,
                         Qt::SortOrder order = Qt::AscendingOrder);
+
+/// The row order sortOccurrenceRows would give, as old row indexes: entry i is
+/// the row that moves to place i. Empty when the column is out of range.
+std::vector<int> occurrenceSortOrder(const OccurrenceTable &table, int listColumn,
+                                     Qt::SortOrder order = Qt::AscendingOrder);

@@ -1,0 +1,193 @@
+// datelens-dump: the import of the main window run on a file, without a window.
+//
+//   datelens-dump [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--repeat N] FILE
+//
+// Prints one line per row of the list, in list order, the eleven columns
+// separated by tabs, the date columns as YYYY-MM-DD. Without a range it uses
+// 1904-01-01 .. 2099-12-31 (date-range mode 4). With --repeat N it prints no
+// rows but times the first run (reading the file) and N reruns from the cache,
+// the peak memory and, where built with libical, libical's time for parsing
+// the file and expanding its rules to the same end.
+#include "import/DateText.h"
+#include "import/IcsImport.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <ctime>
+
+#ifdef DL_WITH_LIBICAL
+long long libicalParseAndExpand(const QByteArray &text, int endYear, int endMonth, int endDay);
+#endif
+#ifdef DL_WITH_RECURRENCE_BENCH
+void runRecurrenceBenchmark(QTextStream &out);
+#endif
+
+static int usage()
+{
+    std::fprintf(stderr, "usage: datelens-dump [--from YYYY-MM-DD] [--to YYYY-MM-DD] "
+                         "[--repeat N] [--no-libical] [--bench-recurrence] FILE\n");
+    return 2;
+}
+
+// CPU time of the process: on a busy machine wall time also counts the waiting.
+static qint64 cpuNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+static long peakKiB()
+{
+    struct rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication qapp(argc, argv);
+    const QStringList args = qapp.arguments();
+    qint64 mode = 4;
+    QDateTime from, to;
+    dateRangeForMode(mode, QDateTime::currentDateTime(), from, to);
+    QDate fromDate = from.date(), toDate = to.date();
+    int repeat = 0;
+    bool withLibical = true, benchRecurrence = false;
+    QString path;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if ((a == "--from" || a == "--to" || a == "--repeat") && i + 1 < args.size()) {
+            const QString v = args[++i];
+            if (a == "--repeat") {
+                bool ok = false;
+                repeat = v.toInt(&ok);
+                if (!ok || repeat < 0)
+                    return usage();
+                continue;
+            }
+            const QDate d = QDate::fromString(v, Qt::ISODate);
+            if (!d.isValid()) {
+                std::fprintf(stderr, "datelens-dump: not a date: %s\n", qPrintable(v));
+                return 2;
+            }
+            (a == "--from" ? fromDate : toDate) = d;
+        } else if (a == "--no-libical") {
+            withLibical = false;
+        } else if (a == "--bench-recurrence") {
+            benchRecurrence = true;
+        } else if (a.startsWith("--") || !path.isEmpty()) {
+            return usage();
+        } else {
+            path = a;
+        }
+    }
+    if (benchRecurrence) {
+#ifdef DL_WITH_RECURRENCE_BENCH
+        QTextStream out(stdout);
+        runRecurrenceBenchmark(out);
+        out.flush();
+        if (path.isEmpty())
+            return 0;
+#else
+        std::fprintf(stderr, "datelens-dump: built without the recurrence benchmark\n");
+        return 2;
+#endif
+    }
+    if (path.isEmpty())
+        return usage();
+
+    ImportOptions options;
+    options.from = fromDate;
+    options.to = toDate;
+    options.separator = QStringLiteral(".");
+    options.dateStyle = DateCellStyle::Fixed;
+    options.fileName = QFileInfo(path).fileName();
+
+    LineCache cache;
+    QString error;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 cpu0 = cpuNs();
+    if (!readCalendarFile(path, cache, &error)) {
+        std::fprintf(stderr, "datelens-dump: %s\n", qPrintable(error));
+        return 1;
+    }
+    OccurrenceTable table = buildOccurrenceTable(cache.calendar.get(), options);
+    const qint64 firstNs = timer.nsecsElapsed();
+    const qint64 firstCpu = cpuNs() - cpu0;
+
+    if (repeat <= 0) {
+        QTextStream out(stdout);
+        out.setEncoding(QStringConverter::Utf8);
+        for (const QStringList &row : table.rows)
+            out << row.join(u'\t') << '\n';
+        out.flush();
+        if (table.skippedEvents > 0)
+            std::fprintf(stderr, "datelens-dump: %s\n",
+                         qPrintable(skippedEventsMessage(table.skippedEvents)));
+        return 0;
+    }
+
+    const size_t rows = table.rows.size();
+    table = OccurrenceTable();
+    qint64 bestRerun = -1, totalRerun = 0, rerunCpu = 0;
+    for (int i = 0; i < repeat; ++i) {
+        timer.restart();
+        cpu0 = cpuNs();
+        OccurrenceTable t = buildOccurrenceTable(cache.calendar.get(), options);
+        const qint64 ns = timer.nsecsElapsed();
+        rerunCpu += cpuNs() - cpu0;
+        totalRerun += ns;
+        if (bestRerun < 0 || ns < bestRerun)
+            bestRerun = ns;
+    }
+    const long peak = peakKiB();
+    const double size = double(QFileInfo(path).size());
+    const double mb = size / 1e6;
+    const double firstS = double(firstNs) / 1e9;
+    const double rerunS = double(totalRerun) / repeat / 1e9;
+    std::printf("file: %s, %.1f MB, %zu rows, %zu events, %d not readable\n",
+                qPrintable(path), mb, rows, cache.calendar->events.size(),
+                cache.calendar->badEvents);
+    const double firstCpuS = double(firstCpu) / 1e9;
+    const double rerunCpuS = double(rerunCpu) / repeat / 1e9;
+    std::printf("first run (read, parse, expand, rows): %.3f s, %.1f MB/s; CPU %.3f s, %.1f MB/s\n",
+                firstS, mb / firstS, firstCpuS, mb / firstCpuS);
+    std::printf("rerun from cache (mean of %d): %.3f s, %.1f MB/s, best %.3f s; CPU %.3f s, "
+                "%.1f MB/s\n",
+                repeat, rerunS, mb / rerunS, double(bestRerun) / 1e9, rerunCpuS, mb / rerunCpuS);
+    std::printf("first run / rerun: %.2fx (CPU %.2fx)\n", firstS / rerunS, firstCpuS / rerunCpuS);
+    std::printf("peak memory: %.1f MB, %.2fx the file size\n", peak / 1024.0,
+                peak * 1024.0 / size);
+    std::fflush(stdout);
+#ifdef DL_WITH_LIBICAL
+    if (withLibical) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            timer.restart();
+            cpu0 = cpuNs();
+            const QByteArray text = f.readAll();
+            const long long n =
+                libicalParseAndExpand(text, toDate.year(), toDate.month(), toDate.day());
+            const double icalS = double(timer.nsecsElapsed()) / 1e9;
+            const double icalCpuS = double(cpuNs() - cpu0) / 1e9;
+            std::printf("libical parse and expand to %s: %.3f s, CPU %.3f s (%lld occurrences); "
+                        "libical/ours %.1fx (CPU %.1fx)\n",
+                        qPrintable(toDate.toString(Qt::ISODate)), icalS, icalCpuS, n,
+                        icalS / firstS, icalCpuS / firstCpuS);
+        }
+    }
+#else
+    Q_UNUSED(withLibical);
+#endif
+    return 0;
+}

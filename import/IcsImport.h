@@ -1,0 +1,142 @@
+#pragma once
+// The calendar import without any window: reading an .ics file into the line
+// cache, the events of its VEVENT blocks, their occurrences in a date range
+// (recurrences expanded, EXDATEs and RECURRENCE-ID overrides applied) and the
+// rows of the occurrence list.
+
+#include "import/LineCache.h"
+#include "import/OccurrenceTable.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QVector>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class ZoneTable;
+
+/// A DTSTART, DTEND, RECURRENCE-ID or EXDATE value: a wall time of its zone.
+struct EventTime {
+    /// Wall time as written (a date alone stands for 12:00:00 of its day).
+    qint64 wall = 0;
+    /// Zone of the wall time: UTC for a value ending in "Z", the zone its TZID
+    /// names when the database knows it; nullptr for a floating time, a date or
+    /// an unknown TZID, which are taken as local time as written.
+    const ZoneTable *zone = nullptr;
+    /// Written as a date alone.
+    bool isDate = false;
+    bool present = false;
+};
+
+/// One VEVENT block as read.
+struct CalendarEvent {
+    EventTime start, end, recurrenceId;
+    std::vector<EventTime> exdates;
+    /// The rule text as written.
+    QString rrule;
+    bool hasRrule = false;
+    /// Cell texts, escapes resolved.
+    QString summary, categories, description, location, attendees;
+    QString uid;
+    /// Line of the block's BEGIN:VEVENT in the unfolded text, counted from 1.
+    int line = 0;
+};
+
+/// One occurrence in the range: an event or one start of its rule, in local
+/// wall time.
+struct Occurrence {
+    qint64 start = 0;
+    qint64 end = 0;
+    int event = 0;
+    bool hasEnd = false;
+};
+
+/// The occurrences of one range, kept with the events: view changes that keep
+/// the range (columns, separator, sorting) do not expand the series again.
+struct OccurrenceMemo {
+    QDate from, to;
+    QByteArray zone; // the computer's time zone they were converted to
+    std::vector<Occurrence> list;
+    int skipped = 0;
+};
+
+/// All events of one calendar file.
+struct ParsedCalendar {
+    std::deque<CalendarEvent> events; // grows without moving what it holds
+    /// VEVENT blocks that could not be read (a bad date or duration).
+    int badEvents = 0;
+    /// Keeps the zones the events point to alive.
+    std::vector<std::shared_ptr<const ZoneTable>> zones;
+    /// The occurrences of the last range asked for.
+    mutable std::shared_ptr<const OccurrenceMemo> occurrences;
+};
+
+/// Unfolds the bytes of a calendar file in place: a line that starts with a
+/// blank or a tab continues the line before it (that one character removed),
+/// line ends (CR LF, LF or CR) become one LF between lines, empty and
+/// white-space-only lines are dropped, a leading byte-order mark is skipped.
+/// Works on bytes, so a fold inside a UTF-8 sequence gives the character whole.
+void unfoldCalendarBytes(QByteArray &text);
+
+/// True when the bytes are well-formed UTF-8.
+bool isValidUtf8(const char *data, qsizetype size);
+
+/// Reads the events of unfolded calendar text.
+std::shared_ptr<ParsedCalendar> parseCalendarText(const QByteArray &unfolded);
+
+/// Reads a calendar file from disk, unfolds and parses it. On success replaces
+/// the cache (key: the exact path) and returns true; otherwise leaves the cache
+/// as it was and puts a message for the user into *error.
+bool readCalendarFile(const QString &path, LineCache &cache, QString *error);
+
+/// How the two date columns ("From date", "To date") are written.
+enum class DateCellStyle {
+    Localised, ///< The user's locale (the list on screen).
+    Fixed      ///< YYYY-MM-DD, locale-independent (datelens-dump, tests).
+};
+
+/// What a run takes from the application's state.
+struct ImportOptions {
+    /// The shown range; only the dates count.
+    QDate from, to;
+    /// Column flags by data column; missing entries count as shown.
+    QVector<qint64> colStatus;
+    /// List column sorted by.
+    int sortCol = 0;
+    /// Decimal separator of the hours cells, as the main window shows it.
+    QString separator = QStringLiteral(",");
+    DateCellStyle dateStyle = DateCellStyle::Localised;
+    /// Name for the window title.
+    QString fileName;
+};
+
+/// The occurrences of the events in the range, in event order and, within a
+/// recurring event, by start; overridden occurrences removed. *skipped counts
+/// events whose rule could not be evaluated.
+std::vector<Occurrence> collectOccurrences(const ParsedCalendar &calendar, const QDate &from,
+                                           const QDate &to, int *skipped);
+
+/// End minus start of an event in elapsed seconds, both converted from their
+/// zones (local is the computer's zone); 0 without an end.
+qint64 eventDuration(const CalendarEvent &event, const ZoneTable &local);
+
+/// The hours cell of a duration in seconds: whole minutes in hours, two
+/// decimals, with separator as decimal mark.
+QString hoursText(qint64 durationSeconds, const QString &separator);
+
+/// Headings and initial widths of the eleven data columns.
+QString dataColumnCaption(int dataColumn);
+int initialColumnWidth(int dataColumn);
+
+/// Builds the whole list: columns, rows in event order, widths, sorted by the
+/// sort column. calendar may be null (no file): only the columns are set.
+OccurrenceTable buildOccurrenceTable(const ParsedCalendar *calendar, const ImportOptions &options);
+
+/// 70 plus the widths of the shown columns: the width the window needs.
+int tableWidth(const OccurrenceTable &table);
+
+/// The message telling the user how many events could not be read.
+QString skippedEventsMessage(int count);

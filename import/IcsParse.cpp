@@ -1,0 +1,579 @@
+// Event extraction: the VEVENT blocks of unfolded calendar text become events.
+// Works on the UTF-8 bytes and makes a QString only for a value that is kept.
+#include "import/DateText.h"
+#include "import/IcsImport.h"
+#include "import/ZoneTable.h"
+
+#include <QHash>
+
+#include <cstring>
+
+namespace {
+
+inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+// Case-insensitive equality with an upper-case ASCII literal.
+template <size_t N>
+inline bool is(QByteArrayView a, const char (&lit)[N])
+{
+    if (a.size() != qsizetype(N - 1))
+        return false;
+    for (size_t i = 0; i < N - 1; ++i)
+        if (lowerAscii(a[qsizetype(i)]) != lowerAscii(lit[i]))
+            return false;
+    return true;
+}
+
+inline bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+QByteArrayView trimmed(QByteArrayView v)
+{
+    qsizetype b = 0, e = v.size();
+    while (b < e && isSpace(v[b]))
+        ++b;
+    while (e > b && isSpace(v[e - 1]))
+        --e;
+    return v.sliced(b, e - b);
+}
+
+struct Property {
+    QByteArrayView name;   // up to the first ";" or ":"
+    QByteArrayView params; // from the first ";" up to the value's ":", or empty
+    QByteArrayView value;  // after the first ":" outside quotes
+};
+
+// The properties the import reads, by their name's length and spelling.
+bool isReadProperty(QByteArrayView name)
+{
+    switch (name.size()) {
+    case 3: return is(name, "UID");
+    case 5: return is(name, "DTEND") || is(name, "RRULE");
+    case 6: return is(name, "EXDATE");
+    case 7: return is(name, "DTSTART") || is(name, "SUMMARY");
+    case 8: return is(name, "LOCATION") || is(name, "ATTENDEE") || is(name, "DURATION");
+    case 10: return is(name, "CATEGORIES");
+    case 11: return is(name, "DESCRIPTION");
+    case 13: return is(name, "RECURRENCE-ID");
+    default: return false;
+    }
+}
+
+// A property line is its name up to the first ";" or ":", its parameters, whose
+// quoted values may hold ":" and ";", and its value after the first ":" outside
+// quotes. A line without that ":" is no property line. Lines of properties the
+// import does not read are not taken apart.
+bool splitProperty(QByteArrayView line, Property &p)
+{
+    const qsizetype n = line.size();
+    const char *d = line.data();
+    qsizetype i = 0;
+    while (i < n && d[i] != ';' && d[i] != ':')
+        ++i;
+    if (i == n)
+        return false;
+    p.name = line.first(i);
+    if (!isReadProperty(p.name))
+        return false;
+    const qsizetype ps = i;
+    if (d[i] == ';') {
+        const char *colon = static_cast<const char *>(std::memchr(d + i, ':', size_t(n - i)));
+        if (!colon)
+            return false;
+        if (std::memchr(d + i, '"', size_t(colon - (d + i)))) {
+            // Quotes before the first ":": that ":" may be inside them.
+            bool quoted = false;
+            for (; i < n; ++i) {
+                const char c = d[i];
+                if (c == '"')
+                    quoted = !quoted;
+                else if (c == ':' && !quoted)
+                    break;
+            }
+            if (i == n)
+                return false;
+        } else {
+            i = colon - d;
+        }
+    }
+    p.params = line.sliced(ps, i - ps);
+    p.value = line.sliced(i + 1);
+    return true;
+}
+
+// Calls f(key, value) for each parameter; quotes around a value removed.
+template <typename F>
+void forEachParam(QByteArrayView params, F f)
+{
+    const char *d = params.data();
+    const qsizetype n = params.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (d[i] == ';') {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        qsizetype eq = -1;
+        while (i < n && d[i] != ';' && d[i] != '=')
+            ++i;
+        if (i < n && d[i] == '=') {
+            eq = i++;
+            if (i < n && d[i] == '"') {
+                const char *close = static_cast<const char *>(std::memchr(d + i + 1, '"', size_t(n - i - 1)));
+                i = close ? close - d + 1 : n;
+            }
+            const char *semi = i < n ? static_cast<const char *>(std::memchr(d + i, ';', size_t(n - i))) : nullptr;
+            i = semi ? semi - d : n;
+        }
+        QByteArrayView key = params.sliced(start, (eq < 0 ? i : eq) - start);
+        QByteArrayView val = eq < 0 ? QByteArrayView() : params.sliced(eq + 1, i - eq - 1);
+        if (val.size() >= 2 && val.front() == '"' && val.back() == '"')
+            val = val.sliced(1, val.size() - 2);
+        else if (!val.isEmpty() && val.front() == '"')
+            val = val.sliced(1);
+        f(key, val);
+    }
+}
+
+QByteArrayView paramValue(QByteArrayView params, QByteArrayView wanted)
+{
+    QByteArrayView result;
+    bool found = false;
+    forEachParam(params, [&](QByteArrayView k, QByteArrayView v) {
+        if (!found && k.size() == wanted.size()) {
+            for (qsizetype i = 0; i < k.size(); ++i)
+                if (lowerAscii(k[i]) != lowerAscii(wanted[i]))
+                    return;
+            result = v;
+            found = true;
+        }
+    });
+    return result;
+}
+
+// The Part of the value before the first ":", compared with "missing value":
+// some calendar programs write that text for a value they do not have.
+bool isMissingValue(QByteArrayView value)
+{
+    const qsizetype colon = value.indexOf(':');
+    return is(colon < 0 ? value : value.first(colon), "MISSING VALUE");
+}
+
+enum class TextKind { SummaryOrDescription, Location, Categories };
+
+// Resolves the text escapes of a value. "\\", "\;" and "\," become their
+// characters. In a summary or description "\n" becomes "<br>" and "\r" is
+// dropped; in a location both become ", " (an address split over lines); other
+// escaped characters lose their backslash. Categories keep every other escape
+// as written.
+QString unescapeText(QByteArrayView v, TextKind kind, QByteArray &scratch)
+{
+    const qsizetype n = v.size();
+    const char *src = v.data();
+    const char *bs = static_cast<const char *>(std::memchr(src, '\\', size_t(n)));
+    if (!bs)
+        return QString::fromUtf8(v);
+    // No escape grows by more than two bytes ("\n" to "<br>").
+    if (scratch.size() < 2 * n + 8)
+        scratch.resize(2 * n + 8); // one scratch buffer serves every value
+    char *out = scratch.data();
+    qsizetype w = bs - src;
+    std::memcpy(out, src, size_t(w));
+    for (qsizetype i = w; i < n; ++i) {
+        const char c = src[i];
+        if (c != '\\') {
+            out[w++] = c;
+            continue;
+        }
+        if (i + 1 >= n) {
+            if (kind == TextKind::Categories)
+                out[w++] = c;
+            break;
+        }
+        const char e = src[++i];
+        switch (e) {
+        case '\\':
+        case ';':
+        case ',':
+            out[w++] = e;
+            break;
+        case 'n':
+        case 'N':
+            if (kind == TextKind::SummaryOrDescription) {
+                std::memcpy(out + w, "<br>", 4);
+                w += 4;
+            } else if (kind == TextKind::Location) {
+                out[w++] = ',';
+                out[w++] = ' ';
+            } else {
+                out[w++] = '\\';
+                out[w++] = e;
+            }
+            break;
+        case 'r':
+            if (kind == TextKind::Location) {
+                out[w++] = ',';
+                out[w++] = ' ';
+            } else if (kind == TextKind::Categories) {
+                out[w++] = '\\';
+                out[w++] = e;
+            }
+            break;
+        default:
+            if (kind == TextKind::Categories)
+                out[w++] = '\\';
+            out[w++] = e;
+            break;
+        }
+    }
+    return QString::fromUtf8(out, w);
+}
+
+inline bool digits(QByteArrayView v, qsizetype from, qsizetype len, int &out)
+{
+    out = 0;
+    for (qsizetype i = from; i < from + len; ++i) {
+        const char c = v[i];
+        if (c < '0' || c > '9')
+            return false;
+        out = out * 10 + (c - '0');
+    }
+    return true;
+}
+
+class Parser {
+public:
+    explicit Parser(ParsedCalendar &cal) : m_cal(cal) {}
+
+    void run(const QByteArray &text);
+
+private:
+    void property(QByteArrayView line);
+    void finish();
+    bool dateValue(QByteArrayView value, QByteArrayView params, EventTime &out);
+    const ZoneTable *zone(QByteArrayView tzid);
+    void attendee(QByteArrayView params);
+    bool applyDuration(QByteArrayView value);
+
+    ParsedCalendar &m_cal;
+    CalendarEvent m_ev;
+    bool m_bad = false;
+    bool m_hasDuration = false;
+    bool m_hasAttendees = false;
+    QByteArrayView m_duration;
+    QHash<QByteArray, const ZoneTable *> m_zones;
+    QByteArray m_lastTzid;
+    QByteArray m_scratch;
+    QByteArray m_attendees;
+    const ZoneTable *m_lastZone = nullptr;
+};
+
+const ZoneTable *Parser::zone(QByteArrayView tzid)
+{
+    if (tzid == QByteArrayView(m_lastTzid) && !m_lastTzid.isEmpty())
+        return m_lastZone;
+    const QByteArray key = tzid.toByteArray();
+    auto it = m_zones.constFind(key);
+    const ZoneTable *z;
+    if (it != m_zones.constEnd()) {
+        z = it.value();
+    } else {
+        std::shared_ptr<const ZoneTable> table = ZoneTable::forTzid(QString::fromUtf8(key));
+        z = table.get();
+        if (table)
+            m_cal.zones.push_back(std::move(table));
+        m_zones.insert(key, z);
+    }
+    m_lastTzid = key;
+    m_lastZone = z;
+    return z;
+}
+
+// A DTSTART, DTEND, RECURRENCE-ID or EXDATE value: "Z" marks UTC, a TZID names
+// the zone, a date alone stands for 12:00:00 of its day and has no zone.
+bool Parser::dateValue(QByteArrayView raw, QByteArrayView params, EventTime &out)
+{
+    const QByteArrayView v = trimmed(raw);
+    const bool utc = !v.isEmpty() && (v.back() == 'Z' || v.back() == 'z');
+    DateFields f;
+    bool isDate = false;
+    int y, mo, d, h, mi, s;
+    if (v.size() == 8 && digits(v, 0, 4, y) && digits(v, 4, 2, mo) && digits(v, 6, 2, d)) {
+        f = {y, mo, d, 12, 0, 0};
+        isDate = true;
+    } else if ((v.size() == 15 || (v.size() == 16 && utc)) && (v[8] == 'T' || v[8] == 't')
+               && digits(v, 0, 4, y) && digits(v, 4, 2, mo) && digits(v, 6, 2, d)
+               && digits(v, 9, 2, h) && digits(v, 11, 2, mi) && digits(v, 13, 2, s)) {
+        f = {y, mo, d, h, mi, s};
+    } else {
+        // Any other form: cut at the first "Z", drop every "T", complete a date
+        // alone to noon, then read it as a date text.
+        QString t = QString::fromUtf8(v);
+        const qsizetype z = t.indexOf(u'Z', 0, Qt::CaseInsensitive);
+        if (z >= 0)
+            t.truncate(z);
+        t.remove(QChar(u'T'), Qt::CaseInsensitive);
+        if (t.size() == 8) {
+            t += QLatin1String("120000");
+            isDate = true;
+        }
+        if (!parseDateText(t, f))
+            return false;
+    }
+    if (!validDateFields(f))
+        return false;
+    out.wall = wallSeconds(f);
+    out.isDate = isDate;
+    out.present = true;
+    out.zone = nullptr;
+    if (!isDate) {
+        if (utc)
+            out.zone = ZoneTable::utc().get();
+        else if (!params.isEmpty()) {
+            const QByteArrayView tzid = paramValue(params, "TZID");
+            if (!tzid.isEmpty())
+                out.zone = zone(tzid);
+        }
+    }
+    return true;
+}
+
+// ATTENDEE: the CN parameter (quoted or not) gives the name, an EMAIL parameter
+// adds " (address)"; the calendar address after the ":" is not part of it.
+void Parser::attendee(QByteArrayView params)
+{
+    // Collected as UTF-8 for the whole block; made a text once at its end.
+    if (m_hasAttendees)
+        m_attendees.append(", ");
+    const qsizetype own = m_attendees.size();
+    forEachParam(params, [&](QByteArrayView k, QByteArrayView v) {
+        if (is(k, "CN")) {
+            if (m_attendees.size() > own)
+                m_attendees.append(", ");
+            m_attendees.append(v);
+        } else if (is(k, "EMAIL")) {
+            m_attendees.append(" (").append(v).append(')');
+        }
+    });
+    // This attendee's text, trimmed.
+    const QByteArrayView text(m_attendees.constData() + own, m_attendees.size() - own);
+    const QByteArrayView t = trimmed(text);
+    if (t.size() != text.size()) {
+        const QByteArray copy = t.toByteArray();
+        m_attendees.truncate(own);
+        m_attendees.append(copy);
+    }
+    m_hasAttendees = true;
+}
+
+// An RFC 5545 duration: [+|-]P followed by weeks, or by days and a time part.
+bool parseDuration(QByteArrayView raw, qint64 &days, qint64 &seconds)
+{
+    const QByteArrayView v = trimmed(raw);
+    qsizetype i = 0;
+    int sign = 1;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-'))
+        sign = v[i++] == '-' ? -1 : 1;
+    if (i >= v.size() || (v[i] != 'P' && v[i] != 'p'))
+        return false;
+    ++i;
+    days = 0;
+    seconds = 0;
+    bool inTime = false, any = false;
+    while (i < v.size()) {
+        char c = v[i];
+        if (c == 'T' || c == 't') {
+            if (inTime)
+                return false;
+            inTime = true;
+            ++i;
+            continue;
+        }
+        qint64 n = 0;
+        int nd = 0;
+        while (i < v.size() && v[i] >= '0' && v[i] <= '9') {
+            if (++nd > 9)
+                return false; // beyond any calendar
+            n = n * 10 + (v[i++] - '0');
+        }
+        if (nd == 0 || i >= v.size())
+            return false;
+        const char unit = char(v[i++] & ~0x20);
+        if (!inTime && unit == 'W')
+            days += 7 * n;
+        else if (!inTime && unit == 'D')
+            days += n;
+        else if (inTime && unit == 'H')
+            seconds += 3600 * n;
+        else if (inTime && unit == 'M')
+            seconds += 60 * n;
+        else if (inTime && unit == 'S')
+            seconds += n;
+        else
+            return false;
+        any = true;
+    }
+    if (!any || days > 3660000 || seconds > 3660000LL * 86400)
+        return false;
+    days *= sign;
+    seconds *= sign;
+    return true;
+}
+
+void Parser::property(QByteArrayView line)
+{
+    Property p;
+    if (!splitProperty(line, p))
+        return;
+    const QByteArrayView name = p.name;
+    switch (name.size()) {
+    case 3:
+        if (is(name, "UID"))
+            m_ev.uid = QString::fromUtf8(p.value);
+        return;
+    case 5:
+        if (is(name, "DTEND")) {
+            if (!dateValue(p.value, p.params, m_ev.end))
+                m_bad = true;
+        } else if (is(name, "RRULE")) {
+            m_ev.rrule = QString::fromUtf8(trimmed(p.value));
+            m_ev.hasRrule = true;
+        }
+        return;
+    case 6:
+        if (is(name, "EXDATE")) {
+            QByteArrayView rest = p.value;
+            while (true) {
+                const qsizetype comma = rest.indexOf(',');
+                const QByteArrayView one = comma < 0 ? rest : rest.first(comma);
+                if (!trimmed(one).isEmpty()) {
+                    EventTime t;
+                    if (dateValue(one, p.params, t))
+                        m_ev.exdates.push_back(t);
+                    else
+                        m_bad = true;
+                }
+                if (comma < 0)
+                    break;
+                rest = rest.sliced(comma + 1);
+            }
+        }
+        return;
+    case 7:
+        if (is(name, "DTSTART")) {
+            if (!dateValue(p.value, p.params, m_ev.start))
+                m_bad = true;
+        } else if (is(name, "SUMMARY")) {
+            if (!isMissingValue(p.value))
+                m_ev.summary = unescapeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch);
+        }
+        return;
+    case 8:
+        if (is(name, "LOCATION")) {
+            if (!isMissingValue(p.value))
+                m_ev.location = unescapeText(p.value, TextKind::Location, m_scratch);
+        } else if (is(name, "ATTENDEE")) {
+            attendee(p.params);
+        } else if (is(name, "DURATION")) {
+            m_duration = p.value;
+            m_hasDuration = true;
+        }
+        return;
+    case 10:
+        if (is(name, "CATEGORIES")) {
+            if (!isMissingValue(p.value))
+                m_ev.categories = unescapeText(p.value, TextKind::Categories, m_scratch);
+        }
+        return;
+    case 11:
+        if (is(name, "DESCRIPTION")) {
+            if (!isMissingValue(p.value))
+                m_ev.description = unescapeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch);
+        }
+        return;
+    case 13:
+        if (is(name, "RECURRENCE-ID")) {
+            if (!dateValue(p.value, p.params, m_ev.recurrenceId))
+                m_bad = true;
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void Parser::finish()
+{
+    if (!m_bad && !m_ev.end.present && m_hasDuration && m_ev.start.present) {
+        qint64 days = 0, secs = 0;
+        if (!parseDuration(m_duration, days, secs)) {
+            m_bad = true;
+        } else {
+            EventTime e = m_ev.start;
+            e.wall += days * 86400;
+            if (secs != 0) {
+                // The time part is exact time, the days are calendar days.
+                e.wall = e.zone ? e.zone->utcToWall(e.zone->wallToUtc(e.wall) + secs)
+                                : e.wall + secs;
+            }
+            m_ev.end = e;
+        }
+    }
+    if (m_bad) {
+        ++m_cal.badEvents;
+        return;
+    }
+    if (!m_ev.start.present)
+        return; // nothing to place in time
+    if (m_hasAttendees)
+        m_ev.attendees = QString::fromUtf8(m_attendees);
+    m_cal.events.push_back(std::move(m_ev));
+}
+
+void Parser::run(const QByteArray &text)
+{
+    const char *d = text.constData();
+    const qsizetype n = text.size();
+    qsizetype r = 0;
+    int lineNo = 0;
+    bool inEvent = false, outsideAlarm = false;
+    while (r < n) {
+        const char *lf = static_cast<const char *>(std::memchr(d + r, '\n', size_t(n - r)));
+        const qsizetype e = lf ? lf - d : n;
+        const QByteArrayView line(d + r, e - r);
+        r = e + 1;
+        ++lineNo;
+        if (line.size() == 12 && is(line, "BEGIN:VEVENT")) {
+            m_ev = CalendarEvent();
+            m_ev.line = lineNo;
+            m_bad = false;
+            m_hasDuration = false;
+            m_hasAttendees = false;
+            m_attendees.clear();
+            inEvent = outsideAlarm = true;
+        } else if (line.size() == 12 && is(line, "BEGIN:VALARM")) {
+            outsideAlarm = false;
+        } else if (line.size() == 10 && is(line, "END:VALARM")) {
+            outsideAlarm = true;
+        } else if (!inEvent || !outsideAlarm) {
+            continue;
+        } else if (line.size() == 10 && is(line, "END:VEVENT")) {
+            inEvent = false;
+            finish();
+        } else {
+            property(line);
+        }
+    }
+}
+
+} // namespace
+
+std::shared_ptr<ParsedCalendar> parseCalendarText(const QByteArray &unfolded)
+{
+    auto cal = std::make_shared<ParsedCalendar>();
+    Parser(*cal).run(unfolded);
+    return cal;
+}

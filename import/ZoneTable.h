@@ -1,0 +1,41 @@
+#pragma once
+// Fast conversions between wall times of a time zone and UTC, for the many
+// occurrences an import converts. Built once per zone from the system's
+// time-zone database and kept for the life of the process.
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class ZoneTable {
+public:
+    /// The zone named by an iCalendar TZID (an IANA name, or a Windows name as
+    /// some desktop programs write it); nullptr when the database knows neither.
+    static std::shared_ptr<const ZoneTable> forTzid(const QString &tzid);
+    /// The computer's current time zone (follows TZ).
+    static std::shared_ptr<const ZoneTable> local();
+    /// UTC.
+    static std::shared_ptr<const ZoneTable> utc();
+
+    /// Offset from UTC in seconds at a UTC instant.
+    int offsetAtUtc(qint64 utc) const;
+    /// UTC instant of a wall time of this zone. A wall time inside a
+    /// daylight-saving gap moves forward by the gap, like the local date-times
+    /// of the platform.
+    qint64 wallToUtc(qint64 wall) const;
+    /// Wall time of this zone at a UTC instant.
+    qint64 utcToWall(qint64 utc) const { return utc + offsetAtUtc(utc); }
+
+    QByteArray id() const { return m_id; }
+
+private:
+    explicit ZoneTable(const QByteArray &ianaId);
+    QByteArray m_id;
+    std::vector<qint64> m_at;  // UTC instants of offset changes, ascending
+    std::vector<int> m_offset; // m_offset[i] holds from m_at[i-1] to m_at[i]; one more entry than m_at
+    // The span of the last look-up: conversions come in runs of nearby instants.
+    // The import runs on the UI thread only.
+    mutable size_t m_hint = 0;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// The rows of the main window's list, as a table model: the view asks only for
+// the cells it draws, so hundreds of thousands of rows cost no widgets.
+
+#include "import/OccurrenceTable.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+
+class OccurrenceModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit OccurrenceModel(QObject *parent = nullptr);
+
+    /// Replaces columns and rows at once.
+    void setTable(OccurrenceTable table);
+    const OccurrenceTable &table() const { return table_; }
+
+    QString cell(int row, int column) const;
+    QString heading(int column) const { return table_.headings.value(column); }
+
+    /// Removes the given rows (any order, duplicates allowed).
+    void removeRowList(QList<int> rows);
+    /// Writes 0001, 0002, ... into column 0 in display order.
+    void renumber();
+    /// The whole content: cells separated by a tab, rows by a line feed.
+    QString contentText() const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    /// Orders the rows by value (see sortOccurrenceRows); keeps the selection
+    /// on the rows it was on.
+    void sort(int column, Qt::SortOrder order) override;
+
+private:
+    OccurrenceTable table_;
+};

@@ -1,0 +1,839 @@
+#include "recurrence/parseRrule.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace parseRrule {
+
+QStringList rr_result;
+
+RruleError::RruleError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+namespace {
+
+constexpr qint64 kDay = 86400;
+// The series never runs past the last day of year 9999 (the four-digit years of
+// iCalendar), and a single expansion never holds more than this many starts.
+constexpr qint64 kMaxOccurrences = 10'000'000;
+// Steps in a row that yield nothing before the expansion gives up. Day, hour and
+// minute filters skip whole days or hours at once, so only a rule whose time
+// filters can never meet its period grid (MINUTELY;INTERVAL=2;BYMINUTE=1) runs
+// into it.
+constexpr qint64 kIdleBudget = 50'000'000;
+
+// ---- Calendar field helpers: proleptic Gregorian, wall-clock, day numbers from
+// 1970-01-01. Integer arithmetic only, so no zone or daylight saving applies.
+
+constexpr qint64 floorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+constexpr qint64 mktime(qint64 year, qint64 month, qint64 day)
+{
+    // Days from civil (H. Hinnant's algorithm).
+    year -= month <= 2;
+    const qint64 era = floorDiv(year, 400);
+    const qint64 yoe = year - era * 400;
+    const qint64 doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+struct Civil
+{
+    int year;
+    int month; // 1..12
+    int day;   // 1..31
+};
+
+constexpr Civil getdate(qint64 dayNo)
+{
+    dayNo += 719468;
+    const qint64 era = floorDiv(dayNo, 146097);
+    const qint64 doe = dayNo - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const int d = int(doy - (153 * mp + 2) / 5 + 1);
+    const int m = int(mp < 10 ? mp + 3 : mp - 9);
+    return {int(yoe + era * 400 + (m <= 2)), m, d};
+}
+
+constexpr bool isLeap(qint64 y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+constexpr int daysInMonth(qint64 y, int m)
+{
+    constexpr int len[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeap(y) ? 29 : len[m - 1];
+}
+
+/// Weekday with Monday 0 .. Sunday 6 (1970-01-01 was a Thursday).
+constexpr int weekdayOf(qint64 dayNo) { return int(((dayNo % 7) + 7 + 3) % 7); }
+
+const qint64 kFirstDay = mktime(1, 1, 1);
+const qint64 kLastDay = mktime(9999, 12, 31);
+
+constexpr const char *kDayCodes[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+
+// ---- One expansion: the rule as parsed and the state of the walk.
+
+class Expansion
+{
+public:
+    Expansion(const QString &rule, const UtcToWall &utcToWall) { local_parse(rule, utcToWall); }
+
+    std::vector<qint64> local_getDates(qint64 start, qint64 end);
+    bool weekStartsMonday() const { return rr_lineMonday; }
+
+private:
+    // Rule state.
+    char rr_freq = 0;          // y m w d h i; anything else does not step
+    qint64 rr_interval = 1;
+    qint64 rr_count = 0;
+    qint64 rr_until = 0;
+    char rr_repeatmode = 0;    // 'c' count, 'u' until, 0 neither (the later part decides)
+    int rr_wkst = 0;           // week start, Monday 0 .. Sunday 6
+    bool rr_lineMonday = true; // numbering of the result lines
+    std::vector<int> rr_bysecond, rr_byminute, rr_byhour, rr_bysetpos;
+    std::vector<int> rr_byweekno, rr_bymonthday, rr_byyearday, rr_byyear, rr_bymonth;
+    bool rr_hasByday = false;
+    unsigned rr_plainDays = 0;                 // bit per weekday, any ordinal
+    std::vector<std::pair<int, int>> rr_nthDays; // (ordinal, weekday)
+
+    // Filters derived from the lists for quick tests.
+    unsigned m_monthMask = 0;                     // bit m for BYMONTH m
+    std::bitset<64> m_mdayMask;                   // 32 + value, -31..31
+    std::bitset<740> m_ydayMask;                  // 370 + value
+    std::bitset<110> m_wnoMask;                   // 55 + value
+    std::bitset<10000> m_yearMask;
+    int m_maxYear = 0;
+    unsigned m_hourMask = 0;
+    std::uint64_t m_minuteMask = 0;
+    bool m_nthYearScope = false;
+    bool m_anyDayFilter = false;
+
+    std::vector<int> m_times; // seconds of the day (or of the hour / minute), ascending
+
+    // Walk state.
+    std::vector<qint64> rr_dates;
+    qint64 m_start = 0;
+    qint64 m_limit = 0;
+    bool m_done = false;
+    qint64 m_idle = 0;
+    std::vector<qint64> m_periodSet; // candidates of one period, for BYSETPOS
+
+    void local_parse(const QString &rule, const UtcToWall &utcToWall);
+    void local_prepare(qint64 start);
+
+    bool local_dayPasses(qint64 dayNo) const;
+    bool local_byYear(const Civil &c) const;
+    bool local_byMonth(const Civil &c) const;
+    bool local_byWeekNo(qint64 dayNo, const Civil &c) const;
+    bool local_byYearDay(qint64 dayNo, const Civil &c) const;
+    bool local_byMonthDay(const Civil &c) const;
+    bool local_byDay(qint64 dayNo, const Civil &c) const;
+
+    void local_emitDay(qint64 dayNo, qint64 base);
+    void local_collect(qint64 t);
+    void local_flushPeriod();
+    bool local_maxDates() const;
+};
+
+// ---- Rule parser
+
+QString upper(const QString &s) { return s.toUpper(); }
+
+/// Reads the leading number of a text (blanks before it skipped, a fraction cut
+/// off, no number: 0). A number beyond 32 bits is refused.
+qint64 readNumber(const QString &text, const char *part)
+{
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    qint64 value = 0;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > std::numeric_limits<qint32>::max())
+            throw RruleError(QStringLiteral("RRULE %1: number too large: %2")
+                                 .arg(QLatin1String(part), text));
+        ++i;
+    }
+    return negative ? -value : value;
+}
+
+int dayCode(const QString &code, const char *part)
+{
+    const QString u = code.trimmed().toUpper();
+    for (int d = 0; d < 7; ++d)
+        if (u == QLatin1String(kDayCodes[d]))
+            return d;
+    throw RruleError(QStringLiteral("RRULE %1: unknown day code \"%2\"")
+                         .arg(QLatin1String(part), code));
+}
+
+/// Splits a BY value at "," into trimmed numbers; an empty piece reads as 0.
+std::vector<int> readList(const QString &value, const char *part, int lo, int hi,
+                          bool zeroAllowed)
+{
+    std::vector<int> out;
+    if (value.isEmpty())
+        return out;
+    const QStringList pieces = value.split(u',');
+    for (const QString &piece : pieces) {
+        const qint64 v = readNumber(piece.trimmed(), part);
+        if ((v == 0 && !zeroAllowed) || (v != 0 && (v < lo || v > hi)))
+            throw RruleError(QStringLiteral("RRULE %1: value %2 out of range")
+                                 .arg(QLatin1String(part), piece.trimmed()));
+        out.push_back(int(v));
+    }
+    return out;
+}
+
+qint64 readUntil(const QString &value, const UtcToWall &utcToWall)
+{
+    const QString v = value.trimmed().toUpper();
+    auto bad = [&]() {
+        return RruleError(QStringLiteral("RRULE UNTIL: not a date or date-time: \"%1\"").arg(value));
+    };
+    const bool utc = v.endsWith(u'Z');
+    const QString body = utc ? v.left(v.size() - 1) : v;
+    const bool hasTime = body.size() == 15 && body[8] == u'T';
+    if (!(body.size() == 8 || hasTime))
+        throw bad();
+    for (int i = 0; i < body.size(); ++i)
+        if (i != 8 && !(body[i] >= u'0' && body[i] <= u'9'))
+            throw bad();
+    auto num = [&](int from, int len) { return body.mid(from, len).toInt(); };
+    const int y = num(0, 4), mo = num(4, 2), d = num(6, 2);
+    int h = 23, mi = 59, s = 59;
+    if (hasTime) {
+        h = num(9, 2);
+        mi = num(11, 2);
+        s = num(13, 2);
+    }
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59
+        || s > 60)
+        throw bad();
+    qint64 t = mktime(y, mo, d) * kDay + h * 3600 + mi * 60 + s;
+    if (utc && hasTime && utcToWall)
+        t = utcToWall(t);
+    return t;
+}
+
+void Expansion::local_parse(const QString &ruleText, const UtcToWall &utcToWall)
+{
+    QString rule = ruleText;
+    rule.remove(u'\'');
+    rule.remove(QStringLiteral("RRULE:"), Qt::CaseInsensitive);
+    bool wkstGiven = false;
+    bool bydayGiven = false;
+    QString byday;
+
+    const QStringList parts = rule.split(u';');
+    for (const QString &part : parts) {
+        const int eq = int(part.indexOf(u'='));
+        const QString key = upper(eq < 0 ? part : part.left(eq));
+        QString value;
+        if (eq >= 0) {
+            value = part.mid(eq + 1);
+            const int eq2 = int(value.indexOf(u'='));
+            if (eq2 >= 0)
+                value = value.left(eq2);
+        }
+        static const QStringList keywords = {
+            QStringLiteral("FREQ"),     QStringLiteral("INTERVAL"),  QStringLiteral("COUNT"),
+            QStringLiteral("UNTIL"),    QStringLiteral("WKST"),      QStringLiteral("BYSECOND"),
+            QStringLiteral("BYMINUTE"), QStringLiteral("BYHOUR"),    QStringLiteral("BYDAY"),
+            QStringLiteral("BYMONTHDAY"), QStringLiteral("BYYEARDAY"), QStringLiteral("BYWEEKNO"),
+            QStringLiteral("BYMONTH"),  QStringLiteral("BYYEAR"),    QStringLiteral("BYSETPOS")};
+        if (!keywords.contains(key))
+            continue;
+        if (eq < 0)
+            throw RruleError(QStringLiteral("RRULE %1 has no value").arg(key));
+
+        if (key == u"FREQ") {
+            const QString f = value.toUpper();
+            if (f == u"MINUTELY")
+                rr_freq = 'i';
+            else if (f.isEmpty())
+                rr_freq = 0;
+            else if (f == u"YEARLY" || f == u"MONTHLY" || f == u"WEEKLY" || f == u"DAILY"
+                     || f == u"HOURLY" || f == u"SECONDLY")
+                rr_freq = char(f[0].toLower().toLatin1());
+            else
+                throw RruleError(QStringLiteral("RRULE FREQ: unknown frequency \"%1\"").arg(value));
+        } else if (key == u"INTERVAL") {
+            rr_interval = std::max<qint64>(1, readNumber(value, "INTERVAL"));
+        } else if (key == u"COUNT") {
+            rr_count = readNumber(value, "COUNT");
+            rr_repeatmode = 'c';
+        } else if (key == u"UNTIL") {
+            if (value.trimmed().isEmpty())
+                throw RruleError(QStringLiteral("RRULE UNTIL is empty"));
+            rr_until = readUntil(value, utcToWall);
+            rr_repeatmode = 'u';
+        } else if (key == u"WKST") {
+            rr_wkst = dayCode(value, "WKST");
+            wkstGiven = true;
+        } else if (key == u"BYSECOND") {
+            auto l = readList(value, "BYSECOND", 0, 60, true);
+            rr_bysecond.insert(rr_bysecond.end(), l.begin(), l.end());
+        } else if (key == u"BYMINUTE") {
+            auto l = readList(value, "BYMINUTE", 0, 59, true);
+            rr_byminute.insert(rr_byminute.end(), l.begin(), l.end());
+        } else if (key == u"BYHOUR") {
+            auto l = readList(value, "BYHOUR", 0, 23, true);
+            rr_byhour.insert(rr_byhour.end(), l.begin(), l.end());
+        } else if (key == u"BYWEEKNO") {
+            auto l = readList(value, "BYWEEKNO", -53, 53, true);
+            rr_byweekno.insert(rr_byweekno.end(), l.begin(), l.end());
+        } else if (key == u"BYMONTHDAY") {
+            auto l = readList(value, "BYMONTHDAY", -31, 31, true);
+            rr_bymonthday.insert(rr_bymonthday.end(), l.begin(), l.end());
+        } else if (key == u"BYYEARDAY") {
+            auto l = readList(value, "BYYEARDAY", -366, 366, true);
+            rr_byyearday.insert(rr_byyearday.end(), l.begin(), l.end());
+        } else if (key == u"BYMONTH") {
+            auto l = readList(value, "BYMONTH", 1, 12, true);
+            rr_bymonth.insert(rr_bymonth.end(), l.begin(), l.end());
+        } else if (key == u"BYYEAR") {
+            auto l = readList(value, "BYYEAR", 1, 9999, false);
+            rr_byyear.insert(rr_byyear.end(), l.begin(), l.end());
+        } else if (key == u"BYSETPOS") {
+            auto l = readList(value, "BYSETPOS", -366, 366, false);
+            rr_bysetpos.insert(rr_bysetpos.end(), l.begin(), l.end());
+        } else if (key == u"BYDAY") {
+            // A later BYDAY replaces an earlier one.
+            byday = value;
+            bydayGiven = true;
+        }
+    }
+
+    if (bydayGiven && !byday.isEmpty()) {
+        for (const QString &raw : byday.split(u',')) {
+            const QString entry = raw.trimmed();
+            if (entry.size() < 2)
+                throw RruleError(QStringLiteral("RRULE BYDAY: unknown day code \"%1\"").arg(raw));
+            const int wd = dayCode(entry.right(2), "BYDAY");
+            const QString ord = entry.left(entry.size() - 2);
+            qint64 n = 0;
+            if (!ord.isEmpty()) {
+                bool ok = false;
+                n = ord.toLongLong(&ok);
+                if (!ok || n == 0 || n < -53 || n > 53)
+                    throw RruleError(
+                        QStringLiteral("RRULE BYDAY: ordinal out of range in \"%1\"").arg(raw));
+            }
+            rr_hasByday = true;
+            // Ordinals count only within a month or a year.
+            if (n == 0 || (rr_freq != 'y' && rr_freq != 'm'))
+                rr_plainDays |= 1u << wd;
+            else
+                rr_nthDays.emplace_back(int(n), wd);
+        }
+    }
+    // The weekday and week fields of the result lines count from Monday unless the
+    // rule names another week start.
+    rr_lineMonday = !wkstGiven || rr_wkst == 0;
+}
+
+void Expansion::local_prepare(qint64 start)
+{
+    const qint64 startDay = floorDiv(start, kDay);
+    const int tod = int(start - startDay * kDay);
+    const Civil c = getdate(startDay);
+
+    // RFC 5545: what the rule does not say is taken from DTSTART.
+    const bool noDayParts = rr_byweekno.empty() && rr_byyearday.empty() && rr_bymonthday.empty()
+                            && !rr_hasByday;
+    if (noDayParts) {
+        if (rr_freq == 'y') {
+            if (rr_bymonth.empty())
+                rr_bymonth.push_back(c.month);
+            rr_bymonthday.push_back(c.day);
+        } else if (rr_freq == 'm') {
+            rr_bymonthday.push_back(c.day);
+        } else if (rr_freq == 'w') {
+            rr_plainDays = 1u << weekdayOf(startDay);
+            rr_hasByday = true;
+        }
+    }
+
+    for (int m : rr_bymonth)
+        if (m > 0)
+            m_monthMask |= 1u << m;
+    for (int v : rr_bymonthday)
+        if (v != 0)
+            m_mdayMask.set(size_t(32 + v));
+    for (int v : rr_byyearday)
+        if (v != 0)
+            m_ydayMask.set(size_t(370 + v));
+    for (int v : rr_byweekno)
+        if (v != 0)
+            m_wnoMask.set(size_t(55 + v));
+    for (int v : rr_byyear) {
+        m_yearMask.set(size_t(v));
+        m_maxYear = std::max(m_maxYear, v);
+    }
+    for (int v : rr_byhour)
+        m_hourMask |= 1u << v;
+    for (int v : rr_byminute)
+        m_minuteMask |= std::uint64_t(1) << v;
+    m_nthYearScope = rr_freq == 'y' && rr_bymonth.empty();
+    m_anyDayFilter = !rr_bymonth.empty() || !rr_bymonthday.empty() || !rr_byyearday.empty()
+                     || !rr_byweekno.empty() || !rr_byyear.empty() || rr_hasByday;
+
+    // The times within a period: for a day-long or longer period hour x minute x
+    // second; within an hour minute x second; within a minute the seconds.
+    const int h0 = tod / 3600, mi0 = (tod / 60) % 60, s0 = tod % 60;
+    std::vector<int> hours, minutes, seconds;
+    hours = rr_byhour.empty() ? std::vector<int>{h0} : rr_byhour;
+    minutes = rr_byminute.empty() ? std::vector<int>{mi0} : rr_byminute;
+    seconds = rr_bysecond.empty() ? std::vector<int>{s0} : rr_bysecond;
+    if (rr_freq == 'h')
+        hours = {0};
+    if (rr_freq == 'i') {
+        hours = {0};
+        minutes = {0};
+    }
+    for (int h : hours)
+        for (int mi : minutes)
+            for (int s : seconds)
+                m_times.push_back(h * 3600 + mi * 60 + s);
+    std::sort(m_times.begin(), m_times.end());
+    m_times.erase(std::unique(m_times.begin(), m_times.end()), m_times.end());
+}
+
+// ---- The BY stages for one day. Each answers whether the day is kept; a stage
+// whose list is empty keeps every day.
+
+bool Expansion::local_byYear(const Civil &c) const
+{
+    return rr_byyear.empty() || m_yearMask.test(size_t(c.year));
+}
+
+bool Expansion::local_byMonth(const Civil &c) const
+{
+    return rr_bymonth.empty() || ((m_monthMask >> c.month) & 1u);
+}
+
+bool Expansion::local_byMonthDay(const Civil &c) const
+{
+    if (rr_bymonthday.empty())
+        return true;
+    const int len = daysInMonth(c.year, c.month);
+    return m_mdayMask.test(size_t(32 + c.day)) || m_mdayMask.test(size_t(32 + c.day - len - 1));
+}
+
+bool Expansion::local_byYearDay(qint64 dayNo, const Civil &c) const
+{
+    if (rr_byyearday.empty())
+        return true;
+    const int yday = int(dayNo - mktime(c.year, 1, 1)) + 1;
+    const int ylen = isLeap(c.year) ? 366 : 365;
+    return m_ydayMask.test(size_t(370 + yday)) || m_ydayMask.test(size_t(370 + yday - ylen - 1));
+}
+
+bool Expansion::local_byWeekNo(qint64 dayNo, const Civil &c) const
+{
+    if (rr_byweekno.empty())
+        return true;
+    // RFC 5545 week numbers: weeks start on WKST; week 1 is the first week with at
+    // least four days in the year. A day can belong to the week-year before or after.
+    auto week1Start = [this](qint64 y) {
+        const qint64 jan1 = mktime(y, 1, 1);
+        const int offset = (weekdayOf(jan1) - rr_wkst + 7) % 7; // days since week start
+        const qint64 ws = jan1 - offset;
+        return offset <= 3 ? ws : ws + 7;
+    };
+    qint64 wy = c.year;
+    qint64 w1 = week1Start(wy);
+    if (dayNo < w1) {
+        --wy;
+        w1 = week1Start(wy);
+    } else {
+        const qint64 next = week1Start(wy + 1);
+        if (dayNo >= next) {
+            ++wy;
+            w1 = next;
+        }
+    }
+    const int week = int((dayNo - w1) / 7) + 1;
+    const int weeks = int((week1Start(wy + 1) - w1) / 7);
+    return m_wnoMask.test(size_t(55 + week)) || m_wnoMask.test(size_t(55 + week - weeks - 1));
+}
+
+bool Expansion::local_byDay(qint64 dayNo, const Civil &c) const
+{
+    if (!rr_hasByday)
+        return true;
+    const int wd = weekdayOf(dayNo);
+    if ((rr_plainDays >> wd) & 1u)
+        return true;
+    if (rr_nthDays.empty())
+        return false;
+    // The n-th weekday of the month, or of the year for a yearly rule without BYMONTH.
+    int pos, len;
+    if (m_nthYearScope) {
+        pos = int(dayNo - mktime(c.year, 1, 1)) + 1;
+        len = isLeap(c.year) ? 366 : 365;
+    } else {
+        pos = c.day;
+        len = daysInMonth(c.year, c.month);
+    }
+    const int fwd = (pos - 1) / 7 + 1;
+    const int back = -((len - pos) / 7 + 1);
+    for (const auto &[n, d] : rr_nthDays)
+        if (d == wd && (n == fwd || n == back))
+            return true;
+    return false;
+}
+
+bool Expansion::local_dayPasses(qint64 dayNo) const
+{
+    if (!m_anyDayFilter)
+        return true;
+    const Civil c = getdate(dayNo);
+    return local_byYear(c) && local_byMonth(c) && local_byWeekNo(dayNo, c)
+           && local_byYearDay(dayNo, c) && local_byMonthDay(c) && local_byDay(dayNo, c);
+}
+
+// ---- Limit test and collection
+
+bool Expansion::local_maxDates() const
+{
+    return rr_repeatmode == 'c' && qint64(rr_dates.size()) >= rr_count;
+}
+
+void Expansion::local_collect(qint64 t)
+{
+    if (m_done)
+        return;
+    if (t < m_start)
+        return; // nothing lies before DTSTART
+    if (t > m_limit) {
+        m_done = true; // candidates come in time order: all later ones lie beyond too
+        return;
+    }
+    if (!rr_dates.empty() && t <= rr_dates.back())
+        return; // a second of 60 can meet the next minute's 0
+    if (qint64(rr_dates.size()) >= kMaxOccurrences)
+        throw RruleError(QStringLiteral("RRULE yields more than %1 occurrences").arg(kMaxOccurrences));
+    rr_dates.push_back(t);
+    m_idle = 0;
+    if (local_maxDates())
+        m_done = true;
+}
+
+/// One day of a period: each time of the day, or into the period set for BYSETPOS.
+void Expansion::local_emitDay(qint64 dayNo, qint64 base)
+{
+    (void)dayNo;
+    if (rr_bysetpos.empty()) {
+        for (int tod : m_times) {
+            local_collect(base + tod);
+            if (m_done)
+                return;
+        }
+    } else {
+        for (int tod : m_times)
+            m_periodSet.push_back(base + tod);
+    }
+}
+
+/// BYSETPOS picks from the whole period's set, before DTSTART and the limits apply.
+void Expansion::local_flushPeriod()
+{
+    if (rr_bysetpos.empty() || m_periodSet.empty()) {
+        m_periodSet.clear();
+        return;
+    }
+    const qint64 n = qint64(m_periodSet.size());
+    std::vector<qint64> picked;
+    for (int p : rr_bysetpos) {
+        const qint64 i = p > 0 ? p - 1 : n + p;
+        if (i >= 0 && i < n)
+            picked.push_back(m_periodSet[size_t(i)]);
+    }
+    std::sort(picked.begin(), picked.end());
+    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+    m_periodSet.clear();
+    for (qint64 t : picked) {
+        local_collect(t);
+        if (m_done)
+            return;
+    }
+}
+
+// ---- Period stepping and the walk
+
+std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
+{
+    const qint64 startDay = floorDiv(start, kDay);
+    if (startDay < kFirstDay || startDay > kLastDay)
+        throw RruleError(QStringLiteral("RRULE start lies outside the years 1 to 9999"));
+    local_prepare(start);
+    m_start = start;
+    m_limit = kLastDay * kDay + kDay - 1;
+    if (end > 0)
+        m_limit = std::min(m_limit, end);
+    if (rr_repeatmode == 'u')
+        m_limit = std::min(m_limit, rr_until);
+    if (rr_repeatmode == 'c' && rr_count <= 0)
+        return {};
+    if (start > m_limit)
+        return {};
+
+    const Civil c0 = getdate(startDay);
+    const qint64 I = rr_interval;
+
+    auto dayRange = [&](qint64 first, qint64 last) {
+        for (qint64 d = first; d <= last && !m_done; ++d) {
+            if (d * kDay > m_limit) {
+                m_done = true;
+                break;
+            }
+            if (local_dayPasses(d))
+                local_emitDay(d, d * kDay);
+        }
+        local_flushPeriod();
+    };
+    auto idle = [&]() {
+        if (++m_idle > kIdleBudget)
+            m_done = true;
+    };
+
+    switch (rr_freq) {
+    case 'y':
+        for (qint64 y = c0.year; !m_done; y += I) {
+            if (y > 9999 || (m_maxYear && y > m_maxYear) || mktime(y, 1, 1) * kDay > m_limit)
+                break;
+            if (!rr_byyear.empty() && !m_yearMask.test(size_t(y)))
+                continue;
+            const size_t before = rr_dates.size();
+            for (int m = 1; m <= 12 && !m_done; ++m) {
+                if (!rr_bymonth.empty() && !((m_monthMask >> m) & 1u))
+                    continue;
+                const qint64 first = mktime(y, m, 1);
+                for (qint64 d = first; d < first + daysInMonth(y, m) && !m_done; ++d) {
+                    if (d * kDay > m_limit) {
+                        m_done = true;
+                        break;
+                    }
+                    if (local_dayPasses(d))
+                        local_emitDay(d, d * kDay);
+                }
+            }
+            local_flushPeriod();
+            if (rr_dates.size() == before)
+                idle();
+        }
+        break;
+    case 'm':
+        for (qint64 mi = qint64(c0.year) * 12 + (c0.month - 1); !m_done; mi += I) {
+            const qint64 y = floorDiv(mi, 12);
+            const int m = int(mi - y * 12) + 1;
+            if (y > 9999 || (m_maxYear && y > m_maxYear))
+                break;
+            const qint64 first = mktime(y, m, 1);
+            if (first * kDay > m_limit)
+                break;
+            const size_t before = rr_dates.size();
+            if (rr_bymonth.empty() || ((m_monthMask >> m) & 1u))
+                dayRange(first, first + daysInMonth(y, m) - 1);
+            if (rr_dates.size() == before)
+                idle();
+        }
+        break;
+    case 'w': {
+        const qint64 week0 = startDay - (weekdayOf(startDay) - rr_wkst + 7) % 7;
+        for (qint64 ws = week0; !m_done; ws += 7 * I) {
+            if (ws > kLastDay || ws * kDay > m_limit)
+                break;
+            const size_t before = rr_dates.size();
+            dayRange(ws, ws + 6);
+            if (rr_dates.size() == before)
+                idle();
+        }
+        break;
+    }
+    case 'd':
+        if (!m_anyDayFilter && rr_bysetpos.empty() && m_times.size() == 1) {
+            // The common case: one start a day, no filter.
+            const qint64 step = I * kDay;
+            const qint64 last = std::min(m_limit, qint64(kLastDay) * kDay + kDay - 1);
+            qint64 t = startDay * kDay + m_times[0];
+            if (t < start)
+                t += step;
+            qint64 n = t <= last ? (last - t) / step + 1 : 0;
+            if (rr_repeatmode == 'c')
+                n = std::min(n, rr_count);
+            if (n > kMaxOccurrences)
+                throw RruleError(
+                    QStringLiteral("RRULE yields more than %1 occurrences").arg(kMaxOccurrences));
+            rr_dates.resize(size_t(n));
+            for (qint64 k = 0; k < n; ++k, t += step)
+                rr_dates[size_t(k)] = t;
+            break;
+        }
+        for (qint64 d = startDay; !m_done; d += I) {
+            if (d > kLastDay || d * kDay > m_limit)
+                break;
+            const size_t before = rr_dates.size();
+            if (local_dayPasses(d)) {
+                local_emitDay(d, d * kDay);
+                local_flushPeriod();
+            }
+            if (rr_dates.size() == before)
+                idle();
+        }
+        break;
+    case 'h':
+    case 'i': {
+        // Periods are whole hours or minutes counted from DTSTART's; a day, hour or
+        // minute that the filters refuse is skipped in one jump.
+        const qint64 unit = rr_freq == 'h' ? 3600 : 60;
+        const qint64 p0 = floorDiv(start, unit);
+        qint64 n = 0;
+        qint64 cachedDay = std::numeric_limits<qint64>::min();
+        bool cachedPass = false;
+        auto skipTo = [&](qint64 boundary) { // first n whose period starts at/after boundary
+            const qint64 need = floorDiv(boundary, unit) - p0;
+            return need <= 0 ? n + 1 : std::max(n + 1, (need + I - 1) / I);
+        };
+        while (!m_done) {
+            const qint64 ps = (p0 + n * I) * unit;
+            if (ps > m_limit || floorDiv(ps, kDay) > kLastDay)
+                break;
+            const qint64 day = floorDiv(ps, kDay);
+            if (day != cachedDay) {
+                cachedDay = day;
+                cachedPass = local_dayPasses(day);
+            }
+            idle();
+            if (!cachedPass) {
+                n = skipTo((day + 1) * kDay);
+                continue;
+            }
+            const int hour = int((ps - day * kDay) / 3600);
+            if (m_hourMask && !((m_hourMask >> hour) & 1u)) {
+                n = skipTo(day * kDay + (hour + 1) * 3600);
+                continue;
+            }
+            if (rr_freq == 'i') {
+                const int minute = int((ps - day * kDay) / 60 % 60);
+                if (m_minuteMask && !((m_minuteMask >> minute) & 1u)) {
+                    ++n;
+                    continue;
+                }
+            }
+            local_emitDay(day, ps);
+            local_flushPeriod();
+            ++n;
+        }
+        break;
+    }
+    default:
+        // SECONDLY, or no frequency at all: the series is DTSTART alone.
+        local_collect(start);
+        break;
+    }
+    return std::move(rr_dates);
+}
+
+void appendTwo(QChar *&p, int v)
+{
+    *p++ = QChar(u'0' + v / 10);
+    *p++ = QChar(u'0' + v % 10);
+}
+
+} // namespace
+
+std::vector<qint64> expandStarts(qint64 start, qint64 end, const QString &rule,
+                                 const UtcToWall &utcToWall)
+{
+    if (rule.isEmpty())
+        return {};
+    Expansion e(rule, utcToWall);
+    return e.local_getDates(start, end);
+}
+
+QString resultLine(qint64 t, bool weekStartsMonday)
+{
+    const qint64 day = floorDiv(t, kDay);
+    const int tod = int(t - day * kDay);
+    const Civil c = getdate(day);
+    const int wdMon = weekdayOf(day); // Monday 0
+    // Weekday as 1 = Sunday .. 7 = Saturday, for the week-of-year rule.
+    const int dow = (wdMon + 1) % 7 + 1;
+    const qint64 jan1 = mktime(c.year, 1, 1);
+    const int jan1Dow = (weekdayOf(jan1) + 1) % 7 + 1;
+    const int yday = int(day - jan1) + 1;
+    int week = (yday + 6) / 7 + (dow < jan1Dow ? 1 : 0);
+    if (weekStartsMonday && (jan1Dow == 6 || jan1Dow == 7)) {
+        --week;
+        if (week <= 0)
+            week = 53;
+    }
+    int wdayNo = dow - 1; // Sunday 0
+    if (weekStartsMonday && wdayNo == 0)
+        wdayNo = 7;
+
+    QString line(19, Qt::Uninitialized);
+    QChar *p = line.data();
+    appendTwo(p, c.year / 100);
+    appendTwo(p, c.year % 100);
+    *p++ = u'-';
+    appendTwo(p, c.month);
+    *p++ = u'-';
+    appendTwo(p, c.day);
+    *p++ = u' ';
+    appendTwo(p, tod / 3600);
+    *p++ = u':';
+    appendTwo(p, (tod / 60) % 60);
+    *p++ = u':';
+    appendTwo(p, tod % 60);
+    line += u' ';
+    line += QLatin1String(kDayCodes[wdMon]);
+    line += QLatin1String(" (");
+    line += QString::number(wdayNo);
+    line += QLatin1String("), ");
+    line += QString::number(week);
+    return line;
+}
+
+void local_getDates(double start, double end, const QString &rule, const UtcToWall &utcToWall)
+{
+    if (rule.isEmpty()) {
+        rr_result.clear();
+        return;
+    }
+    Expansion e(rule, utcToWall);
+    const std::vector<qint64> starts =
+        e.local_getDates(qint64(std::floor(start)), qint64(std::floor(end)));
+    QStringList lines;
+    lines.reserve(qsizetype(starts.size()));
+    const bool monday = e.weekStartsMonday();
+    for (qint64 t : starts)
+        lines.append(resultLine(t, monday));
+    rr_result = std::move(lines);
+}
+
+} // namespace parseRrule

@@ -1,0 +1,137 @@
+// The CSV export file, byte for byte, and its safe replacement of the target.
+#include "export/CsvWriter.h"
+#include "CsvFixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct GoldenCase {
+    const char *name;
+    const char *textQual;
+    const char *golden;
+};
+
+class CsvGolden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(CsvGolden, MatchesByteForByte)
+{
+    const GoldenCase &c = GetParam();
+    const CsvFixture fx = loadCsvFixture();
+    ASSERT_EQ(fx.rows.size(), 4u);
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out.csv");
+    const CsvWriteResult r = writeCsv(out, fx.headings, fx.rows, QString::fromUtf8(c.textQual));
+    ASSERT_EQ(r.status, CsvWriteResult::Ok) << r.error.toStdString();
+    const QByteArray expected = readBytes(testDataPath(QStringLiteral("export/golden/") + c.golden));
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(readBytes(out), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Qualifiers, CsvGolden,
+                         ::testing::Values(GoldenCase{"none", "", "no-qualifier.csv"},
+                                           GoldenCase{"double_quote", "\"", "double-quote.csv"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct CellCase {
+    const char *text;
+    const char *textQual;
+    const char *expected;
+};
+
+class CsvCellRule : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(CsvCellRule, Applies)
+{
+    const CellCase &c = GetParam();
+    EXPECT_EQ(csvCell(QString::fromUtf8(c.text), QString::fromUtf8(c.textQual)).toStdString(),
+              std::string(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, CsvCellRule,
+    ::testing::Values(
+        CellCase{"say \"hi\"", "\"", "say \"\"hi\"\""},
+        CellCase{"a;b", "\"", "a;b"},
+        CellCase{"one<br>two<Br>three", "\"", "one\rtwo\rthree"},
+        CellCase{"\"<br>\"", "\"", "\"\"\r\"\""},
+        CellCase{"a;b;", "", "a,b,"},
+        CellCase{"say \"hi\"", "", "say \"hi\""},
+        CellCase{"one<br>two", "", "one<br>two"},
+        // Any qualifier other than one double quote takes the semicolon rule.
+        CellCase{"a;\"b\"<br>", "'", "a,\"b\"<br>"}));
+
+TEST(CsvLine, HeadingsAreNeverChanged)
+{
+    const QStringList headings{"Say \"hi\"", "a;b", "x<br>y"};
+    EXPECT_EQ(csvLine(headings, "\"", false), QStringLiteral("\"Say \"hi\"\";\"a;b\";\"x<br>y\";\n"));
+    EXPECT_EQ(csvLine(headings, "", false), QStringLiteral("Say \"hi\";a;b;x<br>y;\n"));
+}
+
+TEST(CsvWrite, EmptyListGivesTheHeadingLineAlone)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("h.csv");
+    ASSERT_EQ(writeCsv(out, {"Line no.", "Hours"}, {}, "").status, CsvWriteResult::Ok);
+    EXPECT_EQ(readBytes(out), QByteArray("Line no.;Hours;\n"));
+}
+
+TEST(CsvWrite, ReplacesAnExistingFileWhole)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("x.csv");
+    {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5000, 'z'));
+    }
+    ASSERT_EQ(writeCsv(out, {"A"}, {{"1"}}, "").status, CsvWriteResult::Ok);
+    EXPECT_EQ(readBytes(out), QByteArray("A;\n1;\n"));
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"x.csv"});
+}
+
+TEST(CsvWrite, UncreatableFileIsReportedAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    {
+        QFile f(dir.filePath("plain"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString out = dir.filePath("plain/out.csv");
+    const CsvWriteResult r = writeCsv(out, {"A"}, {{"1"}}, "");
+    EXPECT_EQ(r.status, CsvWriteResult::CannotCreate);
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST(CsvWrite, TargetThatIsAFolderStaysAsItWas)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("taken");
+    ASSERT_TRUE(QDir().mkdir(out));
+    const CsvWriteResult r = writeCsv(out, {"A"}, {{"1"}}, "");
+    EXPECT_NE(r.status, CsvWriteResult::Ok);
+    EXPECT_TRUE(QFileInfo(out).isDir());
+}
+
+struct NameCase {
+    const char *file;
+    const char *expected;
+};
+
+class CsvSuggestedName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(CsvSuggestedName, FromDateAndFileName)
+{
+    EXPECT_EQ(suggestedCsvName(QDate(2025, 3, 14), QString::fromUtf8(GetParam().file)).toStdString(),
+              std::string(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CsvSuggestedName,
+                         ::testing::Values(NameCase{"/home/u/team.ics", "2025-03-14_team.ics_export.csv"},
+                                           NameCase{"team.ics", "2025-03-14_team.ics_export.csv"},
+                                           NameCase{"", "2025-03-14_export.csv"}));
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "ImportFixture.h"
+
+#include <gtest/gtest.h>
+
+// Events of a calendar, one per closed VEVENT block that has a start.
+static std::shared_ptr<ParsedCalendar> events(std::initializer_list<const char *> lines)
+{
+    return parseIcs(ics(lines));
+}
+
+TEST(Extraction, OnlyVeventBlocksAndNotTheirAlarms)
+{
+    const auto cal = events({"DTSTART:20200101T000000", "BEGIN:VTIMEZONE", "TZID:Europe/Berlin",
+                             "BEGIN:STANDARD", "DTSTART:19701025T030000", "END:STANDARD",
+                             "END:VTIMEZONE", "BEGIN:VTODO", "DTSTART:20240601T100000",
+                             "SUMMARY:Todo", "END:VTODO",
+                             "BEGIN:VEVENT", "DTSTART:20240601T100000", "BEGIN:VALARM",
+                             "DESCRIPTION:Reminder", "SUMMARY:Alarm", "END:VALARM",
+                             "SUMMARY:Event", "END:VEVENT"});
+    ASSERT_EQ(cal->events.size(), 1u);
+    EXPECT_EQ(cal->events[0].summary, "Event");
+    EXPECT_TRUE(cal->events[0].description.isEmpty());
+    EXPECT_EQ(cal->events[0].start.wall, wallSeconds({2024, 6, 1, 10, 0, 0}));
+}
+
+TEST(Extraction, BrokenBlockStructure)
+{
+    // An alarm left open swallows its event's end; the next event reads normally.
+    auto cal = events({"BEGIN:VEVENT", "DTSTART:20240601T100000", "SUMMARY:Lost", "BEGIN:VALARM",
+                       "END:VEVENT", "BEGIN:VEVENT", "DTSTART:20240602T100000", "SUMMARY:Kept",
+                       "END:VEVENT"});
+    ASSERT_EQ(cal->events.size(), 1u);
+    EXPECT_EQ(cal->events[0].summary, "Kept");
+    // Two openings: only the second block counts; a block never closed is lost;
+    // lower-case block lines count, a trailing blank does not.
+    cal = events({"BEGIN:VEVENT", "DTSTART:20240601T100000", "SUMMARY:First", "begin:vevent",
+                  "DTSTART:20240602T100000", "SUMMARY:Second", "end:vevent", "BEGIN:VEVENT ",
+                  "BEGIN:VEVENT", "DTSTART:20240603T100000", "SUMMARY:Open"});
+    ASSERT_EQ(cal->events.size(), 1u);
+    EXPECT_EQ(cal->events[0].summary, "Second");
+}
+
+TEST(Extraction, EventWithoutStartIsNotKept)
+{
+    const auto cal = events({"BEGIN:VEVENT", "SUMMARY:No start", "DTSTAMP:20240601T100000Z",
+                             "END:VEVENT"});
+    EXPECT_TRUE(cal->events.empty());
+    EXPECT_EQ(cal->badEvents, 0);
+}
+
+struct TextCase {
+    const char *line;
+    const char *summary, *location, *description, *categories, *uid;
+};
+
+class PropertyLines : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(PropertyLines, AreReadByNameWithParametersAndWholeValues)
+{
+    const TextCase &c = GetParam();
+    const auto cal = events({"BEGIN:VEVENT", "DTSTART:20240601T100000", "SUMMARY:before",
+                             "LOCATION:before", c.line, "END:VEVENT"});
+    ASSERT_EQ(cal->events.size(), 1u) << c.line;
+    const CalendarEvent &e = cal->events[0];
+    if (c.summary)
+        EXPECT_EQ(e.summary, QString::fromUtf8(c.summary)) << c.line;
+    if (c.location)
+        EXPECT_EQ(e.location, QString::fromUtf8(c.location)) << c.line;
+    if (c.description)
+        EXPECT_EQ(e.description, QString::fromUtf8(c.description)) << c.line;
+    if (c.categories)
+        EXPECT_EQ(e.categories, QString::fromUtf8(c.categories)) << c.line;
+    if (c.uid)
+        EXPECT_EQ(e.uid, QString::fromUtf8(c.uid)) << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PropertyLines,
+    ::testing::Values(
+        TextCase{"SUMMARY:Team: weekly", "Team: weekly", nullptr, nullptr, nullptr, nullptr},
+        TextCase{"SUMMARY:   padded  ", "padded", nullptr, nullptr, nullptr, nullptr},
+        // A parameter does not hide the property.
+        TextCase{"SUMMARY;LANGUAGE=de:Treffen", "Treffen", nullptr, nullptr, nullptr, nullptr},
+        TextCase{"summary;language=de:lower", "lower", nullptr, nullptr, nullptr, nullptr},
+        // Quoted parameter values may hold ":" and ";".
+        TextCase{"DESCRIPTION;ALTREP=\"cid:part1;x\":Text", nullptr, nullptr, "Text", nullptr, nullptr},
+        // Whole values, colons included.
+        TextCase{"LOCATION:Room 1: east wing", nullptr, "Room 1: east wing", nullptr, nullptr, nullptr},
+        TextCase{"LOCATION: leading blank", nullptr, " leading blank", nullptr, nullptr, nullptr},
+        TextCase{"UID:urn:uuid:0a1b-2c3d", nullptr, nullptr, nullptr, nullptr, "urn:uuid:0a1b-2c3d"},
+        TextCase{"CATEGORIES;LANGUAGE=en:Work,Meeting", nullptr, nullptr, nullptr, "Work,Meeting", nullptr},
+        // Escapes.
+        TextCase{"SUMMARY:a\\, b\\; c\\\\d", "a, b; c\\d", nullptr, nullptr, nullptr, nullptr},
+        TextCase{"DESCRIPTION:line one\\nline two\\Nthree", nullptr, nullptr,
+                 "line one<br>line two<br>three", nullptr, nullptr},
+        TextCase{"DESCRIPTION:a\\\\nb", nullptr, nullptr, "a\\nb", nullptr, nullptr},
+        TextCase{"SUMMARY:keep <br> as is\\r", "keep <br> as is", nullptr, nullptr, nullptr, nullptr},
+        TextCase{"LOCATION:Main St 1\\nSpringfield\\rUSA", nullptr, "Main St 1, Springfield, USA",
+                 nullptr, nullptr, nullptr},
+        TextCase{"CATEGORIES:A\\,B,C", nullptr, nullptr, nullptr, "A,B,C", nullptr},
+        // "missing value" leaves the earlier value.
+        TextCase{"SUMMARY:missing value", "before", nullptr, nullptr, nullptr, nullptr},
+        TextCase{"SUMMARY:Missing Value: and more", "before", nullptr, nullptr, nullptr, nullptr},
+        TextCase{"SUMMARY:missing value ", "missing value", nullptr, nullptr, nullptr, nullptr},
+        TextCase{"LOCATION:Missing Value", nullptr, "before", nullptr, nullptr, nullptr},
+        // A DTSTAMP is no DTSTART, a line without ":" is no property.
+        TextCase{"SUMMARYX:other", "before", nullptr, nullptr, nullptr, nullptr},
+        TextCase{"SUMMARY", "before", nullptr, nullptr, nullptr, nullptr}));
+
+struct AttendeeCase {
+    std::vector<const char *> lines;
+    const char *expected;
+};
+
+class Attendees : public ::testing::TestWithParam<AttendeeCase> {};
+
+TEST_P(Attendees, NamesFromCnWithoutTheAddress)
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20240601T100000\r\n";
+    for (const char *l : GetParam().lines)
+        text += QByteArray(l) + "\r\n";
+    text += "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    const auto cal = parseIcs(text);
+    ASSERT_EQ(cal->events.size(), 1u);
+    EXPECT_EQ(cal->events[0].attendees, QString::fromUtf8(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Attendees,
+    ::testing::Values(
+        AttendeeCase{{"ATTENDEE;CN=\"Guest One\";EMAIL=\"g1\":mailto:g1@example.org"}, "Guest One (g1)"},
+        AttendeeCase{{"ATTENDEE;EMAIL=\"g1\";CN=\"Guest One\":mailto:g1@example.org"}, "(g1), Guest One"},
+        AttendeeCase{{"ATTENDEE;CN=Guest:mailto:guest@example.org"}, "Guest"},
+        AttendeeCase{{"ATTENDEE;ROLE=CHAIR;CN=\"Berg, Anna\";PARTSTAT=ACCEPTED:mailto:a@x"}, "Berg, Anna"},
+        AttendeeCase{{"ATTENDEE;CN=\"Guest One\":mailto:a@x", "ATTENDEE;CN=\"Guest Two\":mailto:b@x"},
+                     "Guest One, Guest Two"},
+        AttendeeCase{{"ATTENDEE:mailto:a@x"}, ""},
+        AttendeeCase{{"ATTENDEE;CN=One:mailto:a@x", "ATTENDEE:mailto:b@x"}, "One, "}));
+
+TEST(Extraction, DateValuesOfEveryForm)
+{
+    const auto cal = events({"BEGIN:VEVENT", "DTSTART;TZID=Unknown/Zone:20240315T100000",
+                             "DTEND;VALUE=DATE:20240316", "RECURRENCE-ID;VALUE=DATE:20240315",
+                             "END:VEVENT"});
+    ASSERT_EQ(cal->events.size(), 1u);
+    const CalendarEvent &e = cal->events[0];
+    EXPECT_EQ(e.start.wall, wallSeconds({2024, 3, 15, 10, 0, 0}));
+    EXPECT_EQ(e.start.zone, nullptr); // unknown zone: as written
+    // A date alone stands for noon.
+    EXPECT_EQ(e.end.wall, wallSeconds({2024, 3, 16, 12, 0, 0}));
+    EXPECT_TRUE(e.end.isDate);
+    EXPECT_EQ(e.recurrenceId.wall, wallSeconds({2024, 3, 15, 12, 0, 0}));
+}

@@ -1,0 +1,327 @@
+// Occurrences in the range: single events, series, EXDATEs, durations,
+// overrides, time zones and events that cannot be read.
+#include "ImportFixture.h"
+
+#include <gtest/gtest.h>
+
+static const QDate June1(2024, 6, 1), June30(2024, 6, 30);
+
+static QByteArray single(const char *start, const char *end)
+{
+    QByteArray b = "BEGIN:VEVENT\r\nSUMMARY:x\r\n";
+    if (start)
+        b += QByteArray("DTSTART:") + start + "\r\n";
+    if (end)
+        b += QByteArray("DTEND:") + end + "\r\n";
+    return "BEGIN:VCALENDAR\r\n" + b + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+struct SingleCase {
+    const char *start, *end;
+    bool listed;
+};
+
+class SingleEventRange : public ::testing::TestWithParam<SingleCase> {};
+
+TEST_P(SingleEventRange, ListedWhenItTouchesTheRange)
+{
+    const SingleCase &c = GetParam();
+    const OccurrenceTable t = tableOf(single(c.start, c.end), June1, June30);
+    EXPECT_EQ(t.rows.size(), c.listed ? 1u : 0u) << (c.start ? c.start : "-") << " " << (c.end ? c.end : "-");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SingleEventRange,
+    ::testing::Values(SingleCase{"20240630T235959", nullptr, true},
+                      SingleCase{"20240701T000000", nullptr, false},
+                      SingleCase{"20240531T220000", "20240601T020000", true},
+                      SingleCase{"20240531T220000", "20240601T000000", true},
+                      SingleCase{"20240531T220000", "20240531T235959", false},
+                      SingleCase{"20240601T000000", nullptr, true},
+                      // Without an end an event lasts no longer than its start.
+                      SingleCase{"20200101T100000", nullptr, false},
+                      SingleCase{"20240531T235959", nullptr, false},
+                      SingleCase{nullptr, "20240610T100000", false}));
+
+TEST(Series, WeeklyCopiesInTheRangeWithTheirEnds)
+{
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "UID:w1", "DTSTART:20240507T100000", "DTEND:20240507T113000",
+             "RRULE:FREQ=WEEKLY", "SUMMARY:Weekly", "END:VEVENT"}),
+        June1, June30);
+    EXPECT_EQ(begins(t), (QStringList{"2024-06-04 10:00", "2024-06-11 10:00", "2024-06-18 10:00",
+                                      "2024-06-25 10:00"}));
+    for (const QStringList &r : t.rows) {
+        EXPECT_EQ(r[ColEnd].right(5), "11:30");
+        EXPECT_EQ(r[ColHours], "1.50");
+        EXPECT_EQ(r[ColSummary], "Weekly");
+    }
+}
+
+TEST(Series, OccurrencesTestedByStartAndEndingNextDay)
+{
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:20240531T230000", "DTEND:20240601T010000",
+             "RRULE:FREQ=DAILY;COUNT=2", "END:VEVENT"}),
+        June1, June30);
+    ASSERT_EQ(t.rows.size(), 1u); // 31 May starts before the range
+    EXPECT_EQ(t.rows[0][ColBegin], "2024-06-01 23:00");
+    EXPECT_EQ(t.rows[0][ColEnd], "2024-06-02 01:00");
+}
+
+TEST(Series, NothingAfterTheRangeEnd)
+{
+    // The week of 24 June reaches past the 26th: its Friday is not listed.
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:20240603T090000", "RRULE:FREQ=WEEKLY;BYDAY=MO,FR",
+             "END:VEVENT", "BEGIN:VEVENT", "DTSTART:20240627T090000", "RRULE:FREQ=DAILY",
+             "END:VEVENT"}),
+        June1, QDate(2024, 6, 26));
+    EXPECT_EQ(begins(t), (QStringList{"2024-06-03 09:00", "2024-06-07 09:00", "2024-06-10 09:00",
+                                      "2024-06-14 09:00", "2024-06-17 09:00", "2024-06-21 09:00",
+                                      "2024-06-24 09:00"}));
+}
+
+TEST(Series, EmptyRuleOpenEndAllDayAndOrder)
+{
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "RRULE:", "SUMMARY:empty", "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART;VALUE=DATE:20240620", "DTEND;VALUE=DATE:20240621",
+             "RRULE:FREQ=WEEKLY", "SUMMARY:B", "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:20240612T080000", "RRULE:FREQ=WEEKLY;COUNT=2",
+             "SUMMARY:A", "END:VEVENT"}),
+        June1, June30);
+    ASSERT_EQ(t.rows.size(), 4u);
+    // B's copies stand before A's, each group by start; all-day: noon to noon.
+    EXPECT_EQ(t.rows[0][ColSummary], "B");
+    EXPECT_EQ(t.rows[0][ColBegin], "2024-06-20 12:00");
+    EXPECT_EQ(t.rows[0][ColEnd], "2024-06-21 12:00");
+    EXPECT_EQ(t.rows[1][ColBegin], "2024-06-27 12:00");
+    EXPECT_EQ(t.rows[2][ColSummary], "A");
+    EXPECT_EQ(t.rows[2][ColEnd], ""); // no end, no end cells
+    EXPECT_EQ(t.rows[3][ColBegin], "2024-06-19 08:00");
+}
+
+TEST(Duration, GivesTheEndWhenThereIsNoDtend)
+{
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "DURATION:PT1H30M", "SUMMARY:single",
+             "END:VEVENT", "BEGIN:VEVENT", "DTSTART;VALUE=DATE:20240605", "DURATION:P1D",
+             "SUMMARY:day", "END:VEVENT", "BEGIN:VEVENT", "DTSTART:20240610T090000",
+             "DURATION:PT15M", "RRULE:FREQ=DAILY;COUNT=2", "SUMMARY:series", "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:20240612T090000", "DTEND:20240612T100000",
+             "DURATION:PT5H", "SUMMARY:dtend wins", "END:VEVENT"}),
+        June1, June30);
+    ASSERT_EQ(t.rows.size(), 5u);
+    EXPECT_EQ(t.rows[0][ColEnd], "2024-06-03 11:30");
+    EXPECT_EQ(t.rows[0][ColHours], "1.50");
+    EXPECT_EQ(t.rows[1][ColEnd], "2024-06-06 12:00");
+    EXPECT_EQ(t.rows[2][ColEnd], "2024-06-10 09:15");
+    EXPECT_EQ(t.rows[3][ColEnd], "2024-06-11 09:15");
+    EXPECT_EQ(t.rows[3][ColHours], "0.25");
+    EXPECT_EQ(t.rows[4][ColHours], "1.00");
+}
+
+TEST(Exdate, ExcludedOccurrencesAreNotListed)
+{
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "RRULE:FREQ=DAILY;COUNT=8",
+             // several values in one line, another line, a date alone
+             "EXDATE:20240604T100000,20240606T100000", "EXDATE;VALUE=DATE:20240608",
+             "EXDATE:20240609T110000", "END:VEVENT"}),
+        June1, June30);
+    EXPECT_EQ(begins(t), (QStringList{"2024-06-03 10:00", "2024-06-05 10:00", "2024-06-07 10:00",
+                                      "2024-06-09 10:00", "2024-06-10 10:00"}));
+}
+
+TEST(Overrides, ReplaceTheOccurrenceTheyName)
+{
+    const OccurrenceTable t = tableOf(
+        ics({// listed before its series, UID in other letter case
+             "BEGIN:VEVENT", "UID:Series-1", "RECURRENCE-ID:20240611T100000",
+             "DTSTART:20240611T140000", "DTEND:20240611T150000", "SUMMARY:moved", "END:VEVENT",
+             "BEGIN:VEVENT", "UID:series-1", "DTSTART:20240604T100000", "DTEND:20240604T110000",
+             "RRULE:FREQ=WEEKLY;COUNT=4", "SUMMARY:series", "END:VEVENT",
+             "BEGIN:VEVENT", "UID:series-1", "RECURRENCE-ID:20240618T100000",
+             "DTSTART:20240618T100000", "DTEND:20240618T110000", "SUMMARY:retitled", "END:VEVENT",
+             // other UID, other time: remove nothing
+             "BEGIN:VEVENT", "UID:other", "RECURRENCE-ID:20240625T100000",
+             "DTSTART:20240626T100000", "SUMMARY:other", "END:VEVENT",
+             "BEGIN:VEVENT", "UID:series-1", "RECURRENCE-ID:20240625T100001",
+             "DTSTART:20240627T100000", "SUMMARY:not a start", "END:VEVENT"}),
+        June1, June30);
+    QStringList got;
+    for (const QStringList &r : t.rows)
+        got << r[ColBegin] + " " + r[ColSummary];
+    EXPECT_EQ(got, (QStringList{"2024-06-11 14:00 moved", "2024-06-04 10:00 series",
+                                "2024-06-25 10:00 series", "2024-06-18 10:00 retitled",
+                                "2024-06-26 10:00 other", "2024-06-27 10:00 not a start"}));
+}
+
+TEST(Overrides, MovedOutOfTheRangeStillRemovesTheOccurrence)
+{
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "UID:s", "DTSTART:20240604T100000", "RRULE:FREQ=WEEKLY;COUNT=4",
+             "END:VEVENT", "BEGIN:VEVENT", "UID:s", "RECURRENCE-ID:20240611T100000",
+             "DTSTART:20240715T100000", "SUMMARY:moved to July", "END:VEVENT"}),
+        June1, June30);
+    EXPECT_EQ(begins(t), (QStringList{"2024-06-04 10:00", "2024-06-18 10:00", "2024-06-25 10:00"}));
+}
+
+TEST(Overrides, WithoutUidNeverMatchAndNeverFail)
+{
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:20240604T100000", "RRULE:FREQ=WEEKLY;COUNT=2",
+             "END:VEVENT", "BEGIN:VEVENT", "RECURRENCE-ID:20240604T100000",
+             "DTSTART:20240604T120000", "END:VEVENT"}),
+        June1, June30);
+    EXPECT_EQ(begins(t), (QStringList{"2024-06-04 10:00", "2024-06-11 10:00", "2024-06-04 12:00"}));
+    EXPECT_EQ(t.skippedEvents, 0);
+}
+
+TEST(Overrides, AllDaySeriesWithADateOverride)
+{
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "UID:d", "DTSTART;VALUE=DATE:20240603", "RRULE:FREQ=DAILY;COUNT=3",
+             "END:VEVENT", "BEGIN:VEVENT", "UID:d", "RECURRENCE-ID;VALUE=DATE:20240604",
+             "DTSTART;VALUE=DATE:20240604", "SUMMARY:changed", "END:VEVENT"}),
+        June1, June30);
+    QStringList got;
+    for (const QStringList &r : t.rows)
+        got << r[ColBegin] + " " + r[ColSummary];
+    EXPECT_EQ(got, (QStringList{"2024-06-03 12:00 ", "2024-06-05 12:00 ", "2024-06-04 12:00 changed"}));
+}
+
+// Zones: the computer's zone is set by each test.
+TEST(TimeZones, ValuesAreShownInLocalTime)
+{
+    ScopedTz tz("America/New_York");
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:20240615T140000Z", "DTEND:20240615T150000Z", "SUMMARY:utc",
+             "END:VEVENT", "BEGIN:VEVENT", "DTSTART;TZID=Europe/Berlin:20240615T160000",
+             "SUMMARY:iana", "END:VEVENT", "BEGIN:VEVENT",
+             "DTSTART;TZID=\"W. Europe Standard Time\":20240615T160000", "SUMMARY:windows",
+             "END:VEVENT", "BEGIN:VEVENT", "DTSTART;TZID=Mars/Olympus:20240615T160000",
+             "SUMMARY:unknown", "END:VEVENT", "BEGIN:VEVENT", "DTSTART:20240615T160000",
+             "SUMMARY:floating", "END:VEVENT", "BEGIN:VEVENT", "DTSTART;VALUE=DATE:20240615",
+             "SUMMARY:date", "END:VEVENT"}),
+        June1, June30);
+    QStringList got;
+    for (const QStringList &r : t.rows)
+        got << r[ColBegin] + " " + r[ColSummary];
+    EXPECT_EQ(got, (QStringList{"2024-06-15 10:00 utc", "2024-06-15 10:00 iana",
+                                "2024-06-15 10:00 windows", "2024-06-15 16:00 unknown",
+                                "2024-06-15 16:00 floating", "2024-06-15 12:00 date"}));
+    EXPECT_EQ(t.rows[0][ColEnd], "2024-06-15 11:00");
+}
+
+TEST(TimeZones, SeriesExpandInTheirOwnZone)
+{
+    ScopedTz tz("America/New_York");
+    // Berlin 10:00 on Mondays; New York changes to summer time on 10 March,
+    // Berlin on 31 March.
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "UID:b", "DTSTART;TZID=Europe/Berlin:20240304T100000",
+             "DTEND;TZID=Europe/Berlin:20240304T110000", "RRULE:FREQ=WEEKLY;COUNT=5",
+             "EXDATE:20240318T090000Z", "END:VEVENT",
+             "BEGIN:VEVENT", "UID:b", "RECURRENCE-ID:20240325T090000Z",
+             "DTSTART;TZID=Europe/Berlin:20240325T120000", "SUMMARY:moved", "END:VEVENT"}),
+        QDate(2024, 3, 1), QDate(2024, 4, 30));
+    EXPECT_EQ(begins(t), (QStringList{"2024-03-04 04:00", "2024-03-11 05:00", "2024-04-01 04:00",
+                                      "2024-03-25 07:00"}));
+    EXPECT_EQ(t.rows[2][ColEnd], "2024-04-01 05:00");
+}
+
+TEST(TimeZones, UtcUntilIsComparedAsUtc)
+{
+    ScopedTz tz("Europe/Berlin");
+    // 20:00 in New York is midnight UTC: the third start lies after UNTIL.
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART;TZID=America/New_York:20240603T200000",
+             "RRULE:FREQ=DAILY;UNTIL=20240605T235959Z", "END:VEVENT"}),
+        June1, June30);
+    EXPECT_EQ(begins(t), (QStringList{"2024-06-04 02:00", "2024-06-05 02:00"}));
+}
+
+TEST(BadInput, AnUnreadableEventIsSkippedAndCounted)
+{
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:20240230T100000", "SUMMARY:bad date", "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:20240603T100000", "SUMMARY:good", "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:20240604T100000", "RRULE:FREQ=WEEKLY;BYDAY=XX",
+             "SUMMARY:bad rule", "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:20240605T100000", "DTEND:2024-06-05 25:00:00",
+             "SUMMARY:bad end", "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:20240606T100000", "DURATION:P1Q", "SUMMARY:bad duration",
+             "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:20240607T100000", "RRULE:FREQ=DAILY;BYMONTH=13", "SUMMARY:bad month",
+             "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:20240608T100000", "EXDATE:2024060", "SUMMARY:bad exdate",
+             "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:2024-06-09 10:00:00", "SUMMARY:sql form", "END:VEVENT"}),
+        June1, June30);
+    QStringList got;
+    for (const QStringList &r : t.rows)
+        got << r[ColSummary];
+    EXPECT_EQ(got, (QStringList{"good", "sql form"}));
+    EXPECT_EQ(t.skippedEvents, 6);
+    EXPECT_EQ(skippedEventsMessage(6), "6 events of the calendar file could not be read and are not listed.");
+}
+
+TEST(BadInput, EndlessFastRulesStayBounded)
+{
+    // A rule of every second without an end, over the widest range: the import
+    // must end, with or without its occurrences.
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "RRULE:FREQ=SECONDLY;INTERVAL=1",
+             "END:VEVENT", "BEGIN:VEVENT", "DTSTART:20240603T100000", "SUMMARY:after",
+             "END:VEVENT"}),
+        QDate(2024, 6, 3), QDate(2024, 6, 3));
+    ASSERT_FALSE(t.rows.empty());
+    EXPECT_LE(t.rows.size(), 50401u);
+    EXPECT_EQ(t.rows.back()[ColSummary], "after");
+}
+
+TEST(Rows, LineNumbersGrowPastFourDigits)
+{
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:20240101T000000", "RRULE:FREQ=HOURLY;COUNT=10001", "END:VEVENT"}),
+        QDate(2024, 1, 1), QDate(2025, 12, 31));
+    ASSERT_EQ(t.rows.size(), 10001u);
+    EXPECT_EQ(t.rows[0][ColLineNo], "0001");
+    EXPECT_EQ(t.rows[9998][ColLineNo], "9999");
+    EXPECT_EQ(t.rows[9999][ColLineNo], "10000");
+}
+
+TEST(Rerun, FollowsRangeAndZoneChangesOfTheSameCalendar)
+{
+    const auto cal = parseIcs(ics({"BEGIN:VEVENT", "DTSTART:20240603T100000Z",
+                                   "RRULE:FREQ=WEEKLY;COUNT=4", "END:VEVENT"}));
+    ImportOptions o;
+    o.dateStyle = DateCellStyle::Fixed;
+    o.from = June1;
+    o.to = QDate(2024, 6, 12);
+    ScopedTz berlin("Europe/Berlin");
+    EXPECT_EQ(begins(buildOccurrenceTable(cal.get(), o)),
+              (QStringList{"2024-06-03 12:00", "2024-06-10 12:00"}));
+    o.colStatus = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}; // a view change, same range
+    EXPECT_EQ(buildOccurrenceTable(cal.get(), o).rows.size(), 2u);
+    o.colStatus.clear();
+    o.to = June30;
+    EXPECT_EQ(buildOccurrenceTable(cal.get(), o).rows.size(), 4u);
+    {
+        ScopedTz tokyo("Asia/Tokyo");
+        EXPECT_EQ(begins(buildOccurrenceTable(cal.get(), o)).first(), "2024-06-03 19:00");
+    }
+}
+
+TEST(BadInput, AnEventOfMillionsOfRowsCountsAsUnreadable)
+{
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:20240101T000000", "RRULE:FREQ=MINUTELY", "SUMMARY:every minute",
+             "END:VEVENT", "BEGIN:VEVENT", "DTSTART:20240603T100000", "SUMMARY:kept", "END:VEVENT"}),
+        QDate(2024, 1, 1), QDate(2026, 12, 31));
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.rows[0][ColSummary], "kept");
+    EXPECT_EQ(t.skippedEvents, 1);
+}

@@ -1,0 +1,216 @@
+// The date picker: the month grid, moving between months within 1904..2099,
+// picking a day and closing without a pick.
+#include "mainwindow/wCalendar.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+class TestWCalendar : public QObject {
+    Q_OBJECT
+
+    // Index of the button showing day 1, the day count, and the hidden buttons.
+    static void checkGrid(wCalendar &c, int firstButton, int days)
+    {
+        for (int i = 0; i < wCalendar::kDayButtons; ++i) {
+            const int d = i - firstButton + 1;
+            const bool shown = d >= 1 && d <= days;
+            QVERIFY2(c.BevelButton1(i)->isVisibleTo(&c) == shown, qPrintable(QString::number(i)));
+            if (shown)
+                QCOMPARE(c.BevelButton1(i)->text(), QString::number(d));
+        }
+    }
+    static void checkShown(wCalendar &c, int year, int month)
+    {
+        QCOMPARE(c.PopupMonth()->currentIndex(), month - 1);
+        QCOMPARE(c.PopupYear()->currentText(), QString::number(year));
+        QCOMPARE(c.whichDate().date(), QDate(year, month, 1));
+    }
+
+private slots:
+    void layout()
+    {
+        wCalendar c;
+        QCOMPARE(c.size(), QSize(213, 229));
+        QCOMPARE(c.windowTitle(), QStringLiteral("Choose a Date"));
+        QCOMPARE(c.PopupMonth()->geometry(), QRect(14, 13, 90, 16));
+        QCOMPARE(c.PopupYear()->geometry(), QRect(112, 13, 79, 16));
+        QCOMPARE(c.BevelButton1(0)->geometry(), QRect(13, 61, 24, 22));
+        QCOMPARE(c.BevelButton1(36)->geometry(), QRect(40, 176, 24, 22));
+        QCOMPARE(c.BevelButton1(34)->geometry(), QRect(175, 153, 24, 22));
+        QCOMPARE(c.StaticText1(6)->geometry(), QRect(175, 41, 24, 16));
+        QCOMPARE(c.PushButton2()->geometry(), QRect(61, 200, 26, 16));
+        QCOMPARE(c.PushButton3()->geometry(), QRect(94, 200, 26, 16));
+        QCOMPARE(c.PushButton1()->geometry(), QRect(127, 200, 26, 16));
+        QCOMPARE(c.PopupMonth()->count(), 12);
+        QCOMPARE(c.PopupMonth()->itemText(0), QStringLiteral("January"));
+        QCOMPARE(c.PopupYear()->count(), 196);
+        QCOMPARE(c.PopupYear()->itemText(0), QStringLiteral("1904"));
+        QCOMPARE(c.PopupYear()->itemText(195), QStringLiteral("2099"));
+        QString headings;
+        for (int i = 0; i < 7; ++i)
+            headings += c.StaticText1(i)->text();
+        QCOMPARE(headings, QStringLiteral("SMTWTFS"));
+        QCOMPARE(c.BevelButton1(5)->focusPolicy(), Qt::NoFocus);
+    }
+
+    void grid_data()
+    {
+        QTest::addColumn<QDate>("month");
+        QTest::addColumn<int>("firstButton");
+        QTest::addColumn<int>("days");
+        QTest::newRow("March 2024 begins on a Friday") << QDate(2024, 3, 15) << 5 << 31;
+        QTest::newRow("March 2025 begins on a Saturday") << QDate(2025, 3, 1) << 6 << 31;
+        QTest::newRow("February 1904") << QDate(1904, 2, 10) << 1 << 29;
+        QTest::newRow("February 2000") << QDate(2000, 2, 10) << 2 << 29;
+        QTest::newRow("February 2024") << QDate(2024, 2, 10) << 4 << 29;
+        QTest::newRow("February 2023") << QDate(2023, 2, 10) << 3 << 28;
+        QTest::newRow("September 2024 begins on a Sunday") << QDate(2024, 9, 30) << 0 << 30;
+        QTest::newRow("June 2024: 30 days from Saturday") << QDate(2024, 6, 1) << 6 << 30;
+    }
+    void grid()
+    {
+        QFETCH(QDate, month);
+        QFETCH(int, firstButton);
+        QFETCH(int, days);
+        wCalendar c;
+        c.start(QDateTime(month, QTime(10, 30)));
+        checkShown(c, month.year(), month.month());
+        checkGrid(c, firstButton, days);
+    }
+
+    void navigation_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QDate>("to");
+        QTest::newRow("> December 2023") << QDate(2023, 12, 5) << ">" << QDate(2024, 1, 1);
+        QTest::newRow("< January 2024") << QDate(2024, 1, 5) << "<" << QDate(2023, 12, 1);
+        QTest::newRow("> within a year") << QDate(2024, 3, 5) << ">" << QDate(2024, 4, 1);
+        QTest::newRow("< within a year") << QDate(2024, 3, 5) << "<" << QDate(2024, 2, 1);
+        QTest::newRow("> December 2099 stays") << QDate(2099, 12, 5) << ">" << QDate(2099, 12, 1);
+        QTest::newRow("< January 1904 stays") << QDate(1904, 1, 5) << "<" << QDate(1904, 1, 1);
+    }
+    void navigation()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QString, button);
+        QFETCH(QDate, to);
+        wCalendar c;
+        c.start(QDateTime(from, QTime(8, 0)));
+        (button == ">" ? c.PushButton1() : c.PushButton2())->click();
+        checkShown(c, to.year(), to.month());
+        const int first = QDate(to.year(), to.month(), 1).dayOfWeek() % 7;
+        checkGrid(c, first, to.daysInMonth());
+    }
+
+    void choosingInThePopupsMovesTheGrid()
+    {
+        wCalendar c;
+        c.start(QDateTime(QDate(2024, 3, 15), QTime(10, 30)));
+        c.PopupYear()->setCurrentIndex(2025 - 1904);
+        c.PopupMonth()->setCurrentIndex(2);
+        checkShown(c, 2025, 3);
+        checkGrid(c, 6, 31);
+    }
+
+    void pickingADayReturnsIt_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("31st stays in its month") << 35 << QDate(2024, 3, 31);
+        QTest::newRow("first") << 5 << QDate(2024, 3, 1);
+        QTest::newRow("middle") << 19 << QDate(2024, 3, 15);
+    }
+    void pickingADayReturnsIt()
+    {
+        QFETCH(int, button);
+        QFETCH(QDate, expected);
+        wCalendar c;
+        c.start(QDateTime(QDate(2024, 3, 15), QTime(10, 30)));
+        c.show();
+        c.BevelButton1(button)->click();
+        QCOMPARE(c.whichDate(), QDateTime(expected, QTime(10, 30)));
+        QVERIFY(!c.isVisible());
+        QCOMPARE(c.result(), int(QDialog::Accepted));
+    }
+
+    void currentMonthButtonKeepsTheWindowOpen()
+    {
+        wCalendar c;
+        c.start(QDateTime(QDate(1990, 7, 15), QTime(10, 30)));
+        c.show();
+        c.PushButton3()->click();
+        const QDate today = QDate::currentDate();
+        checkShown(c, today.year(), today.month());
+        QVERIFY(c.isVisible());
+    }
+
+    void headingColours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("weekend");
+        QTest::addColumn<QColor>("weekday");
+        QTest::newRow("light") << false << QColor(0xFF, 0x3B, 0x30) << QColor(0x47, 0x50, 0xFF);
+        QTest::newRow("dark") << true << QColor(0xFF, 0xFF, 0x00) << QColor(0x00, 0xFF, 0x00);
+    }
+    void headingColours()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, weekend);
+        QFETCH(QColor, weekday);
+        const QPalette saved = QApplication::palette();
+        if (dark) {
+            QPalette p = saved;
+            p.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+            p.setColor(QPalette::WindowText, Qt::white);
+            QApplication::setPalette(p);
+        }
+        wCalendar c;
+        QApplication::setPalette(saved);
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(c.StaticText1(i)->palette().color(QPalette::WindowText), (i == 0 || i == 6) ? weekend : weekday);
+    }
+
+    void getDateClosedWithoutAPick()
+    {
+        // Navigate once, then close with the close box: day 1 of the month shown,
+        // with the given time of day.
+        QTimer::singleShot(0, [] {
+            auto *c = qobject_cast<wCalendar *>(QApplication::activeModalWidget());
+            QVERIFY(c);
+            c->PushButton1()->click();
+            c->close();
+        });
+        const QDateTime got = wCalendar::GetDate(QDateTime(QDate(2024, 3, 15), QTime(10, 30)));
+        QCOMPARE(got, QDateTime(QDate(2024, 4, 1), QTime(10, 30)));
+    }
+
+    void getDateWithAPick()
+    {
+        QTimer::singleShot(0, [] {
+            auto *c = qobject_cast<wCalendar *>(QApplication::activeModalWidget());
+            QVERIFY(c);
+            c->BevelButton1(36)->click();
+        });
+        QCOMPARE(wCalendar::GetDate(QDateTime(QDate(2025, 3, 4), QTime(0, 0))),
+                 QDateTime(QDate(2025, 3, 31), QTime(0, 0)));
+    }
+
+    void yearOutsideTheOfferedSpanShowsTheNearestMonth()
+    {
+        wCalendar c;
+        c.start(QDateTime(QDate(2150, 6, 1), QTime(9, 0)));
+        checkShown(c, 2099, 12);
+        c.start(QDateTime(QDate(1850, 6, 1), QTime(9, 0)));
+        checkShown(c, 1904, 1);
+    }
+};
+
+QTEST_MAIN(TestWCalendar)
+#include "test_wcalendar.moc"

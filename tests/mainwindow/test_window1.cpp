@@ -1,0 +1,938 @@
+// The main window, headless: geometry, opening from the state, drops, column
+// boxes, sorting, row removal, renumbering, copy, the export buttons' guards,
+// the date buttons and the CSV export road.
+#include "app/App.h"
+#include "../export/CsvFixture.h"
+#include "export/AppExportCsv.h"
+#include "import/DateText.h"
+#include "mainwindow/OccurrenceModel.h"
+#include "mainwindow/Window1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+QRect inContent(QWidget *w)
+{
+    const QWidget *content = w->window()->findChild<QWidget *>(QStringLiteral("content"));
+    return QRect(w->mapTo(content, QPoint(0, 0)), w->size());
+}
+
+OccurrenceTable sampleTable()
+{
+    OccurrenceTable t;
+    t.dataColumns = {ColLineNo, ColFromDate, ColBegin, ColSummary, ColHours};
+    t.headings = {"Line no.", "From date", "Begin", "Summary", "Hours"};
+    const QDate d1(2024, 12, 15), d2(2025, 1, 2), d3(2024, 2, 29);
+    t.rows = {
+        {"0001", abbreviatedDate(d2), "2025-01-02 09:30", "beta<br>two", "10,50"},
+        {"0002", abbreviatedDate(d1), "2024-12-15 14:00", "Alpha", "9,75"},
+        {"0003", abbreviatedDate(d3), "2024-02-29 08:00", "gamma; \"q\"", "100,00"},
+    };
+    t.columnWidths = {60, 90, 120, 200, 60};
+    t.fileName = "team.ics";
+    return t;
+}
+
+OccurrenceTable numberedTable(int rows)
+{
+    OccurrenceTable t;
+    t.dataColumns = {ColLineNo, ColSummary};
+    t.headings = {"Line no.", "Summary"};
+    for (int i = 0; i < rows; ++i)
+        t.rows.push_back({QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)});
+    t.fileName = "n.ics";
+    return t;
+}
+
+QStringList columnTexts(const OccurrenceModel &m, int column)
+{
+    QStringList out;
+    for (int r = 0; r < m.rowCount(); ++r)
+        out << m.cell(r, column);
+    return out;
+}
+
+// A calendar of three single events in March 2024 (times in local time).
+QByteArray threeEvents(const char *tag)
+{
+    QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+    const struct { const char *day, *begin, *end, *summary; } ev[] = {
+        {"20240312", "090000", "103000", "Charlie"},
+        {"20240305", "140000", "150000", "alpha"},
+        {"20240320", "080000", "120000", "Bravo"}};
+    int uid = 0;
+    for (const auto &e : ev) {
+        ics += "BEGIN:VEVENT\r\nUID:" + QByteArray::number(++uid) + "-" + tag + "\r\n";
+        ics += QByteArray("DTSTART:") + e.day + "T" + e.begin + "\r\n";
+        ics += QByteArray("DTEND:") + e.day + "T" + e.end + "\r\n";
+        ics += QByteArray("SUMMARY:") + e.summary + " " + tag + "\r\nEND:VEVENT\r\n";
+    }
+    ics += "END:VCALENDAR\r\n";
+    return ics;
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(bytes);
+    return path;
+}
+
+// A catalogue that translates every text of the table: "T:" and its key.
+class MarkingTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (qstrcmp(context, "App") != 0)
+            return {};
+        return QStringLiteral("T:") + QLatin1String(source);
+    }
+};
+
+} // namespace
+
+class TestWindow1 : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<App> app;
+    QStringList messages;
+    int rebuilds = 0;
+    QList<QDateTime> picks;
+
+    Window1 *openWindow()
+    {
+        if (Window1 *old = Window1::existing())
+            delete old;
+        rebuilds = 0;
+        Window1 *w = Window1::get();
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
+    }
+    template <class T> T *child(Window1 *w, const char *name)
+    {
+        T *c = w->findChild<T *>(QLatin1String(name));
+        if (!c)
+            qFatal("no control %s", name);
+        return c;
+    }
+    QWidget *content(Window1 *w) { return child<QWidget>(w, "content"); }
+    void resizeContent(Window1 *w, int width, int height)
+    {
+        const QSize extra = w->size() - content(w)->size();
+        w->resize(width + extra.width(), height + extra.height());
+        QCoreApplication::processEvents();
+    }
+    // A drag entering the window, then the drop, as the platform delivers them.
+    void dropOn(Window1 *w, QMimeData &mime)
+    {
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(w, &enter);
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(w, &drop);
+    }
+    void clickHeader(Window1 *w, int section)
+    {
+        QHeaderView *h = w->listView()->horizontalHeader();
+        const QPoint p(h->sectionViewportPosition(section) + h->sectionSize(section) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, p);
+    }
+
+private slots:
+    void init()
+    {
+        app = std::make_unique<App>();
+        app->colStatus = QVector<qint64>(11, 1);
+        app->decSep = ",";
+        app->sortCol = 0;
+        messages.clear();
+        app->messageSink = [this](const QString &m, const QString &) { messages << m; return 1; };
+        Window1::rebuildList = [this] { ++rebuilds; };
+        picks.clear();
+        Window1::pickDate = [this](const QDateTime &) { return picks.takeFirst(); };
+        csvSaveDialog() = nullptr;
+    }
+    void cleanup()
+    {
+        delete Window1::existing();
+        Window1::rebuildList = nullptr;
+        Window1::pickDate = nullptr;
+        csvSaveDialog() = nullptr;
+        app.reset();
+    }
+
+    void controlsAtOpeningSize_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect");
+        const struct { const char *n; int l, t, w, h; } table[] = {
+            {"Listbox1", 20, 83, 940, 479}, {"gbExport", 20, 574, 940, 124},
+            {"cbLineNo", 33, 604, 85, 20}, {"cbDateF", 130, 604, 117, 20}, {"cbTimeF", 130, 633, 117, 20},
+            {"cbTimeT", 256, 633, 117, 20}, {"cbDateT", 256, 604, 117, 20}, {"cbHours", 634, 633, 117, 20},
+            {"cbDescr", 382, 633, 117, 20}, {"cbSummary", 382, 604, 117, 20}, {"PopupMenu1", 33, 632, 54, 20},
+            {"cbCategories", 508, 604, 117, 20}, {"cbLocation", 508, 633, 117, 20},
+            {"cbAttendees", 634, 604, 117, 20}, {"btnExportCSV", 763, 634, 184, 20},
+            {"btnExportMySQL", 763, 665, 184, 20}, {"btnExportCLIP", 763, 603, 184, 20},
+            {"imgBtnRenumber", 29, 47, 14, 16}, {"cvDates", 53, 10, 877, 61}, {"Label1", 153, 15, 262, 20},
+            {"btnDateFrom", 427, 13, 132, 22}, {"Label2", 153, 43, 262, 20}, {"btnDateTo", 427, 41, 132, 22}};
+        for (const auto &c : table)
+            QTest::newRow(c.n) << QString::fromLatin1(c.n) << QRect(c.l, c.t, c.w, c.h);
+    }
+    void controlsAtOpeningSize()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        Window1 *w = openWindow();
+        QCOMPARE(content(w)->size(), QSize(980, 718));
+        QWidget *c = w->findChild<QWidget *>(name);
+        QVERIFY(c);
+        QCOMPARE(inContent(c), rect);
+    }
+
+    void minimumSize()
+    {
+        Window1 *w = openWindow();
+        resizeContent(w, 700, 400);
+        QCOMPARE(content(w)->size(), QSize(980, 600));
+        QCOMPARE(inContent(w->listView()), QRect(20, 83, 940, 361));
+        QCOMPARE(inContent(child<QGroupBox>(w, "gbExport")).topLeft(), QPoint(20, 456));
+        QCOMPARE(inContent(child<QCheckBox>(w, "cbLineNo")).topLeft(), QPoint(33, 486));
+        QCOMPARE(inContent(child<QPushButton>(w, "btnExportMySQL")).topLeft(), QPoint(763, 547));
+        // Nothing overlaps: the list ends above the export group.
+        QVERIFY(inContent(w->listView()).bottom() < inContent(child<QGroupBox>(w, "gbExport")).top());
+    }
+
+    void enlarged()
+    {
+        Window1 *w = openWindow();
+        resizeContent(w, 1080, 768);
+        QCOMPARE(inContent(w->listView()), QRect(20, 83, 1040, 529));
+        QCOMPARE(inContent(child<QGroupBox>(w, "gbExport")).top(), 624);
+        QCOMPARE(inContent(child<QCheckBox>(w, "cbLineNo")).top(), 654);
+        QCOMPARE(inContent(child<QWidget>(w, "cvDates")).top(), 10);
+        QCOMPARE(inContent(child<QPushButton>(w, "btnDateTo")).top(), 41);
+        QCOMPARE(inContent(child<QToolButton>(w, "imgBtnRenumber")).topLeft(), QPoint(29, 47));
+    }
+
+    void centring_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("datesLeft");
+        QTest::addColumn<int>("groupLeft");
+        QTest::newRow("980") << 980 << 51 << 20;
+        QTest::newRow("981") << 981 << 52 << 20;
+        QTest::newRow("1200") << 1200 << 161 << 130;
+    }
+    void centring()
+    {
+        QFETCH(int, width);
+        QFETCH(int, datesLeft);
+        QFETCH(int, groupLeft);
+        Window1 *w = openWindow();
+        // Until the first size change the date bar keeps its layout place.
+        QCOMPARE(child<QWidget>(w, "cvDates")->x(), 53);
+        resizeContent(w, width, 700);
+        QCOMPARE(child<QWidget>(w, "cvDates")->x(), datesLeft);
+        QCOMPARE(child<QGroupBox>(w, "gbExport")->x(), groupLeft);
+        // The controls inside move with their parents.
+        QCOMPARE(inContent(child<QCheckBox>(w, "cbLineNo")).left(), groupLeft + 13);
+        QCOMPARE(inContent(child<QPushButton>(w, "btnDateFrom")).left(), datesLeft + 374);
+    }
+
+    void openingWithDefaults()
+    {
+        Window1 *w = openWindow();
+        for (const char *n : {"cbLineNo", "cbDateF", "cbTimeF", "cbTimeT", "cbDateT", "cbHours", "cbDescr",
+                              "cbSummary", "cbCategories", "cbLocation", "cbAttendees"})
+            QVERIFY2(child<QCheckBox>(w, n)->isChecked(), n);
+        QVERIFY(child<QToolButton>(w, "imgBtnRenumber")->isVisible());
+        QVERIFY(child<QToolButton>(w, "imgBtnRenumber")->isEnabled());
+        QVERIFY(child<QPushButton>(w, "btnExportMySQL")->isVisible());
+        QCOMPARE(w->separatorText(), QStringLiteral(","));
+        QCOMPARE(rebuilds, 0);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
+        QVERIFY(!w->listView()->isEnabled());
+        QCOMPARE(w->listModel().columnCount(), 0);
+        QVERIFY(w->acceptDrops());
+        QCOMPARE(child<QLabel>(w, "Label2")->text(), child<QCheckBox>(w, "cbDateT")->text());
+        QCOMPARE(child<QGroupBox>(w, "gbExport")->title(), QStringLiteral("Show / Export columns"));
+    }
+
+    void openingWithPointSeparatorRebuildsOnce()
+    {
+        app->decSep = ".";
+        Window1 *w = openWindow();
+        QCOMPARE(w->separatorText(), QStringLiteral("."));
+        QCOMPARE(app->decSep, QStringLiteral("."));
+        QCOMPARE(rebuilds, 1);
+    }
+
+    void openingFromColumnFlags_data()
+    {
+        QTest::addColumn<qint64>("flag");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("0") << qint64(0) << false;
+        QTest::newRow("1") << qint64(1) << true;
+        QTest::newRow("2") << qint64(2) << true;
+        QTest::newRow("-1") << qint64(-1) << false;
+    }
+    void openingFromColumnFlags()
+    {
+        QFETCH(qint64, flag);
+        QFETCH(bool, checked);
+        app->colStatus[0] = flag;
+        app->colStatus[7] = flag;
+        Window1 *w = openWindow();
+        QCOMPARE(child<QCheckBox>(w, "cbLineNo")->isChecked(), checked);
+        QCOMPARE(child<QCheckBox>(w, "cbDescr")->isChecked(), checked);
+        QCOMPARE(child<QCheckBox>(w, "cbSummary")->isChecked(), true);
+        QCOMPARE(child<QToolButton>(w, "imgBtnRenumber")->isVisible(), checked);
+        QCOMPARE(child<QToolButton>(w, "imgBtnRenumber")->isEnabled(), checked);
+        QCOMPARE(app->colStatus[0], flag); // opening writes no flag
+    }
+
+    void captionsComeFromTheTextTable()
+    {
+        MarkingTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        Window1 *w = openWindow();
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(child<QCheckBox>(w, "cbLineNo")->text(), QStringLiteral("T:App.ltPanelTab0CLine"));
+        QCOMPARE(child<QCheckBox>(w, "cbHours")->text(), QStringLiteral("T:App.ltPanelTab0CHours"));
+        QCOMPARE(child<QGroupBox>(w, "gbExport")->title(), QStringLiteral("T:App.ltWin1Label2"));
+        QCOMPARE(child<QPushButton>(w, "btnExportCLIP")->text(), QStringLiteral("T:App.ltWin1Btn0"));
+        QCOMPARE(child<QPushButton>(w, "btnExportCSV")->text(), QStringLiteral("T:App.ltWin1Btn1"));
+        QCOMPARE(child<QPushButton>(w, "btnExportMySQL")->text(), QStringLiteral("T:App.ltWin1Btn2"));
+        QCOMPARE(child<QLabel>(w, "Label1")->text(), QStringLiteral("T:App.ltWin1Label1"));
+        QCOMPARE(child<QLabel>(w, "Label2")->text(), QStringLiteral("T:App.ltPanelTab0CTDate"));
+        QCOMPARE(child<QToolButton>(w, "imgBtnRenumber")->toolTip(), QStringLiteral("T:App.ltWin1Tooltip1"));
+        // Fixed texts never come from the table.
+        QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
+        QCOMPARE(child<QComboBox>(w, "PopupMenu1")->itemText(0), QStringLiteral(","));
+        QCOMPARE(child<QComboBox>(w, "PopupMenu1")->itemText(1), QStringLiteral("."));
+    }
+
+    void closedWindowIsMadeAnewOnNextUse()
+    {
+        Window1 *w = openWindow();
+        child<QCheckBox>(w, "cbSummary")->click();
+        QVERIFY(w->close());
+        QCOMPARE(Window1::existing(), static_cast<Window1 *>(nullptr));
+        Window1 *again = Window1::get();
+        QVERIFY(again != w);
+        // The new window takes its state from App again.
+        QVERIFY(!again->findChild<QCheckBox *>("cbSummary")->isChecked());
+        QVERIFY(again->findChild<QCheckBox *>("cbDescr")->isChecked());
+        QCOMPARE(again->windowTitle(), QStringLiteral("Untitled"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void accessorDuringOpenYieldsTheSameWindow()
+    {
+        Window1 *w = openWindow();
+        QCOMPARE(Window1::get(), w);
+        QCOMPARE(Window1::existing(), w);
+    }
+
+    void drop_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one file") << QStringList{"a.ics"} << "a.ics";
+        QTest::newRow("three files: first shown") << QStringList{"b.ics", "c.ics", "d.ics"} << "b.ics";
+        QTest::newRow("upper-case extension") << QStringList{"E.ICS"} << "E.ICS";
+        QTest::newRow("other type refused") << QStringList{"notes.txt"} << "";
+    }
+    void drop()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, expected);
+        Window1::rebuildList = nullptr; // the real import
+        QTemporaryDir dir;
+        QList<QUrl> urls;
+        for (const QString &n : names)
+            urls << QUrl::fromLocalFile(writeFile(dir.filePath(n), threeEvents(n.toLatin1())));
+        Window1 *w = openWindow();
+        app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+        app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
+        QMimeData mime;
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(w, &enter);
+        QCOMPARE(enter.isAccepted(), !expected.isEmpty());
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(w, &drop);
+        if (expected.isEmpty()) {
+            QVERIFY(app->file.isEmpty());
+            QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
+            QCOMPARE(w->listModel().rowCount(), 0);
+            return;
+        }
+        QCOMPARE(app->file, dir.filePath(expected));
+        QCOMPARE(w->windowTitle(), expected);
+        QCOMPARE(w->listModel().rowCount(), 3);
+        QVERIFY(w->listView()->isEnabled());
+        for (int r = 0; r < 3; ++r)
+            QVERIFY(w->listModel().cell(r, 5).endsWith(expected));
+        QVERIFY(messages.isEmpty());
+    }
+
+    void droppingTheShownFileAgainReadsItAnew()
+    {
+        Window1::rebuildList = nullptr;
+        QTemporaryDir dir;
+        const QString path = writeFile(dir.filePath("x.ics"), threeEvents("old"));
+        Window1 *w = openWindow();
+        app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+        app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        dropOn(w, mime);
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(app->file, path);
+        QCOMPARE(w->listModel().rowCount(), 3);
+        QVERIFY2(w->listModel().cell(0, 5).endsWith("old"), qPrintable(w->listModel().cell(0, 5)));
+        writeFile(path, threeEvents("new"));
+        dropOn(w, mime);
+        QVERIFY(w->listModel().cell(0, 5).endsWith("new"));
+    }
+
+    void realRebuildAfterViewChanges()
+    {
+        // Column boxes, the separator and sorting against the real import.
+        Window1::rebuildList = nullptr;
+        QTemporaryDir dir;
+        const QString path = writeFile(dir.filePath("v.ics"), threeEvents("v"));
+        Window1 *w = openWindow();
+        app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+        app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
+        app->openFile(path);
+        const OccurrenceModel &m = w->listModel();
+        QCOMPARE(m.rowCount(), 3);
+        QCOMPARE(m.columnCount(), 11);
+        // Third shown column is "Begin": sorted by time.
+        clickHeader(w, 2);
+        QCOMPARE(app->sortCol, qint64(2));
+        QCOMPARE(columnTexts(m, 5), (QStringList{"alpha v", "Charlie v", "Bravo v"}));
+        // Remove a row; a column toggle brings it back.
+        w->listView()->selectionModel()->select(m.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        w->listView()->setFocus();
+        QTest::keyClick(w->listView(), Qt::Key_Delete);
+        QCOMPARE(m.rowCount(), 2);
+        // Hiding "Line no." leaves sortCol at 2: the list is sorted by what now
+        // stands third, "To date" (all three end on their start day).
+        child<QCheckBox>(w, "cbLineNo")->click();
+        QCOMPARE(app->sortCol, qint64(2));
+        QCOMPARE(m.rowCount(), 3);
+        QCOMPARE(m.columnCount(), 10);
+        QCOMPARE(m.heading(0), QStringLiteral("From date"));
+        QCOMPARE(w->listView()->horizontalHeader()->sortIndicatorSection(), 2);
+        QCOMPARE(columnTexts(m, 4), (QStringList{"alpha v", "Charlie v", "Bravo v"}));
+        // Hours with the chosen separator.
+        const int hours = m.columnCount() - 1;
+        QCOMPARE(m.cell(0, hours), QStringLiteral("1,00"));
+        child<QComboBox>(w, "PopupMenu1")->setCurrentIndex(1);
+        QCOMPARE(app->decSep, QStringLiteral("."));
+        QCOMPARE(m.cell(0, hours), QStringLiteral("1.00"));
+    }
+
+    void boxesWithoutAFileLayOutTheHeadings()
+    {
+        Window1::rebuildList = nullptr;
+        Window1 *w = openWindow();
+        child<QCheckBox>(w, "cbHours")->click();
+        QCOMPARE(w->listModel().columnCount(), 10);
+        QCOMPARE(w->listModel().rowCount(), 0);
+        QCOMPARE(w->listModel().heading(0), QStringLiteral("Line no."));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
+    }
+
+    void openingShowsTheRangeOfTheDateRangeMode()
+    {
+        Window1::rebuildList = nullptr;
+        app->dateRange = 4;
+        Window1 *w = openWindow();
+        QCOMPARE(app->dateFrom, QDateTime(QDate(1904, 1, 1), QTime(0, 0)));
+        QCOMPARE(child<QPushButton>(w, "btnDateFrom")->text(), abbreviatedDate(QDate(1904, 1, 1)));
+        QCOMPARE(child<QPushButton>(w, "btnDateTo")->text(), abbreviatedDate(QDate(2099, 12, 31)));
+        QVERIFY(child<QPushButton>(w, "btnDateTo")->text().contains("2099"));
+    }
+
+    void columnBoxWritesItsFlagAndRebuilds_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("dataColumn");
+        const char *names[] = {"cbLineNo", "cbDateF", "cbTimeF", "cbDateT", "cbTimeT", "cbSummary",
+                               "cbCategories", "cbDescr", "cbLocation", "cbAttendees", "cbHours"};
+        for (int i = 0; i < 11; ++i)
+            QTest::newRow(names[i]) << QString::fromLatin1(names[i]) << i;
+    }
+    void columnBoxWritesItsFlagAndRebuilds()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, dataColumn);
+        Window1 *w = openWindow();
+        auto *box = w->findChild<QCheckBox *>(name);
+        auto *renumber = child<QToolButton>(w, "imgBtnRenumber");
+        box->click();
+        QVERIFY(!box->isChecked());
+        QVector<qint64> expected(11, 1);
+        expected[dataColumn] = 0;
+        QCOMPARE(app->colStatus, expected);
+        QCOMPARE(rebuilds, 1);
+        QCOMPARE(renumber->isVisible(), dataColumn != ColLineNo);
+        QCOMPARE(renumber->isEnabled(), dataColumn != ColLineNo);
+        box->click();
+        QCOMPARE(app->colStatus, QVector<qint64>(11, 1));
+        QCOMPARE(rebuilds, 2);
+        QVERIFY(renumber->isVisible());
+        QVERIFY(renumber->isEnabled());
+    }
+
+    void separatorChoiceWritesDecSepAndRebuilds()
+    {
+        Window1 *w = openWindow();
+        child<QComboBox>(w, "PopupMenu1")->setCurrentIndex(1);
+        QCOMPARE(app->decSep, QStringLiteral("."));
+        QCOMPARE(rebuilds, 1);
+        child<QComboBox>(w, "PopupMenu1")->setCurrentIndex(1);
+        QCOMPARE(rebuilds, 1); // same row: no change
+    }
+
+    void showOccurrencesFillsTheList()
+    {
+        Window1 *w = openWindow();
+        w->showOccurrences(sampleTable());
+        QVERIFY(w->listView()->isEnabled());
+        QCOMPARE(w->windowTitle(), QStringLiteral("team.ics"));
+        QCOMPARE(w->listModel().columnCount(), 5);
+        QCOMPARE(w->listModel().rowCount(), 3);
+        QCOMPARE(w->listView()->horizontalHeader()->sectionSize(3), 200);
+        QCOMPARE(w->listView()->verticalHeader()->sectionSize(0), 22);
+        QCOMPARE(w->listModel().headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Summary"));
+        QCOMPARE(w->listView()->horizontalHeader()->sortIndicatorSection(), 0);
+        QVERIFY(w->listView()->showGrid());
+        QCOMPARE(w->listView()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    }
+
+    void headerClickSortsByValue_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QStringList>("lineNumbers");
+        QTest::newRow("from date") << 1 << QStringList{"0003", "0002", "0001"};
+        QTest::newRow("begin") << 2 << QStringList{"0003", "0002", "0001"};
+        QTest::newRow("summary") << 3 << QStringList{"0002", "0001", "0003"};
+        QTest::newRow("hours") << 4 << QStringList{"0002", "0001", "0003"};
+    }
+    void headerClickSortsByValue()
+    {
+        QFETCH(int, section);
+        QFETCH(QStringList, lineNumbers);
+        Window1 *w = openWindow();
+        w->showOccurrences(sampleTable());
+        clickHeader(w, section);
+        QCOMPARE(columnTexts(w->listModel(), 0), lineNumbers);
+        QCOMPARE(app->sortCol, qint64(section));
+        QCOMPARE(rebuilds, 0); // sorting does not rebuild
+        // A second click reverses.
+        clickHeader(w, section);
+        QStringList reversed(lineNumbers.rbegin(), lineNumbers.rend());
+        QCOMPARE(columnTexts(w->listModel(), 0), reversed);
+        // Then back to line numbers, by number.
+        clickHeader(w, 0);
+        QCOMPARE(columnTexts(w->listModel(), 0), (QStringList{"0001", "0002", "0003"}));
+        QCOMPARE(app->sortCol, qint64(0));
+    }
+
+    void sortColStaysAfterAColumnIsHidden()
+    {
+        Window1 *w = openWindow();
+        w->showOccurrences(sampleTable());
+        clickHeader(w, 2);
+        QCOMPARE(app->sortCol, qint64(2));
+        child<QCheckBox>(w, "cbLineNo")->click();
+        QCOMPARE(app->sortCol, qint64(2));
+        // The rebuilt list comes back with sortCol as its sort column.
+        OccurrenceTable t = sampleTable();
+        t.sortColumn = int(app->sortCol);
+        w->showOccurrences(t);
+        QCOMPARE(w->listView()->horizontalHeader()->sortIndicatorSection(), 2);
+        // A sort column beyond the columns shown marks none and does not fail.
+        t = sampleTable();
+        t.sortColumn = 7;
+        w->showOccurrences(t);
+        QCOMPARE(w->listView()->horizontalHeader()->sortIndicatorSection(), -1);
+    }
+
+    void deleteRemovesExactlyTheSelectedRows_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Delete") << int(Qt::Key_Delete);
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace);
+    }
+    void deleteRemovesExactlyTheSelectedRows()
+    {
+        QFETCH(int, key);
+        Window1 *w = openWindow();
+        w->showOccurrences(numberedTable(10));
+        QTableView *list = w->listView();
+        list->setFocus();
+        for (int r : {2, 5, 6})
+            list->selectionModel()->select(w->listModel().index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::keyClick(list, Qt::Key(key));
+        QCOMPARE(columnTexts(w->listModel(), 0),
+                 (QStringList{"0001", "0002", "0004", "0005", "0008", "0009", "0010"}));
+        QCOMPARE(rebuilds, 0);
+        QVERIFY(list->selectionModel()->selectedRows().isEmpty());
+        // Nothing selected: nothing removed.
+        QTest::keyClick(list, Qt::Key(key));
+        QCOMPARE(w->listModel().rowCount(), 7);
+    }
+
+    void deleteManyScatteredRows_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("every other row") << 2;
+        QTest::newRow("every seventh row") << 7;
+        QTest::newRow("a few runs") << 997;  // below the one-pass threshold
+    }
+    void deleteManyScatteredRows()
+    {
+        QFETCH(int, step);
+        Window1 *w = openWindow();
+        w->showOccurrences(numberedTable(4000));
+        QTableView *list = w->listView();
+        QItemSelection sel;
+        for (int r = 0; r < 4000; r += step)
+            sel.select(w->listModel().index(r, 0), w->listModel().index(r, 1));
+        list->selectionModel()->select(sel, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Delete);
+        const int removed = (4000 + step - 1) / step;
+        QCOMPARE(w->listModel().rowCount(), 4000 - removed);
+        // The rows left are exactly those not selected, in their order.
+        int expected = 1;
+        for (int r = 0; r < w->listModel().rowCount(); ++r, ++expected) {
+            if ((expected - 1) % step == 0)
+                ++expected;
+            QCOMPARE(w->listModel().cell(r, 0).toInt(), expected);
+        }
+    }
+
+    void otherKeysMoveAndRemoveNothing()
+    {
+        Window1 *w = openWindow();
+        w->showOccurrences(numberedTable(10));
+        QTableView *list = w->listView();
+        list->setFocus();
+        list->setCurrentIndex(w->listModel().index(0, 0));
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(list->currentIndex().row(), 9);
+        QTest::keyClick(list, Qt::Key_A);
+        QTest::keyClick(list, Qt::Key_Left);
+        QCOMPARE(w->listModel().rowCount(), 10);
+    }
+
+    void renumberFollowsTheDisplayOrder()
+    {
+        Window1 *w = openWindow();
+        w->showOccurrences(numberedTable(10));
+        QTableView *list = w->listView();
+        list->setFocus();
+        list->selectionModel()->select(w->listModel().index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::keyClick(list, Qt::Key_Delete);
+        clickHeader(w, 1); // by summary text: "row 1", "row 2", ...
+        clickHeader(w, 1); // reversed
+        QTest::mousePress(child<QToolButton>(w, "imgBtnRenumber"), Qt::LeftButton);
+        QCOMPARE(columnTexts(w->listModel(), 0),
+                 (QStringList{"0001", "0002", "0003", "0004", "0005", "0006", "0007", "0008", "0009"}));
+        QCOMPARE(w->listModel().cell(0, 1), QStringLiteral("row 9"));
+    }
+
+    void renumberPastFourDigits()
+    {
+        Window1 *w = openWindow();
+        OccurrenceTable t = numberedTable(10000);
+        for (auto &r : t.rows)
+            r[0] = "x";
+        w->showOccurrences(t);
+        QTest::mousePress(child<QToolButton>(w, "imgBtnRenumber"), Qt::LeftButton);
+        QCOMPARE(w->listModel().cell(0, 0), QStringLiteral("0001"));
+        QCOMPARE(w->listModel().cell(9998, 0), QStringLiteral("9999"));
+        QCOMPARE(w->listModel().cell(9999, 0), QStringLiteral("10000"));
+    }
+
+    void copyPutsTheShownRowsOnTheClipboard()
+    {
+        Window1 *w = openWindow();
+        w->showOccurrences(sampleTable());
+        clickHeader(w, 4); // hours
+        w->listView()->selectionModel()->select(w->listModel().index(2, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        w->listView()->setFocus();
+        QTest::keyClick(w->listView(), Qt::Key_Delete);
+        child<QPushButton>(w, "btnExportCLIP")->click();
+        const QString d1 = abbreviatedDate(QDate(2024, 12, 15));
+        const QString d2 = abbreviatedDate(QDate(2025, 1, 2));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 "0002\t" + d1 + "\t2024-12-15 14:00\tAlpha\t9,75\n"
+                 "0001\t" + d2 + "\t2025-01-02 09:30\tbeta two\t10,50");
+        QCOMPARE(messages, QStringList{"The table has been copied to the clipboard!"});
+        // The list keeps its marker.
+        QCOMPARE(w->listModel().cell(1, 3), QStringLiteral("beta<br>two"));
+    }
+
+    void emptyListAnswersNoDataOnEveryButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("afterRemoval");
+        for (const char *b : {"btnExportCLIP", "btnExportCSV", "btnExportMySQL"}) {
+            QTest::newRow(QByteArray(b) + " no file") << QString::fromLatin1(b) << false;
+            QTest::newRow(QByteArray(b) + " all removed") << QString::fromLatin1(b) << true;
+        }
+    }
+    void emptyListAnswersNoDataOnEveryButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, afterRemoval);
+        Window1 *w = openWindow();
+        if (afterRemoval) {
+            w->showOccurrences(sampleTable());
+            w->listView()->selectAll();
+            w->listView()->setFocus();
+            QTest::keyClick(w->listView(), Qt::Key_Backspace);
+            QCOMPARE(w->listModel().rowCount(), 0);
+        }
+        QGuiApplication::clipboard()->setText("kept");
+        bool dialogShown = false;
+        csvSaveDialog() = [&](QWidget *, const QString &, const QString &) { dialogShown = true; return QString(); };
+        w->findChild<QPushButton *>(button)->click();
+        QCOMPARE(messages, QStringList{"No data to export..."});
+        QVERIFY(!dialogShown);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    }
+
+    void mysqlButtonWithRowsShowsNothingYet()
+    {
+        Window1 *w = openWindow();
+        w->showOccurrences(sampleTable());
+        child<QPushButton>(w, "btnExportMySQL")->click();
+        QVERIFY(messages.isEmpty());
+    }
+
+    void dateButtons_data()
+    {
+        QTest::addColumn<bool>("startButton");
+        QTest::addColumn<QDate>("picked");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<int>("rebuilt");
+        // Range 1..31 March 2024 throughout.
+        QTest::newRow("start after end moves end to month end") << true << QDate(2024, 4, 10) << QDate(2024, 4, 10) << QDate(2024, 4, 30) << 1;
+        QTest::newRow("end before start moves start to month start") << false << QDate(2024, 2, 15) << QDate(2024, 2, 1) << QDate(2024, 2, 15) << 1;
+        QTest::newRow("start on the end's day needs no correction") << true << QDate(2024, 3, 31) << QDate(2024, 3, 31) << QDate(2024, 3, 31) << 1;
+        QTest::newRow("end on the start's day needs no correction") << false << QDate(2024, 3, 1) << QDate(2024, 3, 1) << QDate(2024, 3, 1) << 1;
+        QTest::newRow("start in December 2030") << true << QDate(2030, 12, 20) << QDate(2030, 12, 20) << QDate(2030, 12, 31) << 1;
+        QTest::newRow("start before the range keeps the end") << true << QDate(2024, 2, 5) << QDate(2024, 2, 5) << QDate(2024, 3, 31) << 1;
+        QTest::newRow("same start: no rebuild") << true << QDate(2024, 3, 1) << QDate(2024, 3, 1) << QDate(2024, 3, 31) << 0;
+        QTest::newRow("same end: no rebuild") << false << QDate(2024, 3, 31) << QDate(2024, 3, 1) << QDate(2024, 3, 31) << 0;
+        QTest::newRow("start inside range") << true << QDate(2024, 3, 15) << QDate(2024, 3, 15) << QDate(2024, 3, 31) << 1;
+    }
+    void dateButtons()
+    {
+        QFETCH(bool, startButton);
+        QFETCH(QDate, picked);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(int, rebuilt);
+        Window1 *w = openWindow();
+        app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0, 0));
+        app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
+        w->setDateCaptions(abbreviatedDate(app->dateFrom.date()), abbreviatedDate(app->dateTo.date()));
+        picks << QDateTime(picked, QTime(10, 30)); // the picker keeps the time of day
+        child<QPushButton>(w, startButton ? "btnDateFrom" : "btnDateTo")->click();
+        QCOMPARE(app->dateFrom, QDateTime(from, QTime(0, 0, 0)));
+        QCOMPARE(app->dateTo, QDateTime(to, QTime(23, 59, 59)));
+        QCOMPARE(rebuilds, rebuilt);
+        QCOMPARE(child<QPushButton>(w, "btnDateFrom")->text(), abbreviatedDate(from));
+        QCOMPARE(child<QPushButton>(w, "btnDateTo")->text(), abbreviatedDate(to));
+        QVERIFY(child<QPushButton>(w, "btnDateFrom")->text().contains(QString::number(from.year())));
+    }
+
+    void endCorrectionInFebruary2024()
+    {
+        Window1 *w = openWindow();
+        app->dateFrom = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+        app->dateTo = QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59));
+        picks << QDateTime(QDate(2024, 2, 5), QTime(0, 0));
+        child<QPushButton>(w, "btnDateFrom")->click();
+        QCOMPARE(app->dateTo, QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)));
+    }
+
+    void dateValueChangeRebuildsEvenWhenCaptionsReadAlike()
+    {
+        // A caption that already shows the picked day (written by someone else)
+        // must not hide a change of the value itself.
+        Window1 *w = openWindow();
+        app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0, 0));
+        app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
+        w->setDateCaptions(abbreviatedDate(QDate(2024, 3, 10)), abbreviatedDate(app->dateTo.date()));
+        picks << QDateTime(QDate(2024, 3, 10), QTime(0, 0));
+        child<QPushButton>(w, "btnDateFrom")->click();
+        QCOMPARE(rebuilds, 1);
+    }
+
+    void widenNeverNarrowsAndStaysOnScreen()
+    {
+        Window1 *w = openWindow();
+        w->move(0, 0);
+        w->widenTo(900);
+        QCOMPARE(content(w)->width(), 980);
+        w->widenTo(1300);
+        QCOMPARE(content(w)->width(), 1300);
+        // The screen is 1920 wide: widening stops at its edge.
+        w->widenTo(5000);
+        QVERIFY(content(w)->width() > 1300);
+        QVERIFY(w->frameGeometry().width() <= w->screen()->availableGeometry().width());
+        QVERIFY(w->frameGeometry().right() <= w->screen()->availableGeometry().right());
+    }
+
+    void csvExportWritesTheListAndReports_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("suggestedTail");
+        QTest::newRow("with calendar file") << "/data/team.ics" << "_team.ics_export.csv";
+        QTest::newRow("without calendar file") << "" << "_export.csv";
+    }
+    void csvExportWritesTheListAndReports()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, suggestedTail);
+        QTemporaryDir dir;
+        Window1 *w = openWindow();
+        w->showOccurrences(sampleTable());
+        app->file = file;
+        app->textQual = "\"";
+        QString title, suggested;
+        const QString target = dir.filePath("out.csv");
+        QWidget *dialogParent = nullptr;
+        csvSaveDialog() = [&](QWidget *parent, const QString &t, const QString &s) {
+            dialogParent = parent;
+            title = t;
+            suggested = s;
+            return target;
+        };
+        child<QPushButton>(w, "btnExportCSV")->click();
+        QCOMPARE(dialogParent, static_cast<QWidget *>(w));
+        QCOMPARE(title, QStringLiteral("Export to CSV..."));
+        QCOMPARE(suggested, QDate::currentDate().toString("yyyy-MM-dd") + suggestedTail);
+        QCOMPARE(messages, QStringList{"Export to CSV successful!"});
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith("\"Line no.\";\"From date\";\"Begin\";\"Summary\";\"Hours\";\n"));
+        QVERIFY(bytes.contains("\"beta\rtwo\";"));
+        QVERIFY(bytes.contains("\"gamma; \"\"q\"\"\";"));
+        QCOMPARE(bytes.count('\n'), 4);
+    }
+
+    void csvExportOfTheListMatchesTheGoldenFiles_data()
+    {
+        QTest::addColumn<QString>("textQual");
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("no qualifier") << "" << "no-qualifier.csv";
+        QTest::newRow("double quote") << "\"" << "double-quote.csv";
+    }
+    void csvExportOfTheListMatchesTheGoldenFiles()
+    {
+        QFETCH(QString, textQual);
+        QFETCH(QString, golden);
+        const CsvFixture fx = loadCsvFixture();
+        OccurrenceTable t;
+        t.dataColumns = {ColLineNo, ColSummary, ColDescription, ColHours};
+        t.headings = fx.headings;
+        t.rows = fx.rows;
+        t.fileName = "team.ics";
+        Window1 *w = openWindow();
+        w->showOccurrences(t);
+        app->textQual = textQual;
+        QTemporaryDir dir;
+        const QString target = dir.filePath("list.csv");
+        csvSaveDialog() = [&](QWidget *, const QString &, const QString &) { return target; };
+        child<QPushButton>(w, "btnExportCSV")->click();
+        QCOMPARE(messages, QStringList{"Export to CSV successful!"});
+        QCOMPARE(readBytes(target), readBytes(testDataPath("export/golden/" + golden)));
+    }
+
+    void csvExportCancelledWritesNothing()
+    {
+        Window1 *w = openWindow();
+        w->showOccurrences(sampleTable());
+        int asked = 0;
+        csvSaveDialog() = [&](QWidget *, const QString &, const QString &) { ++asked; return QString(); };
+        child<QPushButton>(w, "btnExportCSV")->click();
+        QCOMPARE(asked, 1);
+        QVERIFY(messages.isEmpty());
+    }
+
+    void csvExportFailureIsNeverSuccess()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath("plain"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Window1 *w = openWindow();
+        w->showOccurrences(sampleTable());
+        // A folder that is a plain file cannot hold the new file.
+        csvSaveDialog() = [&](QWidget *, const QString &, const QString &) { return dir.filePath("plain/out.csv"); };
+        child<QPushButton>(w, "btnExportCSV")->click();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0] != QStringLiteral("Export to CSV successful!"));
+        QVERIFY(!messages[0].isEmpty());
+        QVERIFY(!QFile::exists(dir.filePath("plain/out.csv")));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // A screen larger than the window, so that widening has room to test.
+    QTemporaryDir config;
+    const QString path = config.filePath("screen.json");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return 2;
+    f.write(R"({"screens":[{"name":"big","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+    f.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toLocal8Bit());
+    QApplication qapp(argc, argv);
+    TestWindow1 tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "test_window1.moc"

@@ -1,0 +1,114 @@
+// Reads expansion cases from stdin and prints, for each, this program's expansion
+// and libical's, for the differential test driver (rrule_differential.py).
+//
+// Input, one case a line, fields separated by tabs:
+//   id  rule  dtstart (YYYYMMDDTHHMMSS, wall-clock)  range end (same form)  zone
+// Output, two lines a case:
+//   id <TAB> OURS <TAB> t1 t2 ...   (or ERR <message>)
+//   id <TAB> ICAL <TAB> t1 t2 ...   (or ERR <message>)
+// Times are wall-clock YYYYMMDDTHHMMSS in the case's zone.
+
+#include "recurrence/parseRrule.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <libical/ical.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+qint64 wallSeconds(const std::string &s)
+{
+    const QDateTime dt = QDateTime::fromString(QString::fromStdString(s), QStringLiteral("yyyyMMdd'T'HHmmss"));
+    QDateTime utc(dt.date(), dt.time(), Qt::UTC);
+    return utc.toSecsSinceEpoch();
+}
+
+std::string wallText(qint64 t)
+{
+    return QDateTime::fromSecsSinceEpoch(t, Qt::UTC)
+        .toString(QStringLiteral("yyyyMMdd'T'HHmmss"))
+        .toStdString();
+}
+
+std::string ours(const std::string &rule, const std::string &start, const std::string &end,
+                 const std::string &zone)
+{
+    const QTimeZone tz(QByteArray::fromStdString(zone));
+    parseRrule::UtcToWall toWall = [tz](qint64 utc) {
+        return utc + tz.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC));
+    };
+    try {
+        const auto starts = parseRrule::expandStarts(wallSeconds(start), wallSeconds(end),
+                                                     QString::fromStdString(rule), toWall);
+        std::string out;
+        for (qint64 t : starts) {
+            if (!out.empty())
+                out += ' ';
+            out += wallText(t);
+        }
+        return out;
+    } catch (const parseRrule::RruleError &e) {
+        return std::string("ERR ") + e.what();
+    }
+}
+
+std::string libical(const std::string &rule, const std::string &start, const std::string &end,
+                    const std::string &zone)
+{
+    icalerror_clear_errno();
+    icalerror_set_errors_are_fatal(0);
+    struct icalrecurrencetype r = icalrecurrencetype_from_string(rule.c_str());
+    if (r.freq == ICAL_NO_RECURRENCE)
+        return "ERR libical refuses the rule";
+    icaltimetype dt = icaltime_from_string(start.c_str());
+    if (zone == "UTC")
+        dt = icaltime_set_timezone(&dt, icaltimezone_get_utc_timezone());
+    else
+        dt = icaltime_set_timezone(&dt, icaltimezone_get_builtin_timezone(zone.c_str()));
+    icalrecur_iterator *it = icalrecur_iterator_new(r, dt);
+    if (!it)
+        return "ERR libical has no iterator";
+    const std::string endText = end;
+    std::string out;
+    int n = 0;
+    for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
+         t = icalrecur_iterator_next(it)) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d%02d", t.year, t.month, t.day,
+                      t.hour, t.minute, t.second);
+        if (std::string(buf) > endText)
+            break;
+        if (!out.empty())
+            out += ' ';
+        out += buf;
+        if (++n > 200000)
+            break;
+    }
+    icalrecur_iterator_free(it);
+    return out;
+}
+
+} // namespace
+
+int main()
+{
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::string f[5];
+        size_t pos = 0;
+        for (int i = 0; i < 5; ++i) {
+            const size_t tab = line.find('\t', pos);
+            f[i] = line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos);
+            pos = tab == std::string::npos ? line.size() : tab + 1;
+        }
+        std::cout << f[0] << "\tOURS\t" << ours(f[1], f[2], f[3], f[4]) << '\n';
+        std::cout << f[0] << "\tICAL\t" << libical(f[1], f[2], f[3], f[4]) << '\n';
+        std::cout.flush();
+    }
+    return 0;
+}
