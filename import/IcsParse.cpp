@@ -154,7 +154,7 @@ QByteArrayView paramValue(QByteArrayView params, QByteArrayView wanted)
     return result;
 }
 
-// The value up to before the first ":", compared with "missing value":
+// The value up to the first ":", compared with "missing value":
 // some calendar programs write that text for a value they do not have.
 bool isMissingValue(QByteArrayView value)
 {
