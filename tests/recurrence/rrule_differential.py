@@ -68,7 +68,7 @@ def by_parts(r, freq):
     minutes = [0, 5, 15, 30, 45, 59]
     seconds = [0, 15, 30, 59]
     ordinals = "year" if freq == "YEARLY" else "month" if freq == "MONTHLY" else None
-    choice = r.randint(0, 14)
+    choice = r.randint(0, 16)
     p = []
     if choice == 0:
         pass
@@ -114,11 +114,20 @@ def by_parts(r, freq):
         p.append(f"BYMONTH={pick(r, months, 1, 5)}")
         p.append(f"BYDAY={byday(r, None)}")
         p.append(f"BYHOUR={pick(r, hours, 1, 2)}")
-    else:
+    elif choice == 14:
         p.append(f"BYMONTHDAY={pick(r, mdays)}")
         p.append(f"BYHOUR={pick(r, hours, 1, 2)}")
         if r.random() < 0.5:
             p.append(f"BYSETPOS={pick(r, [1, -1, 2])}")
+    elif choice == 15 and freq == "YEARLY":
+        # libical crashes on negative week numbers and mishandles BYWEEKNO without
+        # BYDAY, so these are the cases both references can agree on.
+        p.append(f"BYWEEKNO={pick(r, [w for w in weeks if w > 0])}")
+        p.append(f"BYDAY={byday(r, None)}")
+    else:
+        p.append(f"BYSECOND={pick(r, seconds)}")
+        if r.random() < 0.5:
+            p.append(f"BYMINUTE={pick(r, minutes)}")
     return p
 
 
@@ -242,6 +251,8 @@ def main():
     compared = excluded_disagree = excluded_refused = 0
     failures = []
     per_family = {}
+    per_part = {}
+    disagree_part = {}
     for cid, rule, start, end, zone, freq in cases:
         ref = refs[cid]
         if ref is None:  # dateutil refuses the rule or stalls
@@ -253,8 +264,15 @@ def main():
             continue
         if ical.split() != ref:
             excluded_disagree += 1
+            for part in rule.split(";"):
+                key = part.split("=")[0]
+                disagree_part[key] = disagree_part.get(key, 0) + 1
             continue
         compared += 1
+        for part in rule.split(";"):
+            key = part.split("=")[0]
+            if key.startswith("BY") or key in ("COUNT", "UNTIL", "INTERVAL", "WKST"):
+                per_part[key] = per_part.get(key, 0) + 1
         fam = per_family.setdefault((freq, zone), [0, 0])
         fam[0] += 1
         ours = got[(cid, "OURS")]
@@ -268,6 +286,15 @@ def main():
     print(f"left out, a reference refuses or stalls on the rule: {excluded_refused}")
     for (freq, zone), (n, bad) in sorted(per_family.items()):
         print(f"  {freq:9} {zone:17} compared {n:5}  mismatches {bad}")
+    print("compared cases by rule part (left out for disagreement in brackets):")
+    for key in sorted(per_part):
+        print(f"  {key:11} {per_part[key]:5}  ({disagree_part.get(key, 0)})")
+    # Every part must stay covered, or a generator change could hollow the test out.
+    thin = [k for k in ("BYMONTH", "BYMONTHDAY", "BYDAY", "BYYEARDAY", "BYWEEKNO", "BYHOUR",
+                        "BYMINUTE", "BYSECOND", "BYSETPOS", "COUNT", "UNTIL", "INTERVAL", "WKST")
+            if per_part.get(k, 0) < 10]
+    if thin:
+        print(f"too few compared cases for: {', '.join(thin)}")
     for cid, rule, start, end, zone, ref, ours in failures[:30]:
         print(f"MISMATCH {cid}: {rule} from {fmt(start)} to {fmt(end)} in {zone}")
         print(f"  references: {' '.join(ref[:12])}{' ...' if len(ref) > 12 else ''} ({len(ref)})")
@@ -275,7 +302,7 @@ def main():
         print(f"  ours:       {' '.join(o[:12])}{' ...' if len(o) > 12 else ''} ({len(o)})"
               if not ours.startswith("ERR") else f"  ours:       {ours}")
     print(f"mismatches: {len(failures)}")
-    return 1 if failures else 0
+    return 1 if failures or thin else 0
 
 
 if __name__ == "__main__":
