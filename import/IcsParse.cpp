@@ -154,7 +154,7 @@ QByteArrayView paramValue(QByteArrayView params, QByteArrayView wanted)
     return result;
 }
 
-// The Part of the value before the first ":", compared with "missing value":
+// The value up to the first ":", compared with "missing value":
 // some calendar programs write that text for a value they do not have.
 bool isMissingValue(QByteArrayView value)
 {

@@ -122,6 +122,7 @@ private:
     std::uint64_t m_minuteMask = 0;
     bool m_nthYearScope = false;
     bool m_anyDayFilter = false;
+    bool m_needCivil = false; // a filter other than plain weekdays
 
     std::vector<int> m_times; // seconds of the day (or of the hour / minute), ascending
 
@@ -399,6 +400,8 @@ void Expansion::local_prepare(qint64 start)
     m_nthYearScope = rr_freq == 'y' && rr_bymonth.empty();
     m_anyDayFilter = !rr_bymonth.empty() || !rr_bymonthday.empty() || !rr_byyearday.empty()
                      || !rr_byweekno.empty() || !rr_byyear.empty() || rr_hasByday;
+    m_needCivil = !rr_bymonth.empty() || !rr_bymonthday.empty() || !rr_byyearday.empty()
+                  || !rr_byweekno.empty() || !rr_byyear.empty() || !rr_nthDays.empty();
 
     // The times within a period: for a day-long or longer period hour x minute x
     // second; within an hour minute x second; within a minute the seconds.
@@ -510,6 +513,8 @@ bool Expansion::local_dayPasses(qint64 dayNo) const
 {
     if (!m_anyDayFilter)
         return true;
+    if (!m_needCivil)
+        return (rr_plainDays >> weekdayOf(dayNo)) & 1u;
     const Civil c = getdate(dayNo);
     return local_byYear(c) && local_byMonth(c) && local_byWeekNo(dayNo, c)
            && local_byYearDay(dayNo, c) && local_byMonthDay(c) && local_byDay(dayNo, c);
@@ -606,7 +611,7 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
 
     auto dayRange = [&](qint64 first, qint64 last) {
         for (qint64 d = first; d <= last && !m_done; ++d) {
-            if (d * kDay > m_limit) {
+            if (rr_bysetpos.empty() && d * kDay > m_limit) {
                 m_done = true;
                 break;
             }
@@ -633,7 +638,7 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
                     continue;
                 const qint64 first = mktime(y, m, 1);
                 for (qint64 d = first; d < first + daysInMonth(y, m) && !m_done; ++d) {
-                    if (d * kDay > m_limit) {
+                    if (rr_bysetpos.empty() && d * kDay > m_limit) {
                         m_done = true;
                         break;
                     }
@@ -758,12 +763,6 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
     return std::move(rr_dates);
 }
 
-void appendTwo(QChar *&p, int v)
-{
-    *p++ = QChar(u'0' + v / 10);
-    *p++ = QChar(u'0' + v % 10);
-}
-
 } // namespace
 
 std::vector<qint64> expandStarts(qint64 start, qint64 end, const QString &rule,
@@ -796,27 +795,37 @@ QString resultLine(qint64 t, bool weekStartsMonday)
     if (weekStartsMonday && wdayNo == 0)
         wdayNo = 7;
 
-    QString line(19, Qt::Uninitialized);
-    QChar *p = line.data();
-    appendTwo(p, c.year / 100);
-    appendTwo(p, c.year % 100);
-    *p++ = u'-';
-    appendTwo(p, c.month);
-    *p++ = u'-';
-    appendTwo(p, c.day);
-    *p++ = u' ';
-    appendTwo(p, tod / 3600);
-    *p++ = u':';
-    appendTwo(p, (tod / 60) % 60);
-    *p++ = u':';
-    appendTwo(p, tod % 60);
-    line += u' ';
-    line += QLatin1String(kDayCodes[wdMon]);
-    line += QLatin1String(" (");
-    line += QString::number(wdayNo);
-    line += QLatin1String("), ");
-    line += QString::number(week);
-    return line;
+    char buf[48];
+    char *p = buf;
+    auto two = [&p](int v) {
+        *p++ = char('0' + v / 10);
+        *p++ = char('0' + v % 10);
+    };
+    two(c.year / 100);
+    two(c.year % 100);
+    *p++ = '-';
+    two(c.month);
+    *p++ = '-';
+    two(c.day);
+    *p++ = ' ';
+    two(tod / 3600);
+    *p++ = ':';
+    two((tod / 60) % 60);
+    *p++ = ':';
+    two(tod % 60);
+    *p++ = ' ';
+    *p++ = kDayCodes[wdMon][0];
+    *p++ = kDayCodes[wdMon][1];
+    *p++ = ' ';
+    *p++ = '(';
+    *p++ = char('0' + wdayNo);
+    *p++ = ')';
+    *p++ = ',';
+    *p++ = ' ';
+    if (week >= 10)
+        *p++ = char('0' + week / 10);
+    *p++ = char('0' + week % 10);
+    return QString::fromLatin1(buf, qsizetype(p - buf));
 }
 
 void local_getDates(double start, double end, const QString &rule, const UtcToWall &utcToWall)

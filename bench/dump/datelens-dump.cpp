@@ -27,7 +27,7 @@
 long long libicalParseAndExpand(const QByteArray &text, int endYear, int endMonth, int endDay);
 #endif
 #ifdef DL_WITH_RECURRENCE_BENCH
-void runRecurrenceBenchmark(QTextStream &out);
+#include "RecurrenceBench.h"
 #endif
 
 static int usage()
@@ -93,10 +93,10 @@ int main(int argc, char **argv)
     if (benchRecurrence) {
 #ifdef DL_WITH_RECURRENCE_BENCH
         QTextStream out(stdout);
-        runRecurrenceBenchmark(out);
+        const int rc = runRecurrenceBenchmark(out);
         out.flush();
-        if (path.isEmpty())
-            return 0;
+        if (path.isEmpty() || rc != 0)
+            return rc;
 #else
         std::fprintf(stderr, "datelens-dump: built without the recurrence benchmark\n");
         return 2;

@@ -16,6 +16,8 @@
 #include <libical/ical.h>
 
 #include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <iostream>
 #include <string>
 
@@ -93,10 +95,47 @@ std::string libical(const std::string &rule, const std::string &start, const std
     return out;
 }
 
+/// libical runs in a child process: some rules crash or stall it, and such a case
+/// only counts as refused by that reference.
+std::string libicalIsolated(const std::string &rule, const std::string &start,
+                            const std::string &end, const std::string &zone)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "ERR pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        alarm(3);
+        const std::string text = libical(rule, start, end, zone);
+        size_t off = 0;
+        while (off < text.size()) {
+            const ssize_t n = write(fds[1], text.data() + off, text.size() - off);
+            if (n <= 0)
+                break;
+            off += size_t(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        text.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "ERR libical crashed or stalled";
+    return text;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    const bool oursOnly = argc > 1 && std::string(argv[1]) == "--ours-only";
     std::string line;
     while (std::getline(std::cin, line)) {
         std::string f[5];
@@ -107,7 +146,8 @@ int main()
             pos = tab == std::string::npos ? line.size() : tab + 1;
         }
         std::cout << f[0] << "\tOURS\t" << ours(f[1], f[2], f[3], f[4]) << '\n';
-        std::cout << f[0] << "\tICAL\t" << libical(f[1], f[2], f[3], f[4]) << '\n';
+        if (!oursOnly)
+            std::cout << f[0] << "\tICAL\t" << libicalIsolated(f[1], f[2], f[3], f[4]) << '\n';
         std::cout.flush();
     }
     return 0;

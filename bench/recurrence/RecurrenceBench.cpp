@@ -1,0 +1,81 @@
+#include "RecurrenceBench.h"
+
+#include "recurrence/parseRrule.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+qint64 wall(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, mi, s), Qt::UTC).toSecsSinceEpoch();
+}
+
+struct Case
+{
+    const char *name;
+    const char *rule;
+    qint64 start;
+    qint64 end;
+    qint64 expected;
+};
+
+/// Best of several runs, in seconds.
+template <typename F>
+double bestOf(int runs, F &&f)
+{
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        const auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+    }
+    return best;
+}
+
+} // namespace
+
+int runRecurrenceBenchmark(QTextStream &out)
+{
+    const Case cases[] = {
+        {"daily, 100 years", "FREQ=DAILY", wall(2000, 1, 1, 10), wall(2099, 12, 31, 23, 59, 59),
+         36525},
+        {"daily, 10^5 in range", "FREQ=DAILY;COUNT=100000", wall(1800, 1, 1, 9),
+         wall(9999, 12, 31, 23, 59, 59), 100000},
+        {"hourly, 10^5 in range", "FREQ=HOURLY", wall(2024, 1, 1), wall(2024, 1, 1) + 100000LL * 3600 - 1,
+         100000},
+        {"weekly MO-FR, 10^5 in range", "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR;BYHOUR=9",
+         wall(1900, 1, 1, 9), wall(1900, 1, 1) + (100000LL / 5) * 7 * 86400 - 1, 100000},
+        {"monthly last weekday, 100 years", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1",
+         wall(2000, 1, 1, 9), wall(2099, 12, 31, 23, 59, 59), 1200},
+    };
+
+    int status = 0;
+    out << "Recurrence expansion (best of 5 runs)\n";
+    for (const Case &c : cases) {
+        const QString rule = QString::fromLatin1(c.rule);
+        qint64 n = 0;
+        const double fast = bestOf(5, [&] {
+            n = qint64(parseRrule::expandStarts(c.start, c.end, rule).size());
+        });
+        const double lines = bestOf(5, [&] {
+            parseRrule::local_getDates(double(c.start), double(c.end), rule);
+        });
+        if (n != c.expected || parseRrule::rr_result.size() != c.expected) {
+            out << "  " << c.name << ": expected " << c.expected << " occurrences, got " << n
+                << "\n";
+            status = 1;
+        }
+        out << "  " << c.name << " (" << c.rule << "): " << n << " occurrences; expandStarts "
+            << QString::number(fast * 1e3, 'f', 3) << " ms = "
+            << QString::number(double(n) / fast / 1e6, 'f', 1) << " M occurrences/s; "
+            << "lines " << QString::number(lines * 1e3, 'f', 3) << " ms = "
+            << QString::number(double(n) / lines / 1e6, 'f', 1) << " M occurrences/s\n";
+    }
+    out.flush();
+    return status;
+}

@@ -1,0 +1,468 @@
+// Behaviour of the recurrence expansion: rule parsing, limits, the range end,
+// result lines, errors, and the RFC 5545 results where a naive walk goes wrong.
+// All times are wall-clock; the process zone plays no part.
+
+#include "recurrence/parseRrule.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using parseRrule::RruleError;
+
+namespace {
+
+/// "YYYY-MM-DD hh:mm:ss" as wall-clock seconds.
+qint64 wall(const char *text)
+{
+    const QDateTime dt =
+        QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    EXPECT_TRUE(dt.isValid()) << text;
+    return QDateTime(dt.date(), dt.time(), Qt::UTC).toSecsSinceEpoch();
+}
+
+/// The date and time fields of rr_result after local_getDates.
+std::vector<std::string> expand(const char *start, const char *end, const char *rule)
+{
+    parseRrule::local_getDates(double(wall(start)), end ? double(wall(end)) : 0.0,
+                               QString::fromLatin1(rule));
+    std::vector<std::string> out;
+    for (const QString &line : parseRrule::rr_result)
+        out.push_back(line.left(19).toStdString());
+    return out;
+}
+
+std::vector<std::string> split(const char *list)
+{
+    std::vector<std::string> out;
+    for (const QString &s : QString::fromLatin1(list).split(u'|', Qt::SkipEmptyParts))
+        out.push_back(s.trimmed().toStdString());
+    return out;
+}
+
+struct Case
+{
+    const char *name;
+    const char *start;
+    const char *end; // nullptr: no range end
+    const char *rule;
+    const char *expected; // "|"-separated "YYYY-MM-DD hh:mm:ss", empty: none
+};
+
+class Expansion : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(Expansion, YieldsTheListedStarts)
+{
+    const Case &c = GetParam();
+    EXPECT_EQ(expand(c.start, c.end, c.rule), split(c.expected)) << c.rule;
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case> &info)
+{
+    return info.param.name;
+}
+
+// How the rule text is read.
+const Case kParsing[] = {
+    {"lower_case_keywords", "2024-03-01 10:00:00", nullptr, "freq=daily;count=3",
+     "2024-03-01 10:00:00|2024-03-02 10:00:00|2024-03-03 10:00:00"},
+    {"trailing_semicolon", "2024-03-01 10:00:00", nullptr, "FREQ=DAILY;COUNT=2;",
+     "2024-03-01 10:00:00|2024-03-02 10:00:00"},
+    {"quotes_removed", "2024-03-01 10:00:00", nullptr, "'FREQ=DAILY;COUNT=2'",
+     "2024-03-01 10:00:00|2024-03-02 10:00:00"},
+    {"rrule_prefix_removed", "2024-03-01 10:00:00", nullptr, "rrule:FREQ=DAILY;COUNT=2",
+     "2024-03-01 10:00:00|2024-03-02 10:00:00"},
+    {"unknown_parts_ignored", "2024-03-04 10:00:00", nullptr, "X-NAME=1;FREQ=WEEKLY;COUNT=2",
+     "2024-03-04 10:00:00|2024-03-11 10:00:00"},
+    // A blank before the key makes it no keyword: no frequency, so DTSTART alone.
+    {"blank_before_key_ignored", "2024-03-01 10:00:00", "2024-12-31 23:59:59",
+     " FREQ=DAILY;COUNT=3", "2024-03-01 10:00:00"},
+    {"missing_freq_is_dtstart_alone", "2024-03-01 10:00:00", "2024-12-31 23:59:59", "COUNT=3",
+     "2024-03-01 10:00:00"},
+    {"secondly_is_dtstart_alone", "2024-03-01 10:00:00", "2024-12-31 23:59:59",
+     "FREQ=SECONDLY;COUNT=3", "2024-03-01 10:00:00"},
+    {"blanks_around_numbers", "2024-03-01 08:00:00", nullptr, "FREQ=DAILY;BYHOUR= 9 , 10 ;COUNT=3",
+     "2024-03-01 09:00:00|2024-03-01 10:00:00|2024-03-02 09:00:00"},
+    {"repeated_by_part_adds", "2024-03-01 08:00:00", nullptr, "FREQ=DAILY;BYHOUR=9;BYHOUR=10;COUNT=2",
+     "2024-03-01 09:00:00|2024-03-01 10:00:00"},
+    {"later_byday_replaces", "2024-03-04 10:00:00", nullptr, "FREQ=WEEKLY;BYDAY=MO;BYDAY=TU;COUNT=2",
+     "2024-03-05 10:00:00|2024-03-12 10:00:00"},
+    {"blank_after_comma_in_byday", "2024-03-04 10:00:00", nullptr, "FREQ=WEEKLY;BYDAY=MO, WE;COUNT=3",
+     "2024-03-04 10:00:00|2024-03-06 10:00:00|2024-03-11 10:00:00"},
+    {"lower_case_day_codes", "2024-03-04 10:00:00", nullptr, "FREQ=WEEKLY;BYDAY=mo,we;COUNT=2",
+     "2024-03-04 10:00:00|2024-03-06 10:00:00"},
+    {"interval_fraction_cut", "2024-03-01 10:00:00", nullptr, "FREQ=DAILY;INTERVAL=2.9;COUNT=3",
+     "2024-03-01 10:00:00|2024-03-03 10:00:00|2024-03-05 10:00:00"},
+    {"duplicate_values_once", "2024-03-01 08:00:00", nullptr, "FREQ=DAILY;BYHOUR=9,9;COUNT=2",
+     "2024-03-01 09:00:00|2024-03-02 09:00:00"},
+};
+INSTANTIATE_TEST_SUITE_P(Parsing, Expansion, ::testing::ValuesIn(kParsing), caseName);
+
+// COUNT, UNTIL and the range end.
+const Case kLimits[] = {
+    {"range_end_cuts_daily", "2024-03-01 10:00:00", "2024-03-11 23:59:59", "FREQ=DAILY",
+     "2024-03-01 10:00:00|2024-03-02 10:00:00|2024-03-03 10:00:00|2024-03-04 10:00:00|"
+     "2024-03-05 10:00:00|2024-03-06 10:00:00|2024-03-07 10:00:00|2024-03-08 10:00:00|"
+     "2024-03-09 10:00:00|2024-03-10 10:00:00|2024-03-11 10:00:00"},
+    {"start_after_range_end", "2024-03-12 10:00:00", "2024-03-11 23:59:59", "FREQ=DAILY", ""},
+    {"occurrence_equal_to_range_end_kept", "2024-03-01 10:00:00", "2024-03-03 10:00:00",
+     "FREQ=DAILY", "2024-03-01 10:00:00|2024-03-02 10:00:00|2024-03-03 10:00:00"},
+    {"occurrence_after_range_end_dropped", "2024-03-01 10:00:00", "2024-03-03 09:59:59",
+     "FREQ=DAILY", "2024-03-01 10:00:00|2024-03-02 10:00:00"},
+    {"count_zero", "2024-03-01 10:00:00", nullptr, "FREQ=DAILY;COUNT=0", ""},
+    {"count_negative", "2024-03-01 10:00:00", nullptr, "FREQ=DAILY;COUNT=-2", ""},
+    {"until_equal_kept", "2024-03-01 10:00:00", nullptr, "FREQ=DAILY;UNTIL=20240303T100000",
+     "2024-03-01 10:00:00|2024-03-02 10:00:00|2024-03-03 10:00:00"},
+    {"until_second_before_excludes", "2024-03-01 10:00:00", nullptr,
+     "FREQ=DAILY;UNTIL=20240303T095959",
+     "2024-03-01 10:00:00|2024-03-02 10:00:00"},
+    {"until_before_start", "2024-03-01 10:00:00", nullptr, "FREQ=DAILY;UNTIL=20240229T100000", ""},
+    {"until_date_only_is_last_second", "2024-12-29 23:00:00", nullptr,
+     "FREQ=DAILY;UNTIL=20241231",
+     "2024-12-29 23:00:00|2024-12-30 23:00:00|2024-12-31 23:00:00"},
+    // The later of COUNT and UNTIL decides which limit applies.
+    {"count_then_until", "2024-12-29 10:00:00", nullptr, "FREQ=DAILY;COUNT=5;UNTIL=20241231",
+     "2024-12-29 10:00:00|2024-12-30 10:00:00|2024-12-31 10:00:00"},
+    {"until_then_count", "2024-12-29 10:00:00", nullptr, "FREQ=DAILY;UNTIL=20241231;COUNT=5",
+     "2024-12-29 10:00:00|2024-12-30 10:00:00|2024-12-31 10:00:00|2025-01-01 10:00:00|"
+     "2025-01-02 10:00:00"},
+    // A UTC UNTIL without a zone conversion is read as wall-clock.
+    {"utc_until_without_zone", "2024-03-01 08:00:00", nullptr,
+     "FREQ=HOURLY;UNTIL=20240301T100000Z",
+     "2024-03-01 08:00:00|2024-03-01 09:00:00|2024-03-01 10:00:00"},
+    {"count_is_exact_across_periods", "2024-03-04 10:00:00", nullptr,
+     "FREQ=WEEKLY;BYDAY=MO,WE,FR;COUNT=4",
+     "2024-03-04 10:00:00|2024-03-06 10:00:00|2024-03-08 10:00:00|2024-03-11 10:00:00"},
+};
+INSTANTIATE_TEST_SUITE_P(Limits, Expansion, ::testing::ValuesIn(kLimits), caseName);
+
+// Where a walk of the periods in visiting order, from DTSTART's time and day,
+// yields other occurrences than RFC 5545 defines.
+const Case kRfcResults[] = {
+    // COUNT and UNTIL apply in time order.
+    {"count_in_time_order_yearly", "2024-01-10 10:00:00", nullptr, "FREQ=YEARLY;BYMONTH=12,1;COUNT=1",
+     "2024-01-10 10:00:00"},
+    {"count_in_time_order_monthly", "2024-03-01 10:00:00", nullptr,
+     "FREQ=MONTHLY;COUNT=3;BYDAY=MO,FR",
+     "2024-03-01 10:00:00|2024-03-04 10:00:00|2024-03-08 10:00:00"},
+    {"until_in_time_order", "2024-01-10 10:00:00", nullptr,
+     "FREQ=YEARLY;BYMONTH=12,1;UNTIL=20240315T000000", "2024-01-10 10:00:00"},
+    {"count_in_time_order_monthday", "2024-03-01 10:00:00", nullptr,
+     "FREQ=MONTHLY;COUNT=1;BYMONTHDAY=20,10", "2024-03-10 10:00:00"},
+    // Nothing before DTSTART; DTSTART's own month counts.
+    {"dtstart_month_not_skipped", "2024-03-29 10:00:00", "2024-05-31 23:59:59",
+     "FREQ=MONTHLY;BYDAY=-1FR", "2024-03-29 10:00:00|2024-04-26 10:00:00|2024-05-31 10:00:00"},
+    {"nothing_before_dtstart", "2024-03-15 10:00:00", "2024-03-31 23:59:59",
+     "FREQ=MONTHLY;BYDAY=FR", "2024-03-15 10:00:00|2024-03-22 10:00:00|2024-03-29 10:00:00"},
+    {"dtstart_not_matching_is_no_occurrence", "2024-03-13 10:00:00", nullptr,
+     "FREQ=WEEKLY;BYDAY=MO;COUNT=2", "2024-03-18 10:00:00|2024-03-25 10:00:00"},
+    // Periods counted from DTSTART; missing days skipped.
+    {"monthly_from_31st", "2024-01-31 10:00:00", nullptr, "FREQ=MONTHLY;COUNT=4",
+     "2024-01-31 10:00:00|2024-03-31 10:00:00|2024-05-31 10:00:00|2024-07-31 10:00:00"},
+    {"yearly_from_29_february", "2024-02-29 10:00:00", nullptr, "FREQ=YEARLY;COUNT=3",
+     "2024-02-29 10:00:00|2028-02-29 10:00:00|2032-02-29 10:00:00"},
+    {"monthly_interval_from_30th", "2024-01-30 10:00:00", nullptr, "FREQ=MONTHLY;INTERVAL=1;COUNT=3",
+     "2024-01-30 10:00:00|2024-03-30 10:00:00|2024-04-30 10:00:00"},
+    // Wall-clock: the Berlin and New York changes of 2024 move nothing, and a
+    // local time that does not exist that night is kept as written.
+    {"daylight_saving_moves_nothing", "2024-03-30 02:30:00", nullptr, "FREQ=DAILY;COUNT=3",
+     "2024-03-30 02:30:00|2024-03-31 02:30:00|2024-04-01 02:30:00"},
+    {"hourly_across_change", "2024-03-31 01:00:00", nullptr, "FREQ=HOURLY;COUNT=3",
+     "2024-03-31 01:00:00|2024-03-31 02:00:00|2024-03-31 03:00:00"},
+    // Yearly BYDAY with BYMONTH counts within the month.
+    {"second_sunday_of_may", "2024-01-01 09:00:00", nullptr, "FREQ=YEARLY;BYMONTH=5;BYDAY=2SU;COUNT=3",
+     "2024-05-12 09:00:00|2025-05-11 09:00:00|2026-05-10 09:00:00"},
+    {"yearly_20th_monday", "2024-06-10 09:00:00", nullptr, "FREQ=YEARLY;BYDAY=20MO;COUNT=2",
+     "2025-05-19 09:00:00|2026-05-18 09:00:00"},
+    {"yearly_last_monday", "2024-01-01 09:00:00", nullptr, "FREQ=YEARLY;BYDAY=-1MO;COUNT=1",
+     "2024-12-30 09:00:00"},
+    // BY parts from the start of the period, not from DTSTART's time.
+    {"byhour_from_day_start", "2024-03-01 17:00:00", nullptr, "FREQ=DAILY;BYHOUR=9,17;COUNT=3",
+     "2024-03-01 17:00:00|2024-03-02 09:00:00|2024-03-02 17:00:00"},
+    {"byhour_below_dtstart_hour", "2024-03-01 10:30:00", nullptr, "FREQ=DAILY;BYHOUR=8;COUNT=2",
+     "2024-03-02 08:30:00|2024-03-03 08:30:00"},
+    {"bymonth_limits_each_day", "2024-02-28 10:00:00", nullptr, "FREQ=DAILY;BYMONTH=3;COUNT=2",
+     "2024-03-01 10:00:00|2024-03-02 10:00:00"},
+    {"monthday_before_dtstart_next_month", "2024-03-20 10:00:00", nullptr,
+     "FREQ=MONTHLY;BYMONTHDAY=15;COUNT=2", "2024-04-15 10:00:00|2024-05-15 10:00:00"},
+    // BYSETPOS.
+    {"last_weekday_of_month", "2024-01-01 09:00:00", nullptr,
+     "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1;COUNT=3",
+     "2024-01-31 09:00:00|2024-02-29 09:00:00|2024-03-29 09:00:00"},
+    // WKST defaults to Monday and takes every day.
+    {"wkst_default_monday", "1997-08-05 09:00:00", nullptr,
+     "FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU",
+     "1997-08-05 09:00:00|1997-08-10 09:00:00|1997-08-19 09:00:00|1997-08-24 09:00:00"},
+    {"wkst_wednesday", "2024-03-13 10:00:00", nullptr,
+     "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TU;WKST=WE;COUNT=2",
+     "2024-03-18 10:00:00|2024-03-19 10:00:00"},
+    {"wkst_monday_same_rule", "2024-03-13 10:00:00", nullptr,
+     "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TU;WKST=mo;COUNT=2",
+     "2024-03-25 10:00:00|2024-03-26 10:00:00"},
+    {"byweekno_last_week", "2024-01-01 09:00:00", nullptr, "FREQ=YEARLY;BYWEEKNO=-1;BYDAY=MO;COUNT=2",
+     "2024-12-23 09:00:00|2025-12-22 09:00:00"},
+    {"byweekno_first_week", "2024-01-01 09:00:00", nullptr, "FREQ=YEARLY;BYWEEKNO=1;BYDAY=MO;COUNT=3",
+     "2024-01-01 09:00:00|2024-12-30 09:00:00|2025-12-29 09:00:00"},
+    {"byweekno_53", "2015-01-01 09:00:00", nullptr, "FREQ=YEARLY;BYWEEKNO=53;BYDAY=TH;COUNT=2",
+     "2015-12-31 09:00:00|2020-12-31 09:00:00"},
+    // Occurrences after the range end never appear.
+    {"count_beyond_range_end", "2024-03-04 10:00:00", "2024-03-05 23:59:59",
+     "FREQ=WEEKLY;BYDAY=MO,WE,FR;COUNT=3", "2024-03-04 10:00:00"},
+    {"bymonth_after_range_end", "2024-01-10 10:00:00", "2024-06-30 23:59:59",
+     "FREQ=YEARLY;BYMONTH=12", ""},
+    // INTERVAL below 1 counts as 1.
+    {"interval_zero", "2024-03-01 10:00:00", nullptr, "FREQ=DAILY;INTERVAL=0;COUNT=3",
+     "2024-03-01 10:00:00|2024-03-02 10:00:00|2024-03-03 10:00:00"},
+    {"interval_negative", "2024-03-01 10:00:00", nullptr, "FREQ=DAILY;INTERVAL=-1;COUNT=2",
+     "2024-03-01 10:00:00|2024-03-02 10:00:00"},
+    {"bysecond_60_is_next_minute", "2024-03-01 10:00:00", nullptr,
+     "FREQ=DAILY;BYSECOND=60;COUNT=2", "2024-03-01 10:01:00|2024-03-02 10:01:00"},
+};
+INSTANTIATE_TEST_SUITE_P(RfcResults, Expansion, ::testing::ValuesIn(kRfcResults), caseName);
+
+// Month-day, year-day and month values at the edges of the calendar.
+const Case kCalendarEdges[] = {
+    {"monthday_31_only_long_months", "2024-01-31 09:00:00", "2024-06-30 23:59:59",
+     "FREQ=MONTHLY;BYMONTHDAY=31", "2024-01-31 09:00:00|2024-03-31 09:00:00|2024-05-31 09:00:00"},
+    {"monthday_minus_1_every_month", "2024-01-01 09:00:00", "2024-04-30 23:59:59",
+     "FREQ=MONTHLY;BYMONTHDAY=-1",
+     "2024-01-31 09:00:00|2024-02-29 09:00:00|2024-03-31 09:00:00|2024-04-30 09:00:00"},
+    {"monthday_30_not_february", "2023-01-01 09:00:00", "2023-03-31 23:59:59",
+     "FREQ=MONTHLY;BYMONTHDAY=30", "2023-01-30 09:00:00|2023-03-30 09:00:00"},
+    {"monthday_31_and_minus_1_once", "2024-01-01 09:00:00", "2024-01-31 23:59:59",
+     "FREQ=MONTHLY;BYMONTHDAY=31,-1", "2024-01-31 09:00:00"},
+    {"monthday_zero_yields_nothing", "2024-01-01 09:00:00", "2024-02-29 23:59:59",
+     "FREQ=MONTHLY;BYMONTHDAY=15,,20",
+     "2024-01-15 09:00:00|2024-01-20 09:00:00|2024-02-15 09:00:00|2024-02-20 09:00:00"},
+    {"yearday_366_leap_only", "2023-01-01 09:00:00", "2025-12-31 23:59:59",
+     "FREQ=YEARLY;BYYEARDAY=366", "2024-12-31 09:00:00"},
+    {"yearday_minus_366_leap_only", "2023-01-01 09:00:00", "2025-12-31 23:59:59",
+     "FREQ=YEARLY;BYYEARDAY=-366", "2024-01-01 09:00:00"},
+    {"yearday_minus_1", "2023-01-01 09:00:00", "2024-12-31 23:59:59",
+     "FREQ=YEARLY;BYYEARDAY=-1", "2023-12-31 09:00:00|2024-12-31 09:00:00"},
+    {"yearday_with_bymonth", "2024-01-01 09:00:00", "2024-12-31 23:59:59",
+     "FREQ=YEARLY;BYYEARDAY=1,100;BYMONTH=4", "2024-04-09 09:00:00"},
+    {"bymonth_feb_with_day_31", "2024-01-31 09:00:00", "2026-12-31 23:59:59",
+     "FREQ=YEARLY;BYMONTH=2", ""},
+    {"weekly_on_february_29", "2024-02-26 09:00:00", "2024-03-03 23:59:59",
+     "FREQ=WEEKLY;BYDAY=TH", "2024-02-29 09:00:00"},
+};
+INSTANTIATE_TEST_SUITE_P(CalendarEdges, Expansion, ::testing::ValuesIn(kCalendarEdges), caseName);
+
+// BYYEAR, this program's own part: a filter on the year at every frequency.
+const Case kByYear[] = {
+    {"yearly_byyear", "2024-03-15 10:00:00", nullptr, "FREQ=YEARLY;BYYEAR=2024,2026",
+     "2024-03-15 10:00:00|2026-03-15 10:00:00"},
+    {"daily_byyear", "2024-12-30 10:00:00", nullptr, "FREQ=DAILY;BYYEAR=2025;COUNT=2",
+     "2025-01-01 10:00:00|2025-01-02 10:00:00"},
+    {"byyear_before_start", "2024-12-30 10:00:00", nullptr, "FREQ=DAILY;BYYEAR=2023", ""},
+};
+INSTANTIATE_TEST_SUITE_P(ByYear, Expansion, ::testing::ValuesIn(kByYear), caseName);
+
+// ---- Result lines
+
+TEST(ResultLine, FieldsAndWeekNumbers)
+{
+    struct Row
+    {
+        const char *time;
+        bool monday;
+        const char *line;
+    };
+    const Row rows[] = {
+        {"2024-03-15 10:00:00", true, "2024-03-15 10:00:00 FR (5), 11"},
+        {"2024-03-15 10:00:00", false, "2024-03-15 10:00:00 FR (5), 11"},
+        {"2024-03-17 08:05:09", true, "2024-03-17 08:05:09 SU (7), 12"},
+        {"2024-03-17 08:05:09", false, "2024-03-17 08:05:09 SU (0), 12"},
+        {"2024-03-18 00:00:00", true, "2024-03-18 00:00:00 MO (1), 12"},
+        {"2024-03-16 23:59:59", false, "2024-03-16 23:59:59 SA (6), 11"},
+        // 1 January 2000 is a Saturday.
+        {"2000-12-31 12:00:00", false, "2000-12-31 12:00:00 SU (0), 54"},
+        {"2000-12-31 12:00:00", true, "2000-12-31 12:00:00 SU (7), 53"},
+        // 2021 begins on a Friday.
+        {"2021-01-01 12:00:00", true, "2021-01-01 12:00:00 FR (5), 53"},
+        {"2021-01-02 12:00:00", true, "2021-01-02 12:00:00 SA (6), 53"},
+        {"2021-01-03 12:00:00", true, "2021-01-03 12:00:00 SU (7), 1"},
+        {"2021-01-04 12:00:00", true, "2021-01-04 12:00:00 MO (1), 1"},
+        {"2021-01-09 12:00:00", true, "2021-01-09 12:00:00 SA (6), 1"},
+        {"2021-01-10 12:00:00", true, "2021-01-10 12:00:00 SU (7), 2"},
+        {"2021-01-01 12:00:00", false, "2021-01-01 12:00:00 FR (5), 1"},
+        {"2021-01-02 12:00:00", false, "2021-01-02 12:00:00 SA (6), 1"},
+        {"2021-01-03 12:00:00", false, "2021-01-03 12:00:00 SU (0), 2"},
+        {"2021-01-04 12:00:00", false, "2021-01-04 12:00:00 MO (1), 2"},
+        {"2021-01-09 12:00:00", false, "2021-01-09 12:00:00 SA (6), 2"},
+        {"2021-01-10 12:00:00", false, "2021-01-10 12:00:00 SU (0), 3"},
+        {"2022-01-01 12:00:00", true, "2022-01-01 12:00:00 SA (6), 53"},
+        {"2023-01-01 12:00:00", true, "2023-01-01 12:00:00 SU (7), 1"},
+        {"0999-05-04 01:02:03", false, "0999-05-04 01:02:03 SA (6), 18"},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(parseRrule::resultLine(wall(r.time), r.monday).toStdString(), r.line)
+            << r.time << (r.monday ? " Monday" : " Sunday");
+}
+
+TEST(ResultLine, WeekStartOfTheRuleNumbersTheLines)
+{
+    parseRrule::local_getDates(double(wall("2024-03-17 08:00:00")), 0,
+                               QStringLiteral("FREQ=DAILY;COUNT=1"));
+    EXPECT_EQ(parseRrule::rr_result.join(u'|').toStdString(), "2024-03-17 08:00:00 SU (7), 12");
+    parseRrule::local_getDates(double(wall("2024-03-17 08:00:00")), 0,
+                               QStringLiteral("FREQ=DAILY;COUNT=1;WKST=SU"));
+    EXPECT_EQ(parseRrule::rr_result.join(u'|').toStdString(), "2024-03-17 08:00:00 SU (0), 12");
+}
+
+TEST(ResultLine, FastEntryGivesTheSameStarts)
+{
+    const char *rule = "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1,1";
+    const qint64 start = wall("2020-01-01 09:00:00"), end = wall("2024-12-31 23:59:59");
+    const auto starts = parseRrule::expandStarts(start, end, QString::fromLatin1(rule));
+    parseRrule::local_getDates(double(start), double(end), QString::fromLatin1(rule));
+    ASSERT_EQ(qsizetype(starts.size()), parseRrule::rr_result.size());
+    ASSERT_EQ(starts.size(), 120u);
+    for (size_t i = 0; i < starts.size(); ++i)
+        EXPECT_EQ(parseRrule::rr_result[qsizetype(i)], parseRrule::resultLine(starts[i], true));
+}
+
+// ---- Calls
+
+TEST(Calls, EmptyRuleEmptiesTheResult)
+{
+    parseRrule::local_getDates(double(wall("2024-03-01 10:00:00")), 0,
+                               QStringLiteral("FREQ=DAILY;COUNT=2"));
+    ASSERT_EQ(parseRrule::rr_result.size(), 2);
+    parseRrule::local_getDates(double(wall("2024-03-01 10:00:00")), 0, QString());
+    EXPECT_TRUE(parseRrule::rr_result.isEmpty());
+}
+
+TEST(Calls, FailedCallKeepsThePreviousLines)
+{
+    parseRrule::local_getDates(double(wall("2024-03-01 10:00:00")), 0,
+                               QStringLiteral("FREQ=DAILY;COUNT=2"));
+    const QStringList before = parseRrule::rr_result;
+    EXPECT_THROW(parseRrule::local_getDates(double(wall("2024-03-01 10:00:00")), 0,
+                                            QStringLiteral("FREQ=DAILY;BYDAY=XX")),
+                 RruleError);
+    EXPECT_EQ(parseRrule::rr_result, before);
+}
+
+TEST(Calls, UtcUntilIsComparedInTheEventZone)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid());
+    const parseRrule::UtcToWall toWall = [&berlin](qint64 utc) {
+        return utc + berlin.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC));
+    };
+    // 10:00 UTC is 11:00 in Berlin in March (winter time), 12:00 in July.
+    auto s = parseRrule::expandStarts(wall("2024-03-01 08:00:00"), 0,
+                                      QStringLiteral("FREQ=HOURLY;UNTIL=20240301T100000Z"), toWall);
+    EXPECT_EQ(s.size(), 4u);
+    s = parseRrule::expandStarts(wall("2024-07-01 08:00:00"), 0,
+                                 QStringLiteral("FREQ=HOURLY;UNTIL=20240701T100000Z"), toWall);
+    EXPECT_EQ(s.size(), 5u);
+    // A date-only UNTIL has no zone and is not converted.
+    s = parseRrule::expandStarts(wall("2024-07-01 08:00:00"), 0,
+                                 QStringLiteral("FREQ=DAILY;UNTIL=20240702"), toWall);
+    EXPECT_EQ(s.size(), 2u);
+}
+
+TEST(Calls, DailySeriesFromLongAgoReachesTheCurrentMonth)
+{
+    const QDate today = QDate::currentDate();
+    const QDate first(today.year(), today.month(), 1);
+    const QDate last = first.addMonths(1).addDays(-1);
+    const qint64 end = QDateTime(last, QTime(23, 59, 59), Qt::UTC).toSecsSinceEpoch();
+    const auto s = parseRrule::expandStarts(wall("2015-01-01 10:00:00"), end,
+                                            QStringLiteral("FREQ=DAILY"));
+    ASSERT_EQ(qint64(s.size()), QDate(2015, 1, 1).daysTo(last) + 1);
+    EXPECT_EQ(s.back(), QDateTime(last, QTime(10, 0), Qt::UTC).toSecsSinceEpoch());
+}
+
+TEST(Calls, CountBeyondAnyPassCap)
+{
+    const auto s = parseRrule::expandStarts(wall("2000-01-01 10:00:00"), 0,
+                                            QStringLiteral("FREQ=DAILY;BYHOUR=10,22;COUNT=9000"));
+    ASSERT_EQ(s.size(), 9000u);
+    EXPECT_EQ(s.back(), wall("2012-04-26 22:00:00"));
+}
+
+// Rules that never yield end quickly and empty, also without a range end.
+TEST(Calls, RulesThatNeverYieldEndEmpty)
+{
+    for (const char *rule : {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30",
+                             "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30;COUNT=5",
+                             "FREQ=HOURLY;BYMONTHDAY=31;BYMONTH=4,6,9,11",
+                             "FREQ=YEARLY;BYWEEKNO=53;BYDAY=MO;BYMONTH=6"}) {
+        EXPECT_TRUE(parseRrule::expandStarts(wall("2024-01-01 00:00:00"), 0,
+                                             QString::fromLatin1(rule))
+                        .empty())
+            << rule;
+    }
+}
+
+TEST(Calls, EndlessSeriesWithoutRangeEndIsAnError)
+{
+    EXPECT_THROW(parseRrule::expandStarts(wall("2024-01-01 00:00:00"), 0,
+                                          QStringLiteral("FREQ=MINUTELY")),
+                 RruleError);
+}
+
+// ---- Malformed rules
+
+TEST(Errors, MalformedRulesThrowNamingThePart)
+{
+    struct Bad
+    {
+        const char *rule;
+        const char *part; // named in the message
+    };
+    const Bad bad[] = {
+        {"FREQ=DAILY;BYDAY=XX", "BYDAY"},
+        {"FREQ=DAILY;BYDAY=MO,,TU", "BYDAY"},
+        {"FREQ=DAILY;BYDAY=M", "BYDAY"},
+        {"FREQ=MONTHLY;BYDAY=0MO", "BYDAY"},
+        {"FREQ=MONTHLY;BYDAY=54MO", "BYDAY"},
+        {"FREQ=MONTHLY;BYDAY=999TU", "BYDAY"},
+        {"FREQ=DAILY;BYHOUR=24", "BYHOUR"},
+        {"FREQ=DAILY;BYHOUR=-1", "BYHOUR"},
+        {"FREQ=DAILY;BYMINUTE=60", "BYMINUTE"},
+        {"FREQ=DAILY;BYSECOND=61", "BYSECOND"},
+        {"FREQ=YEARLY;BYMONTH=13", "BYMONTH"},
+        {"FREQ=YEARLY;BYMONTH=-1", "BYMONTH"},
+        {"FREQ=MONTHLY;BYMONTHDAY=32", "BYMONTHDAY"},
+        {"FREQ=YEARLY;BYYEARDAY=367", "BYYEARDAY"},
+        {"FREQ=YEARLY;BYWEEKNO=54", "BYWEEKNO"},
+        {"FREQ=MONTHLY;BYDAY=MO;BYSETPOS=0", "BYSETPOS"},
+        {"FREQ=YEARLY;BYYEAR=0", "BYYEAR"},
+        {"FREQ=DAILY;UNTIL=", "UNTIL"},
+        {"FREQ=DAILY;UNTIL=2024", "UNTIL"},
+        {"FREQ=DAILY;UNTIL=20241301", "UNTIL"},
+        {"FREQ=DAILY;UNTIL=20240230T100000", "UNTIL"},
+        {"FREQ=DAILY;UNTIL=20240101T250000Z", "UNTIL"},
+        {"FREQ=DAILY;COUNT=99999999999", "COUNT"},
+        {"FREQ=DAILY;INTERVAL=99999999999999999999", "INTERVAL"},
+        {"FREQ=DAILY;BYHOUR=99999999999", "BYHOUR"},
+        {"FREQ", "FREQ"},
+        {"FREQ=DAILY;COUNT", "COUNT"},
+        {"FREQ=FORTNIGHTLY", "FREQ"},
+        {"FREQ=WEEKLY;WKST=XX", "WKST"},
+    };
+    for (const Bad &b : bad) {
+        try {
+            parseRrule::expandStarts(wall("2024-03-01 10:00:00"), wall("2024-12-31 23:59:59"),
+                                     QString::fromLatin1(b.rule));
+            ADD_FAILURE() << "no error for " << b.rule;
+        } catch (const RruleError &e) {
+            EXPECT_NE(std::string(e.what()).find(b.part), std::string::npos)
+                << b.rule << ": " << e.what();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+// The recurrence examples of RFC 5545, section 3.8.5.3, as a table. DTSTART is in
+// America/New_York as in the RFC; expansion is wall-clock, and a UTC UNTIL is
+// turned into New York wall-clock time through the zone.
+
+#include "recurrence/parseRrule.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RfcExample
+{
+    const char *name;
+    const char *dtstart; // YYYYMMDDTHHMMSS, New York wall-clock
+    const char *rule;
+    const char *rangeEnd; // last second looked at (YYYYMMDDTHHMMSS)
+    // Occurrences: YYYYMMDD at DTSTART's time of day, or YYYYMMDDTHHMM.
+    const char *expected;
+};
+
+const RfcExample kExamples[] = {
+    {"daily_10", "19970902T090000", "FREQ=DAILY;COUNT=10", "20991231T235959",
+     "19970902 19970903 19970904 19970905 19970906 19970907 19970908 19970909 19970910 19970911"},
+    {"every_10_days_5", "19970902T090000", "FREQ=DAILY;INTERVAL=10;COUNT=5", "20991231T235959",
+     "19970902 19970912 19970922 19971002 19971012"},
+    {"every_other_day", "19970902T090000", "FREQ=DAILY;INTERVAL=2", "19970912T000000",
+     "19970902 19970904 19970906 19970908 19970910"},
+    {"weekly_10", "19970902T090000", "FREQ=WEEKLY;COUNT=10", "20991231T235959",
+     "19970902 19970909 19970916 19970923 19970930 19971007 19971014 19971021 19971028 "
+     "19971104"},
+    {"weekly_until_dec24", "19970902T090000", "FREQ=WEEKLY;UNTIL=19971224T000000Z",
+     "20991231T235959",
+     "19970902 19970909 19970916 19970923 19970930 19971007 19971014 19971021 19971028 "
+     "19971104 19971111 19971118 19971125 19971202 19971209 19971216 19971223"},
+    {"every_other_week", "19970902T090000", "FREQ=WEEKLY;INTERVAL=2;WKST=SU", "19980218T000000",
+     "19970902 19970916 19970930 19971014 19971028 19971111 19971125 19971209 19971223 "
+     "19980106 19980120 19980203 19980217"},
+    {"weekly_tu_th_until", "19970902T090000",
+     "FREQ=WEEKLY;UNTIL=19971007T000000Z;WKST=SU;BYDAY=TU,TH", "20991231T235959",
+     "19970902 19970904 19970909 19970911 19970916 19970918 19970923 19970925 19970930 "
+     "19971002"},
+    {"weekly_tu_th_count", "19970902T090000", "FREQ=WEEKLY;COUNT=10;WKST=SU;BYDAY=TU,TH",
+     "20991231T235959",
+     "19970902 19970904 19970909 19970911 19970916 19970918 19970923 19970925 19970930 "
+     "19971002"},
+    {"every_other_week_mo_we_fr", "19970901T090000",
+     "FREQ=WEEKLY;INTERVAL=2;UNTIL=19971224T000000Z;WKST=SU;BYDAY=MO,WE,FR", "20991231T235959",
+     "19970901 19970903 19970905 19970915 19970917 19970919 19970929 19971001 19971003 "
+     "19971013 19971015 19971017 19971027 19971029 19971031 19971110 19971112 19971114 "
+     "19971124 19971126 19971128 19971208 19971210 19971212 19971222"},
+    {"every_other_week_tu_th_8", "19970902T090000",
+     "FREQ=WEEKLY;INTERVAL=2;COUNT=8;WKST=SU;BYDAY=TU,TH", "20991231T235959",
+     "19970902 19970904 19970916 19970918 19970930 19971002 19971014 19971016"},
+    {"monthly_first_friday_10", "19970905T090000", "FREQ=MONTHLY;COUNT=10;BYDAY=1FR",
+     "20991231T235959",
+     "19970905 19971003 19971107 19971205 19980102 19980206 19980306 19980403 19980501 "
+     "19980605"},
+    {"monthly_first_friday_until", "19970905T090000",
+     "FREQ=MONTHLY;UNTIL=19971224T000000Z;BYDAY=1FR", "20991231T235959",
+     "19970905 19971003 19971107 19971205"},
+    {"every_other_month_first_last_sunday", "19970907T090000",
+     "FREQ=MONTHLY;INTERVAL=2;COUNT=10;BYDAY=1SU,-1SU", "20991231T235959",
+     "19970907 19970928 19971102 19971130 19980104 19980125 19980301 19980329 19980503 "
+     "19980531"},
+    {"monthly_second_to_last_monday", "19970922T090000", "FREQ=MONTHLY;COUNT=6;BYDAY=-2MO",
+     "20991231T235959", "19970922 19971020 19971117 19971222 19980119 19980216"},
+    {"monthly_third_to_last_day", "19970928T090000", "FREQ=MONTHLY;BYMONTHDAY=-3",
+     "19980301T000000", "19970928 19971029 19971128 19971229 19980129 19980226"},
+    {"monthly_2nd_and_15th", "19970902T090000", "FREQ=MONTHLY;COUNT=10;BYMONTHDAY=2,15",
+     "20991231T235959",
+     "19970902 19970915 19971002 19971015 19971102 19971115 19971202 19971215 19980102 "
+     "19980115"},
+    {"monthly_first_and_last_day", "19970930T090000", "FREQ=MONTHLY;COUNT=10;BYMONTHDAY=1,-1",
+     "20991231T235959",
+     "19970930 19971001 19971031 19971101 19971130 19971201 19971231 19980101 19980131 "
+     "19980201"},
+    {"every_18_months_10th_to_15th", "19970910T090000",
+     "FREQ=MONTHLY;INTERVAL=18;COUNT=10;BYMONTHDAY=10,11,12,13,14,15", "20991231T235959",
+     "19970910 19970911 19970912 19970913 19970914 19970915 19990310 19990311 19990312 "
+     "19990313"},
+    {"every_tuesday_every_other_month", "19970902T090000", "FREQ=MONTHLY;INTERVAL=2;BYDAY=TU",
+     "19980401T000000",
+     "19970902 19970909 19970916 19970923 19970930 19971104 19971111 19971118 19971125 "
+     "19980106 19980113 19980120 19980127 19980303 19980310 19980317 19980324 19980331"},
+    {"yearly_june_july_10", "19970610T090000", "FREQ=YEARLY;COUNT=10;BYMONTH=6,7",
+     "20991231T235959",
+     "19970610 19970710 19980610 19980710 19990610 19990710 20000610 20000710 20010610 "
+     "20010710"},
+    {"every_other_year_jan_feb_mar", "19970310T090000",
+     "FREQ=YEARLY;INTERVAL=2;COUNT=10;BYMONTH=1,2,3", "20991231T235959",
+     "19970310 19990110 19990210 19990310 20010110 20010210 20010310 20030110 20030210 "
+     "20030310"},
+    {"every_third_year_yeardays", "19970101T090000",
+     "FREQ=YEARLY;INTERVAL=3;COUNT=10;BYYEARDAY=1,100,200", "20991231T235959",
+     "19970101 19970410 19970719 20000101 20000409 20000718 20030101 20030410 20030719 "
+     "20060101"},
+    {"every_20th_monday", "19970519T090000", "FREQ=YEARLY;BYDAY=20MO", "19991231T235959",
+     "19970519 19980518 19990517"},
+    {"monday_of_week_20", "19970512T090000", "FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO",
+     "19991231T235959", "19970512 19980511 19990517"},
+    {"every_thursday_in_march", "19970313T090000", "FREQ=YEARLY;BYMONTH=3;BYDAY=TH",
+     "19991231T235959",
+     "19970313 19970320 19970327 19980305 19980312 19980319 19980326 19990304 19990311 "
+     "19990318 19990325"},
+    {"thursdays_in_summer", "19970605T090000", "FREQ=YEARLY;BYDAY=TH;BYMONTH=6,7,8",
+     "19991231T235959",
+     "19970605 19970612 19970619 19970626 19970703 19970710 19970717 19970724 19970731 "
+     "19970807 19970814 19970821 19970828 "
+     "19980604 19980611 19980618 19980625 19980702 19980709 19980716 19980723 19980730 "
+     "19980806 19980813 19980820 19980827 "
+     "19990603 19990610 19990617 19990624 19990701 19990708 19990715 19990722 19990729 "
+     "19990805 19990812 19990819 19990826"},
+    {"friday_13th", "19970902T090000", "FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13",
+     "20001231T235959", "19980213 19980313 19981113 19990813 20001013"},
+    {"saturday_after_first_sunday", "19970913T090000",
+     "FREQ=MONTHLY;BYDAY=SA;BYMONTHDAY=7,8,9,10,11,12,13", "19980630T235959",
+     "19970913 19971011 19971108 19971213 19980110 19980207 19980307 19980411 19980509 "
+     "19980613"},
+    {"us_election_day", "19961105T090000",
+     "FREQ=YEARLY;INTERVAL=4;BYMONTH=11;BYDAY=TU;BYMONTHDAY=2,3,4,5,6,7,8", "20041231T235959",
+     "19961105 20001107 20041102"},
+    {"third_tu_we_th", "19970904T090000", "FREQ=MONTHLY;COUNT=3;BYDAY=TU,WE,TH;BYSETPOS=3",
+     "20991231T235959", "19970904 19971007 19971106"},
+    {"second_to_last_weekday", "19970929T090000",
+     "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-2", "19980331T235959",
+     "19970929 19971030 19971127 19971230 19980129 19980226 19980330"},
+    // The RFC prints UNTIL=19970902T170000Z here, which is 13:00 in New York and
+    // contradicts its own list of 09:00, 12:00 and 15:00 (a known erratum); 21:00Z
+    // is 17:00 in New York, as the text intends.
+    {"every_3_hours_9_to_5", "19970902T090000", "FREQ=HOURLY;INTERVAL=3;UNTIL=19970902T210000Z",
+     "20991231T235959", "19970902T0900 19970902T1200 19970902T1500"},
+    {"every_15_minutes_6", "19970902T090000", "FREQ=MINUTELY;INTERVAL=15;COUNT=6",
+     "20991231T235959",
+     "19970902T0900 19970902T0915 19970902T0930 19970902T0945 19970902T1000 19970902T1015"},
+    {"every_90_minutes_4", "19970902T090000", "FREQ=MINUTELY;INTERVAL=90;COUNT=4",
+     "20991231T235959", "19970902T0900 19970902T1030 19970902T1200 19970902T1330"},
+    {"every_20_minutes_daily", "19970902T090000",
+     "FREQ=DAILY;BYHOUR=9,10,11,12,13,14,15,16;BYMINUTE=0,20,40", "19970902T235959",
+     "19970902T0900 19970902T0920 19970902T0940 19970902T1000 19970902T1020 19970902T1040 "
+     "19970902T1100 19970902T1120 19970902T1140 19970902T1200 19970902T1220 19970902T1240 "
+     "19970902T1300 19970902T1320 19970902T1340 19970902T1400 19970902T1420 19970902T1440 "
+     "19970902T1500 19970902T1520 19970902T1540 19970902T1600 19970902T1620 19970902T1640"},
+    {"every_20_minutes_minutely", "19970902T090000",
+     "FREQ=MINUTELY;INTERVAL=20;BYHOUR=9,10,11,12,13,14,15,16", "19970902T235959",
+     "19970902T0900 19970902T0920 19970902T0940 19970902T1000 19970902T1020 19970902T1040 "
+     "19970902T1100 19970902T1120 19970902T1140 19970902T1200 19970902T1220 19970902T1240 "
+     "19970902T1300 19970902T1320 19970902T1340 19970902T1400 19970902T1420 19970902T1440 "
+     "19970902T1500 19970902T1520 19970902T1540 19970902T1600 19970902T1620 19970902T1640"},
+    {"wkst_monday", "19970805T090000", "FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=MO",
+     "20991231T235959", "19970805 19970810 19970819 19970824"},
+    {"wkst_sunday", "19970805T090000", "FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=SU",
+     "20991231T235959", "19970805 19970817 19970819 19970831"},
+    {"invalid_dates_skipped", "20070115T090000", "FREQ=MONTHLY;BYMONTHDAY=15,30;COUNT=5",
+     "20991231T235959", "20070115 20070130 20070215 20070315 20070330"},
+};
+
+qint64 wall(const QString &text)
+{
+    const QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyyMMdd'T'HHmmss"));
+    return QDateTime(dt.date(), dt.time(), Qt::UTC).toSecsSinceEpoch();
+}
+
+std::vector<std::string> expectedTimes(const RfcExample &ex)
+{
+    const QString timeOfDay = QString::fromLatin1(ex.dtstart).mid(9, 4);
+    std::vector<std::string> out;
+    for (const QString &token : QString::fromLatin1(ex.expected).split(u' ', Qt::SkipEmptyParts))
+        out.push_back((token.size() == 8 ? token + u'T' + timeOfDay : token).toStdString());
+    return out;
+}
+
+class RfcExamples : public ::testing::TestWithParam<RfcExample>
+{
+};
+
+TEST_P(RfcExamples, ExpandsAsTheRfcLists)
+{
+    const RfcExample &ex = GetParam();
+    const QTimeZone newYork("America/New_York");
+    ASSERT_TRUE(newYork.isValid());
+    const parseRrule::UtcToWall toWall = [&newYork](qint64 utc) {
+        return utc + newYork.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC));
+    };
+    const auto starts =
+        parseRrule::expandStarts(wall(QString::fromLatin1(ex.dtstart)),
+                                 wall(QString::fromLatin1(ex.rangeEnd)),
+                                 QString::fromLatin1(ex.rule), toWall);
+    std::vector<std::string> got;
+    for (qint64 t : starts)
+        got.push_back(QDateTime::fromSecsSinceEpoch(t, Qt::UTC)
+                          .toString(QStringLiteral("yyyyMMdd'T'HHmm"))
+                          .toStdString());
+    EXPECT_EQ(got, expectedTimes(ex)) << ex.rule;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rfc5545, RfcExamples, ::testing::ValuesIn(kExamples),
+                         [](const ::testing::TestParamInfo<RfcExample> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Daily until 24 December and every day in January: long lists, checked by count
+// and ends.
+TEST(Rfc5545Long, DailyUntilDecember24)
+{
+    const QTimeZone newYork("America/New_York");
+    const parseRrule::UtcToWall toWall = [&newYork](qint64 utc) {
+        return utc + newYork.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC));
+    };
+    const auto s = parseRrule::expandStarts(wall(QStringLiteral("19970902T090000")), 0,
+                                            QStringLiteral("FREQ=DAILY;UNTIL=19971224T000000Z"),
+                                            toWall);
+    ASSERT_EQ(s.size(), 113u);
+    EXPECT_EQ(s.front(), wall(QStringLiteral("19970902T090000")));
+    EXPECT_EQ(s.back(), wall(QStringLiteral("19971223T090000")));
+}
+
+TEST(Rfc5545Long, EveryDayInJanuaryForThreeYears)
+{
+    const QTimeZone newYork("America/New_York");
+    const parseRrule::UtcToWall toWall = [&newYork](qint64 utc) {
+        return utc + newYork.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC));
+    };
+    for (const char *rule :
+         {"FREQ=YEARLY;UNTIL=20000131T140000Z;BYMONTH=1;BYDAY=SU,MO,TU,WE,TH,FR,SA",
+          "FREQ=DAILY;UNTIL=20000131T140000Z;BYMONTH=1"}) {
+        const auto s = parseRrule::expandStarts(wall(QStringLiteral("19980101T090000")), 0,
+                                                QString::fromLatin1(rule), toWall);
+        ASSERT_EQ(s.size(), 93u) << rule;
+        EXPECT_EQ(s[30], wall(QStringLiteral("19980131T090000"))) << rule;
+        EXPECT_EQ(s[31], wall(QStringLiteral("19990101T090000"))) << rule;
+        EXPECT_EQ(s.back(), wall(QStringLiteral("20000131T090000"))) << rule;
+    }
+}
+
+} // namespace
