@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cmath>
 #include <cstdint>
@@ -72,10 +73,11 @@ constexpr Civil getdate(qint64 dayNo)
 
 constexpr bool isLeap(qint64 y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
+constexpr int kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
 constexpr int daysInMonth(qint64 y, int m)
 {
-    constexpr int len[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : len[m - 1];
+    return m == 2 && isLeap(y) ? 29 : kMonthLength[m - 1];
 }
 
 /// Weekday with Monday 0 .. Sunday 6 (1970-01-01 was a Thursday).
@@ -138,6 +140,8 @@ private:
     void local_prepare(qint64 start);
 
     bool local_dayPasses(qint64 dayNo) const;
+    bool local_dayPasses(qint64 dayNo, const Civil &c) const;
+    void local_monthDays(qint64 y, int m);
     bool local_byYear(const Civil &c) const;
     bool local_byMonth(const Civil &c) const;
     bool local_byWeekNo(qint64 dayNo, const Civil &c) const;
@@ -515,9 +519,46 @@ bool Expansion::local_dayPasses(qint64 dayNo) const
         return true;
     if (!m_needCivil)
         return (rr_plainDays >> weekdayOf(dayNo)) & 1u;
-    const Civil c = getdate(dayNo);
+    return local_dayPasses(dayNo, getdate(dayNo));
+}
+
+bool Expansion::local_dayPasses(qint64 dayNo, const Civil &c) const
+{
+    if (!m_needCivil)
+        return (rr_plainDays >> weekdayOf(dayNo)) & 1u;
     return local_byYear(c) && local_byMonth(c) && local_byWeekNo(dayNo, c)
            && local_byYearDay(dayNo, c) && local_byMonthDay(c) && local_byDay(dayNo, c);
+}
+
+/// The days of one calendar month, whose fields are known without conversion.
+/// With BYMONTHDAY only the listed days are looked at.
+void Expansion::local_monthDays(qint64 y, int m)
+{
+    const qint64 first = mktime(y, m, 1);
+    const int len = daysInMonth(y, m);
+    auto visit = [&](int day) {
+        const qint64 d = first + day - 1;
+        // BYSETPOS counts from the end of the whole period, so it is completed.
+        if (rr_bysetpos.empty() && d * kDay > m_limit) {
+            m_done = true;
+            return;
+        }
+        if (!m_anyDayFilter || local_dayPasses(d, Civil{int(y), m, day}))
+            local_emitDay(d, d * kDay);
+    };
+    if (rr_bymonthday.empty()) {
+        for (int day = 1; day <= len && !m_done; ++day)
+            visit(day);
+        return;
+    }
+    std::uint32_t days = 0; // bit per day of this month
+    for (int v : rr_bymonthday) {
+        const int day = v > 0 ? v : len + 1 + v;
+        if (v != 0 && day >= 1 && day <= len)
+            days |= std::uint32_t(1) << day;
+    }
+    for (std::uint32_t rest = days; rest != 0 && !m_done; rest &= rest - 1)
+        visit(std::countr_zero(rest));
 }
 
 // ---- Limit test and collection
@@ -636,15 +677,7 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
             for (int m = 1; m <= 12 && !m_done; ++m) {
                 if (!rr_bymonth.empty() && !((m_monthMask >> m) & 1u))
                     continue;
-                const qint64 first = mktime(y, m, 1);
-                for (qint64 d = first; d < first + daysInMonth(y, m) && !m_done; ++d) {
-                    if (rr_bysetpos.empty() && d * kDay > m_limit) {
-                        m_done = true;
-                        break;
-                    }
-                    if (local_dayPasses(d))
-                        local_emitDay(d, d * kDay);
-                }
+                local_monthDays(y, m);
             }
             local_flushPeriod();
             if (rr_dates.size() == before)
@@ -662,7 +695,8 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
                 break;
             const size_t before = rr_dates.size();
             if (rr_bymonth.empty() || ((m_monthMask >> m) & 1u))
-                dayRange(first, first + daysInMonth(y, m) - 1);
+                local_monthDays(y, m);
+            local_flushPeriod();
             if (rr_dates.size() == before)
                 idle();
         }
