@@ -27,7 +27,7 @@ constexpr qint64 kMaxOccurrences = 10'000'000;
 // minute filters skip whole days or hours at once, so only a rule whose time
 // filters can never meet its period grid (MINUTELY;INTERVAL=2;BYMINUTE=1) runs
 // into it.
-constexpr qint64 kIdleBudget = 50'000'000;
+constexpr qint64 kIdleBudget = 20'000'000;
 
 // ---- Calendar field helpers: proleptic Gregorian, wall-clock, day numbers from
 // 1970-01-01. Integer arithmetic only, so no zone or daylight saving applies.
@@ -433,7 +433,7 @@ void Expansion::local_prepare(qint64 start)
 
 bool Expansion::local_byYear(const Civil &c) const
 {
-    return rr_byyear.empty() || m_yearMask.test(size_t(c.year));
+    return rr_byyear.empty() || (c.year >= 1 && c.year <= 9999 && m_yearMask.test(size_t(c.year)));
 }
 
 bool Expansion::local_byMonth(const Civil &c) const

@@ -251,6 +251,11 @@ const Case kCalendarEdges[] = {
      "FREQ=YEARLY;BYYEARDAY=1,100;BYMONTH=4", "2024-04-09 09:00:00"},
     {"bymonth_feb_with_day_31", "2024-01-31 09:00:00", "2026-12-31 23:59:59",
      "FREQ=YEARLY;BYMONTH=2", ""},
+    {"zero_values_yield_nothing", "2024-01-10 09:00:00", "2025-12-31 23:59:59",
+     "FREQ=YEARLY;BYMONTH=0,3;BYYEARDAY=0,70,71", "2024-03-10 09:00:00|2024-03-11 09:00:00|"
+     "2025-03-11 09:00:00|2025-03-12 09:00:00"},
+    {"byweekno_zero_yields_nothing", "2024-01-01 09:00:00", "2025-12-31 23:59:59",
+     "FREQ=YEARLY;BYWEEKNO=0;BYDAY=MO", ""},
     {"weekly_on_february_29", "2024-02-26 09:00:00", "2024-03-03 23:59:59",
      "FREQ=WEEKLY;BYDAY=TH", "2024-02-29 09:00:00"},
 };
@@ -315,6 +320,10 @@ TEST(ResultLine, WeekStartOfTheRuleNumbersTheLines)
     EXPECT_EQ(parseRrule::rr_result.join(u'|').toStdString(), "2024-03-17 08:00:00 SU (7), 12");
     parseRrule::local_getDates(double(wall("2024-03-17 08:00:00")), 0,
                                QStringLiteral("FREQ=DAILY;COUNT=1;WKST=SU"));
+    EXPECT_EQ(parseRrule::rr_result.join(u'|').toStdString(), "2024-03-17 08:00:00 SU (0), 12");
+    // Only a week starting on Monday numbers Sunday 7.
+    parseRrule::local_getDates(double(wall("2024-03-17 08:00:00")), 0,
+                               QStringLiteral("FREQ=DAILY;COUNT=1;WKST=TU"));
     EXPECT_EQ(parseRrule::rr_result.join(u'|').toStdString(), "2024-03-17 08:00:00 SU (0), 12");
 }
 
