@@ -149,6 +149,12 @@ private:
     bool local_byMonthDay(const Civil &c) const;
     bool local_byDay(qint64 dayNo, const Civil &c) const;
 
+    bool local_getDateFromDay(qint64 dayNo, const Civil &c, int weekday) const;
+    void local_bySecond(int dtstartTime);
+    bool local_byHour(int hour) const;
+    bool local_byMinute(int minute) const;
+    static void SortAndDeleteDuplicates(std::vector<qint64> &times);
+
     void local_emitDay(qint64 dayNo, qint64 base);
     void local_collect(qint64 t);
     void local_flushPeriod();
@@ -407,25 +413,39 @@ void Expansion::local_prepare(qint64 start)
     m_needCivil = !rr_bymonth.empty() || !rr_bymonthday.empty() || !rr_byyearday.empty()
                   || !rr_byweekno.empty() || !rr_byyear.empty() || !rr_nthDays.empty();
 
-    // The times within a period: for a day-long or longer period hour x minute x
-    // second; within an hour minute x second; within a minute the seconds.
-    const int h0 = tod / 3600, mi0 = (tod / 60) % 60, s0 = tod % 60;
-    std::vector<int> hours, minutes, seconds;
-    hours = rr_byhour.empty() ? std::vector<int>{h0} : rr_byhour;
-    minutes = rr_byminute.empty() ? std::vector<int>{mi0} : rr_byminute;
-    seconds = rr_bysecond.empty() ? std::vector<int>{s0} : rr_bysecond;
-    if (rr_freq == 'h')
+    local_bySecond(tod);
+}
+
+/// The times within one period, ascending: hour x minute x second for a period of
+/// a day or longer, minute x second within an hour, the seconds within a minute.
+/// What the rule leaves open comes from DTSTART's time of day.
+void Expansion::local_bySecond(int dtstartTime)
+{
+    const int h0 = dtstartTime / 3600, mi0 = (dtstartTime / 60) % 60, s0 = dtstartTime % 60;
+    std::vector<int> hours = rr_byhour.empty() ? std::vector<int>{h0} : rr_byhour;
+    std::vector<int> minutes = rr_byminute.empty() ? std::vector<int>{mi0} : rr_byminute;
+    const std::vector<int> seconds = rr_bysecond.empty() ? std::vector<int>{s0} : rr_bysecond;
+    if (rr_freq == 'h' || rr_freq == 'i')
         hours = {0};
-    if (rr_freq == 'i') {
-        hours = {0};
+    if (rr_freq == 'i')
         minutes = {0};
-    }
+    m_times.clear();
     for (int h : hours)
         for (int mi : minutes)
-            for (int s : seconds)
-                m_times.push_back(h * 3600 + mi * 60 + s);
+            for (int sec : seconds)
+                m_times.push_back(h * 3600 + mi * 60 + sec);
     std::sort(m_times.begin(), m_times.end());
     m_times.erase(std::unique(m_times.begin(), m_times.end()), m_times.end());
+}
+
+bool Expansion::local_byHour(int hour) const
+{
+    return rr_byhour.empty() || ((m_hourMask >> hour) & 1u);
+}
+
+bool Expansion::local_byMinute(int minute) const
+{
+    return rr_byminute.empty() || ((m_minuteMask >> minute) & 1u);
 }
 
 // ---- The BY stages for one day. Each answers whether the day is kept; a stage
@@ -494,9 +514,14 @@ bool Expansion::local_byDay(qint64 dayNo, const Civil &c) const
     const int wd = weekdayOf(dayNo);
     if ((rr_plainDays >> wd) & 1u)
         return true;
-    if (rr_nthDays.empty())
-        return false;
-    // The n-th weekday of the month, or of the year for a yearly rule without BYMONTH.
+    return !rr_nthDays.empty() && local_getDateFromDay(dayNo, c, wd);
+}
+
+/// Whether the day is the n-th (or n-th last) of its weekday that an ordinal BYDAY
+/// entry names: within the month, or within the year for a yearly rule without
+/// BYMONTH.
+bool Expansion::local_getDateFromDay(qint64 dayNo, const Civil &c, int weekday) const
+{
     int pos, len;
     if (m_nthYearScope) {
         pos = int(dayNo - mktime(c.year, 1, 1)) + 1;
@@ -508,7 +533,7 @@ bool Expansion::local_byDay(qint64 dayNo, const Civil &c) const
     const int fwd = (pos - 1) / 7 + 1;
     const int back = -((len - pos) / 7 + 1);
     for (const auto &[n, d] : rr_nthDays)
-        if (d == wd && (n == fwd || n == back))
+        if (d == weekday && (n == fwd || n == back))
             return true;
     return false;
 }
@@ -604,6 +629,12 @@ void Expansion::local_emitDay(qint64 dayNo, qint64 base)
     }
 }
 
+void Expansion::SortAndDeleteDuplicates(std::vector<qint64> &times)
+{
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+}
+
 /// BYSETPOS picks from the whole period's set, before DTSTART and the limits apply.
 void Expansion::local_flushPeriod()
 {
@@ -618,8 +649,7 @@ void Expansion::local_flushPeriod()
         if (i >= 0 && i < n)
             picked.push_back(m_periodSet[size_t(i)]);
     }
-    std::sort(picked.begin(), picked.end());
-    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+    SortAndDeleteDuplicates(picked);
     m_periodSet.clear();
     for (qint64 t : picked) {
         local_collect(t);
@@ -772,13 +802,13 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
                 continue;
             }
             const int hour = int((ps - day * kDay) / 3600);
-            if (m_hourMask && !((m_hourMask >> hour) & 1u)) {
+            if (!local_byHour(hour)) {
                 n = skipTo(day * kDay + (hour + 1) * 3600);
                 continue;
             }
             if (rr_freq == 'i') {
                 const int minute = int((ps - day * kDay) / 60 % 60);
-                if (m_minuteMask && !((m_minuteMask >> minute) & 1u)) {
+                if (!local_byMinute(minute)) {
                     ++n;
                     continue;
                 }
