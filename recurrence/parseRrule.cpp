@@ -898,6 +898,10 @@ void local_getDates(double start, double end, const QString &rule, const UtcToWa
         rr_result.clear();
         return;
     }
+    // Beyond about three million years either way no date can be formed.
+    constexpr double kFar = 1e14;
+    if (!(std::abs(start) < kFar) || !(std::abs(end) < kFar))
+        throw RruleError(QStringLiteral("RRULE start or range end is not a date"));
     Expansion e(rule, utcToWall);
     const std::vector<qint64> starts =
         e.local_getDates(qint64(std::floor(start)), qint64(std::floor(end)));

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -359,6 +361,21 @@ TEST(Calls, FailedCallKeepsThePreviousLines)
                                             QStringLiteral("FREQ=DAILY;BYDAY=XX")),
                  RruleError);
     EXPECT_EQ(parseRrule::rr_result, before);
+}
+
+TEST(Calls, StartOutsideTheCalendarIsAnError)
+{
+    EXPECT_THROW(parseRrule::local_getDates(std::nan(""), 0, QStringLiteral("FREQ=DAILY")),
+                 RruleError);
+    EXPECT_THROW(parseRrule::local_getDates(1e300, 0, QStringLiteral("FREQ=DAILY")), RruleError);
+    // Year 10000 lies beyond four-digit years.
+    EXPECT_THROW(parseRrule::expandStarts(wall("9999-12-31 23:59:59") + 1, 0,
+                                          QStringLiteral("FREQ=DAILY")),
+                 RruleError);
+    // The last day of year 9999 still expands.
+    EXPECT_EQ(parseRrule::expandStarts(wall("9999-12-30 10:00:00"), 0, QStringLiteral("FREQ=DAILY"))
+                  .size(),
+              2u);
 }
 
 TEST(Calls, UtcUntilIsComparedInTheEventZone)
