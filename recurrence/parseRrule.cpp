@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cmath>
 #include <cstdint>
@@ -26,7 +27,7 @@ constexpr qint64 kMaxOccurrences = 10'000'000;
 // minute filters skip whole days or hours at once, so only a rule whose time
 // filters can never meet its period grid (MINUTELY;INTERVAL=2;BYMINUTE=1) runs
 // into it.
-constexpr qint64 kIdleBudget = 50'000'000;
+constexpr qint64 kIdleBudget = 20'000'000;
 
 // ---- Calendar field helpers: proleptic Gregorian, wall-clock, day numbers from
 // 1970-01-01. Integer arithmetic only, so no zone or daylight saving applies.
@@ -72,10 +73,11 @@ constexpr Civil getdate(qint64 dayNo)
 
 constexpr bool isLeap(qint64 y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
+constexpr int kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
 constexpr int daysInMonth(qint64 y, int m)
 {
-    constexpr int len[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : len[m - 1];
+    return m == 2 && isLeap(y) ? 29 : kMonthLength[m - 1];
 }
 
 /// Weekday with Monday 0 .. Sunday 6 (1970-01-01 was a Thursday).
@@ -138,12 +140,20 @@ private:
     void local_prepare(qint64 start);
 
     bool local_dayPasses(qint64 dayNo) const;
+    bool local_dayPasses(qint64 dayNo, const Civil &c) const;
+    void local_monthDays(qint64 y, int m);
     bool local_byYear(const Civil &c) const;
     bool local_byMonth(const Civil &c) const;
     bool local_byWeekNo(qint64 dayNo, const Civil &c) const;
     bool local_byYearDay(qint64 dayNo, const Civil &c) const;
     bool local_byMonthDay(const Civil &c) const;
     bool local_byDay(qint64 dayNo, const Civil &c) const;
+
+    bool local_getDateFromDay(qint64 dayNo, const Civil &c, int weekday) const;
+    void local_bySecond(int dtstartTime);
+    bool local_byHour(int hour) const;
+    bool local_byMinute(int minute) const;
+    static void SortAndDeleteDuplicates(std::vector<qint64> &times);
 
     void local_emitDay(qint64 dayNo, qint64 base);
     void local_collect(qint64 t);
@@ -403,25 +413,39 @@ void Expansion::local_prepare(qint64 start)
     m_needCivil = !rr_bymonth.empty() || !rr_bymonthday.empty() || !rr_byyearday.empty()
                   || !rr_byweekno.empty() || !rr_byyear.empty() || !rr_nthDays.empty();
 
-    // The times within a period: for a day-long or longer period hour x minute x
-    // second; within an hour minute x second; within a minute the seconds.
-    const int h0 = tod / 3600, mi0 = (tod / 60) % 60, s0 = tod % 60;
-    std::vector<int> hours, minutes, seconds;
-    hours = rr_byhour.empty() ? std::vector<int>{h0} : rr_byhour;
-    minutes = rr_byminute.empty() ? std::vector<int>{mi0} : rr_byminute;
-    seconds = rr_bysecond.empty() ? std::vector<int>{s0} : rr_bysecond;
-    if (rr_freq == 'h')
+    local_bySecond(tod);
+}
+
+/// The times within one period, ascending: hour x minute x second for a period of
+/// a day or longer, minute x second within an hour, the seconds within a minute.
+/// What the rule leaves open comes from DTSTART's time of day.
+void Expansion::local_bySecond(int dtstartTime)
+{
+    const int h0 = dtstartTime / 3600, mi0 = (dtstartTime / 60) % 60, s0 = dtstartTime % 60;
+    std::vector<int> hours = rr_byhour.empty() ? std::vector<int>{h0} : rr_byhour;
+    std::vector<int> minutes = rr_byminute.empty() ? std::vector<int>{mi0} : rr_byminute;
+    const std::vector<int> seconds = rr_bysecond.empty() ? std::vector<int>{s0} : rr_bysecond;
+    if (rr_freq == 'h' || rr_freq == 'i')
         hours = {0};
-    if (rr_freq == 'i') {
-        hours = {0};
+    if (rr_freq == 'i')
         minutes = {0};
-    }
+    m_times.clear();
     for (int h : hours)
         for (int mi : minutes)
-            for (int s : seconds)
-                m_times.push_back(h * 3600 + mi * 60 + s);
+            for (int sec : seconds)
+                m_times.push_back(h * 3600 + mi * 60 + sec);
     std::sort(m_times.begin(), m_times.end());
     m_times.erase(std::unique(m_times.begin(), m_times.end()), m_times.end());
+}
+
+bool Expansion::local_byHour(int hour) const
+{
+    return rr_byhour.empty() || ((m_hourMask >> hour) & 1u);
+}
+
+bool Expansion::local_byMinute(int minute) const
+{
+    return rr_byminute.empty() || ((m_minuteMask >> minute) & 1u);
 }
 
 // ---- The BY stages for one day. Each answers whether the day is kept; a stage
@@ -429,7 +453,7 @@ void Expansion::local_prepare(qint64 start)
 
 bool Expansion::local_byYear(const Civil &c) const
 {
-    return rr_byyear.empty() || m_yearMask.test(size_t(c.year));
+    return rr_byyear.empty() || (c.year >= 1 && c.year <= 9999 && m_yearMask.test(size_t(c.year)));
 }
 
 bool Expansion::local_byMonth(const Civil &c) const
@@ -490,9 +514,14 @@ bool Expansion::local_byDay(qint64 dayNo, const Civil &c) const
     const int wd = weekdayOf(dayNo);
     if ((rr_plainDays >> wd) & 1u)
         return true;
-    if (rr_nthDays.empty())
-        return false;
-    // The n-th weekday of the month, or of the year for a yearly rule without BYMONTH.
+    return !rr_nthDays.empty() && local_getDateFromDay(dayNo, c, wd);
+}
+
+/// Whether the day is the n-th (or n-th last) of its weekday that an ordinal BYDAY
+/// entry names: within the month, or within the year for a yearly rule without
+/// BYMONTH.
+bool Expansion::local_getDateFromDay(qint64 dayNo, const Civil &c, int weekday) const
+{
     int pos, len;
     if (m_nthYearScope) {
         pos = int(dayNo - mktime(c.year, 1, 1)) + 1;
@@ -504,7 +533,7 @@ bool Expansion::local_byDay(qint64 dayNo, const Civil &c) const
     const int fwd = (pos - 1) / 7 + 1;
     const int back = -((len - pos) / 7 + 1);
     for (const auto &[n, d] : rr_nthDays)
-        if (d == wd && (n == fwd || n == back))
+        if (d == weekday && (n == fwd || n == back))
             return true;
     return false;
 }
@@ -515,9 +544,46 @@ bool Expansion::local_dayPasses(qint64 dayNo) const
         return true;
     if (!m_needCivil)
         return (rr_plainDays >> weekdayOf(dayNo)) & 1u;
-    const Civil c = getdate(dayNo);
+    return local_dayPasses(dayNo, getdate(dayNo));
+}
+
+bool Expansion::local_dayPasses(qint64 dayNo, const Civil &c) const
+{
+    if (!m_needCivil)
+        return (rr_plainDays >> weekdayOf(dayNo)) & 1u;
     return local_byYear(c) && local_byMonth(c) && local_byWeekNo(dayNo, c)
            && local_byYearDay(dayNo, c) && local_byMonthDay(c) && local_byDay(dayNo, c);
+}
+
+/// The days of one calendar month, whose fields are known without conversion.
+/// With BYMONTHDAY only the listed days are looked at.
+void Expansion::local_monthDays(qint64 y, int m)
+{
+    const qint64 first = mktime(y, m, 1);
+    const int len = daysInMonth(y, m);
+    auto visit = [&](int day) {
+        const qint64 d = first + day - 1;
+        // BYSETPOS counts from the end of the whole period, so it is completed.
+        if (rr_bysetpos.empty() && d * kDay > m_limit) {
+            m_done = true;
+            return;
+        }
+        if (!m_anyDayFilter || local_dayPasses(d, Civil{int(y), m, day}))
+            local_emitDay(d, d * kDay);
+    };
+    if (rr_bymonthday.empty()) {
+        for (int day = 1; day <= len && !m_done; ++day)
+            visit(day);
+        return;
+    }
+    std::uint32_t days = 0; // bit per day of this month
+    for (int v : rr_bymonthday) {
+        const int day = v > 0 ? v : len + 1 + v;
+        if (v != 0 && day >= 1 && day <= len)
+            days |= std::uint32_t(1) << day;
+    }
+    for (std::uint32_t rest = days; rest != 0 && !m_done; rest &= rest - 1)
+        visit(std::countr_zero(rest));
 }
 
 // ---- Limit test and collection
@@ -563,6 +629,12 @@ void Expansion::local_emitDay(qint64 dayNo, qint64 base)
     }
 }
 
+void Expansion::SortAndDeleteDuplicates(std::vector<qint64> &times)
+{
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+}
+
 /// BYSETPOS picks from the whole period's set, before DTSTART and the limits apply.
 void Expansion::local_flushPeriod()
 {
@@ -577,8 +649,7 @@ void Expansion::local_flushPeriod()
         if (i >= 0 && i < n)
             picked.push_back(m_periodSet[size_t(i)]);
     }
-    std::sort(picked.begin(), picked.end());
-    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+    SortAndDeleteDuplicates(picked);
     m_periodSet.clear();
     for (qint64 t : picked) {
         local_collect(t);
@@ -636,15 +707,7 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
             for (int m = 1; m <= 12 && !m_done; ++m) {
                 if (!rr_bymonth.empty() && !((m_monthMask >> m) & 1u))
                     continue;
-                const qint64 first = mktime(y, m, 1);
-                for (qint64 d = first; d < first + daysInMonth(y, m) && !m_done; ++d) {
-                    if (rr_bysetpos.empty() && d * kDay > m_limit) {
-                        m_done = true;
-                        break;
-                    }
-                    if (local_dayPasses(d))
-                        local_emitDay(d, d * kDay);
-                }
+                local_monthDays(y, m);
             }
             local_flushPeriod();
             if (rr_dates.size() == before)
@@ -662,7 +725,8 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
                 break;
             const size_t before = rr_dates.size();
             if (rr_bymonth.empty() || ((m_monthMask >> m) & 1u))
-                dayRange(first, first + daysInMonth(y, m) - 1);
+                local_monthDays(y, m);
+            local_flushPeriod();
             if (rr_dates.size() == before)
                 idle();
         }
@@ -738,13 +802,13 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
                 continue;
             }
             const int hour = int((ps - day * kDay) / 3600);
-            if (m_hourMask && !((m_hourMask >> hour) & 1u)) {
+            if (!local_byHour(hour)) {
                 n = skipTo(day * kDay + (hour + 1) * 3600);
                 continue;
             }
             if (rr_freq == 'i') {
                 const int minute = int((ps - day * kDay) / 60 % 60);
-                if (m_minuteMask && !((m_minuteMask >> minute) & 1u)) {
+                if (!local_byMinute(minute)) {
                     ++n;
                     continue;
                 }
@@ -834,6 +898,10 @@ void local_getDates(double start, double end, const QString &rule, const UtcToWa
         rr_result.clear();
         return;
     }
+    // Beyond about three million years either way no date can be formed.
+    constexpr double kFar = 1e14;
+    if (!(std::abs(start) < kFar) || !(std::abs(end) < kFar))
+        throw RruleError(QStringLiteral("RRULE start or range end is not a date"));
     Expansion e(rule, utcToWall);
     const std::vector<qint64> starts =
         e.local_getDates(qint64(std::floor(start)), qint64(std::floor(end)));

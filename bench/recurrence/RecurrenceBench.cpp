@@ -50,6 +50,12 @@ int runRecurrenceBenchmark(QTextStream &out)
          100000},
         {"weekly MO-FR, 10^5 in range", "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR;BYHOUR=9",
          wall(1900, 1, 1, 9), wall(1900, 1, 1) + (100000LL / 5) * 7 * 86400 - 1, 100000},
+        {"yearly weekdays, 10^5 in range", "FREQ=YEARLY;BYDAY=MO,TU,WE,TH,FR;COUNT=100000",
+         wall(1600, 1, 1, 9), wall(9999, 12, 31, 23, 59, 59), 100000},
+        {"monthly 1st and 15th, 10^5 in range", "FREQ=MONTHLY;BYMONTHDAY=1,15;COUNT=100000",
+         wall(1500, 1, 1, 9), wall(9999, 12, 31, 23, 59, 59), 100000},
+        {"monthly MO,WE,FR, 10^5 in range", "FREQ=MONTHLY;BYDAY=MO,WE,FR;COUNT=100000",
+         wall(1500, 1, 1, 9), wall(9999, 12, 31, 23, 59, 59), 100000},
         {"monthly last weekday, 100 years", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1",
          wall(2000, 1, 1, 9), wall(2099, 12, 31, 23, 59, 59), 1200},
     };

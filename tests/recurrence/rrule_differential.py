@@ -91,8 +91,8 @@ def by_parts(r, freq):
         p.append(f"BYYEARDAY={pick(r, ydays)}")
     elif choice == 8:
         if freq == "YEARLY":
-            p.append(f"BYWEEKNO={pick(r, weeks)}")
-            if r.random() < 0.5:
+            p.append(f"BYWEEKNO={pick(r, weeks if r.random() < 0.3 else [w for w in weeks if w > 0])}")
+            if r.random() < 0.7:
                 p.append(f"BYDAY={byday(r, None)}")
         else:
             p.append(f"BYHOUR={pick(r, hours)}")
@@ -252,6 +252,8 @@ def main():
     failures = []
     per_family = {}
     per_part = {}
+    sides = {}
+    neither = []
     disagree_part = {}
     for cid, rule, start, end, zone, freq in cases:
         ref = refs[cid]
@@ -264,6 +266,11 @@ def main():
             continue
         if ical.split() != ref:
             excluded_disagree += 1
+            ours = got[(cid, "OURS")].split()
+            side = "dateutil" if ours == ref else "libical" if ours == ical.split() else "neither"
+            sides[side] = sides.get(side, 0) + 1
+            if side == "neither":
+                neither.append((rule, start, end, zone))
             for part in rule.split(";"):
                 key = part.split("=")[0]
                 disagree_part[key] = disagree_part.get(key, 0) + 1
@@ -283,6 +290,10 @@ def main():
     print(f"cases generated: {len(cases)}")
     print(f"compared (references agree): {compared}")
     print(f"left out, references disagree: {excluded_disagree}")
+    print("  of these, this module agrees with " + ", ".join(f"{k}: {v}" for k, v in sorted(sides.items())))
+    if args.v:
+        for rule, start, end, zone in neither:
+            print(f"  neither: {rule} from {fmt(start)} to {fmt(end)} in {zone}")
     print(f"left out, a reference refuses or stalls on the rule: {excluded_refused}")
     for (freq, zone), (n, bad) in sorted(per_family.items()):
         print(f"  {freq:9} {zone:17} compared {n:5}  mismatches {bad}")

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -251,6 +253,11 @@ const Case kCalendarEdges[] = {
      "FREQ=YEARLY;BYYEARDAY=1,100;BYMONTH=4", "2024-04-09 09:00:00"},
     {"bymonth_feb_with_day_31", "2024-01-31 09:00:00", "2026-12-31 23:59:59",
      "FREQ=YEARLY;BYMONTH=2", ""},
+    {"zero_values_yield_nothing", "2024-01-10 09:00:00", "2025-12-31 23:59:59",
+     "FREQ=YEARLY;BYMONTH=0,3;BYYEARDAY=0,70,71", "2024-03-10 09:00:00|2024-03-11 09:00:00|"
+     "2025-03-11 09:00:00|2025-03-12 09:00:00"},
+    {"byweekno_zero_yields_nothing", "2024-01-01 09:00:00", "2025-12-31 23:59:59",
+     "FREQ=YEARLY;BYWEEKNO=0;BYDAY=MO", ""},
     {"weekly_on_february_29", "2024-02-26 09:00:00", "2024-03-03 23:59:59",
      "FREQ=WEEKLY;BYDAY=TH", "2024-02-29 09:00:00"},
 };
@@ -316,6 +323,10 @@ TEST(ResultLine, WeekStartOfTheRuleNumbersTheLines)
     parseRrule::local_getDates(double(wall("2024-03-17 08:00:00")), 0,
                                QStringLiteral("FREQ=DAILY;COUNT=1;WKST=SU"));
     EXPECT_EQ(parseRrule::rr_result.join(u'|').toStdString(), "2024-03-17 08:00:00 SU (0), 12");
+    // Only a week starting on Monday numbers Sunday 7.
+    parseRrule::local_getDates(double(wall("2024-03-17 08:00:00")), 0,
+                               QStringLiteral("FREQ=DAILY;COUNT=1;WKST=TU"));
+    EXPECT_EQ(parseRrule::rr_result.join(u'|').toStdString(), "2024-03-17 08:00:00 SU (0), 12");
 }
 
 TEST(ResultLine, FastEntryGivesTheSameStarts)
@@ -350,6 +361,21 @@ TEST(Calls, FailedCallKeepsThePreviousLines)
                                             QStringLiteral("FREQ=DAILY;BYDAY=XX")),
                  RruleError);
     EXPECT_EQ(parseRrule::rr_result, before);
+}
+
+TEST(Calls, StartOutsideTheCalendarIsAnError)
+{
+    EXPECT_THROW(parseRrule::local_getDates(std::nan(""), 0, QStringLiteral("FREQ=DAILY")),
+                 RruleError);
+    EXPECT_THROW(parseRrule::local_getDates(1e300, 0, QStringLiteral("FREQ=DAILY")), RruleError);
+    // Year 10000 lies beyond four-digit years.
+    EXPECT_THROW(parseRrule::expandStarts(wall("9999-12-31 23:59:59") + 1, 0,
+                                          QStringLiteral("FREQ=DAILY")),
+                 RruleError);
+    // The last day of year 9999 still expands.
+    EXPECT_EQ(parseRrule::expandStarts(wall("9999-12-30 10:00:00"), 0, QStringLiteral("FREQ=DAILY"))
+                  .size(),
+              2u);
 }
 
 TEST(Calls, UtcUntilIsComparedInTheEventZone)
