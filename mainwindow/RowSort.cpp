@@ -231,6 +231,16 @@ private:
     QHash<QString, double> cache_;
 };
 
+// Stable in both directions: a descending sort keeps equal cells in build order too.
+template <typename Less>
+void sortInOrder(std::vector<int> &perm, const Less &less, Qt::SortOrder order)
+{
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(perm.begin(), perm.end(), less);
+    else
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return less(b, a); });
+}
+
 struct Key {
     bool hasValue = false;
     double value = 0;
@@ -261,10 +271,7 @@ std::vector<int> occurrenceSortOrder(const OccurrenceTable &table, int listColum
         auto less = [&](int a, int b) {
             return QString::compare(cell(a), cell(b), Qt::CaseInsensitive) < 0;
         };
-        if (order == Qt::AscendingOrder)
-            std::stable_sort(perm.begin(), perm.end(), less);
-        else
-            std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return less(b, a); });
+        sortInOrder(perm, less, order);
         return perm;
     }
 
@@ -290,10 +297,7 @@ std::vector<int> occurrenceSortOrder(const OccurrenceTable &table, int listColum
             return ka.value < kb.value;
         return QString::compare(cell(a), cell(b), Qt::CaseInsensitive) < 0;
     };
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(perm.begin(), perm.end(), less);
-    else
-        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return less(b, a); });
+    sortInOrder(perm, less, order);
     return perm;
 }
 

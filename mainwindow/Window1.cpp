@@ -154,8 +154,8 @@ void Window1::CreateControls()
     gbExport->setObjectName(QStringLiteral("gbExport"));
     gbExport->setGeometry(kGroupRect);
 
-    struct BoxSpec { QCheckBox **box; const char *name; int left, top, width; QString (*caption)(); int dataColumn; };
-    const BoxSpec boxes[] = {
+    struct ColumnBox { QCheckBox **box; const char *name; int left, top, width; QString (*caption)(); int dataColumn; };
+    const ColumnBox boxes[] = {
         {&cbLineNo, "cbLineNo", 33, 604, 85, &AppTexts::ltPanelTab0CLine, ColLineNo},
         {&cbDateF, "cbDateF", 130, 604, 117, &AppTexts::ltPanelTab0CFDate, ColFromDate},
         {&cbTimeF, "cbTimeF", 130, 633, 117, &AppTexts::ltPanelTab0CFTime, ColBegin},
@@ -170,8 +170,8 @@ void Window1::CreateControls()
         {&cbAttendees, "cbAttendees", 634, 604, 117, &AppTexts::ltPanelTab0CAttnd, ColAttendees},
     };
     QList<QWidget *> tabChain{Listbox1};
-    for (const BoxSpec &spec : boxes) {
-        if (!spec.box) {
+    for (const ColumnBox &entry : boxes) {
+        if (!entry.box) {
             PopupMenu1 = new QComboBox(gbExport);
             PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
             PopupMenu1->addItems({QStringLiteral(","), QStringLiteral(".")});
@@ -181,13 +181,13 @@ void Window1::CreateControls()
             tabChain.append(PopupMenu1);
             continue;
         }
-        auto *box = new QCheckBox(spec.caption(), gbExport);
-        box->setObjectName(QLatin1String(spec.name));
-        box->setGeometry(inParent(kGroupRect, spec.left, spec.top, spec.width, 20));
+        auto *box = new QCheckBox(entry.caption(), gbExport);
+        box->setObjectName(QLatin1String(entry.name));
+        box->setGeometry(inParent(kGroupRect, entry.left, entry.top, entry.width, 20));
         box->setChecked(true);
-        const int column = spec.dataColumn;
+        const int column = entry.dataColumn;
         connect(box, &QCheckBox::clicked, this, [this, box, column] { columnBox_Action(box, column); });
-        *spec.box = box;
+        *entry.box = box;
         tabChain.append(box);
     }
 
@@ -485,10 +485,7 @@ void Window1::btnDateFrom_Action()
     app->dateFrom = QDateTime(picked.date(), QTime(0, 0, 0));
     if (app->dateFrom > app->dateTo)
         app->dateTo = QDateTime(lastDayOfMonth(app->dateFrom.date()), QTime(23, 59, 59));
-    setDateCaptions(abbreviatedDate(app->dateFrom.date()), abbreviatedDate(app->dateTo.date()));
-    // A changed value rebuilds, even where two dates would read alike.
-    if (app->dateFrom != oldFrom || app->dateTo != oldTo)
-        callRebuild();
+    dateRangePicked(oldFrom, oldTo);
 }
 
 void Window1::btnDateTo_Action()
@@ -502,7 +499,14 @@ void Window1::btnDateTo_Action()
     app->dateTo = QDateTime(picked.date(), QTime(23, 59, 59));
     if (app->dateFrom > app->dateTo)
         app->dateFrom = QDateTime(QDate(app->dateTo.date().year(), app->dateTo.date().month(), 1), QTime(0, 0, 0));
+    dateRangePicked(oldFrom, oldTo);
+}
+
+void Window1::dateRangePicked(const QDateTime &oldFrom, const QDateTime &oldTo)
+{
+    App *app = App::instance();
     setDateCaptions(abbreviatedDate(app->dateFrom.date()), abbreviatedDate(app->dateTo.date()));
+    // A changed value rebuilds, even where two dates would read alike.
     if (app->dateFrom != oldFrom || app->dateTo != oldTo)
         callRebuild();
 }

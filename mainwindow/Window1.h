@@ -82,6 +82,8 @@ private:
     void btnExportMySQL_Action();
     void btnDateFrom_Action();
     void btnDateTo_Action();
+    /// Shows the new range on the date buttons and rebuilds when a date changed.
+    void dateRangePicked(const QDateTime &oldFrom, const QDateTime &oldTo);
 
     void openDroppedFile(const QString &path);
     void callRebuild();
