@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -39,6 +40,25 @@ struct OverrideKey {
     bool operator==(const OverrideKey &o) const { return start == o.start && uid == o.uid; }
 };
 inline size_t qHash(const OverrideKey &k, size_t seed = 0) { return qHashMulti(seed, k.uid, k.start); }
+
+struct ViewHash {
+    size_t operator()(QStringView v) const { return qHash(v); }
+};
+
+// The case-folded form of an ASCII text (only A..Z change); false for any other
+// text, which needs the full folding.
+bool asciiFolded(const QString &text, std::vector<char16_t> &out)
+{
+    out.resize(size_t(text.size()));
+    const QChar *s = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= 0x80)
+            return false;
+        out[size_t(i)] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -129,17 +149,29 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
     if (!overrides.isEmpty()) {
         // Only series whose UID some override names can lose an occurrence. An
         // entry without a UID is never matched; an override is never removed.
-        QSet<QString> named;
+        std::vector<QString> namedUids;
+        namedUids.reserve(size_t(overrides.size()));
         for (const OverrideKey &k : std::as_const(overrides))
-            named.insert(k.uid);
+            namedUids.push_back(k.uid);
+        std::unordered_set<QStringView, ViewHash> named(namedUids.begin(), namedUids.end());
         std::vector<QString> folded(cal.events.size());
         std::vector<char> candidate(cal.events.size(), 0);
+        std::vector<char16_t> buffer;
         for (size_t i = 0; i < cal.events.size(); ++i) {
             const CalendarEvent &ev = cal.events[i];
             if (ev.recurrenceId.present || ev.uid.isEmpty())
                 continue;
-            folded[i] = ev.uid.toCaseFolded();
-            candidate[i] = named.contains(folded[i]);
+            // Most UIDs are ASCII: folded on the stack, and kept only when named.
+            if (asciiFolded(ev.uid, buffer)) {
+                const QStringView key(buffer.data(), qsizetype(buffer.size()));
+                if (named.count(key)) {
+                    folded[i] = key.toString();
+                    candidate[i] = 1;
+                }
+            } else {
+                folded[i] = ev.uid.toCaseFolded();
+                candidate[i] = named.count(QStringView(folded[i])) != 0;
+            }
         }
         out.erase(std::remove_if(out.begin(), out.end(),
                                  [&](const Occurrence &o) {
@@ -148,6 +180,8 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
                                  }),
                   out.end());
     }
+    // The list is kept with the events for later runs: no spare capacity.
+    out.shrink_to_fit();
     if (skipped)
         *skipped = failed;
     return out;

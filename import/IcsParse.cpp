@@ -2,6 +2,7 @@
 // Works on the UTF-8 bytes and makes a QString only for a value that is kept.
 #include "import/DateText.h"
 #include "import/IcsImport.h"
+#include "import/IcsParser.h"
 #include "import/ZoneTable.h"
 
 #include <QHash>
@@ -244,37 +245,14 @@ inline bool digits(QByteArrayView v, qsizetype from, qsizetype len, int &out)
     return true;
 }
 
-class Parser {
-public:
-    explicit Parser(ParsedCalendar &cal) : m_cal(cal) {}
+} // namespace
 
-    void run(const QByteArray &text);
-
-private:
-    void property(QByteArrayView line);
-    void finish();
-    bool dateValue(QByteArrayView value, QByteArrayView params, EventTime &out);
-    const ZoneTable *zone(QByteArrayView tzid);
-    void attendee(QByteArrayView params);
-    bool applyDuration(QByteArrayView value);
-
-    ParsedCalendar &m_cal;
-    CalendarEvent m_ev;
-    bool m_bad = false;
-    bool m_hasDuration = false;
-    bool m_hasAttendees = false;
-    QByteArrayView m_duration;
-    QHash<QByteArray, const ZoneTable *> m_zones;
-    QByteArray m_lastTzid;
-    QByteArray m_scratch;
-    QByteArray m_attendees;
-    const ZoneTable *m_lastZone = nullptr;
-};
-
-const ZoneTable *Parser::zone(QByteArrayView tzid)
+const ZoneTable *CalendarLineParser::zone(QByteArrayView tzid)
 {
-    if (tzid == QByteArrayView(m_lastTzid) && !m_lastTzid.isEmpty())
-        return m_lastZone;
+    // A calendar names few zones: the recent ones are compared without a key.
+    for (const auto &[name, z] : m_recentZones)
+        if (tzid == QByteArrayView(name))
+            return z;
     const QByteArray key = tzid.toByteArray();
     auto it = m_zones.constFind(key);
     const ZoneTable *z;
@@ -284,17 +262,17 @@ const ZoneTable *Parser::zone(QByteArrayView tzid)
         std::shared_ptr<const ZoneTable> table = ZoneTable::forTzid(QString::fromUtf8(key));
         z = table.get();
         if (table)
-            m_cal.zones.push_back(std::move(table));
+            m_cal->zones.push_back(std::move(table));
         m_zones.insert(key, z);
     }
-    m_lastTzid = key;
-    m_lastZone = z;
+    if (m_recentZones.size() < 16)
+        m_recentZones.emplace_back(key, z);
     return z;
 }
 
 // A DTSTART, DTEND, RECURRENCE-ID or EXDATE value: "Z" marks UTC, a TZID names
 // the zone, a date alone stands for 12:00:00 of its day and has no zone.
-bool Parser::dateValue(QByteArrayView raw, QByteArrayView params, EventTime &out)
+bool CalendarLineParser::dateValue(QByteArrayView raw, QByteArrayView params, EventTime &out)
 {
     const QByteArrayView v = trimmed(raw);
     const bool utc = !v.isEmpty() && (v.back() == 'Z' || v.back() == 'z');
@@ -343,7 +321,7 @@ bool Parser::dateValue(QByteArrayView raw, QByteArrayView params, EventTime &out
 
 // ATTENDEE: the CN parameter (quoted or not) gives the name, an EMAIL parameter
 // adds " (address)"; the calendar address after the ":" is not part of it.
-void Parser::attendee(QByteArrayView params)
+void CalendarLineParser::attendee(QByteArrayView params)
 {
     // Collected as UTF-8 for the whole block; made a text once at its end.
     if (m_hasAttendees)
@@ -423,7 +401,7 @@ bool parseDuration(QByteArrayView raw, qint64 &days, qint64 &seconds)
     return true;
 }
 
-void Parser::property(QByteArrayView line)
+void CalendarLineParser::property(QByteArrayView line)
 {
     Property p;
     if (!splitProperty(line, p))
@@ -478,7 +456,7 @@ void Parser::property(QByteArrayView line)
         } else if (is(name, "ATTENDEE")) {
             attendee(p.params);
         } else if (is(name, "DURATION")) {
-            m_duration = p.value;
+            m_duration = p.value.toByteArray(); // the line goes, the block stays
             m_hasDuration = true;
         }
         return;
@@ -505,7 +483,7 @@ void Parser::property(QByteArrayView line)
     }
 }
 
-void Parser::finish()
+void CalendarLineParser::finish()
 {
     if (!m_bad && !m_ev.end.present && m_hasDuration && m_ev.start.present) {
         qint64 days = 0, secs = 0;
@@ -523,57 +501,61 @@ void Parser::finish()
         }
     }
     if (m_bad) {
-        ++m_cal.badEvents;
+        ++m_cal->badEvents;
         return;
     }
     if (!m_ev.start.present)
         return; // nothing to place in time
     if (m_hasAttendees)
         m_ev.attendees = QString::fromUtf8(m_attendees);
-    m_cal.events.push_back(std::move(m_ev));
+    m_cal->events.push_back(std::move(m_ev));
 }
 
-void Parser::run(const QByteArray &text)
+CalendarLineParser::CalendarLineParser() : m_cal(std::make_shared<ParsedCalendar>()) {}
+
+void CalendarLineParser::line(QByteArrayView line)
 {
-    const char *d = text.constData();
-    const qsizetype n = text.size();
-    qsizetype r = 0;
-    int lineNo = 0;
-    bool inEvent = false, outsideAlarm = false;
-    while (r < n) {
-        const char *lf = static_cast<const char *>(std::memchr(d + r, '\n', size_t(n - r)));
-        const qsizetype e = lf ? lf - d : n;
-        const QByteArrayView line(d + r, e - r);
-        r = e + 1;
-        ++lineNo;
-        if (line.size() == 12 && is(line, "BEGIN:VEVENT")) {
-            m_ev = CalendarEvent();
-            m_ev.line = lineNo;
-            m_bad = false;
-            m_hasDuration = false;
-            m_hasAttendees = false;
-            m_attendees.clear();
-            inEvent = outsideAlarm = true;
-        } else if (line.size() == 12 && is(line, "BEGIN:VALARM")) {
-            outsideAlarm = false;
-        } else if (line.size() == 10 && is(line, "END:VALARM")) {
-            outsideAlarm = true;
-        } else if (!inEvent || !outsideAlarm) {
-            continue;
-        } else if (line.size() == 10 && is(line, "END:VEVENT")) {
-            inEvent = false;
-            finish();
-        } else {
-            property(line);
-        }
+    ++m_lineNo;
+    if (line.size() == 12 && is(line, "BEGIN:VEVENT")) {
+        m_ev = CalendarEvent();
+        m_ev.line = m_lineNo;
+        m_bad = false;
+        m_hasDuration = false;
+        m_hasAttendees = false;
+        m_attendees.clear();
+        m_inEvent = m_outsideAlarm = true;
+    } else if (line.size() == 12 && is(line, "BEGIN:VALARM")) {
+        m_outsideAlarm = false;
+    } else if (line.size() == 10 && is(line, "END:VALARM")) {
+        m_outsideAlarm = true;
+    } else if (!m_inEvent || !m_outsideAlarm) {
+        return;
+    } else if (line.size() == 10 && is(line, "END:VEVENT")) {
+        m_inEvent = false;
+        finish();
+    } else {
+        property(line);
     }
 }
 
-} // namespace
+std::shared_ptr<ParsedCalendar> CalendarLineParser::take()
+{
+    std::shared_ptr<ParsedCalendar> cal = std::move(m_cal);
+    m_cal = std::make_shared<ParsedCalendar>();
+    return cal;
+}
 
 std::shared_ptr<ParsedCalendar> parseCalendarText(const QByteArray &unfolded)
 {
-    auto cal = std::make_shared<ParsedCalendar>();
-    Parser(*cal).run(unfolded);
-    return cal;
+    CalendarLineParser parser;
+    const char *d = unfolded.constData();
+    const qsizetype n = unfolded.size();
+    qsizetype r = 0;
+    while (r < n) {
+        const char *lf = static_cast<const char *>(std::memchr(d + r, '\n', size_t(n - r)));
+        const qsizetype e = lf ? lf - d : n;
+        parser.line(QByteArrayView(d + r, e - r));
+        r = e + 1;
+    }
+    return parser.take();
 }

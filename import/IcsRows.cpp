@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 QString dataColumnCaption(int c)
@@ -78,31 +79,57 @@ QString beginText(qint64 wall)
     return QString(reinterpret_cast<const QChar *>(b), 16);
 }
 
-QString formatLineNumber(int n)
+// Line numbers are the same in every run: written once into blocks that live as
+// long as the process, and handed out as QStrings over that memory
+// (QString::fromRawData). A cell then costs no allocation and no reference
+// count, and a list of a million rows carries no million small strings.
+// The import runs on the UI thread only.
+QString lineNumberText(int n)
 {
-    char16_t b[12];
-    int len = 0;
-    char16_t tmp[12];
-    do {
-        tmp[len++] = char16_t(u'0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    int pos = 0;
-    for (int i = len; i < 4; ++i)
-        b[pos++] = u'0';
-    while (len > 0)
-        b[pos++] = tmp[--len];
-    return QString(reinterpret_cast<const QChar *>(b), pos);
+    constexpr int kSlot = 12;           // the longest int, 10 digits, fits
+    constexpr int kPerBlock = 1 << 16;  // numbers per block; blocks never move
+    static std::vector<char16_t *> blocks;
+    static std::vector<quint8> lengths(1);
+    static int written = 0; // numbers 1..written are ready
+    while (n > written) {
+        const int k = ++written;
+        const size_t block = size_t(k) / kPerBlock;
+        if (block >= blocks.size())
+            blocks.push_back(new char16_t[size_t(kPerBlock) * kSlot]);
+        char16_t *b = blocks[block] + size_t(k % kPerBlock) * kSlot;
+        char16_t tmp[kSlot];
+        int len = 0;
+        for (int v = k; v > 0; v /= 10)
+            tmp[len++] = char16_t(u'0' + v % 10);
+        int pos = 0;
+        for (int i = len; i < 4; ++i)
+            b[pos++] = u'0';
+        while (len > 0)
+            b[pos++] = tmp[--len];
+        lengths.push_back(quint8(pos));
+    }
+    if (n <= 0)
+        return QStringLiteral("0000");
+    const char16_t *text = blocks[size_t(n) / kPerBlock] + size_t(n % kPerBlock) * kSlot;
+    return QString::fromRawData(reinterpret_cast<const QChar *>(text), lengths[size_t(n)]);
 }
 
-// Line numbers are the same in every run: made once, shared by all rows.
-const QString &lineNumberText(int n)
-{
-    static std::vector<QString> texts(1);
-    while (size_t(n) >= texts.size())
-        texts.push_back(formatLineNumber(int(texts.size())));
-    return texts[size_t(n)];
-}
+// The hours cells of one run: events of a calendar have few distinct durations.
+class HoursCells {
+public:
+    explicit HoursCells(const QString &separator) : m_separator(separator) {}
+    const QString &of(qint64 duration)
+    {
+        auto it = m_text.find(duration);
+        if (it == m_text.end())
+            it = m_text.emplace(duration, hoursText(duration, m_separator)).first;
+        return it->second;
+    }
+
+private:
+    const QString &m_separator;
+    std::unordered_map<qint64, QString> m_text;
+};
 
 // The date cells of one run: a direct-mapped cache by day, since the rows of a
 // run fall on comparatively few days and formatting a date is slow.
@@ -170,6 +197,7 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
     const QList<int> cols = t.dataColumns;
     int maxLen[DataColumnCount] = {};
     DateCells dates(o.dateStyle);
+    HoursCells hoursCells(o.separator);
     int lastEvent = -1;
     QString hours;
     t.rows.reserve(occ.size());
@@ -177,7 +205,7 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
     for (const Occurrence &x : occ) {
         const CalendarEvent &ev = cal->events[size_t(x.event)];
         if (x.event != lastEvent) {
-            hours = x.hasEnd ? hoursText(eventDuration(ev, *localZone), o.separator) : QString();
+            hours = x.hasEnd ? hoursCells.of(eventDuration(ev, *localZone)) : QString();
             lastEvent = x.event;
         }
         ++line;
