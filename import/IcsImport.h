@@ -12,7 +12,6 @@
 #include <QString>
 #include <QVector>
 
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -66,7 +65,9 @@ struct OccurrenceMemo {
 
 /// All events of one calendar file.
 struct ParsedCalendar {
-    std::deque<CalendarEvent> events; // grows without moving what it holds
+    std::vector<CalendarEvent> events;
+    /// Indexes into events of those with a RECURRENCE-ID and a UID, ascending.
+    std::vector<int> overrideEvents;
     /// VEVENT blocks that could not be read (a bad date or duration).
     int badEvents = 0;
     /// Keeps the zones the events point to alive.

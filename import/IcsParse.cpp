@@ -7,6 +7,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -508,6 +509,8 @@ void CalendarLineParser::finish()
         return; // nothing to place in time
     if (m_hasAttendees)
         m_ev.attendees = QString::fromUtf8(m_attendees);
+    if (m_ev.recurrenceId.present && !m_ev.uid.isEmpty())
+        m_cal->overrideEvents.push_back(int(m_cal->events.size()));
     m_cal->events.push_back(std::move(m_ev));
 }
 
@@ -538,6 +541,16 @@ void CalendarLineParser::line(QByteArrayView line)
     }
 }
 
+void CalendarLineParser::expectBytes(qint64 bytes)
+{
+    // Room for one event per 400 bytes, about the least a calendar program
+    // writes for one; more events grow the list as usual. Room never written
+    // takes no memory, so a generous guess costs little, while growing a list
+    // of a hundred thousand events moves every one of them again and again.
+    if (bytes > 0)
+        m_cal->events.reserve(size_t(std::min<qint64>(bytes / 400, 50'000'000)));
+}
+
 std::shared_ptr<ParsedCalendar> CalendarLineParser::take()
 {
     std::shared_ptr<ParsedCalendar> cal = std::move(m_cal);
@@ -548,6 +561,7 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::take()
 std::shared_ptr<ParsedCalendar> parseCalendarText(const QByteArray &unfolded)
 {
     CalendarLineParser parser;
+    parser.expectBytes(unfolded.size());
     const char *d = unfolded.constData();
     const qsizetype n = unfolded.size();
     qsizetype r = 0;

@@ -17,6 +17,8 @@ public:
     CalendarLineParser();
     /// The next line of the unfolded text (no line end).
     void line(QByteArrayView line);
+    /// Prepares for a text of about this many bytes.
+    void expectBytes(qint64 bytes);
     /// The events of the lines so far; a block not yet closed is lost.
     std::shared_ptr<ParsedCalendar> take();
 

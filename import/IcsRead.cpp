@@ -210,6 +210,7 @@ public:
         return true;
     }
     std::shared_ptr<ParsedCalendar> take() { return m_parser.take(); }
+    void expectBytes(qint64 bytes) { m_parser.expectBytes(bytes); }
 
 private:
     void start(const char *p, qsizetype len, bool high)
@@ -237,6 +238,8 @@ CalendarReadStatus readCalendarStream(QIODevice &in, std::shared_ptr<ParsedCalen
     qsizetype have = 0, pos = 0;
     bool eof = false, started = false, skipLf = false;
     Unfolder unfolder;
+    if (!in.isSequential())
+        unfolder.expectBytes(in.size() - in.pos());
     // Moves what is not consumed to the front and reads more after it.
     auto refill = [&]() -> bool {
         unfolder.own();
