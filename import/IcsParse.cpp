@@ -86,16 +86,21 @@ bool splitProperty(QByteArrayView line, Property &p)
             return false;
         if (std::memchr(d + i, '"', size_t(colon - (d + i)))) {
             // Quotes before the first ":": that ":" may be inside them.
-            bool quoted = false;
-            for (; i < n; ++i) {
-                const char c = d[i];
-                if (c == '"')
-                    quoted = !quoted;
-                else if (c == ':' && !quoted)
+            // From quote to quote in one step each.
+            while (true) {
+                const char *quote = static_cast<const char *>(std::memchr(d + i, '"', size_t(n - i)));
+                const char *colon = static_cast<const char *>(std::memchr(d + i, ':', size_t((quote ? quote - d : n) - i)));
+                if (colon) {
+                    i = colon - d;
                     break;
+                }
+                if (!quote)
+                    return false;
+                const char *close = static_cast<const char *>(std::memchr(quote + 1, '"', size_t(n - (quote + 1 - d))));
+                if (!close)
+                    return false; // a quote left open takes the rest of the line
+                i = close + 1 - d;
             }
-            if (i == n)
-                return false;
         } else {
             i = colon - d;
         }
@@ -327,22 +332,25 @@ void CalendarLineParser::attendee(QByteArrayView params)
     // Collected as UTF-8 for the whole block; made a text once at its end.
     if (m_hasAttendees)
         m_attendees.append(", ");
-    const qsizetype own = m_attendees.size();
+    const size_t own = m_attendees.size();
+    auto add = [this](QByteArrayView v) { m_attendees.append(v.data(), size_t(v.size())); };
     forEachParam(params, [&](QByteArrayView k, QByteArrayView v) {
         if (is(k, "CN")) {
             if (m_attendees.size() > own)
                 m_attendees.append(", ");
-            m_attendees.append(v);
+            add(v);
         } else if (is(k, "EMAIL")) {
-            m_attendees.append(" (").append(v).append(')');
+            m_attendees.append(" (");
+            add(v);
+            m_attendees.push_back(')');
         }
     });
     // This attendee's text, trimmed.
-    const QByteArrayView text(m_attendees.constData() + own, m_attendees.size() - own);
+    const QByteArrayView text(m_attendees.data() + own, qsizetype(m_attendees.size() - own));
     const QByteArrayView t = trimmed(text);
     if (t.size() != text.size()) {
-        const QByteArray copy = t.toByteArray();
-        m_attendees.truncate(own);
+        const std::string copy(t.data(), size_t(t.size()));
+        m_attendees.resize(own);
         m_attendees.append(copy);
     }
     m_hasAttendees = true;
@@ -508,7 +516,7 @@ void CalendarLineParser::finish()
     if (!m_ev.start.present)
         return; // nothing to place in time
     if (m_hasAttendees)
-        m_ev.attendees = QString::fromUtf8(m_attendees);
+        m_ev.attendees = QString::fromUtf8(m_attendees.data(), qsizetype(m_attendees.size()));
     if (m_ev.recurrenceId.present && !m_ev.uid.isEmpty())
         m_cal->overrideEvents.push_back(int(m_cal->events.size()));
     m_cal->events.push_back(std::move(m_ev));

@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,5 +42,5 @@ private:
     QHash<QByteArray, const ZoneTable *> m_zones;
     std::vector<std::pair<QByteArray, const ZoneTable *>> m_recentZones;
     QByteArray m_scratch;
-    QByteArray m_attendees;
+    std::string m_attendees; // of the block, as UTF-8
 };

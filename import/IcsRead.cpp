@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -76,7 +77,12 @@ bool isValidUtf8(const char *data, qsizetype size)
     const auto *s = reinterpret_cast<const unsigned char *>(data);
     qsizetype i = 0;
     while (i < size) {
-        // Runs of ASCII, eight bytes at a time.
+        // Runs of ASCII, sixteen or eight bytes at a time.
+#if defined(__SSE2__)
+        while (i + 16 <= size
+               && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i))) == 0)
+            i += 16;
+#endif
         while (i + 8 <= size) {
             quint64 v;
             std::memcpy(&v, s + i, 8);
@@ -173,7 +179,7 @@ public:
                 return true;
             }
             own();
-            m_joined.append(p + 1, len - 1);
+            m_joined.append(p + 1, size_t(len - 1));
             m_high |= high;
             return true;
         }
@@ -193,8 +199,7 @@ public:
     void own()
     {
         if (m_have && !m_owned) {
-            m_joined.resize(0); // keeps its capacity
-            m_joined.append(m_ptr, m_len);
+            m_joined.assign(m_ptr, size_t(m_len)); // keeps its capacity
             m_owned = true;
         }
     }
@@ -202,7 +207,7 @@ public:
     {
         if (!m_have)
             return true;
-        const QByteArrayView line = m_owned ? QByteArrayView(m_joined) : QByteArrayView(m_ptr, m_len);
+        const QByteArrayView line = m_owned ? QByteArrayView(m_joined.data(), qsizetype(m_joined.size())) : QByteArrayView(m_ptr, m_len);
         if (m_high && !isValidUtf8(line.data(), line.size()))
             return false;
         m_parser.line(line);
@@ -223,7 +228,7 @@ private:
     }
 
     CalendarLineParser m_parser;
-    QByteArray m_joined;
+    std::string m_joined;
     const char *m_ptr = nullptr;
     qsizetype m_len = 0;
     bool m_high = false, m_owned = false, m_have = false, m_any = false;
