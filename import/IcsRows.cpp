@@ -6,6 +6,7 @@
 #include "import/ZoneTable.h"
 #include "mainwindow/RowSort.h"
 
+#include <QLocale>
 #include <QTimeZone>
 
 #include <limits>
@@ -135,7 +136,11 @@ private:
 // run fall on comparatively few days and formatting a date is slow.
 class DateCells {
 public:
-    explicit DateCells(DateCellStyle style) : m_style(style), m_day(Size, Empty), m_text(Size) {}
+    explicit DateCells(DateCellStyle style) : m_style(style), m_day(Size, Empty), m_text(Size)
+    {
+        if (style == DateCellStyle::Localised)
+            m_format = abbreviatedDateFormat(m_locale); // as abbreviatedDate() writes
+    }
     const QString &of(qint64 wall)
     {
         const qint64 day = wall >= 0 ? wall / 86400 : (wall - 86399) / 86400;
@@ -143,9 +148,25 @@ public:
         if (m_day[slot] == day)
             return m_text[slot];
         const DateFields f = wallFields(wall);
-        m_text[slot] = m_style == DateCellStyle::Fixed
-            ? QString::asprintf("%04d-%02d-%02d", f.year, f.month, f.day)
-            : abbreviatedDate(QDate(f.year, f.month, f.day));
+        if (m_style == DateCellStyle::Fixed && (f.year < 0 || f.year > 9999)) {
+            m_text[slot] = QString::asprintf("%04d-%02d-%02d", f.year, f.month, f.day);
+        } else if (m_style == DateCellStyle::Fixed) {
+            // YYYY-MM-DD
+            QString text(10, Qt::Uninitialized);
+            char16_t *b = reinterpret_cast<char16_t *>(text.data());
+            auto put = [b](int pos, int v, int n) {
+                for (int i = n - 1; i >= 0; --i, v /= 10)
+                    b[pos + i] = char16_t(u'0' + v % 10);
+            };
+            put(0, f.year, 4);
+            b[4] = u'-';
+            put(5, f.month, 2);
+            b[7] = u'-';
+            put(8, f.day, 2);
+            m_text[slot] = std::move(text);
+        } else {
+            m_text[slot] = m_locale.toString(QDate(f.year, f.month, f.day), m_format);
+        }
         m_day[slot] = day;
         return m_text[slot];
     }
@@ -154,6 +175,8 @@ private:
     static constexpr size_t Size = 1 << 16;
     static constexpr qint64 Empty = std::numeric_limits<qint64>::min();
     DateCellStyle m_style;
+    QLocale m_locale;
+    QString m_format;
     std::vector<qint64> m_day;
     std::vector<QString> m_text;
 };
