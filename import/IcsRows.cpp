@@ -61,7 +61,8 @@ namespace {
 QString beginText(qint64 wall)
 {
     const DateFields f = wallFields(wall);
-    char16_t b[16];
+    QString text(16, Qt::Uninitialized); // written in place: one allocation, no copy
+    char16_t *b = reinterpret_cast<char16_t *>(text.data());
     auto put = [&](int pos, int v, int n) {
         for (int i = n - 1; i >= 0; --i) {
             b[pos + i] = char16_t(u'0' + v % 10);
@@ -77,7 +78,7 @@ QString beginText(qint64 wall)
     put(11, f.hour, 2);
     b[13] = u':';
     put(14, f.minute, 2);
-    return QString(reinterpret_cast<const QChar *>(b), 16);
+    return text;
 }
 
 // Line numbers are the same in every run: written once into blocks that live as
