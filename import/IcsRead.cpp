@@ -1,4 +1,5 @@
-// Reading a calendar file: bytes from disk, unfolded in place, checked for UTF-8.
+// Reading a calendar file: bytes from disk in pieces, unfolded, checked for UTF-8
+// and parsed line by line; unfoldCalendarBytes() does the unfolding on a whole text.
 #include "import/IcsImport.h"
 #include "import/IcsParser.h"
 
