@@ -3,13 +3,19 @@
 #include <QLocale>
 #include <QTime>
 
-QString abbreviatedDate(const QDate &date)
+QString abbreviatedDateFormat(const QLocale &locale)
 {
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    QString format = locale.dateFormat(QLocale::ShortFormat);
     // Two-digit years are ambiguous across the 1904..2099 span the program shows.
     if (!format.contains(QLatin1String("yyyy")))
         format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return QLocale().toString(date, format);
+    return format;
+}
+
+QString abbreviatedDate(const QDate &date)
+{
+    const QLocale locale;
+    return locale.toString(date, abbreviatedDateFormat(locale));
 }
 
 DateTextError::DateTextError(const QString &text)

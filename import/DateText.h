@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringView>
 
@@ -16,6 +17,8 @@
 /// The abbreviated display form of a date in the user's locale, always with a
 /// four-digit year (the date buttons and the list's date cells).
 QString abbreviatedDate(const QDate &date);
+/// The format abbreviatedDate() writes with in that locale.
+QString abbreviatedDateFormat(const QLocale &locale);
 
 /// A date text whose fields are out of range, or that is no date text at all.
 class DateTextError : public std::invalid_argument {

@@ -12,10 +12,10 @@
 #include <QString>
 #include <QVector>
 
-#include <deque>
 #include <memory>
 #include <vector>
 
+class QIODevice;
 class ZoneTable;
 
 /// A DTSTART, DTEND, RECURRENCE-ID or EXDATE value: a wall time of its zone.
@@ -65,7 +65,9 @@ struct OccurrenceMemo {
 
 /// All events of one calendar file.
 struct ParsedCalendar {
-    std::deque<CalendarEvent> events; // grows without moving what it holds
+    std::vector<CalendarEvent> events;
+    /// Indexes into events of those with a RECURRENCE-ID and a UID, ascending.
+    std::vector<int> overrideEvents;
     /// VEVENT blocks that could not be read (a bad date or duration).
     int badEvents = 0;
     /// Keeps the zones the events point to alive.
@@ -86,6 +88,16 @@ bool isValidUtf8(const char *data, qsizetype size);
 
 /// Reads the events of unfolded calendar text.
 std::shared_ptr<ParsedCalendar> parseCalendarText(const QByteArray &unfolded);
+
+/// How reading calendar bytes from a device ended.
+enum class CalendarReadStatus { Ok, ReadError, NotUtf8 };
+
+/// Reads calendar bytes from a device piece by piece, chunkSize bytes at a time,
+/// and gives what unfoldCalendarBytes(), isValidUtf8() and parseCalendarText()
+/// give for the whole text, without holding it whole. out gets the events when
+/// the result is Ok.
+CalendarReadStatus readCalendarStream(QIODevice &in, std::shared_ptr<ParsedCalendar> &out,
+                                      qsizetype chunkSize = 1 << 20);
 
 /// Reads a calendar file from disk, unfolds and parses it. On success replaces
 /// the cache (key: the exact path) and returns true; otherwise leaves the cache

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -40,6 +41,25 @@ struct OverrideKey {
 };
 inline size_t qHash(const OverrideKey &k, size_t seed = 0) { return qHashMulti(seed, k.uid, k.start); }
 
+struct ViewHash {
+    size_t operator()(QStringView v) const { return qHash(v); }
+};
+
+// The case-folded form of an ASCII text (only A..Z change); false for any other
+// text, which needs the full folding.
+bool asciiFolded(const QString &text, std::vector<char16_t> &out)
+{
+    out.resize(size_t(text.size()));
+    const QChar *s = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= 0x80)
+            return false;
+        out[size_t(i)] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDate &from,
@@ -54,13 +74,45 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
     // Every override counts, also one outside the range: an instance moved to
     // another day still takes its place in the series away.
     QSet<OverrideKey> overrides;
-    for (const CalendarEvent &ev : cal.events)
-        if (ev.recurrenceId.present && !ev.uid.isEmpty())
-            overrides.insert({ev.uid.toCaseFolded(), clock.toLocal(ev.recurrenceId)});
-
+    for (const int i : cal.overrideEvents) {
+        const CalendarEvent &ev = cal.events[size_t(i)];
+        overrides.insert({ev.uid.toCaseFolded(), clock.toLocal(ev.recurrenceId)});
+    }
+    // Only entries whose UID some override names can lose an occurrence. An
+    // entry without a UID is never matched; an override is never removed.
+    std::vector<QString> namedUids;
+    namedUids.reserve(size_t(overrides.size()));
+    for (const OverrideKey &k : std::as_const(overrides))
+        namedUids.push_back(k.uid);
+    const std::unordered_set<QStringView, ViewHash> named(namedUids.begin(), namedUids.end());
     std::vector<Occurrence> out;
+    std::vector<char16_t> buffer;
+    QString folded;
+    // Removes the overridden ones among out[from..]: the occurrences of event ev.
+    auto removeOverridden = [&](const CalendarEvent &ev, size_t from) {
+        if (named.empty() || ev.recurrenceId.present || ev.uid.isEmpty())
+            return;
+        // Most UIDs are ASCII: folded on the stack, made a text only when named.
+        if (asciiFolded(ev.uid, buffer)) {
+            const QStringView key(buffer.data(), qsizetype(buffer.size()));
+            if (!named.count(key))
+                return;
+            folded = key.toString();
+        } else {
+            folded = ev.uid.toCaseFolded();
+            if (!named.count(QStringView(folded)))
+                return;
+        }
+        out.erase(std::remove_if(out.begin() + qsizetype(from), out.end(),
+                                 [&](const Occurrence &o) { return overrides.contains({folded, o.start}); }),
+                  out.end());
+    };
+
     std::vector<qint64> exact;
     std::vector<qint64> days;
+    // The length the list would have with no override applied yet: the bound on
+    // the whole list counts those too.
+    size_t unfiltered = 0;
     const int count = int(cal.events.size());
     for (int i = 0; i < count; ++i) {
         const CalendarEvent &ev = cal.events[size_t(i)];
@@ -80,7 +132,10 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
             } else if (start < lower) {
                 continue; // an event without an end lasts no longer than its start
             }
+            const size_t before = out.size();
             out.push_back(o);
+            ++unfiltered;
+            removeOverridden(ev, before);
             continue;
         }
         if (ev.rrule.isEmpty())
@@ -120,34 +175,18 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
                 o.end = localZone->utcToWall(utc + duration);
             out.push_back(o);
         }
-        if (out.size() - before > kMaxOccurrencesPerEvent || out.size() > kMaxOccurrences) {
+        const size_t added = out.size() - before;
+        unfiltered += added;
+        if (added > kMaxOccurrencesPerEvent || unfiltered > kMaxOccurrences) {
             out.resize(before);
+            unfiltered -= added;
             ++failed;
+            continue;
         }
+        removeOverridden(ev, before);
     }
-
-    if (!overrides.isEmpty()) {
-        // Only series whose UID some override names can lose an occurrence. An
-        // entry without a UID is never matched; an override is never removed.
-        QSet<QString> named;
-        for (const OverrideKey &k : std::as_const(overrides))
-            named.insert(k.uid);
-        std::vector<QString> folded(cal.events.size());
-        std::vector<char> candidate(cal.events.size(), 0);
-        for (size_t i = 0; i < cal.events.size(); ++i) {
-            const CalendarEvent &ev = cal.events[i];
-            if (ev.recurrenceId.present || ev.uid.isEmpty())
-                continue;
-            folded[i] = ev.uid.toCaseFolded();
-            candidate[i] = named.contains(folded[i]);
-        }
-        out.erase(std::remove_if(out.begin(), out.end(),
-                                 [&](const Occurrence &o) {
-                                     return candidate[size_t(o.event)]
-                                         && overrides.contains({folded[size_t(o.event)], o.start});
-                                 }),
-                  out.end());
-    }
+    // The list is kept with the events for later runs: no spare capacity.
+    out.shrink_to_fit();
     if (skipped)
         *skipped = failed;
     return out;

@@ -2,10 +2,12 @@
 // Works on the UTF-8 bytes and makes a QString only for a value that is kept.
 #include "import/DateText.h"
 #include "import/IcsImport.h"
+#include "import/IcsParser.h"
 #include "import/ZoneTable.h"
 
 #include <QHash>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -84,16 +86,21 @@ bool splitProperty(QByteArrayView line, Property &p)
             return false;
         if (std::memchr(d + i, '"', size_t(colon - (d + i)))) {
             // Quotes before the first ":": that ":" may be inside them.
-            bool quoted = false;
-            for (; i < n; ++i) {
-                const char c = d[i];
-                if (c == '"')
-                    quoted = !quoted;
-                else if (c == ':' && !quoted)
+            // From quote to quote in one step each.
+            while (true) {
+                const char *quote = static_cast<const char *>(std::memchr(d + i, '"', size_t(n - i)));
+                const char *colon = static_cast<const char *>(std::memchr(d + i, ':', size_t((quote ? quote - d : n) - i)));
+                if (colon) {
+                    i = colon - d;
                     break;
+                }
+                if (!quote)
+                    return false;
+                const char *close = static_cast<const char *>(std::memchr(quote + 1, '"', size_t(n - (quote + 1 - d))));
+                if (!close)
+                    return false; // a quote left open takes the rest of the line
+                i = close + 1 - d;
             }
-            if (i == n)
-                return false;
         } else {
             i = colon - d;
         }
@@ -244,37 +251,14 @@ inline bool digits(QByteArrayView v, qsizetype from, qsizetype len, int &out)
     return true;
 }
 
-class Parser {
-public:
-    explicit Parser(ParsedCalendar &cal) : m_cal(cal) {}
+} // namespace
 
-    void run(const QByteArray &text);
-
-private:
-    void property(QByteArrayView line);
-    void finish();
-    bool dateValue(QByteArrayView value, QByteArrayView params, EventTime &out);
-    const ZoneTable *zone(QByteArrayView tzid);
-    void attendee(QByteArrayView params);
-    bool applyDuration(QByteArrayView value);
-
-    ParsedCalendar &m_cal;
-    CalendarEvent m_ev;
-    bool m_bad = false;
-    bool m_hasDuration = false;
-    bool m_hasAttendees = false;
-    QByteArrayView m_duration;
-    QHash<QByteArray, const ZoneTable *> m_zones;
-    QByteArray m_lastTzid;
-    QByteArray m_scratch;
-    QByteArray m_attendees;
-    const ZoneTable *m_lastZone = nullptr;
-};
-
-const ZoneTable *Parser::zone(QByteArrayView tzid)
+const ZoneTable *CalendarLineParser::zone(QByteArrayView tzid)
 {
-    if (tzid == QByteArrayView(m_lastTzid) && !m_lastTzid.isEmpty())
-        return m_lastZone;
+    // A calendar names few zones: the recent ones are compared without a key.
+    for (const auto &[name, z] : m_recentZones)
+        if (tzid == QByteArrayView(name))
+            return z;
     const QByteArray key = tzid.toByteArray();
     auto it = m_zones.constFind(key);
     const ZoneTable *z;
@@ -284,17 +268,17 @@ const ZoneTable *Parser::zone(QByteArrayView tzid)
         std::shared_ptr<const ZoneTable> table = ZoneTable::forTzid(QString::fromUtf8(key));
         z = table.get();
         if (table)
-            m_cal.zones.push_back(std::move(table));
+            m_cal->zones.push_back(std::move(table));
         m_zones.insert(key, z);
     }
-    m_lastTzid = key;
-    m_lastZone = z;
+    if (m_recentZones.size() < 16)
+        m_recentZones.emplace_back(key, z);
     return z;
 }
 
 // A DTSTART, DTEND, RECURRENCE-ID or EXDATE value: "Z" marks UTC, a TZID names
 // the zone, a date alone stands for 12:00:00 of its day and has no zone.
-bool Parser::dateValue(QByteArrayView raw, QByteArrayView params, EventTime &out)
+bool CalendarLineParser::dateValue(QByteArrayView raw, QByteArrayView params, EventTime &out)
 {
     const QByteArrayView v = trimmed(raw);
     const bool utc = !v.isEmpty() && (v.back() == 'Z' || v.back() == 'z');
@@ -343,27 +327,30 @@ bool Parser::dateValue(QByteArrayView raw, QByteArrayView params, EventTime &out
 
 // ATTENDEE: the CN parameter (quoted or not) gives the name, an EMAIL parameter
 // adds " (address)"; the calendar address after the ":" is not part of it.
-void Parser::attendee(QByteArrayView params)
+void CalendarLineParser::attendee(QByteArrayView params)
 {
     // Collected as UTF-8 for the whole block; made a text once at its end.
     if (m_hasAttendees)
         m_attendees.append(", ");
-    const qsizetype own = m_attendees.size();
+    const size_t own = m_attendees.size();
+    auto add = [this](QByteArrayView v) { m_attendees.append(v.data(), size_t(v.size())); };
     forEachParam(params, [&](QByteArrayView k, QByteArrayView v) {
         if (is(k, "CN")) {
             if (m_attendees.size() > own)
                 m_attendees.append(", ");
-            m_attendees.append(v);
+            add(v);
         } else if (is(k, "EMAIL")) {
-            m_attendees.append(" (").append(v).append(')');
+            m_attendees.append(" (");
+            add(v);
+            m_attendees.push_back(')');
         }
     });
     // This attendee's text, trimmed.
-    const QByteArrayView text(m_attendees.constData() + own, m_attendees.size() - own);
+    const QByteArrayView text(m_attendees.data() + own, qsizetype(m_attendees.size() - own));
     const QByteArrayView t = trimmed(text);
     if (t.size() != text.size()) {
-        const QByteArray copy = t.toByteArray();
-        m_attendees.truncate(own);
+        const std::string copy(t.data(), size_t(t.size()));
+        m_attendees.resize(own);
         m_attendees.append(copy);
     }
     m_hasAttendees = true;
@@ -423,7 +410,7 @@ bool parseDuration(QByteArrayView raw, qint64 &days, qint64 &seconds)
     return true;
 }
 
-void Parser::property(QByteArrayView line)
+void CalendarLineParser::property(QByteArrayView line)
 {
     Property p;
     if (!splitProperty(line, p))
@@ -478,7 +465,7 @@ void Parser::property(QByteArrayView line)
         } else if (is(name, "ATTENDEE")) {
             attendee(p.params);
         } else if (is(name, "DURATION")) {
-            m_duration = p.value;
+            m_duration = p.value.toByteArray(); // the line goes, the block stays
             m_hasDuration = true;
         }
         return;
@@ -505,7 +492,7 @@ void Parser::property(QByteArrayView line)
     }
 }
 
-void Parser::finish()
+void CalendarLineParser::finish()
 {
     if (!m_bad && !m_ev.end.present && m_hasDuration && m_ev.start.present) {
         qint64 days = 0, secs = 0;
@@ -523,57 +510,74 @@ void Parser::finish()
         }
     }
     if (m_bad) {
-        ++m_cal.badEvents;
+        ++m_cal->badEvents;
         return;
     }
     if (!m_ev.start.present)
         return; // nothing to place in time
     if (m_hasAttendees)
-        m_ev.attendees = QString::fromUtf8(m_attendees);
-    m_cal.events.push_back(std::move(m_ev));
+        m_ev.attendees = QString::fromUtf8(m_attendees.data(), qsizetype(m_attendees.size()));
+    if (m_ev.recurrenceId.present && !m_ev.uid.isEmpty())
+        m_cal->overrideEvents.push_back(int(m_cal->events.size()));
+    m_cal->events.push_back(std::move(m_ev));
 }
 
-void Parser::run(const QByteArray &text)
+CalendarLineParser::CalendarLineParser() : m_cal(std::make_shared<ParsedCalendar>()) {}
+
+void CalendarLineParser::line(QByteArrayView line)
 {
-    const char *d = text.constData();
-    const qsizetype n = text.size();
-    qsizetype r = 0;
-    int lineNo = 0;
-    bool inEvent = false, outsideAlarm = false;
-    while (r < n) {
-        const char *lf = static_cast<const char *>(std::memchr(d + r, '\n', size_t(n - r)));
-        const qsizetype e = lf ? lf - d : n;
-        const QByteArrayView line(d + r, e - r);
-        r = e + 1;
-        ++lineNo;
-        if (line.size() == 12 && is(line, "BEGIN:VEVENT")) {
-            m_ev = CalendarEvent();
-            m_ev.line = lineNo;
-            m_bad = false;
-            m_hasDuration = false;
-            m_hasAttendees = false;
-            m_attendees.clear();
-            inEvent = outsideAlarm = true;
-        } else if (line.size() == 12 && is(line, "BEGIN:VALARM")) {
-            outsideAlarm = false;
-        } else if (line.size() == 10 && is(line, "END:VALARM")) {
-            outsideAlarm = true;
-        } else if (!inEvent || !outsideAlarm) {
-            continue;
-        } else if (line.size() == 10 && is(line, "END:VEVENT")) {
-            inEvent = false;
-            finish();
-        } else {
-            property(line);
-        }
+    ++m_lineNo;
+    if (line.size() == 12 && is(line, "BEGIN:VEVENT")) {
+        m_ev = CalendarEvent();
+        m_ev.line = m_lineNo;
+        m_bad = false;
+        m_hasDuration = false;
+        m_hasAttendees = false;
+        m_attendees.clear();
+        m_inEvent = m_outsideAlarm = true;
+    } else if (line.size() == 12 && is(line, "BEGIN:VALARM")) {
+        m_outsideAlarm = false;
+    } else if (line.size() == 10 && is(line, "END:VALARM")) {
+        m_outsideAlarm = true;
+    } else if (!m_inEvent || !m_outsideAlarm) {
+        return;
+    } else if (line.size() == 10 && is(line, "END:VEVENT")) {
+        m_inEvent = false;
+        finish();
+    } else {
+        property(line);
     }
 }
 
-} // namespace
+void CalendarLineParser::expectBytes(qint64 bytes)
+{
+    // Room for one event per 400 bytes, about the least a calendar program
+    // writes for one; more events grow the list as usual. Room never written
+    // takes no memory, so a generous guess costs little, while growing a list
+    // of a hundred thousand events moves every one of them again and again.
+    if (bytes > 0)
+        m_cal->events.reserve(size_t(std::min<qint64>(bytes / 400, 50'000'000)));
+}
+
+std::shared_ptr<ParsedCalendar> CalendarLineParser::take()
+{
+    std::shared_ptr<ParsedCalendar> cal = std::move(m_cal);
+    m_cal = std::make_shared<ParsedCalendar>();
+    return cal;
+}
 
 std::shared_ptr<ParsedCalendar> parseCalendarText(const QByteArray &unfolded)
 {
-    auto cal = std::make_shared<ParsedCalendar>();
-    Parser(*cal).run(unfolded);
-    return cal;
+    CalendarLineParser parser;
+    parser.expectBytes(unfolded.size());
+    const char *d = unfolded.constData();
+    const qsizetype n = unfolded.size();
+    qsizetype r = 0;
+    while (r < n) {
+        const char *lf = static_cast<const char *>(std::memchr(d + r, '\n', size_t(n - r)));
+        const qsizetype e = lf ? lf - d : n;
+        parser.line(QByteArrayView(d + r, e - r));
+        r = e + 1;
+    }
+    return parser.take();
 }

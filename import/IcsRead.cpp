@@ -1,10 +1,19 @@
-// Reading a calendar file: bytes from disk, unfolded in place, checked for UTF-8.
+// Reading a calendar file: bytes from disk in pieces, unfolded, checked for UTF-8
+// and parsed line by line; unfoldCalendarBytes() does the unfolding on a whole text.
 #include "import/IcsImport.h"
+#include "import/IcsParser.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 static inline bool isBlankByte(char c)
 {
@@ -69,7 +78,12 @@ bool isValidUtf8(const char *data, qsizetype size)
     const auto *s = reinterpret_cast<const unsigned char *>(data);
     qsizetype i = 0;
     while (i < size) {
-        // Runs of ASCII, eight bytes at a time.
+        // Runs of ASCII, sixteen or eight bytes at a time.
+#if defined(__SSE2__)
+        while (i + 16 <= size
+               && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i))) == 0)
+            i += 16;
+#endif
         while (i + 8 <= size) {
             quint64 v;
             std::memcpy(&v, s + i, 8);
@@ -114,36 +128,218 @@ bool isValidUtf8(const char *data, qsizetype size)
     return true;
 }
 
+namespace {
+
+// The first CR or LF in [p, end), or end; high tells whether a byte of 0x80 or
+// more comes before it (only such lines need the UTF-8 check).
+const char *physicalLineEnd(const char *p, const char *end, bool &high)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const unsigned ends = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        const unsigned hi = unsigned(_mm_movemask_epi8(v));
+        if (ends) {
+            const unsigned i = unsigned(__builtin_ctz(ends));
+            high |= (hi & ((1u << i) - 1)) != 0;
+            return p + i;
+        }
+        high |= hi != 0;
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c == '\n' || c == '\r')
+            return p;
+        high |= (uchar(c) & 0x80) != 0;
+    }
+    return end;
+}
+
+// Unfolds physical lines into the lines of unfoldCalendarBytes() and hands each
+// to the parser after the UTF-8 check. A line stays where it was read until a
+// continuation joins it or the buffer under it is refilled; then it is copied.
+class Unfolder {
+public:
+    // False when a line is not well-formed UTF-8.
+    bool physical(const char *p, qsizetype len, bool high)
+    {
+        if (len > 0 && (p[0] == ' ' || p[0] == '\t')) {
+            if (!m_any) {
+                // Nothing to continue: a line of its own, unless it is blank.
+                bool blank = true;
+                for (qsizetype i = 1; i < len && blank; ++i)
+                    blank = isBlankByte(p[i]);
+                if (blank)
+                    return true;
+                start(p + 1, len - 1, high);
+                return true;
+            }
+            own();
+            m_joined.append(p + 1, size_t(len - 1));
+            m_high |= high;
+            return true;
+        }
+        if (len == 0 || uchar(p[0]) <= ' ') {
+            bool blank = true;
+            for (qsizetype i = 0; i < len && blank; ++i)
+                blank = isBlankByte(p[i]);
+            if (blank)
+                return true;
+        }
+        if (!flush())
+            return false;
+        start(p, len, high);
+        return true;
+    }
+    // The line gathered so far no longer stays where it was read.
+    void own()
+    {
+        if (m_have && !m_owned) {
+            m_joined.assign(m_ptr, size_t(m_len)); // keeps its capacity
+            m_owned = true;
+        }
+    }
+    bool flush()
+    {
+        if (!m_have)
+            return true;
+        const QByteArrayView line = m_owned ? QByteArrayView(m_joined.data(), qsizetype(m_joined.size())) : QByteArrayView(m_ptr, m_len);
+        if (m_high && !isValidUtf8(line.data(), line.size()))
+            return false;
+        m_parser.line(line);
+        m_have = false;
+        return true;
+    }
+    std::shared_ptr<ParsedCalendar> take() { return m_parser.take(); }
+    void expectBytes(qint64 bytes) { m_parser.expectBytes(bytes); }
+
+private:
+    void start(const char *p, qsizetype len, bool high)
+    {
+        m_ptr = p;
+        m_len = len;
+        m_high = high;
+        m_owned = false;
+        m_have = m_any = true;
+    }
+
+    CalendarLineParser m_parser;
+    std::string m_joined;
+    const char *m_ptr = nullptr;
+    qsizetype m_len = 0;
+    bool m_high = false, m_owned = false, m_have = false, m_any = false;
+};
+
+} // namespace
+
+CalendarReadStatus readCalendarStream(QIODevice &in, std::shared_ptr<ParsedCalendar> &out,
+                                      qsizetype chunkSize)
+{
+    std::vector<char> buf(size_t(std::max<qsizetype>(chunkSize, 16)));
+    qsizetype have = 0, pos = 0;
+    bool eof = false, started = false, skipLf = false;
+    Unfolder unfolder;
+    if (!in.isSequential())
+        unfolder.expectBytes(in.size() - in.pos());
+    // Moves what is not consumed to the front and reads more after it.
+    auto refill = [&]() -> bool {
+        unfolder.own();
+        if (pos > 0) {
+            std::memmove(buf.data(), buf.data() + pos, size_t(have - pos));
+            have -= pos;
+            pos = 0;
+        }
+        if (have == qsizetype(buf.size()))
+            buf.resize(buf.size() * 2); // a line longer than the buffer
+        const qint64 n = in.read(buf.data() + have, qint64(buf.size()) - have);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            eof = true;
+        have += qsizetype(n);
+        return true;
+    };
+    while (true) {
+        if (!started) {
+            // A byte-order mark is skipped at the very start only.
+            if (have < 3 && !eof) {
+                if (!refill())
+                    return CalendarReadStatus::ReadError;
+                continue;
+            }
+            if (have >= 3 && uchar(buf[0]) == 0xEF && uchar(buf[1]) == 0xBB && uchar(buf[2]) == 0xBF)
+                pos = 3;
+            started = true;
+        }
+        if (skipLf) {
+            // CR LF is one line end.
+            if (pos == have && !eof) {
+                if (!refill())
+                    return CalendarReadStatus::ReadError;
+                continue;
+            }
+            if (pos < have && buf[size_t(pos)] == '\n')
+                ++pos;
+            skipLf = false;
+        }
+        const char *p = buf.data() + pos;
+        bool high = false;
+        const char *e = physicalLineEnd(p, buf.data() + have, high);
+        if (e == buf.data() + have) {
+            if (!eof) {
+                if (!refill())
+                    return CalendarReadStatus::ReadError;
+                continue;
+            }
+            if (e > p && !unfolder.physical(p, e - p, high))
+                return CalendarReadStatus::NotUtf8;
+            break;
+        }
+        if (!unfolder.physical(p, e - p, high))
+            return CalendarReadStatus::NotUtf8;
+        skipLf = *e == '\r';
+        pos = (e - buf.data()) + 1;
+    }
+    if (!unfolder.flush())
+        return CalendarReadStatus::NotUtf8;
+    out = unfolder.take();
+    return CalendarReadStatus::Ok;
+}
+
 bool readCalendarFile(const QString &path, LineCache &cache, QString *error)
 {
     QFile f(path);
     const QString name = QFileInfo(path).fileName();
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Unbuffered: the reader has its own buffer.
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = QStringLiteral("The calendar file \"%1\" could not be opened: %2")
                          .arg(name, f.errorString());
         return false;
     }
-    // Read in one piece; the size the file reports may be wrong (pipes, files
-    // that grow), so read to the end.
-    QByteArray text = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
+    // Read in pieces to the end; the size the file reports may be wrong (pipes,
+    // files that grow).
+    std::shared_ptr<ParsedCalendar> parsed;
+    switch (readCalendarStream(f, parsed)) {
+    case CalendarReadStatus::Ok:
+        break;
+    case CalendarReadStatus::ReadError:
         if (error)
             *error = QStringLiteral("The calendar file \"%1\" could not be read: %2")
                          .arg(name, f.errorString());
         return false;
-    }
-    f.close();
-    unfoldCalendarBytes(text);
-    if (!isValidUtf8(text.constData(), text.size())) {
+    case CalendarReadStatus::NotUtf8:
         if (error)
             *error = QStringLiteral("The file \"%1\" is not a calendar file in UTF-8 text "
                                     "and was not read.")
                          .arg(name);
         return false;
     }
-    std::shared_ptr<ParsedCalendar> parsed = parseCalendarText(text);
-    text = QByteArray(); // the events hold what the rows need
     cache.calendar = std::move(parsed);
     cache.filesv = path;
     return true;

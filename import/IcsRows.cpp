@@ -6,9 +6,11 @@
 #include "import/ZoneTable.h"
 #include "mainwindow/RowSort.h"
 
+#include <QLocale>
 #include <QTimeZone>
 
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 QString dataColumnCaption(int c)
@@ -59,7 +61,8 @@ namespace {
 QString beginText(qint64 wall)
 {
     const DateFields f = wallFields(wall);
-    char16_t b[16];
+    QString text(16, Qt::Uninitialized); // written in place: one allocation, no copy
+    char16_t *b = reinterpret_cast<char16_t *>(text.data());
     auto put = [&](int pos, int v, int n) {
         for (int i = n - 1; i >= 0; --i) {
             b[pos + i] = char16_t(u'0' + v % 10);
@@ -75,40 +78,70 @@ QString beginText(qint64 wall)
     put(11, f.hour, 2);
     b[13] = u':';
     put(14, f.minute, 2);
-    return QString(reinterpret_cast<const QChar *>(b), 16);
+    return text;
 }
 
-QString formatLineNumber(int n)
+// Line numbers are the same in every run: written once into blocks that live as
+// long as the process, and handed out as QStrings over that memory
+// (QString::fromRawData). A cell then costs no allocation and no reference
+// count, and a list of a million rows carries no million small strings.
+// The import runs on the UI thread only.
+QString lineNumberText(int n)
 {
-    char16_t b[12];
-    int len = 0;
-    char16_t tmp[12];
-    do {
-        tmp[len++] = char16_t(u'0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    int pos = 0;
-    for (int i = len; i < 4; ++i)
-        b[pos++] = u'0';
-    while (len > 0)
-        b[pos++] = tmp[--len];
-    return QString(reinterpret_cast<const QChar *>(b), pos);
+    constexpr int kSlot = 12;           // the longest int, 10 digits, fits
+    constexpr int kPerBlock = 1 << 16;  // numbers per block; blocks never move
+    static std::vector<char16_t *> blocks;
+    static std::vector<quint8> lengths(1);
+    static int written = 0; // numbers 1..written are ready
+    while (n > written) {
+        const int k = ++written;
+        const size_t block = size_t(k) / kPerBlock;
+        if (block >= blocks.size())
+            blocks.push_back(new char16_t[size_t(kPerBlock) * kSlot]);
+        char16_t *b = blocks[block] + size_t(k % kPerBlock) * kSlot;
+        char16_t tmp[kSlot];
+        int len = 0;
+        for (int v = k; v > 0; v /= 10)
+            tmp[len++] = char16_t(u'0' + v % 10);
+        int pos = 0;
+        for (int i = len; i < 4; ++i)
+            b[pos++] = u'0';
+        while (len > 0)
+            b[pos++] = tmp[--len];
+        lengths.push_back(quint8(pos));
+    }
+    if (n <= 0)
+        return QStringLiteral("0000");
+    const char16_t *text = blocks[size_t(n) / kPerBlock] + size_t(n % kPerBlock) * kSlot;
+    return QString::fromRawData(reinterpret_cast<const QChar *>(text), lengths[size_t(n)]);
 }
 
-// Line numbers are the same in every run: made once, shared by all rows.
-const QString &lineNumberText(int n)
-{
-    static std::vector<QString> texts(1);
-    while (size_t(n) >= texts.size())
-        texts.push_back(formatLineNumber(int(texts.size())));
-    return texts[size_t(n)];
-}
+// The hours cells of one run: events of a calendar have few distinct durations.
+class HoursCells {
+public:
+    explicit HoursCells(const QString &separator) : m_separator(separator) {}
+    const QString &of(qint64 duration)
+    {
+        auto it = m_text.find(duration);
+        if (it == m_text.end())
+            it = m_text.emplace(duration, hoursText(duration, m_separator)).first;
+        return it->second;
+    }
+
+private:
+    const QString &m_separator;
+    std::unordered_map<qint64, QString> m_text;
+};
 
 // The date cells of one run: a direct-mapped cache by day, since the rows of a
 // run fall on comparatively few days and formatting a date is slow.
 class DateCells {
 public:
-    explicit DateCells(DateCellStyle style) : m_style(style), m_day(Size, Empty), m_text(Size) {}
+    explicit DateCells(DateCellStyle style) : m_style(style), m_day(Size, Empty), m_text(Size)
+    {
+        if (style == DateCellStyle::Localised)
+            m_format = abbreviatedDateFormat(m_locale); // as abbreviatedDate() writes
+    }
     const QString &of(qint64 wall)
     {
         const qint64 day = wall >= 0 ? wall / 86400 : (wall - 86399) / 86400;
@@ -116,9 +149,25 @@ public:
         if (m_day[slot] == day)
             return m_text[slot];
         const DateFields f = wallFields(wall);
-        m_text[slot] = m_style == DateCellStyle::Fixed
-            ? QString::asprintf("%04d-%02d-%02d", f.year, f.month, f.day)
-            : abbreviatedDate(QDate(f.year, f.month, f.day));
+        if (m_style == DateCellStyle::Fixed && (f.year < 0 || f.year > 9999)) {
+            m_text[slot] = QString::asprintf("%04d-%02d-%02d", f.year, f.month, f.day);
+        } else if (m_style == DateCellStyle::Fixed) {
+            // YYYY-MM-DD
+            QString text(10, Qt::Uninitialized);
+            char16_t *b = reinterpret_cast<char16_t *>(text.data());
+            auto put = [b](int pos, int v, int n) {
+                for (int i = n - 1; i >= 0; --i, v /= 10)
+                    b[pos + i] = char16_t(u'0' + v % 10);
+            };
+            put(0, f.year, 4);
+            b[4] = u'-';
+            put(5, f.month, 2);
+            b[7] = u'-';
+            put(8, f.day, 2);
+            m_text[slot] = std::move(text);
+        } else {
+            m_text[slot] = m_locale.toString(QDate(f.year, f.month, f.day), m_format);
+        }
         m_day[slot] = day;
         return m_text[slot];
     }
@@ -127,6 +176,8 @@ private:
     static constexpr size_t Size = 1 << 16;
     static constexpr qint64 Empty = std::numeric_limits<qint64>::min();
     DateCellStyle m_style;
+    QLocale m_locale;
+    QString m_format;
     std::vector<qint64> m_day;
     std::vector<QString> m_text;
 };
@@ -170,6 +221,7 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
     const QList<int> cols = t.dataColumns;
     int maxLen[DataColumnCount] = {};
     DateCells dates(o.dateStyle);
+    HoursCells hoursCells(o.separator);
     int lastEvent = -1;
     QString hours;
     t.rows.reserve(occ.size());
@@ -177,7 +229,7 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
     for (const Occurrence &x : occ) {
         const CalendarEvent &ev = cal->events[size_t(x.event)];
         if (x.event != lastEvent) {
-            hours = x.hasEnd ? hoursText(eventDuration(ev, *localZone), o.separator) : QString();
+            hours = x.hasEnd ? hoursCells.of(eventDuration(ev, *localZone)) : QString();
             lastEvent = x.event;
         }
         ++line;

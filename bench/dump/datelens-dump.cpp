@@ -19,6 +19,7 @@
 #include <QTextStream>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -50,6 +51,18 @@ static long peakKiB()
     struct rusage ru {};
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_maxrss;
+}
+
+// Resident memory now, in KiB (0 where the system does not tell).
+static long currentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().simplified().split(' ');
+    if (fields.size() < 2)
+        return 0;
+    return long(fields[1].toLongLong() * (sysconf(_SC_PAGESIZE) / 1024));
 }
 
 int main(int argc, char **argv)
@@ -112,6 +125,9 @@ int main(int argc, char **argv)
     options.dateStyle = DateCellStyle::Fixed;
     options.fileName = QFileInfo(path).fileName();
 
+    // What the process holds before the file (libraries, Qt): the import's own
+    // memory is the peak minus this.
+    const long baseline = currentKiB();
     LineCache cache;
     QString error;
     QElapsedTimer timer;
@@ -166,8 +182,10 @@ int main(int argc, char **argv)
                 "%.1f MB/s\n",
                 repeat, rerunS, mb / rerunS, double(bestRerun) / 1e9, rerunCpuS, mb / rerunCpuS);
     std::printf("first run / rerun: %.2fx (CPU %.2fx)\n", firstS / rerunS, firstCpuS / rerunCpuS);
-    std::printf("peak memory: %.1f MB, %.2fx the file size\n", peak / 1024.0,
-                peak * 1024.0 / size);
+    std::printf("peak memory: %.1f MB, %.2fx the file size; less the %.1f MB before reading: "
+                "%.1f MB, %.2fx\n",
+                peak / 1024.0, peak * 1024.0 / size, baseline / 1024.0, (peak - baseline) / 1024.0,
+                (peak - baseline) * 1024.0 / size);
     std::fflush(stdout);
 #ifdef DL_WITH_LIBICAL
     if (withLibical) {

@@ -158,6 +158,26 @@ TEST(Overrides, ReplaceTheOccurrenceTheyName)
                                 "2024-06-26 10:00 other", "2024-06-27 10:00 not a start"}));
 }
 
+TEST(Overrides, UidsBeyondAsciiMatchInAnyLetterCaseAlsoForASingleEntry)
+{
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "UID:\xC3\x9C" "bung-\xC3\x84", "DTSTART:20240604T100000",
+             "RRULE:FREQ=WEEKLY;COUNT=3", "SUMMARY:series", "END:VEVENT",
+             // a plain entry at the start an override names goes as well
+             "BEGIN:VEVENT", "UID:\xC3\xBC" "bung-\xC3\xA4", "DTSTART:20240620T100000",
+             "SUMMARY:plain", "END:VEVENT",
+             "BEGIN:VEVENT", "UID:\xC3\xBC" "BUNG-\xC3\xA4", "RECURRENCE-ID:20240611T100000",
+             "DTSTART:20240611T150000", "SUMMARY:moved", "END:VEVENT",
+             "BEGIN:VEVENT", "UID:\xC3\x9C" "bung-\xC3\x84", "RECURRENCE-ID:20240620T100000",
+             "DTSTART:20240621T100000", "SUMMARY:moved plain", "END:VEVENT"}),
+        June1, June30);
+    QStringList got;
+    for (const QStringList &r : t.rows)
+        got << r[ColBegin] + " " + r[ColSummary];
+    EXPECT_EQ(got, (QStringList{"2024-06-04 10:00 series", "2024-06-18 10:00 series",
+                                "2024-06-11 15:00 moved", "2024-06-21 10:00 moved plain"}));
+}
+
 TEST(Overrides, MovedOutOfTheRangeStillRemovesTheOccurrence)
 {
     const OccurrenceTable t = tableOf(

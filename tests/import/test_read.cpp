@@ -1,5 +1,6 @@
 #include "ImportFixture.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -117,4 +118,69 @@ TEST_F(ReadFile, EmptyFileGivesNoEvents)
     EXPECT_TRUE(cache.calendar->events.empty());
     ASSERT_TRUE(readCalendarFile(write("blank.ics", "\r\n\r\n\r\n"), cache, &error));
     EXPECT_TRUE(cache.calendar->events.empty());
+}
+
+// Reading a device piece by piece gives what unfolding and parsing the whole text
+// gives, wherever the pieces end: inside a CR LF, a fold, a UTF-8 sequence or
+// the byte-order mark.
+static QByteArray describe(const ParsedCalendar &cal)
+{
+    QByteArray out = QByteArray::number(cal.badEvents);
+    for (const CalendarEvent &e : cal.events)
+        out += "|" + QByteArray::number(e.line) + "," + QByteArray::number(e.start.wall) + ","
+            + QByteArray::number(e.end.wall) + "," + e.summary.toUtf8() + ","
+            + e.description.toUtf8() + "," + e.location.toUtf8() + "," + e.attendees.toUtf8()
+            + "," + e.uid.toUtf8() + "," + e.rrule.toUtf8() + ","
+            + QByteArray::number(qulonglong(e.exdates.size()));
+    return out;
+}
+
+TEST(ReadStream, PiecesGiveTheWholeTextsEvents)
+{
+    const QByteArray calendars[] = {
+        "\xEF\xBB\xBF" + ics({"BEGIN:VEVENT", "UID:a-1", "DTSTART;TZID=Europe/Berlin:20240601T100000",
+                              "DURATION:PT90M", "SUMMARY:Caf\xC3", " \xA9 am M\xC3\xBC", "\tnster",
+                              "DESCRIPTION:one\\ntwo", "ATTENDEE;CN=\"Berg, Anna\";EMAIL=a@b.c:mailto:x",
+                              "RRULE:FREQ=WEEKLY;COUNT=3", "EXDATE;TZID=Europe/Berlin:20240608T100000",
+                              "END:VEVENT"}),
+        // Bare CR and LF line ends, empty and white lines between a line and its
+        // continuation, a continuation before any line, a last line without an end.
+        " X:lead\r\n\r\nBEGIN:VEVENT\rDTSTART:20240601T100000\n\nSUMMARY:a\r\n\f\r\n\r\n b\r\r\n"
+        "LOCATION:x\\ny\r\n \r\n\tz\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nDTSTART:20240602\r\nSUMMARY:"
+        "last\r\nEND:VEVENT",
+        "",
+        "\r\n\r\n",
+    };
+    for (const QByteArray &raw : calendars) {
+        const QByteArray expected = describe(*parseIcs(raw));
+        for (qsizetype chunk : {1, 2, 3, 5, 7, 16, 1 << 20}) {
+            QBuffer in;
+            in.setData(raw);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            std::shared_ptr<ParsedCalendar> cal;
+            ASSERT_EQ(readCalendarStream(in, cal, chunk), CalendarReadStatus::Ok) << chunk;
+            ASSERT_TRUE(cal);
+            EXPECT_EQ(describe(*cal), expected) << "chunk " << chunk << ": " << raw.constData();
+        }
+    }
+}
+
+TEST(ReadStream, BrokenUtf8AnywhereIsRefused)
+{
+    const QByteArray good = ics({"BEGIN:VEVENT", "DTSTART:20240601T100000", "SUMMARY:Caf\xC3",
+                                 " \xA9", "END:VEVENT"});
+    for (const QByteArray &raw :
+         {QByteArray(good).replace("VERSION", "VERS\xFFON"), QByteArray(good).append("X:\xC3"),
+          QByteArray(good).replace("Caf\xC3\r\n \xA9", "Caf\xC3\r\nX:\xA9"),
+          QByteArray(good).append("X:\xED\xA0\x80\r\n")}) {
+        for (qsizetype chunk : {1, 4, 1 << 20}) {
+            QBuffer in;
+            in.setData(raw);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            std::shared_ptr<ParsedCalendar> cal;
+            EXPECT_EQ(readCalendarStream(in, cal, chunk), CalendarReadStatus::NotUtf8)
+                << chunk << ": " << raw.toHex().constData();
+            EXPECT_FALSE(cal);
+        }
+    }
 }
