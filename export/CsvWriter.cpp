@@ -47,12 +47,23 @@ CsvWriteResult writeCsv(const QString &path, const QStringList &headings,
                         const std::vector<QStringList> &rows, const QString &textQual)
 {
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write shows in the count written: a buffered
+    // QSaveFile can commit a cut file after the file system refused the rest.
+    // Lines are gathered into large pieces instead, to keep the writes few.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return {CsvWriteResult::CannotCreate, out.errorString()};
 
+    constexpr qsizetype pieceSize = 1 << 20;
+    QByteArray piece;
+    piece.reserve(pieceSize + 4096);
+    auto flush = [&] {
+        const bool written = out.write(piece) == piece.size();
+        piece.clear();
+        return written;
+    };
     auto put = [&](const QString &line) {
-        const QByteArray bytes = line.toUtf8();
-        return out.write(bytes) == bytes.size();
+        piece += line.toUtf8();
+        return piece.size() < pieceSize || flush();
     };
     bool ok = put(csvLine(headings, textQual, false));
     for (size_t i = 0; ok && i < rows.size(); ++i) {
@@ -64,6 +75,7 @@ CsvWriteResult writeCsv(const QString &path, const QStringList &headings,
             fields = fields.mid(0, headings.size());
         ok = put(csvLine(fields, textQual, true));
     }
+    ok = ok && flush();
     if (!ok) {
         const QString error = out.errorString();
         out.cancelWriting();

@@ -3,6 +3,8 @@
 #include "CsvFixture.h"
 
 #include <QDir>
+#include <csignal>
+#include <sys/resource.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -115,6 +117,38 @@ TEST(CsvWrite, TargetThatIsAFolderStaysAsItWas)
     EXPECT_NE(r.status, CsvWriteResult::Ok);
     EXPECT_TRUE(QFileInfo(out).isDir());
 }
+
+// A write the file system cuts short (here: the file size limit) is reported and
+// leaves the old file whole, for a list that fits one write and for a long one.
+class CsvWriteCutShort : public ::testing::TestWithParam<int> {};
+
+TEST_P(CsvWriteCutShort, ReportedAndOldFileKept)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("x.csv");
+    {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    std::vector<QStringList> rows(GetParam(), QStringList{QStringLiteral("a cell of some length"), QStringLiteral("2")});
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 512;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const CsvWriteResult r = writeCsv(out, {"A", "B"}, rows, "\"");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(r.status, CsvWriteResult::WriteFailed);
+    EXPECT_EQ(readBytes(out), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"x.csv"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CsvWriteCutShort, ::testing::Values(100, 200000));
 
 struct NameCase {
     const char *file;
