@@ -1,6 +1,7 @@
 // Reading a calendar file: bytes from disk in pieces, unfolded, checked for UTF-8
 // and parsed line by line; unfoldCalendarBytes() does the unfolding on a whole text.
 #include "import/IcsImport.h"
+#include "import/HeapHint.h"
 #include "import/IcsParser.h"
 
 #include <QFile>
@@ -248,6 +249,7 @@ CalendarReadStatus readCalendarStream(QIODevice &in, std::shared_ptr<ParsedCalen
         unfolder.expectBytes(in.size() - in.pos());
     // Moves what is not consumed to the front and reads more after it.
     auto refill = [&]() -> bool {
+        adviseHugePagesOnHeap();
         unfolder.own();
         if (pos > 0) {
             std::memmove(buf.data(), buf.data() + pos, size_t(have - pos));

@@ -2,6 +2,7 @@
 #include "app/AppTexts.h"
 #include "app/AppState.h"
 #include "import/DateText.h"
+#include "import/HeapHint.h"
 #include "import/IcsImport.h"
 #include "import/ZoneTable.h"
 #include "mainwindow/RowSort.h"
@@ -232,7 +233,8 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
             hours = x.hasEnd ? hoursCells.of(eventDuration(ev, *localZone)) : QString();
             lastEvent = x.event;
         }
-        ++line;
+        if ((++line & 4095) == 0)
+            adviseHugePagesOnHeap();
         QStringList row(ncols);
         QString *cell = row.data();
         for (int k = 0; k < ncols; ++k) {

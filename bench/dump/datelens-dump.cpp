@@ -137,6 +137,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "datelens-dump: %s\n", qPrintable(error));
         return 1;
     }
+    const qint64 readNs = timer.nsecsElapsed();
     OccurrenceTable table = buildOccurrenceTable(cache.calendar.get(), options);
     const qint64 firstNs = timer.nsecsElapsed();
     const qint64 firstCpu = cpuNs() - cpu0;
@@ -178,6 +179,8 @@ int main(int argc, char **argv)
     const double rerunCpuS = double(rerunCpu) / repeat / 1e9;
     std::printf("first run (read, parse, expand, rows): %.3f s, %.1f MB/s; CPU %.3f s, %.1f MB/s\n",
                 firstS, mb / firstS, firstCpuS, mb / firstCpuS);
+    std::printf("  of which reading and parsing %.3f s, occurrences and rows %.3f s\n",
+                double(readNs) / 1e9, double(firstNs - readNs) / 1e9);
     std::printf("rerun from cache (mean of %d): %.3f s, %.1f MB/s, best %.3f s; CPU %.3f s, "
                 "%.1f MB/s\n",
                 repeat, rerunS, mb / rerunS, double(bestRerun) / 1e9, rerunCpuS, mb / rerunCpuS);
