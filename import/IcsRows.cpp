@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -58,29 +60,74 @@ QString hoursText(qint64 duration, const QString &separator)
 
 namespace {
 
-// "YYYY-MM-DD hh:mm" of a wall time.
-QString beginText(qint64 wall)
+// Writes v as n digits at b.
+inline void putDigits(char16_t *b, int v, int n)
 {
-    const DateFields f = wallFields(wall);
-    QString text(16, Qt::Uninitialized); // written in place: one allocation, no copy
+    for (int i = n - 1; i >= 0; --i, v /= 10)
+        b[i] = char16_t(u'0' + v % 10);
+}
+
+// "YYYY-MM-DD" of a wall time in the fixed style, written in place: one
+// allocation, no copy.
+QString fixedDateText(const DateFields &f)
+{
+    if (f.year < 0 || f.year > 9999)
+        return QString::asprintf("%04d-%02d-%02d", f.year, f.month, f.day);
+    QString text(10, Qt::Uninitialized);
     char16_t *b = reinterpret_cast<char16_t *>(text.data());
-    auto put = [&](int pos, int v, int n) {
-        for (int i = n - 1; i >= 0; --i) {
-            b[pos + i] = char16_t(u'0' + v % 10);
-            v /= 10;
-        }
-    };
-    put(0, f.year, 4);
+    putDigits(b, f.year, 4);
     b[4] = u'-';
-    put(5, f.month, 2);
+    putDigits(b + 5, f.month, 2);
     b[7] = u'-';
-    put(8, f.day, 2);
-    b[10] = u' ';
-    put(11, f.hour, 2);
-    b[13] = u':';
-    put(14, f.minute, 2);
+    putDigits(b + 8, f.day, 2);
     return text;
 }
+
+// "YYYY-MM-DD hh:mm": the fixed-style date text of a day and a time of that day.
+QString beginText(const QString &date, int secondOfDay)
+{
+    const int hour = secondOfDay / 3600, minute = secondOfDay / 60 % 60;
+    if (date.size() != 10)
+        return date + QString::asprintf(" %02d:%02d", hour, minute);
+    QString text(16, Qt::Uninitialized);
+    char16_t *b = reinterpret_cast<char16_t *>(text.data());
+    std::copy_n(reinterpret_cast<const char16_t *>(date.constData()), 10, b);
+    b[10] = u' ';
+    putDigits(b + 11, hour, 2);
+    b[13] = u':';
+    putDigits(b + 14, minute, 2);
+    return text;
+}
+
+// A direct-mapped cache of the cell texts of one run by a number (a day, a
+// minute): the rows of a run fall on comparatively few of them, and making a
+// text costs an allocation and, for dates, a slow format. A cell taken from it
+// shares the text.
+class CellCache {
+public:
+    explicit CellCache(std::function<QString(qint64)> make)
+        : m_make(std::move(make)), m_key(Size, Empty), m_text(Size)
+    {
+    }
+    const QString &of(qint64 key)
+    {
+        const size_t slot = size_t(key) & (Size - 1);
+        if (m_key[slot] != key) {
+            m_text[slot] = m_make(key);
+            m_key[slot] = key;
+        }
+        return m_text[slot];
+    }
+
+private:
+    static constexpr size_t Size = 1 << 16;
+    static constexpr qint64 Empty = std::numeric_limits<qint64>::min();
+    std::function<QString(qint64)> m_make;
+    std::vector<qint64> m_key;
+    std::vector<QString> m_text;
+};
+
+inline qint64 floorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : (a - b + 1) / b; }
 
 // Line numbers are the same in every run: written once into blocks that live as
 // long as the process, and handed out as QStrings over that memory
@@ -134,54 +181,16 @@ private:
     std::unordered_map<qint64, QString> m_text;
 };
 
-// The date cells of one run: a direct-mapped cache by day, since the rows of a
-// run fall on comparatively few days and formatting a date is slow.
-class DateCells {
-public:
-    explicit DateCells(DateCellStyle style) : m_style(style), m_day(Size, Empty), m_text(Size)
-    {
-        if (style == DateCellStyle::Localised)
-            m_format = abbreviatedDateFormat(m_locale); // as abbreviatedDate() writes
-    }
-    const QString &of(qint64 wall)
-    {
-        const qint64 day = wall >= 0 ? wall / 86400 : (wall - 86399) / 86400;
-        const size_t slot = size_t(day) & (Size - 1);
-        if (m_day[slot] == day)
-            return m_text[slot];
-        const DateFields f = wallFields(wall);
-        if (m_style == DateCellStyle::Fixed && (f.year < 0 || f.year > 9999)) {
-            m_text[slot] = QString::asprintf("%04d-%02d-%02d", f.year, f.month, f.day);
-        } else if (m_style == DateCellStyle::Fixed) {
-            // YYYY-MM-DD
-            QString text(10, Qt::Uninitialized);
-            char16_t *b = reinterpret_cast<char16_t *>(text.data());
-            auto put = [b](int pos, int v, int n) {
-                for (int i = n - 1; i >= 0; --i, v /= 10)
-                    b[pos + i] = char16_t(u'0' + v % 10);
-            };
-            put(0, f.year, 4);
-            b[4] = u'-';
-            put(5, f.month, 2);
-            b[7] = u'-';
-            put(8, f.day, 2);
-            m_text[slot] = std::move(text);
-        } else {
-            m_text[slot] = m_locale.toString(QDate(f.year, f.month, f.day), m_format);
-        }
-        m_day[slot] = day;
-        return m_text[slot];
-    }
-
-private:
-    static constexpr size_t Size = 1 << 16;
-    static constexpr qint64 Empty = std::numeric_limits<qint64>::min();
-    DateCellStyle m_style;
-    QLocale m_locale;
-    QString m_format;
-    std::vector<qint64> m_day;
-    std::vector<QString> m_text;
-};
+// The date cells of one run, by day.
+CellCache dateCells(DateCellStyle style)
+{
+    if (style == DateCellStyle::Fixed)
+        return CellCache([](qint64 day) { return fixedDateText(wallFields(day * 86400)); });
+    return CellCache([locale = QLocale(), format = abbreviatedDateFormat(QLocale())](qint64 day) {
+        const DateFields f = wallFields(day * 86400);
+        return locale.toString(QDate(f.year, f.month, f.day), format);
+    });
+}
 
 } // namespace
 
@@ -221,7 +230,14 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
     const int ncols = int(t.dataColumns.size());
     const QList<int> cols = t.dataColumns;
     int maxLen[DataColumnCount] = {};
-    DateCells dates(o.dateStyle);
+    CellCache dates = dateCells(o.dateStyle);
+    // Begin and end cells start with the fixed-style date.
+    CellCache fixedDates = dateCells(DateCellStyle::Fixed);
+    CellCache &beginDates = o.dateStyle == DateCellStyle::Fixed ? dates : fixedDates;
+    auto begin = [&](qint64 wall) {
+        const qint64 day = floorDiv(wall, 86400);
+        return beginText(beginDates.of(day), int(wall - day * 86400));
+    };
     HoursCells hoursCells(o.separator);
     int lastEvent = -1;
     QString hours;
@@ -241,10 +257,10 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
             const int c = cols[k];
             switch (c) {
             case ColLineNo: cell[k] = lineNumberText(line); break;
-            case ColFromDate: cell[k] = dates.of(x.start); break;
-            case ColBegin: cell[k] = beginText(x.start); break;
-            case ColToDate: if (x.hasEnd) cell[k] = dates.of(x.end); break;
-            case ColEnd: if (x.hasEnd) cell[k] = beginText(x.end); break;
+            case ColFromDate: cell[k] = dates.of(floorDiv(x.start, 86400)); break;
+            case ColBegin: cell[k] = begin(x.start); break;
+            case ColToDate: if (x.hasEnd) cell[k] = dates.of(floorDiv(x.end, 86400)); break;
+            case ColEnd: if (x.hasEnd) cell[k] = begin(x.end); break;
             case ColSummary: cell[k] = ev.summary; break;
             case ColCategories: cell[k] = ev.categories; break;
             case ColDescription: cell[k] = ev.description; break;
