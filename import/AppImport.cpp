@@ -56,6 +56,7 @@ void App::ProcessFile()
     options.to = dateTo.date();
     options.colStatus = colStatus;
     options.sortCol = int(sortCol);
+    options.sortOrder = w->sortOrder();
     options.separator = w->separatorText();
     options.dateStyle = DateCellStyle::Localised;
 

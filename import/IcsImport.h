@@ -118,6 +118,8 @@ struct ImportOptions {
     QVector<qint64> colStatus;
     /// List column sorted by.
     int sortCol = 0;
+    /// The list's current sort direction, which a rebuild keeps.
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
     /// Decimal separator of the hours cells, as the main window shows it.
     QString separator = QStringLiteral(",");
     DateCellStyle dateStyle = DateCellStyle::Localised;

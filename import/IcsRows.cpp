@@ -208,6 +208,7 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
         }
     }
     t.sortColumn = o.sortCol;
+    t.sortOrder = o.sortOrder;
     if (!cal)
         return t; // no file: the columns only
     t.fileName = o.fileName;
@@ -283,10 +284,11 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
             width[c] = int(std::min<qint64>(w, 450));
         t.columnWidths.append(width[c]);
     }
-    // The rows stand in line-number order already; sorting by that column would
-    // change nothing.
-    if (o.sortCol >= 0 && o.sortCol < ncols && cols[o.sortCol] != ColLineNo)
-        sortOccurrenceRows(t, o.sortCol);
+    // The rows stand in ascending line-number order already; sorting by that
+    // column that way would change nothing.
+    if (o.sortCol >= 0 && o.sortCol < ncols
+        && (cols[o.sortCol] != ColLineNo || o.sortOrder != Qt::AscendingOrder))
+        sortOccurrenceRows(t, o.sortCol, o.sortOrder);
     return t;
 }
 

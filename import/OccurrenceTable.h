@@ -18,6 +18,8 @@ struct OccurrenceTable {
     QVector<int> columnWidths;
     /// List column the rows are sorted by.
     int sortColumn = 0;
+    /// The direction they are sorted in.
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
     /// File name for the window title; empty when no file is shown.
     QString fileName;
     /// Events that could not be read in the last run (told to the user once).

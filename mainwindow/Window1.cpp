@@ -341,6 +341,7 @@ void Window1::widenTo(int width)
 void Window1::showOccurrences(OccurrenceTable table)
 {
     const int sortColumn = table.sortColumn;
+    const Qt::SortOrder sortOrder = table.sortOrder;
     const QVector<int> widths = table.columnWidths;
     const QString fileName = table.fileName;
     model_->setTable(std::move(table));
@@ -352,7 +353,7 @@ void Window1::showOccurrences(OccurrenceTable table)
         header->resizeSection(c, std::max(widths.value(c), header->sectionSizeHint(c)));
     if (sortColumn >= 0 && sortColumn < model_->columnCount()) {
         sortSection_ = sortColumn;
-        sortOrder_ = Qt::AscendingOrder;
+        sortOrder_ = sortOrder;
     } else {
         sortSection_ = -1;
         sortOrder_ = Qt::AscendingOrder;

@@ -35,6 +35,8 @@ public:
     void setDateCaptions(const QString &from, const QString &to);
     /// Text of the chosen row of the separator choice ("," or ".").
     QString separatorText() const;
+    /// The direction the list is sorted in; a rebuild keeps it.
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
     /// Widens the window to width when it is narrower (never narrows it, never
     /// beyond the screen that shows it).
     void widenTo(int width);

@@ -537,6 +537,39 @@ private slots:
         QCOMPARE(w->listView()->selectionMode(), QAbstractItemView::ExtendedSelection);
     }
 
+    // A rebuild (a column box, the separator) keeps the direction the user
+    // sorted in, also for the line numbers, which come ascending from the import.
+    void rebuildKeepsTheSortDirection_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QStringList>("summaries");
+        QTest::newRow("begin") << 2 << QStringList{"Bravo v", "Charlie v", "alpha v"};
+        QTest::newRow("line no.") << 0 << QStringList{"Bravo v", "alpha v", "Charlie v"};
+    }
+    void rebuildKeepsTheSortDirection()
+    {
+        QFETCH(int, section);
+        QFETCH(QStringList, summaries);
+        Window1::rebuildList = nullptr;
+        QTemporaryDir dir;
+        const QString path = writeFile(dir.filePath("v.ics"), threeEvents("v"));
+        Window1 *w = openWindow();
+        app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+        app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
+        app->openFile(path);
+        const OccurrenceModel &m = w->listModel();
+        clickHeader(w, section);
+        if (section != 0)
+            clickHeader(w, section); // the second click on another column: descending
+        QCOMPARE(columnTexts(m, 5), summaries);
+        child<QComboBox>(w, "PopupMenu1")->setCurrentIndex(1);
+        QCOMPARE(columnTexts(m, 5), summaries);
+        QCOMPARE(w->listView()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        child<QCheckBox>(w, "cbHours")->click();
+        QCOMPARE(columnTexts(m, 5), summaries);
+        QCOMPARE(w->listView()->horizontalHeader()->sortIndicatorSection(), section);
+    }
+
     void headerClickSortsByValue_data()
     {
         QTest::addColumn<int>("section");
