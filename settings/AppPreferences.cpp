@@ -95,8 +95,13 @@ void App::Preferences(const QString &mode)
             }
         }
         if (!error.isEmpty()) {
-            // Start with the defaults and tell the user why.
+            // Start with the defaults and tell the user why. The stored passwords
+            // belong to the settings that could not be read: a later save must
+            // not take the defaults' empty ones for the user's choice.
             SettingsFile::read(SettingsFile::defaultContent(), *this);
+            for (const QString &account : {PasswordAccounts::mysql, PasswordAccounts::ssh})
+                if (!d_->passwordsNotRead.contains(account))
+                    d_->passwordsNotRead << account;
             showMessage(QStringLiteral("The settings file \"%1\" could not be %2 (%3). The program starts "
                                        "with the default settings%4.")
                             .arg(QDir::toNativeSeparators(path),

@@ -240,6 +240,8 @@ TEST_F(Preferences, UnreadableFileGivesDefaultsAMessageAndIsNotOverwrittenAtQuit
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray broken = "0\n1.0.0\n.\n3.2\n\n\n[mysql]\nthis is no value\n";
     writeFile(path, broken);
+    secrets.insert(QStringLiteral("mysql-password"), QStringLiteral("m"));
+    secrets.insert(QStringLiteral("ssh-password"), QStringLiteral("s"));
     auto app = newApp();
     app->Preferences(QStringLiteral("R"));
     ASSERT_EQ(messages.size(), 1);
@@ -255,6 +257,9 @@ TEST_F(Preferences, UnreadableFileGivesDefaultsAMessageAndIsNotOverwrittenAtQuit
     // Saving on purpose (OK in the preferences) does write it.
     app->Preferences(QStringLiteral("S"));
     EXPECT_EQ(readFile(path).split('\n').at(2), ".");
+    // The stored passwords were never read into the defaults: saving keeps them.
+    EXPECT_EQ(secrets.value(QStringLiteral("mysql-password")), QStringLiteral("m"));
+    EXPECT_EQ(secrets.value(QStringLiteral("ssh-password")), QStringLiteral("s"));
 }
 
 TEST_F(Preferences, FileThatCannotBeOpenedIsReportedAndKept)
