@@ -14,13 +14,15 @@ uintptr_t currentBreak() { return uintptr_t(sbrk(0)); }
 
 // The import runs on the UI thread only, whose allocations come from the heap
 // that sbrk grows.
-void adviseHugePagesOnHeap()
+void adviseHugePagesOnHeap(long long bytesComing)
 {
+    if (bytesComing < (32 << 20))
+        return;
     static uintptr_t advisedEnd = [] {
         const uintptr_t start = (currentBreak() + kHuge - 1) & ~(kHuge - 1);
         // The heap grows in large steps, so that most of each step is still
         // untouched when it is advised.
-        mallopt(M_TOP_PAD, 64 << 20);
+        mallopt(M_TOP_PAD, 32 << 20);
         return start;
     }();
     const uintptr_t end = currentBreak() & ~(kHuge - 1);
@@ -30,5 +32,5 @@ void adviseHugePagesOnHeap()
     }
 }
 #else
-void adviseHugePagesOnHeap() {}
+void adviseHugePagesOnHeap(long long) {}
 #endif

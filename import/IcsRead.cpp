@@ -245,11 +245,12 @@ CalendarReadStatus readCalendarStream(QIODevice &in, std::shared_ptr<ParsedCalen
     qsizetype have = 0, pos = 0;
     bool eof = false, started = false, skipLf = false;
     Unfolder unfolder;
-    if (!in.isSequential())
-        unfolder.expectBytes(in.size() - in.pos());
+    const qint64 expected = in.isSequential() ? 0 : in.size() - in.pos();
+    if (expected > 0)
+        unfolder.expectBytes(expected);
     // Moves what is not consumed to the front and reads more after it.
     auto refill = [&]() -> bool {
-        adviseHugePagesOnHeap();
+        adviseHugePagesOnHeap(2 * expected); // the parsed events take about twice the text
         unfolder.own();
         if (pos > 0) {
             std::memmove(buf.data(), buf.data() + pos, size_t(have - pos));

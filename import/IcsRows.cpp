@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -233,8 +234,10 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
     int maxLen[DataColumnCount] = {};
     CellCache dates = dateCells(o.dateStyle);
     // Begin and end cells start with the fixed-style date.
-    CellCache fixedDates = dateCells(DateCellStyle::Fixed);
-    CellCache &beginDates = o.dateStyle == DateCellStyle::Fixed ? dates : fixedDates;
+    std::optional<CellCache> fixedDates;
+    if (o.dateStyle != DateCellStyle::Fixed)
+        fixedDates.emplace(dateCells(DateCellStyle::Fixed));
+    CellCache &beginDates = fixedDates ? *fixedDates : dates;
     auto begin = [&](qint64 wall) {
         const qint64 day = floorDiv(wall, 86400);
         return beginText(beginDates.of(day), int(wall - day * 86400));
@@ -251,7 +254,7 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
             lastEvent = x.event;
         }
         if ((++line & 4095) == 0)
-            adviseHugePagesOnHeap();
+            adviseHugePagesOnHeap(qint64(occ.size()) * 300); // a row takes about 300 bytes
         QStringList row(ncols);
         QString *cell = row.data();
         for (int k = 0; k < ncols; ++k) {
