@@ -3,8 +3,7 @@
 #include "CsvFixture.h"
 
 #include <QDir>
-#include <csignal>
-#include <sys/resource.h>
+#include "tests/common/FileSizeLimit.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -133,15 +132,12 @@ TEST_P(CsvWriteCutShort, ReportedAndOldFileKept)
     }
     std::vector<QStringList> rows(GetParam(), QStringList{QStringLiteral("a cell of some length"), QStringLiteral("2")});
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 512;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const CsvWriteResult r = writeCsv(out, {"A", "B"}, rows, "\"");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    CsvWriteResult r;
+    {
+        FileSizeLimit limit(512);
+        ASSERT_TRUE(limit.ok());
+        r = writeCsv(out, {"A", "B"}, rows, "\"");
+    }
 
     EXPECT_EQ(r.status, CsvWriteResult::WriteFailed);
     EXPECT_EQ(readBytes(out), QByteArray("old"));

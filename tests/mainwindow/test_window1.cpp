@@ -131,6 +131,18 @@ class TestWindow1 : public QObject {
         QCoreApplication::processEvents();
         return w;
     }
+    // The window over the real import, showing three events of March 2024 from
+    // a file in dir.
+    Window1 *openThreeEventsThroughTheImport(const QTemporaryDir &dir)
+    {
+        Window1::rebuildList = nullptr;
+        const QString path = writeFile(dir.filePath("v.ics"), threeEvents("v"));
+        Window1 *w = openWindow();
+        app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+        app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
+        app->openFile(path);
+        return w;
+    }
     template <class T> T *child(Window1 *w, const char *name)
     {
         T *c = w->findChild<T *>(QLatin1String(name));
@@ -422,13 +434,8 @@ private slots:
     void realRebuildAfterViewChanges()
     {
         // Column boxes, the separator and sorting against the real import.
-        Window1::rebuildList = nullptr;
         QTemporaryDir dir;
-        const QString path = writeFile(dir.filePath("v.ics"), threeEvents("v"));
-        Window1 *w = openWindow();
-        app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
-        app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
-        app->openFile(path);
+        Window1 *w = openThreeEventsThroughTheImport(dir);
         const OccurrenceModel &m = w->listModel();
         QCOMPARE(m.rowCount(), 3);
         QCOMPARE(m.columnCount(), 11);
@@ -550,13 +557,8 @@ private slots:
     {
         QFETCH(int, section);
         QFETCH(QStringList, summaries);
-        Window1::rebuildList = nullptr;
         QTemporaryDir dir;
-        const QString path = writeFile(dir.filePath("v.ics"), threeEvents("v"));
-        Window1 *w = openWindow();
-        app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
-        app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
-        app->openFile(path);
+        Window1 *w = openThreeEventsThroughTheImport(dir);
         const OccurrenceModel &m = w->listModel();
         clickHeader(w, section);
         if (section != 0)

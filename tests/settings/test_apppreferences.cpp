@@ -7,8 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
+#include "tests/common/FileSizeLimit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -313,15 +312,11 @@ TEST_F(Preferences, WriteFailingPartWayLeavesTheOldFileWhole)
     for (int i = 0; i < 50; ++i)
         app->MySQLtable << QStringLiteral("column_%1 (varchar(255))").arg(i);
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 512;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    app->Preferences(QStringLiteral("S"));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    {
+        FileSizeLimit limit(512);
+        ASSERT_TRUE(limit.ok());
+        app->Preferences(QStringLiteral("S"));
+    }
 
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(readFile(path), before);
