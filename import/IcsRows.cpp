@@ -128,6 +128,14 @@ private:
     std::vector<QString> m_text;
 };
 
+// Puts text into an empty cell. QString's assignment is a call into the library;
+// a copy and a swap are inline, which counts over millions of cells.
+inline void share(QString &cell, const QString &text)
+{
+    QString copy(text);
+    cell.swap(copy);
+}
+
 inline qint64 floorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : (a - b + 1) / b; }
 
 // Line numbers are the same in every run: written once into blocks that live as
@@ -260,17 +268,17 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
         for (int k = 0; k < ncols; ++k) {
             const int c = cols[k];
             switch (c) {
-            case ColLineNo: cell[k] = lineNumberText(line); break;
-            case ColFromDate: cell[k] = dates.of(floorDiv(x.start, 86400)); break;
-            case ColBegin: cell[k] = begin(x.start); break;
-            case ColToDate: if (x.hasEnd) cell[k] = dates.of(floorDiv(x.end, 86400)); break;
-            case ColEnd: if (x.hasEnd) cell[k] = begin(x.end); break;
-            case ColSummary: cell[k] = ev.summary; break;
-            case ColCategories: cell[k] = ev.categories; break;
-            case ColDescription: cell[k] = ev.description; break;
-            case ColLocation: cell[k] = ev.location; break;
-            case ColAttendees: cell[k] = ev.attendees; break;
-            case ColHours: cell[k] = hours; break;
+            case ColLineNo: share(cell[k], lineNumberText(line)); break;
+            case ColFromDate: share(cell[k], dates.of(floorDiv(x.start, 86400))); break;
+            case ColBegin: share(cell[k], begin(x.start)); break;
+            case ColToDate: if (x.hasEnd) share(cell[k], dates.of(floorDiv(x.end, 86400))); break;
+            case ColEnd: if (x.hasEnd) share(cell[k], begin(x.end)); break;
+            case ColSummary: share(cell[k], ev.summary); break;
+            case ColCategories: share(cell[k], ev.categories); break;
+            case ColDescription: share(cell[k], ev.description); break;
+            case ColLocation: share(cell[k], ev.location); break;
+            case ColAttendees: share(cell[k], ev.attendees); break;
+            case ColHours: share(cell[k], hours); break;
             }
             const int len = int(cell[k].size());
             if (len > maxLen[c])
