@@ -159,6 +159,10 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
             else
                 exact.push_back(clock.toLocal(x));
         }
+        // A series of dates lasts whole calendar days in every copy, also over a
+        // change to or from daylight saving time.
+        const bool wholeDays = ev.start.isDate && ev.end.present && ev.end.isDate;
+        const qint64 nominal = ev.end.wall - ev.start.wall;
         const size_t before = out.size();
         for (const qint64 w : starts) {
             // A date alone excludes that day of the series' own calendar.
@@ -172,7 +176,7 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
                 continue;
             o.start = s;
             if (o.hasEnd)
-                o.end = localZone->utcToWall(utc + duration);
+                o.end = wholeDays ? s + nominal : localZone->utcToWall(utc + duration);
             out.push_back(o);
         }
         const size_t added = out.size() - before;

@@ -502,9 +502,15 @@ void CalendarLineParser::finish()
             EventTime e = m_ev.start;
             e.wall += days * 86400;
             if (secs != 0) {
-                // The time part is exact time, the days are calendar days.
-                e.wall = e.zone ? e.zone->utcToWall(e.zone->wallToUtc(e.wall) + secs)
-                                : e.wall + secs;
+                // The time part is exact time, the days are calendar days. A
+                // floating time is taken in the computer's zone, as it is shown.
+                std::shared_ptr<const ZoneTable> local;
+                const ZoneTable *zone = e.zone;
+                if (!zone && !e.isDate) {
+                    local = ZoneTable::local();
+                    zone = local.get();
+                }
+                e.wall = zone ? zone->utcToWall(zone->wallToUtc(e.wall) + secs) : e.wall + secs;
             }
             m_ev.end = e;
         }

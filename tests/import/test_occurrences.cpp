@@ -122,6 +122,29 @@ TEST(Duration, GivesTheEndWhenThereIsNoDtend)
     EXPECT_EQ(t.rows[4][ColHours], "1.00");
 }
 
+// Berlin changes to summer time in the night to 31 March 2024 (02:00 -> 03:00).
+TEST(Duration, OverTheChangeToSummerTime)
+{
+    ScopedTz tz("Europe/Berlin");
+    const OccurrenceTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:20240331T013000", "DURATION:PT2H", "SUMMARY:floating",
+             "END:VEVENT", "BEGIN:VEVENT", "DTSTART;TZID=Europe/Berlin:20240331T013000",
+             "DURATION:PT2H", "SUMMARY:zoned", "END:VEVENT", "BEGIN:VEVENT",
+             "DTSTART;VALUE=DATE:20240323", "DTEND;VALUE=DATE:20240324",
+             "RRULE:FREQ=WEEKLY;COUNT=2", "SUMMARY:all day", "END:VEVENT"}),
+        QDate(2024, 3, 1), QDate(2024, 3, 31));
+    ASSERT_EQ(t.rows.size(), 4u);
+    // Two hours of time: the clock shows 04:30 at the end.
+    for (int i : {0, 1}) {
+        EXPECT_EQ(t.rows[i][ColEnd], "2024-03-31 04:30") << i;
+        EXPECT_EQ(t.rows[i][ColHours], "2.00") << i;
+    }
+    // A day of the calendar, in every copy of the series.
+    EXPECT_EQ(t.rows[2][ColEnd], "2024-03-24 12:00");
+    EXPECT_EQ(t.rows[3][ColEnd], "2024-03-31 12:00");
+    EXPECT_EQ(t.rows[3][ColToDate], "2024-03-31");
+}
+
 TEST(Exdate, ExcludedOccurrencesAreNotListed)
 {
     const OccurrenceTable t = tableOf(
