@@ -1,4 +1,5 @@
 #include "mainwindow/Window1.h"
+#include "app/Pictures.h"
 
 #include "app/MenuBar1.h"
 
@@ -210,7 +211,7 @@ void Window1::CreateControls()
     imgBtnRenumber = new QToolButton(content_);
     imgBtnRenumber->setObjectName(QStringLiteral("imgBtnRenumber"));
     imgBtnRenumber->setGeometry(kRenumberRect);
-    imgBtnRenumber->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    imgBtnRenumber->setIcon(QIcon(Pictures::Reload()));
     imgBtnRenumber->setIconSize(kRenumberRect.size());
     imgBtnRenumber->setAutoRaise(true);
     imgBtnRenumber->setFocusPolicy(Qt::NoFocus);

@@ -7,6 +7,7 @@
 #include "import/DateText.h"
 #include "mainwindow/OccurrenceModel.h"
 #include "mainwindow/Window1.h"
+#include "app/Pictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -340,6 +341,10 @@ private slots:
         QCOMPARE(child<QLabel>(w, "Label1")->text(), QStringLiteral("T:App.ltWin1Label1"));
         QCOMPARE(child<QLabel>(w, "Label2")->text(), QStringLiteral("T:App.ltPanelTab0CTDate"));
         QCOMPARE(child<QToolButton>(w, "imgBtnRenumber")->toolTip(), QStringLiteral("T:App.ltWin1Tooltip1"));
+        // The renumber button shows the program's own picture.
+        const QImage shown = child<QToolButton>(w, "imgBtnRenumber")->icon().pixmap(QSize(14, 16)).toImage();
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
+                 Pictures::Reload().toImage().convertToFormat(QImage::Format_ARGB32));
         // Fixed texts never come from the table.
         QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
         QCOMPARE(child<QComboBox>(w, "PopupMenu1")->itemText(0), QStringLiteral(","));
