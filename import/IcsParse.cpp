@@ -8,22 +8,95 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
-// Case-insensitive equality with an upper-case ASCII literal.
+// An upper-case ASCII literal as a template argument, so that its lower-case
+// form and the mask of its letters are known when compiling.
 template <size_t N>
-inline bool is(QByteArrayView a, const char (&lit)[N])
+struct Upper {
+    char s[N];
+    consteval Upper(const char (&x)[N])
+    {
+        for (size_t i = 0; i < N; ++i)
+            s[i] = x[i];
+    }
+    static constexpr size_t size = N - 1;
+    // The bytes [off, off + len) as a little-endian word: lowered, or 0x20 where
+    // a letter stands. A byte ORed with 0x20 equals a lower-case letter exactly
+    // when it is that letter in either case.
+    constexpr quint64 word(size_t off, size_t len, bool mask) const
+    {
+        quint64 w = 0;
+        for (size_t k = 0; k < len; ++k) {
+            const char c = s[off + k];
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            const unsigned char b = mask ? (letter ? 0x20 : 0) : (letter ? (c | 0x20) : c);
+            w |= quint64(b) << (8 * k);
+        }
+        return w;
+    }
+};
+
+template <size_t Len>
+inline quint64 loadWord(const char *p)
 {
-    if (a.size() != qsizetype(N - 1))
+    if constexpr (Len == 8) {
+        quint64 v;
+        std::memcpy(&v, p, 8);
+        return v;
+    } else if constexpr (Len == 4) {
+        quint32 v;
+        std::memcpy(&v, p, 4);
+        return v;
+    } else if constexpr (Len == 2) {
+        quint16 v;
+        std::memcpy(&v, p, 2);
+        return v;
+    } else {
+        return uchar(p[0]);
+    }
+}
+
+template <Upper L, size_t Off, size_t Len>
+inline bool sameWord(const char *p)
+{
+    constexpr quint64 mask = L.word(Off, Len, true), lower = L.word(Off, Len, false);
+    return (loadWord<Len>(p + Off) | mask) == lower;
+}
+
+// Case-insensitive equality with an upper-case ASCII literal, a word at a time
+// (two words that may overlap).
+template <Upper L>
+inline bool is(QByteArrayView a)
+{
+    constexpr size_t n = L.size;
+    static_assert(n >= 1 && n <= 16);
+    if (a.size() != qsizetype(n))
         return false;
-    for (size_t i = 0; i < N - 1; ++i)
-        if (lowerAscii(a[qsizetype(i)]) != lowerAscii(lit[i]))
-            return false;
-    return true;
+    const char *p = a.data();
+    if constexpr (std::endian::native != std::endian::little) {
+        for (size_t i = 0; i < n; ++i)
+            if (lowerAscii(p[i]) != lowerAscii(L.s[i]))
+                return false;
+        return true;
+    } else if constexpr (n >= 8) {
+        return sameWord<L, 0, 8>(p) && sameWord<L, n - 8, 8>(p);
+    } else if constexpr (n >= 4) {
+        return sameWord<L, 0, 4>(p) && sameWord<L, n - 4, 4>(p);
+    } else if constexpr (n >= 2) {
+        return sameWord<L, 0, 2>(p) && sameWord<L, n - 2, 2>(p);
+    } else {
+        return sameWord<L, 0, 1>(p);
+    }
 }
 
 inline bool isSpace(char c)
@@ -41,26 +114,56 @@ QByteArrayView trimmed(QByteArrayView v)
     return v.sliced(b, e - b);
 }
 
+// The properties the import reads.
+enum class Prop : unsigned char {
+    Other, Uid, DtEnd, RRule, ExDate, DtStart, Summary, Location, Attendee, Duration,
+    Categories, Description, RecurrenceId
+};
+
 struct Property {
-    QByteArrayView name;   // up to the first ";" or ":"
+    Prop which = Prop::Other;
     QByteArrayView params; // from the first ";" up to the value's ":", or empty
     QByteArrayView value;  // after the first ":" outside quotes
 };
 
-// The properties the import reads, by their name's length and spelling.
-bool isReadProperty(QByteArrayView name)
+// A property's name, by its length and spelling.
+Prop readProperty(QByteArrayView name)
 {
     switch (name.size()) {
-    case 3: return is(name, "UID");
-    case 5: return is(name, "DTEND") || is(name, "RRULE");
-    case 6: return is(name, "EXDATE");
-    case 7: return is(name, "DTSTART") || is(name, "SUMMARY");
-    case 8: return is(name, "LOCATION") || is(name, "ATTENDEE") || is(name, "DURATION");
-    case 10: return is(name, "CATEGORIES");
-    case 11: return is(name, "DESCRIPTION");
-    case 13: return is(name, "RECURRENCE-ID");
-    default: return false;
+    case 3: return is<"UID">(name) ? Prop::Uid : Prop::Other;
+    case 5: return is<"DTEND">(name) ? Prop::DtEnd : is<"RRULE">(name) ? Prop::RRule : Prop::Other;
+    case 6: return is<"EXDATE">(name) ? Prop::ExDate : Prop::Other;
+    case 7: return is<"DTSTART">(name) ? Prop::DtStart : is<"SUMMARY">(name) ? Prop::Summary : Prop::Other;
+    case 8:
+        return is<"LOCATION">(name) ? Prop::Location
+             : is<"ATTENDEE">(name) ? Prop::Attendee
+             : is<"DURATION">(name) ? Prop::Duration
+                                    : Prop::Other;
+    case 10: return is<"CATEGORIES">(name) ? Prop::Categories : Prop::Other;
+    case 11: return is<"DESCRIPTION">(name) ? Prop::Description : Prop::Other;
+    case 13: return is<"RECURRENCE-ID">(name) ? Prop::RecurrenceId : Prop::Other;
+    default: return Prop::Other;
     }
+}
+
+// The first ";" or ":" in the line, or its end.
+inline qsizetype nameEnd(const char *d, qsizetype n)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Names are short: the first sixteen bytes mostly hold the end.
+    if (n >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
+        const unsigned m = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')), _mm_cmpeq_epi8(v, _mm_set1_epi8(':')))));
+        if (m)
+            return qsizetype(std::countr_zero(m));
+        i = 16;
+    }
+#endif
+    while (i < n && d[i] != ';' && d[i] != ':')
+        ++i;
+    return i;
 }
 
 // A property line is its name up to the first ";" or ":", its parameters, whose
@@ -71,13 +174,11 @@ bool splitProperty(QByteArrayView line, Property &p)
 {
     const qsizetype n = line.size();
     const char *d = line.data();
-    qsizetype i = 0;
-    while (i < n && d[i] != ';' && d[i] != ':')
-        ++i;
+    qsizetype i = nameEnd(d, n);
     if (i == n)
         return false;
-    p.name = line.first(i);
-    if (!isReadProperty(p.name))
+    p.which = readProperty(line.first(i));
+    if (p.which == Prop::Other)
         return false;
     const qsizetype ps = i;
     if (d[i] == ';') {
@@ -145,15 +246,13 @@ void forEachParam(QByteArrayView params, F f)
     }
 }
 
-QByteArrayView paramValue(QByteArrayView params, QByteArrayView wanted)
+template <Upper Wanted>
+QByteArrayView paramValue(QByteArrayView params)
 {
     QByteArrayView result;
     bool found = false;
     forEachParam(params, [&](QByteArrayView k, QByteArrayView v) {
-        if (!found && k.size() == wanted.size()) {
-            for (qsizetype i = 0; i < k.size(); ++i)
-                if (lowerAscii(k[i]) != lowerAscii(wanted[i]))
-                    return;
+        if (!found && is<Wanted>(k)) {
             result = v;
             found = true;
         }
@@ -166,10 +265,10 @@ QByteArrayView paramValue(QByteArrayView params, QByteArrayView wanted)
 bool isMissingValue(QByteArrayView value)
 {
     const qsizetype colon = value.indexOf(':');
-    return is(colon < 0 ? value : value.first(colon), "MISSING VALUE");
+    return is<"MISSING VALUE">(colon < 0 ? value : value.first(colon));
 }
 
-enum class TextKind { SummaryOrDescription, Location, Categories };
+enum class TextKind { Plain, SummaryOrDescription, Location, Categories };
 
 // Resolves the text escapes of a value. "\\", "\;" and "\," become their
 // characters. In a summary or description "\n" becomes "<br>" and "\r" is
@@ -237,6 +336,177 @@ QString unescapeText(QByteArrayView v, TextKind kind, QByteArray &scratch)
         }
     }
     return QString::fromUtf8(out, w);
+}
+
+// The number of backslashes in [s, end).
+qsizetype countBackslashes(const uchar *s, const uchar *end)
+{
+    qsizetype count = 0;
+#if defined(__SSE2__)
+    const __m128i bs = _mm_set1_epi8('\\');
+    for (; end - s >= 16; s += 16)
+        count += std::popcount(unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s)), bs))));
+#endif
+    for (; s < end; ++s)
+        count += *s == '\\';
+    return count;
+}
+
+// What unescapeText() and QString::fromUtf8 do together, in one pass straight
+// into UTF-16. Returns false, having written part of the text, when the bytes
+// are not well-formed UTF-8 or the text starts with U+FEFF (which
+// QString::fromUtf8 drops): those take the general way. dst has room for the
+// bytes left plus two per backslash left, so that sixteen bytes may always be
+// widened at once.
+template <TextKind Kind>
+bool decodeInto(const uchar *s, const uchar *const end, char16_t *const begin, qsizetype &written)
+{
+    char16_t *dst = begin;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bs = _mm_set1_epi8('\\');
+#endif
+    while (s < end) {
+        // A run of ASCII without escapes.
+#if defined(__SSE2__)
+        bool stopped = false;
+        while (end - s >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+            unsigned stop = unsigned(_mm_movemask_epi8(v));
+            if constexpr (Kind != TextKind::Plain)
+                stop |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bs)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8), _mm_unpackhi_epi8(v, zero));
+            if (stop) {
+                const unsigned k = unsigned(std::countr_zero(stop));
+                s += k;
+                dst += k;
+                stopped = true;
+                break;
+            }
+            s += 16;
+            dst += 16;
+        }
+        if (!stopped)
+#endif
+            while (s < end && *s < 0x80 && (Kind == TextKind::Plain || *s != '\\'))
+                *dst++ = char16_t(*s++);
+        if (s == end)
+            break;
+        const uchar c = *s;
+        if (Kind != TextKind::Plain && c == '\\') {
+            if (s + 1 == end) {
+                if constexpr (Kind == TextKind::Categories)
+                    *dst++ = u'\\';
+                break;
+            }
+            const uchar e = s[1];
+            s += 2;
+            switch (e) {
+            case '\\':
+            case ';':
+            case ',':
+                *dst++ = char16_t(e);
+                break;
+            case 'n':
+            case 'N':
+                if constexpr (Kind == TextKind::SummaryOrDescription) {
+                    dst[0] = u'<', dst[1] = u'b', dst[2] = u'r', dst[3] = u'>';
+                    dst += 4;
+                } else if constexpr (Kind == TextKind::Location) {
+                    dst[0] = u',', dst[1] = u' ';
+                    dst += 2;
+                } else {
+                    dst[0] = u'\\', dst[1] = char16_t(e);
+                    dst += 2;
+                }
+                break;
+            case 'r':
+                if constexpr (Kind == TextKind::Location) {
+                    dst[0] = u',', dst[1] = u' ';
+                    dst += 2;
+                } else if constexpr (Kind == TextKind::Categories) {
+                    dst[0] = u'\\', dst[1] = u'r';
+                    dst += 2;
+                }
+                break;
+            default:
+                if constexpr (Kind == TextKind::Categories)
+                    *dst++ = u'\\';
+                if (e < 0x80)
+                    *dst++ = char16_t(e);
+                else
+                    --s; // the character after the backslash is read as usual
+                break;
+            }
+            continue;
+        }
+        // A character of two to four bytes, checked as isValidUtf8() does.
+        int len;
+        char32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - s < len)
+            return false;
+        for (int k = 1; k < len; ++k) {
+            const uchar cc = s[k];
+            if ((cc & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))
+            || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        if (cp == 0xFEFF && dst == begin)
+            return false;
+        s += len;
+        if (cp >= 0x10000) {
+            dst[0] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            dst[1] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            dst += 2;
+        } else {
+            *dst++ = char16_t(cp);
+        }
+    }
+    written = dst - begin;
+    return true;
+}
+
+// A value as text: unescapeText() of the kind (none for Plain), then
+// QString::fromUtf8, with the same result.
+QString decodeText(QByteArrayView v, TextKind kind, QByteArray &scratch)
+{
+    const qsizetype n = v.size();
+    if (n == 0)
+        return QString::fromUtf8(v); // null or not, as the view
+    const auto *s = reinterpret_cast<const uchar *>(v.data());
+    // Only "\n" in a summary or description grows: two bytes become "<br>".
+    const qsizetype room = kind == TextKind::SummaryOrDescription ? n + 2 * countBackslashes(s, s + n) : n;
+    QString out(room, Qt::Uninitialized);
+    auto *dst = reinterpret_cast<char16_t *>(out.data());
+    qsizetype written = 0;
+    bool ok = false;
+    switch (kind) {
+    case TextKind::Plain: ok = decodeInto<TextKind::Plain>(s, s + n, dst, written); break;
+    case TextKind::SummaryOrDescription: ok = decodeInto<TextKind::SummaryOrDescription>(s, s + n, dst, written); break;
+    case TextKind::Location: ok = decodeInto<TextKind::Location>(s, s + n, dst, written); break;
+    case TextKind::Categories: ok = decodeInto<TextKind::Categories>(s, s + n, dst, written); break;
+    }
+    if (!ok)
+        return kind == TextKind::Plain ? QString::fromUtf8(v) : unescapeText(v, kind, scratch);
+    out.truncate(written);
+    return out;
 }
 
 inline bool digits(QByteArrayView v, qsizetype from, qsizetype len, int &out)
@@ -317,7 +587,7 @@ bool CalendarLineParser::dateValue(QByteArrayView raw, QByteArrayView params, Ev
         if (utc)
             out.zone = ZoneTable::utc().get();
         else if (!params.isEmpty()) {
-            const QByteArrayView tzid = paramValue(params, "TZID");
+            const QByteArrayView tzid = paramValue<"TZID">(params);
             if (!tzid.isEmpty())
                 out.zone = zone(tzid);
         }
@@ -335,11 +605,11 @@ void CalendarLineParser::attendee(QByteArrayView params)
     const size_t own = m_attendees.size();
     auto add = [this](QByteArrayView v) { m_attendees.append(v.data(), size_t(v.size())); };
     forEachParam(params, [&](QByteArrayView k, QByteArrayView v) {
-        if (is(k, "CN")) {
+        if (is<"CN">(k)) {
             if (m_attendees.size() > own)
                 m_attendees.append(", ");
             add(v);
-        } else if (is(k, "EMAIL")) {
+        } else if (is<"EMAIL">(k)) {
             m_attendees.append(" (");
             add(v);
             m_attendees.push_back(')');
@@ -415,79 +685,68 @@ void CalendarLineParser::property(QByteArrayView line)
     Property p;
     if (!splitProperty(line, p))
         return;
-    const QByteArrayView name = p.name;
-    switch (name.size()) {
-    case 3:
-        if (is(name, "UID"))
-            m_ev.uid = QString::fromUtf8(p.value);
+    switch (p.which) {
+    case Prop::Uid:
+        m_ev.uid = decodeText(p.value, TextKind::Plain, m_scratch);
         return;
-    case 5:
-        if (is(name, "DTEND")) {
-            if (!dateValue(p.value, p.params, m_ev.end))
-                m_bad = true;
-        } else if (is(name, "RRULE")) {
-            m_ev.rrule = QString::fromUtf8(trimmed(p.value));
-            m_ev.hasRrule = true;
-        }
+    case Prop::DtEnd:
+        if (!dateValue(p.value, p.params, m_ev.end))
+            m_bad = true;
         return;
-    case 6:
-        if (is(name, "EXDATE")) {
-            QByteArrayView rest = p.value;
-            while (true) {
-                const qsizetype comma = rest.indexOf(',');
-                const QByteArrayView one = comma < 0 ? rest : rest.first(comma);
-                if (!trimmed(one).isEmpty()) {
-                    EventTime t;
-                    if (dateValue(one, p.params, t))
-                        m_ev.exdates.push_back(t);
-                    else
-                        m_bad = true;
-                }
-                if (comma < 0)
-                    break;
-                rest = rest.sliced(comma + 1);
+    case Prop::RRule:
+        m_ev.rrule = QString::fromUtf8(trimmed(p.value));
+        m_ev.hasRrule = true;
+        return;
+    case Prop::ExDate: {
+        QByteArrayView rest = p.value;
+        while (true) {
+            const qsizetype comma = rest.indexOf(',');
+            const QByteArrayView one = comma < 0 ? rest : rest.first(comma);
+            if (!trimmed(one).isEmpty()) {
+                EventTime t;
+                if (dateValue(one, p.params, t))
+                    m_ev.exdates.push_back(t);
+                else
+                    m_bad = true;
             }
+            if (comma < 0)
+                break;
+            rest = rest.sliced(comma + 1);
         }
         return;
-    case 7:
-        if (is(name, "DTSTART")) {
-            if (!dateValue(p.value, p.params, m_ev.start))
-                m_bad = true;
-        } else if (is(name, "SUMMARY")) {
-            if (!isMissingValue(p.value))
-                m_ev.summary = unescapeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch);
-        }
+    }
+    case Prop::DtStart:
+        if (!dateValue(p.value, p.params, m_ev.start))
+            m_bad = true;
         return;
-    case 8:
-        if (is(name, "LOCATION")) {
-            if (!isMissingValue(p.value))
-                m_ev.location = unescapeText(p.value, TextKind::Location, m_scratch);
-        } else if (is(name, "ATTENDEE")) {
-            attendee(p.params);
-        } else if (is(name, "DURATION")) {
-            m_duration = p.value.toByteArray(); // the line goes, the block stays
-            m_hasDuration = true;
-        }
+    case Prop::Summary:
+        if (!isMissingValue(p.value))
+            m_ev.summary = decodeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch);
         return;
-    case 10:
-        if (is(name, "CATEGORIES")) {
-            if (!isMissingValue(p.value))
-                m_ev.categories = unescapeText(p.value, TextKind::Categories, m_scratch);
-        }
+    case Prop::Location:
+        if (!isMissingValue(p.value))
+            m_ev.location = decodeText(p.value, TextKind::Location, m_scratch);
         return;
-    case 11:
-        if (is(name, "DESCRIPTION")) {
-            if (!isMissingValue(p.value))
-                m_ev.description = unescapeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch);
-        }
+    case Prop::Attendee:
+        attendee(p.params);
         return;
-    case 13:
-        if (is(name, "RECURRENCE-ID")) {
-            if (!dateValue(p.value, p.params, m_ev.recurrenceId))
-                m_bad = true;
-        }
+    case Prop::Duration:
+        m_duration = p.value.toByteArray(); // the line goes, the block stays
+        m_hasDuration = true;
         return;
-    default:
+    case Prop::Categories:
+        if (!isMissingValue(p.value))
+            m_ev.categories = decodeText(p.value, TextKind::Categories, m_scratch);
+        return;
+    case Prop::Description:
+        if (!isMissingValue(p.value))
+            m_ev.description = decodeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch);
+        return;
+    case Prop::RecurrenceId:
+        if (!dateValue(p.value, p.params, m_ev.recurrenceId))
+            m_bad = true;
+        return;
+    case Prop::Other:
         return;
     }
 }
@@ -533,7 +792,7 @@ CalendarLineParser::CalendarLineParser() : m_cal(std::make_shared<ParsedCalendar
 void CalendarLineParser::line(QByteArrayView line)
 {
     ++m_lineNo;
-    if (line.size() == 12 && is(line, "BEGIN:VEVENT")) {
+    if (line.size() == 12 && is<"BEGIN:VEVENT">(line)) {
         m_ev = CalendarEvent();
         m_ev.line = m_lineNo;
         m_bad = false;
@@ -541,13 +800,13 @@ void CalendarLineParser::line(QByteArrayView line)
         m_hasAttendees = false;
         m_attendees.clear();
         m_inEvent = m_outsideAlarm = true;
-    } else if (line.size() == 12 && is(line, "BEGIN:VALARM")) {
+    } else if (line.size() == 12 && is<"BEGIN:VALARM">(line)) {
         m_outsideAlarm = false;
-    } else if (line.size() == 10 && is(line, "END:VALARM")) {
+    } else if (line.size() == 10 && is<"END:VALARM">(line)) {
         m_outsideAlarm = true;
     } else if (!m_inEvent || !m_outsideAlarm) {
         return;
-    } else if (line.size() == 10 && is(line, "END:VEVENT")) {
+    } else if (line.size() == 10 && is<"END:VEVENT">(line)) {
         m_inEvent = false;
         finish();
     } else {

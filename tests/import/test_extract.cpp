@@ -98,6 +98,29 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"LOCATION:Main St 1\\nSpringfield\\rUSA", nullptr, "Main St 1, Springfield, USA",
                  nullptr, nullptr, nullptr},
         TextCase{"CATEGORIES:A\\,B,C", nullptr, nullptr, nullptr, "A,B,C", nullptr},
+        // Escapes and characters of several bytes side by side; a run of ASCII
+        // longer than sixteen bytes before and after them.
+        TextCase{"SUMMARY:\\,Caf\xC3\xA9\\;\xE2\x82\xAC\\\\", ",Caf\xC3\xA9;\xE2\x82\xAC\\", nullptr,
+                 nullptr, nullptr, nullptr},
+        TextCase{"DESCRIPTION:more than sixteen bytes, then M\xC3\xBCnster\\n\xF0\x9F\x8E\x82 and "
+                 "more than sixteen bytes\\N",
+                 nullptr, nullptr,
+                 "more than sixteen bytes, then M\xC3\xBCnster<br>\xF0\x9F\x8E\x82 and more than "
+                 "sixteen bytes<br>",
+                 nullptr, nullptr},
+        TextCase{"LOCATION:Stra\xC3\x9F" "e 1\\n\\rK\xC3\xB6ln\\", nullptr, "Stra\xC3\x9F" "e 1, , K\xC3\xB6ln",
+                 nullptr, nullptr, nullptr},
+        // A backslash before a character of several bytes: dropped, or kept in categories.
+        TextCase{"SUMMARY:\\\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", nullptr, nullptr, nullptr, nullptr},
+        TextCase{"CATEGORIES:\\\xC3\xA9t\xC3\xA9,\\x\\n\\", nullptr, nullptr, nullptr,
+                 "\\\xC3\xA9t\xC3\xA9,\\x\\n\\", nullptr},
+        // A byte-order mark opening a value is dropped, elsewhere kept.
+        TextCase{"SUMMARY:\xEF\xBB\xBFPlan", "Plan", nullptr, nullptr, nullptr, nullptr},
+        TextCase{"SUMMARY:\\,\xEF\xBB\xBFPlan", ",\xEF\xBB\xBFPlan", nullptr, nullptr, nullptr, nullptr},
+        TextCase{"UID:\xEF\xBB\xBF" "abc", nullptr, nullptr, nullptr, nullptr, "abc"},
+        // Bytes that are no UTF-8 become replacement characters.
+        TextCase{"SUMMARY:caf\xC3 ok, \xE2\x82\\n", "caf\xEF\xBF\xBD ok, \xEF\xBF\xBD\xEF\xBF\xBD<br>", nullptr, nullptr,
+                 nullptr, nullptr},
         // "missing value" leaves the earlier value.
         TextCase{"SUMMARY:missing value", "before", nullptr, nullptr, nullptr, nullptr},
         TextCase{"SUMMARY:Missing Value: and more", "before", nullptr, nullptr, nullptr, nullptr},
