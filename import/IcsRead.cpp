@@ -77,34 +77,39 @@ void unfoldCalendarBytes(QByteArray &text)
 bool isValidUtf8(const char *data, qsizetype size)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(data);
-    qsizetype i = 0;
-    while (i < size) {
-        // Runs of ASCII, sixteen or eight bytes at a time.
+    const auto *const end = s + size;
+    while (s < end) {
+        // Runs of ASCII sixteen bytes at a time, then straight to the first
+        // byte of 0x80 or more.
 #if defined(__SSE2__)
-        while (i + 16 <= size
-               && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i))) == 0)
-            i += 16;
-#endif
-        while (i + 8 <= size) {
-            quint64 v;
-            std::memcpy(&v, s + i, 8);
-            if (v & 0x8080808080808080ULL)
+        bool found = false;
+        while (end - s >= 16) {
+            const unsigned high = unsigned(
+                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s))));
+            if (high) {
+                s += __builtin_ctz(high);
+                found = true;
                 break;
-            i += 8;
+            }
+            s += 16;
         }
-        if (i >= size)
+        if (!found)
+#endif
+            while (s < end && *s < 0x80)
+                ++s;
+        if (s == end)
             break;
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
+        const unsigned char c = *s;
+        if (c >= 0xC2 && c <= 0xDF) {
+            // The most frequent case in European text.
+            if (end - s < 2 || (s[1] & 0xC0) != 0x80)
+                return false;
+            s += 2;
             continue;
         }
         int len;
         unsigned cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
+        if (c >= 0xE0 && c <= 0xEF) {
             len = 3;
             cp = c & 0x0F;
         } else if (c >= 0xF0 && c <= 0xF4) {
@@ -113,10 +118,10 @@ bool isValidUtf8(const char *data, qsizetype size)
         } else {
             return false;
         }
-        if (i + len > size)
+        if (end - s < len)
             return false;
         for (int k = 1; k < len; ++k) {
-            const unsigned char cc = s[i + k];
+            const unsigned char cc = s[k];
             if ((cc & 0xC0) != 0x80)
                 return false;
             cp = (cp << 6) | (cc & 0x3F);
@@ -124,7 +129,7 @@ bool isValidUtf8(const char *data, qsizetype size)
         if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))
             || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
             return false;
-        i += len;
+        s += len;
     }
     return true;
 }

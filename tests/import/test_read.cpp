@@ -45,11 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Utf8, AcceptsWellFormedAndRefusesBroken)
 {
-    const QByteArray good = "plain ascii \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\x82 longer ascii tail";
+    const QByteArray good = "plain ascii \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\x82 longer ascii tail, "
+                            "then sixteen bytes \xC3\xA9\xC3\xA9 \xF4\x8F\xBF\xBF";
     EXPECT_TRUE(isValidUtf8(good.constData(), good.size()));
     for (const QByteArray &bad : {QByteArray("\xC3"), QByteArray("abc\xFF"), QByteArray("\xC0\xAF"),
                                   QByteArray("\xED\xA0\x80"), QByteArray("\xF4\x90\x80\x80"),
-                                  QByteArray("abcdefgh\xE2\x82")})
+                                  QByteArray("abcdefgh\xE2\x82"),
+                                  QByteArray("more than sixteen ASCII bytes \xC3("),
+                                  QByteArray("\xC3\xA9 and more than sixteen bytes \xE0\x9F\xBF")})
         EXPECT_FALSE(isValidUtf8(bad.constData(), bad.size())) << bad.toHex().constData();
 }
 
