@@ -211,6 +211,25 @@ bool splitProperty(QByteArrayView line, Property &p)
     return true;
 }
 
+// The first byte in [i, n) of d that is a or b, or n. Parameter lists are
+// short, so this stays inline where memchr would be a call per parameter.
+inline qsizetype findEither(const char *d, qsizetype i, qsizetype n, char a, char b)
+{
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+    for (; n - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const unsigned m = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
+        if (m)
+            return i + std::countr_zero(m);
+    }
+#endif
+    while (i < n && d[i] != a && d[i] != b)
+        ++i;
+    return i;
+}
+
 // Calls f(key, value) for each parameter; quotes around a value removed.
 template <typename F>
 void forEachParam(QByteArrayView params, F f)
@@ -225,16 +244,14 @@ void forEachParam(QByteArrayView params, F f)
         }
         const qsizetype start = i;
         qsizetype eq = -1;
-        while (i < n && d[i] != ';' && d[i] != '=')
-            ++i;
+        i = findEither(d, i, n, ';', '=');
         if (i < n && d[i] == '=') {
             eq = i++;
             if (i < n && d[i] == '"') {
-                const char *close = static_cast<const char *>(std::memchr(d + i + 1, '"', size_t(n - i - 1)));
-                i = close ? close - d + 1 : n;
+                const qsizetype close = findEither(d, i + 1, n, '"', '"');
+                i = close < n ? close + 1 : n;
             }
-            const char *semi = i < n ? static_cast<const char *>(std::memchr(d + i, ';', size_t(n - i))) : nullptr;
-            i = semi ? semi - d : n;
+            i = findEither(d, i, n, ';', ';');
         }
         QByteArrayView key = params.sliced(start, (eq < 0 ? i : eq) - start);
         QByteArrayView val = eq < 0 ? QByteArrayView() : params.sliced(eq + 1, i - eq - 1);
@@ -344,13 +361,62 @@ qsizetype countBackslashes(const uchar *s, const uchar *end)
     qsizetype count = 0;
 #if defined(__SSE2__)
     const __m128i bs = _mm_set1_epi8('\\');
-    for (; end - s >= 16; s += 16)
-        count += std::popcount(unsigned(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s)), bs))));
+    if (end - s >= 16) {
+        for (; end - s >= 16; s += 16)
+            count += std::popcount(unsigned(_mm_movemask_epi8(
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s)), bs))));
+        // The rest in one load that ends at the end, without the bytes counted.
+        const qsizetype rest = end - s;
+        const unsigned m = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(end - 16)), bs)));
+        return count + std::popcount(m >> (16 - rest));
+    }
 #endif
     for (; s < end; ++s)
         count += *s == '\\';
     return count;
+}
+
+// Copies the run of ASCII bytes at s, up to the first backslash if
+// stopAtBackslash, widened to UTF-16; s and dst end after it. dst has room for
+// at least the bytes left: sixteen, then eight bytes are widened at once and
+// the part after the run is written over.
+template <bool stopAtBackslash>
+inline void copyPlainRun(const uchar *&s, const uchar *const end, char16_t *&dst)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bs = _mm_set1_epi8('\\');
+    auto stops = [&](__m128i v) {
+        unsigned m = unsigned(_mm_movemask_epi8(v));
+        if constexpr (stopAtBackslash)
+            m |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bs)));
+        return m;
+    };
+    while (end - s >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        const unsigned stop = stops(v);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8), _mm_unpackhi_epi8(v, zero));
+        const unsigned k = stop ? unsigned(std::countr_zero(stop)) : 16;
+        s += k;
+        dst += k;
+        if (stop)
+            return;
+    }
+    if (end - s >= 8) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s));
+        const unsigned stop = stops(v); // the upper eight bytes are zero
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(v, zero));
+        const unsigned k = stop ? unsigned(std::countr_zero(stop)) : 8;
+        s += k;
+        dst += k;
+        if (stop)
+            return;
+    }
+#endif
+    while (s < end && *s < 0x80 && (!stopAtBackslash || *s != '\\'))
+        *dst++ = char16_t(*s++);
 }
 
 // What unescapeText() and QString::fromUtf8 do together, in one pass straight
@@ -363,35 +429,8 @@ template <TextKind Kind>
 bool decodeInto(const uchar *s, const uchar *const end, char16_t *const begin, qsizetype &written)
 {
     char16_t *dst = begin;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i bs = _mm_set1_epi8('\\');
-#endif
     while (s < end) {
-        // A run of ASCII without escapes.
-#if defined(__SSE2__)
-        bool stopped = false;
-        while (end - s >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-            unsigned stop = unsigned(_mm_movemask_epi8(v));
-            if constexpr (Kind != TextKind::Plain)
-                stop |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bs)));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8), _mm_unpackhi_epi8(v, zero));
-            if (stop) {
-                const unsigned k = unsigned(std::countr_zero(stop));
-                s += k;
-                dst += k;
-                stopped = true;
-                break;
-            }
-            s += 16;
-            dst += 16;
-        }
-        if (!stopped)
-#endif
-            while (s < end && *s < 0x80 && (Kind == TextKind::Plain || *s != '\\'))
-                *dst++ = char16_t(*s++);
+        copyPlainRun<Kind != TextKind::Plain>(s, end, dst);
         if (s == end)
             break;
         const uchar c = *s;
