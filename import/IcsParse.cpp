@@ -166,51 +166,6 @@ inline qsizetype nameEnd(const char *d, qsizetype n)
     return i;
 }
 
-// A property line is its name up to the first ";" or ":", its parameters, whose
-// quoted values may hold ":" and ";", and its value after the first ":" outside
-// quotes. A line without that ":" is no property line. Lines of properties the
-// import does not read are not taken apart.
-bool splitProperty(QByteArrayView line, Property &p)
-{
-    const qsizetype n = line.size();
-    const char *d = line.data();
-    qsizetype i = nameEnd(d, n);
-    if (i == n)
-        return false;
-    p.which = readProperty(line.first(i));
-    if (p.which == Prop::Other)
-        return false;
-    const qsizetype ps = i;
-    if (d[i] == ';') {
-        const char *colon = static_cast<const char *>(std::memchr(d + i, ':', size_t(n - i)));
-        if (!colon)
-            return false;
-        if (std::memchr(d + i, '"', size_t(colon - (d + i)))) {
-            // Quotes before the first ":": that ":" may be inside them.
-            // From quote to quote in one step each.
-            while (true) {
-                const char *quote = static_cast<const char *>(std::memchr(d + i, '"', size_t(n - i)));
-                const char *colon = static_cast<const char *>(std::memchr(d + i, ':', size_t((quote ? quote - d : n) - i)));
-                if (colon) {
-                    i = colon - d;
-                    break;
-                }
-                if (!quote)
-                    return false;
-                const char *close = static_cast<const char *>(std::memchr(quote + 1, '"', size_t(n - (quote + 1 - d))));
-                if (!close)
-                    return false; // a quote left open takes the rest of the line
-                i = close + 1 - d;
-            }
-        } else {
-            i = colon - d;
-        }
-    }
-    p.params = line.sliced(ps, i - ps);
-    p.value = line.sliced(i + 1);
-    return true;
-}
-
 // The first byte in [i, n) of d that is a or b, or n. Parameter lists are
 // short, so this stays inline where memchr would be a call per parameter.
 inline qsizetype findEither(const char *d, qsizetype i, qsizetype n, char a, char b)
@@ -228,6 +183,49 @@ inline qsizetype findEither(const char *d, qsizetype i, qsizetype n, char a, cha
     while (i < n && d[i] != a && d[i] != b)
         ++i;
     return i;
+}
+
+// A property line is its name up to the first ";" or ":", its parameters, whose
+// quoted values may hold ":" and ";", and its value after the first ":" outside
+// quotes. A line without that ":" is no property line. Lines of properties the
+// import does not read are not taken apart.
+bool splitProperty(QByteArrayView line, Property &p)
+{
+    const qsizetype n = line.size();
+    const char *d = line.data();
+    qsizetype i = nameEnd(d, n);
+    if (i == n)
+        return false;
+    p.which = readProperty(line.first(i));
+    if (p.which == Prop::Other)
+        return false;
+    const qsizetype ps = i;
+    if (d[i] == ';') {
+        i = findEither(d, i, n, ':', '"');
+        if (i == n)
+            return false;
+        if (d[i] == '"') {
+            // A quote before the first ":": that ":" may be inside quotes.
+            // From quote to quote in one step each.
+            while (true) {
+                const qsizetype quote = findEither(d, i, n, '"', '"');
+                const qsizetype colon = findEither(d, i, quote, ':', ':');
+                if (colon < quote) {
+                    i = colon;
+                    break;
+                }
+                if (quote == n)
+                    return false;
+                const qsizetype close = findEither(d, quote + 1, n, '"', '"');
+                if (close == n)
+                    return false; // a quote left open takes the rest of the line
+                i = close + 1;
+            }
+        }
+    }
+    p.params = line.sliced(ps, i - ps);
+    p.value = line.sliced(i + 1);
+    return true;
 }
 
 // Calls f(key, value) for each parameter; quotes around a value removed.
@@ -281,8 +279,9 @@ QByteArrayView paramValue(QByteArrayView params)
 // some calendar programs write that text for a value they do not have.
 bool isMissingValue(QByteArrayView value)
 {
-    const qsizetype colon = value.indexOf(':');
-    return is<"MISSING VALUE">(colon < 0 ? value : value.first(colon));
+    // That text holds no ":", so the first one must follow it directly.
+    return value.size() >= 13 && (value.size() == 13 || value[13] == ':')
+        && is<"MISSING VALUE">(value.first(13));
 }
 
 enum class TextKind { Plain, SummaryOrDescription, Location, Categories };

@@ -84,6 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"summary;language=de:lower", "lower", nullptr, nullptr, nullptr, nullptr},
         // Quoted parameter values may hold ":" and ";".
         TextCase{"DESCRIPTION;ALTREP=\"cid:part1;x\":Text", nullptr, nullptr, "Text", nullptr, nullptr},
+        TextCase{"DESCRIPTION;X-A=\"a:b\";X-B=\"c;d:e\";LANGUAGE=de:Text: \"more\"", nullptr, nullptr,
+                 "Text: \"more\"", nullptr, nullptr},
+        TextCase{"SUMMARY;LANGUAGE=de;X-LONGER-PARAMETER=value:Treffen \"x\"", "Treffen \"x\"", nullptr,
+                 nullptr, nullptr, nullptr},
+        // A quote left open, or no ":" after the quotes: no property line.
+        TextCase{"SUMMARY;X-LONGER-PARAMETER=\"open quote:never closed", "before", nullptr, nullptr,
+                 nullptr, nullptr},
+        TextCase{"SUMMARY;X-LONGER-PARAMETER=\"quoted\";X-B=1", "before", nullptr, nullptr, nullptr,
+                 nullptr},
         // Whole values, colons included.
         TextCase{"LOCATION:Room 1: east wing", nullptr, "Room 1: east wing", nullptr, nullptr, nullptr},
         TextCase{"LOCATION: leading blank", nullptr, " leading blank", nullptr, nullptr, nullptr},
@@ -125,6 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"SUMMARY:missing value", "before", nullptr, nullptr, nullptr, nullptr},
         TextCase{"SUMMARY:Missing Value: and more", "before", nullptr, nullptr, nullptr, nullptr},
         TextCase{"SUMMARY:missing value ", "missing value", nullptr, nullptr, nullptr, nullptr},
+        TextCase{"SUMMARY:MISSING VALUE:", "before", nullptr, nullptr, nullptr, nullptr},
+        TextCase{"SUMMARY:missing valueX: y", "missing valueX: y", nullptr, nullptr, nullptr, nullptr},
+        TextCase{"SUMMARY:missing:value", "missing:value", nullptr, nullptr, nullptr, nullptr},
         TextCase{"LOCATION:Missing Value", nullptr, "before", nullptr, nullptr, nullptr},
         // A DTSTAMP is no DTSTART, a line without ":" is no property.
         TextCase{"SUMMARYX:other", "before", nullptr, nullptr, nullptr, nullptr},
