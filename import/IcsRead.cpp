@@ -171,8 +171,9 @@ const char *physicalLineEnd(const char *p, const char *end, bool &high)
 // continuation joins it or the buffer under it is refilled; then it is copied.
 class Unfolder {
 public:
-    // False when a line is not well-formed UTF-8.
-    bool physical(const char *p, qsizetype len, bool high)
+    // False when a line is not well-formed UTF-8. Inline in the reading loop:
+    // called once per physical line, the call itself was a good part of its cost.
+    Q_ALWAYS_INLINE bool physical(const char *p, qsizetype len, bool high)
     {
         if (len > 0 && (p[0] == ' ' || p[0] == '\t')) {
             if (!m_any) {
