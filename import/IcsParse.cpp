@@ -565,7 +565,7 @@ const ZoneTable *CalendarLineParser::zone(QByteArrayView tzid)
 {
     // A calendar names few zones: the recent ones are compared without a key.
     for (const auto &[name, z] : m_recentZones)
-        if (tzid == QByteArrayView(name))
+        if (name.size() == tzid.size() && std::memcmp(name.constData(), tzid.data(), size_t(tzid.size())) == 0)
             return z;
     const QByteArray key = tzid.toByteArray();
     auto it = m_zones.constFind(key);
@@ -819,7 +819,8 @@ void CalendarLineParser::finish()
     if (!m_ev.start.present)
         return; // nothing to place in time
     if (m_hasAttendees)
-        m_ev.attendees = QString::fromUtf8(m_attendees.data(), qsizetype(m_attendees.size()));
+        m_ev.attendees = decodeText(QByteArrayView(m_attendees.data(), qsizetype(m_attendees.size())),
+                                    TextKind::Plain, m_scratch);
     if (m_ev.recurrenceId.present && !m_ev.uid.isEmpty())
         m_cal->overrideEvents.push_back(int(m_cal->events.size()));
     m_cal->events.push_back(std::move(m_ev));
