@@ -170,7 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
         AttendeeCase{{"ATTENDEE;CN=\"Guest One\":mailto:a@x", "ATTENDEE;CN=\"Guest Two\":mailto:b@x"},
                      "Guest One, Guest Two"},
         AttendeeCase{{"ATTENDEE:mailto:a@x"}, ""},
-        AttendeeCase{{"ATTENDEE;CN=One:mailto:a@x", "ATTENDEE:mailto:b@x"}, "One, "}));
+        AttendeeCase{{"ATTENDEE;CN=One:mailto:a@x", "ATTENDEE:mailto:b@x"}, "One, "},
+        AttendeeCase{{"ATTENDEE;CUTYPE=INDIVIDUAL;CN=J\xC3\xB6rg Sch\xC3\xA4" "fer;EMAIL=j.schaefer@example.org:"
+                      "mailto:j@x",
+                      "ATTENDEE;CN=\"\xF0\x9F\x8E\x82 Party\":mailto:p@x"},
+                     "J\xC3\xB6rg Sch\xC3\xA4" "fer (j.schaefer@example.org), \xF0\x9F\x8E\x82 Party"}));
 
 TEST(Extraction, DateValuesOfEveryForm)
 {
