@@ -104,7 +104,7 @@ inline bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-QByteArrayView trimmed(QByteArrayView v)
+inline QByteArrayView trimmed(QByteArrayView v)
 {
     qsizetype b = 0, e = v.size();
     while (b < e && isSpace(v[b]))
