@@ -290,7 +290,9 @@ enum class TextKind { Plain, SummaryOrDescription, Location, Categories };
 // characters. In a summary or description "\n" becomes "<br>" and "\r" is
 // dropped; in a location both become ", " (an address split over lines); other
 // escaped characters lose their backslash. Categories keep every other escape
-// as written.
+// as written. Byte by byte and then through QString::fromUtf8: decodeText()
+// does the same in one pass and comes here only for bytes that are not UTF-8,
+// whose replacement characters QString::fromUtf8 decides.
 QString unescapeText(QByteArrayView v, TextKind kind, QByteArray &scratch)
 {
     const qsizetype n = v.size();
