@@ -93,12 +93,22 @@ constexpr const char *kDayCodes[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 class Expansion
 {
 public:
-    Expansion(const QString &rule, const UtcToWall &utcToWall) { local_parse(rule, utcToWall); }
+    Expansion(const QString &rule, const UtcToWall &utcToWall)
+    {
+        if (!local_parseQuick(rule, utcToWall)) {
+            // Whatever the quick reader left behind is dropped; the full reader
+            // starts from a clean state and raises the error, if there is one.
+            *this = Expansion();
+            local_parse(rule, utcToWall);
+        }
+    }
 
     std::vector<qint64> local_getDates(qint64 start, qint64 end);
     bool weekStartsMonday() const { return rr_lineMonday; }
 
 private:
+    Expansion() = default;
+
     // Rule state.
     char rr_freq = 0;          // y m w d h i; anything else does not step
     qint64 rr_interval = 1;
@@ -137,6 +147,7 @@ private:
     std::vector<qint64> m_periodSet; // candidates of one period, for BYSETPOS
 
     void local_parse(const QString &rule, const UtcToWall &utcToWall);
+    bool local_parseQuick(QStringView rule, const UtcToWall &utcToWall);
     void local_prepare(qint64 start);
 
     bool local_dayPasses(qint64 dayNo) const;
@@ -363,6 +374,288 @@ void Expansion::local_parse(const QString &ruleText, const UtcToWall &utcToWall)
     // The weekday and week fields of the result lines count from Monday unless the
     // rule names another week start.
     rr_lineMonday = !wkstGiven || rr_wkst == 0;
+}
+
+// ---- Quick reader for the plain rules almost every calendar holds
+
+enum class Key { Unknown, Freq, Interval, Count, Until, Wkst, BySecond, ByMinute, ByHour, ByDay,
+                 ByMonthDay, ByYearDay, ByWeekNo, ByMonth, ByYear, BySetPos };
+
+/// Whether the ASCII text equals the upper-case literal, ignoring case.
+bool sameUpper(QStringView text, const char *upperLiteral)
+{
+    qsizetype i = 0;
+    for (; upperLiteral[i]; ++i) {
+        if (i >= text.size())
+            return false;
+        char16_t ch = text[i].unicode();
+        if (ch >= u'a' && ch <= u'z')
+            ch = char16_t(ch - (u'a' - u'A'));
+        if (ch != char16_t(upperLiteral[i]))
+            return false;
+    }
+    return i == text.size();
+}
+
+Key keyOf(QStringView name)
+{
+    static constexpr std::pair<const char *, Key> kKeys[] = {
+        {"FREQ", Key::Freq},           {"INTERVAL", Key::Interval},   {"COUNT", Key::Count},
+        {"UNTIL", Key::Until},         {"WKST", Key::Wkst},           {"BYSECOND", Key::BySecond},
+        {"BYMINUTE", Key::ByMinute},   {"BYHOUR", Key::ByHour},       {"BYDAY", Key::ByDay},
+        {"BYMONTHDAY", Key::ByMonthDay}, {"BYYEARDAY", Key::ByYearDay}, {"BYWEEKNO", Key::ByWeekNo},
+        {"BYMONTH", Key::ByMonth},     {"BYYEAR", Key::ByYear},       {"BYSETPOS", Key::BySetPos}};
+    for (const auto &[text, key] : kKeys)
+        if (sameUpper(name, text))
+            return key;
+    return Key::Unknown;
+}
+
+/// readNumber on a text without blanks; false where readNumber would throw.
+bool quickNumber(QStringView text, qint64 &out)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    qint64 value = 0;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > std::numeric_limits<qint32>::max())
+            return false;
+        ++i;
+    }
+    out = negative ? -value : value;
+    return true;
+}
+
+/// dayCode on a text without blanks; -1 where dayCode would throw.
+int quickDayCode(QStringView code)
+{
+    for (int d = 0; d < 7; ++d)
+        if (sameUpper(code, kDayCodes[d]))
+            return d;
+    return -1;
+}
+
+/// readList on a text without blanks, appending to out; false where readList would
+/// throw.
+bool quickList(QStringView value, int lo, int hi, bool zeroAllowed, std::vector<int> &out)
+{
+    if (value.isEmpty())
+        return true;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype comma = value.indexOf(u',', from);
+        const QStringView piece =
+            value.sliced(from, (comma < 0 ? value.size() : comma) - from);
+        qint64 v = 0;
+        if (!quickNumber(piece, v) || (v == 0 && !zeroAllowed) || (v != 0 && (v < lo || v > hi)))
+            return false;
+        out.push_back(int(v));
+        if (comma < 0)
+            return true;
+        from = comma + 1;
+    }
+}
+
+/// readUntil on a text without blanks, before the zone conversion; false where
+/// readUntil would throw.
+bool quickUntil(QStringView value, qint64 &out, bool &utcTime)
+{
+    const bool utc = !value.isEmpty() && (value.back() == u'Z' || value.back() == u'z');
+    const QStringView body = utc ? value.chopped(1) : value;
+    const bool hasTime = body.size() == 15 && (body[8] == u'T' || body[8] == u't');
+    if (!(body.size() == 8 || hasTime))
+        return false;
+    for (qsizetype i = 0; i < body.size(); ++i)
+        if (i != 8 && !(body[i] >= u'0' && body[i] <= u'9'))
+            return false;
+    auto num = [&](int from, int len) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i)
+            v = v * 10 + (body[i].unicode() - u'0');
+        return v;
+    };
+    const int y = num(0, 4), mo = num(4, 2), d = num(6, 2);
+    int h = 23, mi = 59, s = 59;
+    if (hasTime) {
+        h = num(9, 2);
+        mi = num(11, 2);
+        s = num(13, 2);
+    }
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59
+        || s > 60)
+        return false;
+    out = mktime(y, mo, d) * kDay + h * 3600 + mi * 60 + s;
+    utcTime = utc && hasTime;
+    return true;
+}
+
+/// Reads a rule of printable ASCII without blanks, quotes or colons straight from
+/// the text, as local_parse would. Returns false, with the state half set, for any
+/// other rule and for any rule local_parse refuses; the caller then runs
+/// local_parse, which keeps the odd cases and the error messages in one place.
+bool Expansion::local_parseQuick(QStringView rule, const UtcToWall &utcToWall)
+{
+    for (QChar ch : rule) {
+        const char16_t u = ch.unicode();
+        if (u <= u' ' || u >= 0x7f || u == u'\'' || u == u':')
+            return false;
+    }
+    bool wkstGiven = false;
+    bool bydayGiven = false;
+    bool untilUtc = false;
+    QStringView byday;
+
+    qsizetype from = 0;
+    while (from <= rule.size()) {
+        qsizetype semi = rule.indexOf(u';', from);
+        if (semi < 0)
+            semi = rule.size();
+        const QStringView part = rule.sliced(from, semi - from);
+        from = semi + 1;
+
+        const qsizetype eq = part.indexOf(u'=');
+        const Key key = keyOf(eq < 0 ? part : part.first(eq));
+        if (key == Key::Unknown)
+            continue;
+        if (eq < 0)
+            return false;
+        QStringView value = part.sliced(eq + 1);
+        const qsizetype eq2 = value.indexOf(u'=');
+        if (eq2 >= 0)
+            value = value.first(eq2);
+
+        switch (key) {
+        case Key::Freq:
+            if (sameUpper(value, "MINUTELY"))
+                rr_freq = 'i';
+            else if (value.isEmpty())
+                rr_freq = 0;
+            else if (sameUpper(value, "YEARLY") || sameUpper(value, "MONTHLY")
+                     || sameUpper(value, "WEEKLY") || sameUpper(value, "DAILY")
+                     || sameUpper(value, "HOURLY") || sameUpper(value, "SECONDLY"))
+                rr_freq = char(QChar(value[0]).toLower().toLatin1());
+            else
+                return false;
+            break;
+        case Key::Interval: {
+            qint64 v = 0;
+            if (!quickNumber(value, v))
+                return false;
+            rr_interval = std::max<qint64>(1, v);
+            break;
+        }
+        case Key::Count:
+            if (!quickNumber(value, rr_count))
+                return false;
+            rr_repeatmode = 'c';
+            break;
+        case Key::Until:
+            if (!quickUntil(value, rr_until, untilUtc))
+                return false;
+            rr_repeatmode = 'u';
+            break;
+        case Key::Wkst:
+            rr_wkst = quickDayCode(value);
+            if (rr_wkst < 0)
+                return false;
+            wkstGiven = true;
+            break;
+        case Key::BySecond:
+            if (!quickList(value, 0, 60, true, rr_bysecond))
+                return false;
+            break;
+        case Key::ByMinute:
+            if (!quickList(value, 0, 59, true, rr_byminute))
+                return false;
+            break;
+        case Key::ByHour:
+            if (!quickList(value, 0, 23, true, rr_byhour))
+                return false;
+            break;
+        case Key::ByWeekNo:
+            if (!quickList(value, -53, 53, true, rr_byweekno))
+                return false;
+            break;
+        case Key::ByMonthDay:
+            if (!quickList(value, -31, 31, true, rr_bymonthday))
+                return false;
+            break;
+        case Key::ByYearDay:
+            if (!quickList(value, -366, 366, true, rr_byyearday))
+                return false;
+            break;
+        case Key::ByMonth:
+            if (!quickList(value, 1, 12, true, rr_bymonth))
+                return false;
+            break;
+        case Key::ByYear:
+            if (!quickList(value, 1, 9999, false, rr_byyear))
+                return false;
+            break;
+        case Key::BySetPos:
+            if (!quickList(value, -366, 366, false, rr_bysetpos))
+                return false;
+            break;
+        case Key::ByDay:
+            byday = value;
+            bydayGiven = true;
+            break;
+        case Key::Unknown:
+            break;
+        }
+    }
+
+    if (bydayGiven && !byday.isEmpty()) {
+        qsizetype at = 0;
+        while (true) {
+            const qsizetype comma = byday.indexOf(u',', at);
+            const QStringView entry =
+                byday.sliced(at, (comma < 0 ? byday.size() : comma) - at);
+            if (entry.size() < 2)
+                return false;
+            const int wd = quickDayCode(entry.last(2));
+            if (wd < 0)
+                return false;
+            // Only a plain signed number is read here; whatever else the full
+            // reader's number conversion may take is left to it.
+            const QStringView ord = entry.chopped(2);
+            qint64 n = 0;
+            if (!ord.isEmpty()) {
+                const bool negative = ord[0] == u'-';
+                const QStringView digits = negative ? ord.sliced(1) : ord;
+                if (digits.isEmpty() || digits.size() > 2 || digits[0] == u'0')
+                    return false;
+                for (QChar ch : digits) {
+                    if (ch < u'0' || ch > u'9')
+                        return false;
+                    n = n * 10 + (ch.unicode() - u'0');
+                }
+                if (negative)
+                    n = -n;
+                if (n == 0 || n < -53 || n > 53)
+                    return false;
+            }
+            rr_hasByday = true;
+            if (n == 0 || (rr_freq != 'y' && rr_freq != 'm'))
+                rr_plainDays |= 1u << wd;
+            else
+                rr_nthDays.emplace_back(int(n), wd);
+            if (comma < 0)
+                break;
+            at = comma + 1;
+        }
+    }
+    // Done last, so that a rule the full reader takes over is not converted twice.
+    if (rr_repeatmode == 'u' && untilUtc && utcToWall)
+        rr_until = utcToWall(rr_until);
+    rr_lineMonday = !wkstGiven || rr_wkst == 0;
+    return true;
 }
 
 void Expansion::local_prepare(qint64 start)
