@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 namespace parseRrule {
 
@@ -170,6 +171,7 @@ private:
     void local_collect(qint64 t);
     void local_flushPeriod();
     bool local_maxDates() const;
+    qint64 local_sizeGuess(qint64 start) const;
 };
 
 // ---- Rule parser
@@ -399,15 +401,24 @@ bool sameUpper(QStringView text, const char *upperLiteral)
 
 Key keyOf(QStringView name)
 {
-    static constexpr std::pair<const char *, Key> kKeys[] = {
-        {"FREQ", Key::Freq},           {"INTERVAL", Key::Interval},   {"COUNT", Key::Count},
-        {"UNTIL", Key::Until},         {"WKST", Key::Wkst},           {"BYSECOND", Key::BySecond},
-        {"BYMINUTE", Key::ByMinute},   {"BYHOUR", Key::ByHour},       {"BYDAY", Key::ByDay},
-        {"BYMONTHDAY", Key::ByMonthDay}, {"BYYEARDAY", Key::ByYearDay}, {"BYWEEKNO", Key::ByWeekNo},
-        {"BYMONTH", Key::ByMonth},     {"BYYEAR", Key::ByYear},       {"BYSETPOS", Key::BySetPos}};
-    for (const auto &[text, key] : kKeys)
-        if (sameUpper(name, text))
-            return key;
+    struct Entry
+    {
+        qsizetype length;
+        const char *text;
+        Key key;
+    };
+    static constexpr Entry kKeys[] = {
+        {4, "FREQ", Key::Freq},          {8, "INTERVAL", Key::Interval},
+        {5, "COUNT", Key::Count},        {5, "UNTIL", Key::Until},
+        {4, "WKST", Key::Wkst},          {8, "BYSECOND", Key::BySecond},
+        {8, "BYMINUTE", Key::ByMinute},  {6, "BYHOUR", Key::ByHour},
+        {5, "BYDAY", Key::ByDay},        {10, "BYMONTHDAY", Key::ByMonthDay},
+        {9, "BYYEARDAY", Key::ByYearDay}, {8, "BYWEEKNO", Key::ByWeekNo},
+        {7, "BYMONTH", Key::ByMonth},    {6, "BYYEAR", Key::ByYear},
+        {8, "BYSETPOS", Key::BySetPos}};
+    for (const Entry &e : kKeys)
+        if (e.length == name.size() && sameUpper(name, e.text))
+            return e.key;
     return Key::Unknown;
 }
 
@@ -715,20 +726,27 @@ void Expansion::local_prepare(qint64 start)
 void Expansion::local_bySecond(int dtstartTime)
 {
     const int h0 = dtstartTime / 3600, mi0 = (dtstartTime / 60) % 60, s0 = dtstartTime % 60;
-    std::vector<int> hours = rr_byhour.empty() ? std::vector<int>{h0} : rr_byhour;
-    std::vector<int> minutes = rr_byminute.empty() ? std::vector<int>{mi0} : rr_byminute;
-    const std::vector<int> seconds = rr_bysecond.empty() ? std::vector<int>{s0} : rr_bysecond;
+    static constexpr int kZero = 0;
+    auto listOr = [](const std::vector<int> &list, const int &single) {
+        return list.empty() ? std::span<const int>(&single, 1) : std::span<const int>(list);
+    };
+    std::span<const int> hours = listOr(rr_byhour, h0);
+    std::span<const int> minutes = listOr(rr_byminute, mi0);
+    const std::span<const int> seconds = listOr(rr_bysecond, s0);
     if (rr_freq == 'h' || rr_freq == 'i')
-        hours = {0};
+        hours = std::span<const int>(&kZero, 1);
     if (rr_freq == 'i')
-        minutes = {0};
+        minutes = std::span<const int>(&kZero, 1);
     m_times.clear();
+    m_times.reserve(hours.size() * minutes.size() * seconds.size());
     for (int h : hours)
         for (int mi : minutes)
             for (int sec : seconds)
                 m_times.push_back(h * 3600 + mi * 60 + sec);
-    std::sort(m_times.begin(), m_times.end());
-    m_times.erase(std::unique(m_times.begin(), m_times.end()), m_times.end());
+    if (m_times.size() > 1) {
+        std::sort(m_times.begin(), m_times.end());
+        m_times.erase(std::unique(m_times.begin(), m_times.end()), m_times.end());
+    }
 }
 
 bool Expansion::local_byHour(int hour) const
@@ -951,6 +969,45 @@ void Expansion::local_flushPeriod()
     }
 }
 
+/// A bound on the number of starts, where one is cheap to know, so that a short
+/// series fills its vector without regrowing it; 0 where none is known. Never
+/// above kReserveCap, so a far range end costs little memory.
+qint64 Expansion::local_sizeGuess(qint64 start) const
+{
+    constexpr qint64 kReserveCap = 1024;
+    qint64 guess = kReserveCap;
+    if (rr_repeatmode == 'c')
+        guess = std::min(guess, std::max<qint64>(0, rr_count));
+    if (!rr_byweekno.empty() || !rr_byyearday.empty() || !rr_bysetpos.empty())
+        return guess;
+    const qint64 span = std::max<qint64>(0, m_limit - start);
+    qint64 periodDays = 0, perPeriod = 1;
+    switch (rr_freq) {
+    case 'd':
+        periodDays = 1;
+        break;
+    case 'w':
+        periodDays = 7;
+        perPeriod = rr_hasByday ? std::popcount(rr_plainDays & 0x7Fu) : 7;
+        break;
+    case 'm':
+    case 'y':
+        // Without weekday lists a month yields at most its listed month days.
+        if (rr_hasByday || rr_bymonthday.empty())
+            return guess;
+        periodDays = rr_freq == 'm' ? 28 : 365;
+        perPeriod = std::min<qint64>(kReserveCap, qint64(rr_bymonthday.size()));
+        if (rr_freq == 'y')
+            perPeriod *= rr_bymonth.empty() ? 12 : std::popcount(m_monthMask);
+        break;
+    default:
+        return guess;
+    }
+    const qint64 periods = std::min(kReserveCap, span / (periodDays * kDay * rr_interval) + 2);
+    const qint64 perDay = std::min<qint64>(kReserveCap, qint64(m_times.size()));
+    return std::min(guess, periods * perPeriod * perDay);
+}
+
 // ---- Period stepping and the walk
 
 std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
@@ -972,6 +1029,7 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
 
     const Civil c0 = getdate(startDay);
     const qint64 I = rr_interval;
+    rr_dates.reserve(size_t(local_sizeGuess(start)));
 
     auto dayRange = [&](qint64 first, qint64 last) {
         for (qint64 d = first; d <= last && !m_done; ++d) {
@@ -997,11 +1055,9 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
             if (!rr_byyear.empty() && !m_yearMask.test(size_t(y)))
                 continue;
             const size_t before = rr_dates.size();
-            for (int m = 1; m <= 12 && !m_done; ++m) {
-                if (!rr_bymonth.empty() && !((m_monthMask >> m) & 1u))
-                    continue;
-                local_monthDays(y, m);
-            }
+            const unsigned months = rr_bymonth.empty() ? 0x1FFEu : (m_monthMask & 0x1FFEu);
+            for (unsigned rest = months; rest != 0 && !m_done; rest &= rest - 1)
+                local_monthDays(y, std::countr_zero(rest));
             local_flushPeriod();
             if (rr_dates.size() == before)
                 idle();
@@ -1026,6 +1082,32 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
         break;
     case 'w': {
         const qint64 week0 = startDay - (weekdayOf(startDay) - rr_wkst + 7) % 7;
+        if (!m_needCivil && rr_bysetpos.empty()) {
+            // Only weekdays filter: the days of every week are the same offsets
+            // from the week start, whose weekday is WKST.
+            int offsets[7];
+            int count = 0;
+            for (int k = 0; k < 7; ++k)
+                if (!m_anyDayFilter || ((rr_plainDays >> ((rr_wkst + k) % 7)) & 1u))
+                    offsets[count++] = k;
+            for (qint64 ws = week0; !m_done; ws += 7 * I) {
+                if (ws > kLastDay || ws * kDay > m_limit)
+                    break;
+                const size_t before = rr_dates.size();
+                for (int k = 0; k < count && !m_done; ++k) {
+                    const qint64 d = ws + offsets[k];
+                    // A day past the limit ends the series, as in dayRange.
+                    if (d * kDay > m_limit) {
+                        m_done = true;
+                        break;
+                    }
+                    local_emitDay(d, d * kDay);
+                }
+                if (rr_dates.size() == before)
+                    idle();
+            }
+            break;
+        }
         for (qint64 ws = week0; !m_done; ws += 7 * I) {
             if (ws > kLastDay || ws * kDay > m_limit)
                 break;
