@@ -129,7 +129,7 @@ private:
     std::bitset<64> m_mdayMask;                   // 32 + value, -31..31
     std::bitset<740> m_ydayMask;                  // 370 + value
     std::bitset<110> m_wnoMask;                   // 55 + value
-    std::bitset<10000> m_yearMask;
+    std::vector<bool> m_yearMask; // by year, sized only for a BYYEAR rule
     int m_maxYear = 0;
     unsigned m_hourMask = 0;
     std::uint64_t m_minuteMask = 0;
@@ -383,6 +383,17 @@ void Expansion::local_parse(const QString &ruleText, const UtcToWall &utcToWall)
 enum class Key { Unknown, Freq, Interval, Count, Until, Wkst, BySecond, ByMinute, ByHour, ByDay,
                  ByMonthDay, ByYearDay, ByWeekNo, ByMonth, ByYear, BySetPos };
 
+/// The first place of ch in text from from on, or -1. The texts are a few
+/// characters long, where a plain loop beats the library's vectorised search.
+qsizetype findChar(QStringView text, char16_t ch, qsizetype from = 0)
+{
+    const char16_t *data = text.utf16();
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (data[i] == ch)
+            return i;
+    return -1;
+}
+
 /// Whether the ASCII text equals the upper-case literal, ignoring case.
 bool sameUpper(QStringView text, const char *upperLiteral)
 {
@@ -460,7 +471,7 @@ bool quickList(QStringView value, int lo, int hi, bool zeroAllowed, std::vector<
         return true;
     qsizetype from = 0;
     while (true) {
-        const qsizetype comma = value.indexOf(u',', from);
+        const qsizetype comma = findChar(value, u',', from);
         const QStringView piece =
             value.sliced(from, (comma < 0 ? value.size() : comma) - from);
         qint64 v = 0;
@@ -524,20 +535,20 @@ bool Expansion::local_parseQuick(QStringView rule, const UtcToWall &utcToWall)
 
     qsizetype from = 0;
     while (from <= rule.size()) {
-        qsizetype semi = rule.indexOf(u';', from);
+        qsizetype semi = findChar(rule, u';', from);
         if (semi < 0)
             semi = rule.size();
         const QStringView part = rule.sliced(from, semi - from);
         from = semi + 1;
 
-        const qsizetype eq = part.indexOf(u'=');
+        const qsizetype eq = findChar(part, u'=');
         const Key key = keyOf(eq < 0 ? part : part.first(eq));
         if (key == Key::Unknown)
             continue;
         if (eq < 0)
             return false;
         QStringView value = part.sliced(eq + 1);
-        const qsizetype eq2 = value.indexOf(u'=');
+        const qsizetype eq2 = findChar(value, u'=');
         if (eq2 >= 0)
             value = value.first(eq2);
 
@@ -625,7 +636,7 @@ bool Expansion::local_parseQuick(QStringView rule, const UtcToWall &utcToWall)
     if (bydayGiven && !byday.isEmpty()) {
         qsizetype at = 0;
         while (true) {
-            const qsizetype comma = byday.indexOf(u',', at);
+            const qsizetype comma = findChar(byday, u',', at);
             const QStringView entry =
                 byday.sliced(at, (comma < 0 ? byday.size() : comma) - at);
             if (entry.size() < 2)
@@ -703,8 +714,10 @@ void Expansion::local_prepare(qint64 start)
     for (int v : rr_byweekno)
         if (v != 0)
             m_wnoMask.set(size_t(55 + v));
+    if (!rr_byyear.empty())
+        m_yearMask.assign(10000, false);
     for (int v : rr_byyear) {
-        m_yearMask.set(size_t(v));
+        m_yearMask[size_t(v)] = true;
         m_maxYear = std::max(m_maxYear, v);
     }
     for (int v : rr_byhour)
@@ -764,7 +777,7 @@ bool Expansion::local_byMinute(int minute) const
 
 bool Expansion::local_byYear(const Civil &c) const
 {
-    return rr_byyear.empty() || (c.year >= 1 && c.year <= 9999 && m_yearMask.test(size_t(c.year)));
+    return rr_byyear.empty() || (c.year >= 1 && c.year <= 9999 && m_yearMask[size_t(c.year)]);
 }
 
 bool Expansion::local_byMonth(const Civil &c) const
@@ -1052,7 +1065,7 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
         for (qint64 y = c0.year; !m_done; y += I) {
             if (y > 9999 || (m_maxYear && y > m_maxYear) || mktime(y, 1, 1) * kDay > m_limit)
                 break;
-            if (!rr_byyear.empty() && !m_yearMask.test(size_t(y)))
+            if (!rr_byyear.empty() && !m_yearMask[size_t(y)])
                 continue;
             const size_t before = rr_dates.size();
             const unsigned months = rr_bymonth.empty() ? 0x1FFEu : (m_monthMask & 0x1FFEu);
