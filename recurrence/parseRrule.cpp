@@ -136,6 +136,7 @@ private:
     bool m_nthYearScope = false;
     bool m_anyDayFilter = false;
     bool m_needCivil = false; // a filter other than plain weekdays
+    bool m_listedDaysPass = false; // BYMONTHDAY's days of an allowed month pass every filter
 
     std::vector<int> m_times; // seconds of the day (or of the hour / minute), ascending
 
@@ -523,11 +524,16 @@ bool quickUntil(QStringView value, qint64 &out, bool &utcTime)
 /// local_parse, which keeps the odd cases and the error messages in one place.
 bool Expansion::local_parseQuick(QStringView rule, const UtcToWall &utcToWall)
 {
-    for (QChar ch : rule) {
-        const char16_t u = ch.unicode();
-        if (u <= u' ' || u >= 0x7f || u == u'\'' || u == u':')
+    static constexpr std::array<bool, 128> kPlain = [] {
+        std::array<bool, 128> t{};
+        for (int c = 0x21; c < 0x7f; ++c)
+            t[size_t(c)] = c != '\'' && c != ':';
+        return t;
+    }();
+    const char16_t *text = rule.utf16();
+    for (qsizetype i = 0; i < rule.size(); ++i)
+        if (text[i] >= 128 || !kPlain[text[i]])
             return false;
-    }
     bool wkstGiven = false;
     bool bydayGiven = false;
     bool untilUtc = false;
@@ -730,6 +736,9 @@ void Expansion::local_prepare(qint64 start)
     m_needCivil = !rr_bymonth.empty() || !rr_bymonthday.empty() || !rr_byyearday.empty()
                   || !rr_byweekno.empty() || !rr_byyear.empty() || !rr_nthDays.empty();
 
+    m_listedDaysPass = !rr_bymonthday.empty() && rr_byweekno.empty() && rr_byyearday.empty()
+                       && rr_byyear.empty() && !rr_hasByday;
+
     local_bySecond(tod);
 }
 
@@ -880,11 +889,13 @@ bool Expansion::local_dayPasses(qint64 dayNo, const Civil &c) const
 }
 
 /// The days of one calendar month, whose fields are known without conversion.
-/// With BYMONTHDAY only the listed days are looked at.
+/// With BYMONTHDAY only the listed days are looked at. Callers pass only months
+/// that BYMONTH allows.
 void Expansion::local_monthDays(qint64 y, int m)
 {
     const qint64 first = mktime(y, m, 1);
     const int len = daysInMonth(y, m);
+    const bool testDays = m_anyDayFilter && !m_listedDaysPass;
     auto visit = [&](int day) {
         const qint64 d = first + day - 1;
         // BYSETPOS counts from the end of the whole period, so it is completed.
@@ -892,7 +903,7 @@ void Expansion::local_monthDays(qint64 y, int m)
             m_done = true;
             return;
         }
-        if (!m_anyDayFilter || local_dayPasses(d, Civil{int(y), m, day}))
+        if (!testDays || local_dayPasses(d, Civil{int(y), m, day}))
             local_emitDay(d, d * kDay);
     };
     if (rr_bymonthday.empty()) {
