@@ -895,7 +895,6 @@ void Expansion::local_monthDays(qint64 y, int m)
 {
     const qint64 first = mktime(y, m, 1);
     const int len = daysInMonth(y, m);
-    const bool testDays = m_anyDayFilter && !m_listedDaysPass;
     auto visit = [&](int day) {
         const qint64 d = first + day - 1;
         // BYSETPOS counts from the end of the whole period, so it is completed.
@@ -903,7 +902,7 @@ void Expansion::local_monthDays(qint64 y, int m)
             m_done = true;
             return;
         }
-        if (!testDays || local_dayPasses(d, Civil{int(y), m, day}))
+        if (!m_anyDayFilter || local_dayPasses(d, Civil{int(y), m, day}))
             local_emitDay(d, d * kDay);
     };
     if (rr_bymonthday.empty()) {
@@ -916,6 +915,18 @@ void Expansion::local_monthDays(qint64 y, int m)
         const int day = v > 0 ? v : len + 1 + v;
         if (v != 0 && day >= 1 && day <= len)
             days |= std::uint32_t(1) << day;
+    }
+    if (m_listedDaysPass) {
+        // The listed days pass every filter; only the limit is left to check.
+        for (std::uint32_t rest = days; rest != 0 && !m_done; rest &= rest - 1) {
+            const qint64 d = first + std::countr_zero(rest) - 1;
+            if (rr_bysetpos.empty() && d * kDay > m_limit) {
+                m_done = true;
+                return;
+            }
+            local_emitDay(d, d * kDay);
+        }
+        return;
     }
     for (std::uint32_t rest = days; rest != 0 && !m_done; rest &= rest - 1)
         visit(std::countr_zero(rest));
