@@ -173,6 +173,7 @@ private:
     void local_flushPeriod();
     bool local_maxDates() const;
     qint64 local_sizeGuess(qint64 start) const;
+    void local_plainWeeks(qint64 week0);
 };
 
 // ---- Rule parser
@@ -906,6 +907,24 @@ void Expansion::local_monthDays(qint64 y, int m)
             local_emitDay(d, d * kDay);
     };
     if (rr_bymonthday.empty()) {
+        if (m_anyDayFilter && !m_needCivil) {
+            // Weekdays are the only filter: the weekday is counted along instead of
+            // worked out for each day. A refused day past the limit does not end the
+            // walk here, but the next day taken, or the next period, does so before
+            // anything else is kept.
+            int wd = weekdayOf(first);
+            for (int day = 1; day <= len && !m_done; ++day, wd = wd == 6 ? 0 : wd + 1) {
+                if (!((rr_plainDays >> wd) & 1u))
+                    continue;
+                const qint64 d = first + day - 1;
+                if (rr_bysetpos.empty() && d * kDay > m_limit) {
+                    m_done = true;
+                    return;
+                }
+                local_emitDay(d, d * kDay);
+            }
+            return;
+        }
         for (int day = 1; day <= len && !m_done; ++day)
             visit(day);
         return;
@@ -1010,15 +1029,16 @@ void Expansion::local_flushPeriod()
 qint64 Expansion::local_sizeGuess(qint64 start) const
 {
     constexpr qint64 kReserveCap = 1024;
-    qint64 guess = kReserveCap;
-    if (rr_repeatmode == 'c')
-        guess = std::min(guess, std::max<qint64>(0, rr_count));
+    const qint64 guess =
+        rr_repeatmode == 'c' ? std::min(kReserveCap, std::max<qint64>(0, rr_count)) : 0;
     if (!rr_byweekno.empty() || !rr_byyearday.empty() || !rr_bysetpos.empty())
         return guess;
     const qint64 span = std::max<qint64>(0, m_limit - start);
     qint64 periodDays = 0, perPeriod = 1;
     switch (rr_freq) {
     case 'd':
+        if (!m_anyDayFilter && m_times.size() == 1)
+            return 0; // the walk without filters sizes the vector itself
         periodDays = 1;
         break;
     case 'w':
@@ -1040,10 +1060,39 @@ qint64 Expansion::local_sizeGuess(qint64 start) const
     }
     const qint64 periods = std::min(kReserveCap, span / (periodDays * kDay * rr_interval) + 2);
     const qint64 perDay = std::min<qint64>(kReserveCap, qint64(m_times.size()));
-    return std::min(guess, periods * perPeriod * perDay);
+    const qint64 bySpan = std::min(kReserveCap, periods * perPeriod * perDay);
+    return rr_repeatmode == 'c' ? std::min(guess, bySpan) : bySpan;
 }
 
 // ---- Period stepping and the walk
+
+/// The weekly walk when weekdays are the only day filter: the days of every week
+/// are the same offsets from the week start, whose weekday is WKST. Kept apart
+/// from local_getDates, whose other loops it would otherwise crowd.
+void Expansion::local_plainWeeks(qint64 week0)
+{
+    int offsets[7];
+    int count = 0;
+    for (int k = 0; k < 7; ++k)
+        if (!m_anyDayFilter || ((rr_plainDays >> ((rr_wkst + k) % 7)) & 1u))
+            offsets[count++] = k;
+    for (qint64 ws = week0; !m_done; ws += 7 * rr_interval) {
+        if (ws > kLastDay || ws * kDay > m_limit)
+            break;
+        const size_t before = rr_dates.size();
+        for (int k = 0; k < count && !m_done; ++k) {
+            const qint64 d = ws + offsets[k];
+            // A day past the limit ends the series, as in the general weekly walk.
+            if (d * kDay > m_limit) {
+                m_done = true;
+                break;
+            }
+            local_emitDay(d, d * kDay);
+        }
+        if (rr_dates.size() == before && ++m_idle > kIdleBudget)
+            m_done = true;
+    }
+}
 
 std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
 {
@@ -1118,29 +1167,7 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
     case 'w': {
         const qint64 week0 = startDay - (weekdayOf(startDay) - rr_wkst + 7) % 7;
         if (!m_needCivil && rr_bysetpos.empty()) {
-            // Only weekdays filter: the days of every week are the same offsets
-            // from the week start, whose weekday is WKST.
-            int offsets[7];
-            int count = 0;
-            for (int k = 0; k < 7; ++k)
-                if (!m_anyDayFilter || ((rr_plainDays >> ((rr_wkst + k) % 7)) & 1u))
-                    offsets[count++] = k;
-            for (qint64 ws = week0; !m_done; ws += 7 * I) {
-                if (ws > kLastDay || ws * kDay > m_limit)
-                    break;
-                const size_t before = rr_dates.size();
-                for (int k = 0; k < count && !m_done; ++k) {
-                    const qint64 d = ws + offsets[k];
-                    // A day past the limit ends the series, as in dayRange.
-                    if (d * kDay > m_limit) {
-                        m_done = true;
-                        break;
-                    }
-                    local_emitDay(d, d * kDay);
-                }
-                if (rr_dates.size() == before)
-                    idle();
-            }
+            local_plainWeeks(week0);
             break;
         }
         for (qint64 ws = week0; !m_done; ws += 7 * I) {
@@ -1168,8 +1195,18 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
                 throw RruleError(
                     QStringLiteral("RRULE yields more than %1 occurrences").arg(kMaxOccurrences));
             rr_dates.resize(size_t(n));
-            for (qint64 k = 0; k < n; ++k, t += step)
-                rr_dates[size_t(k)] = t;
+            // Four stores a round keep the loop bound by memory, not by how its
+            // few instructions happen to fall in the code.
+            qint64 *out = rr_dates.data();
+            qint64 k = 0;
+            for (; k + 4 <= n; k += 4, t += 4 * step) {
+                out[k] = t;
+                out[k + 1] = t + step;
+                out[k + 2] = t + 2 * step;
+                out[k + 3] = t + 3 * step;
+            }
+            for (; k < n; ++k, t += step)
+                out[k] = t;
             break;
         }
         for (qint64 d = startDay; !m_done; d += I) {
