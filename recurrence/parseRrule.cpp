@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 namespace parseRrule {
 
@@ -93,12 +94,22 @@ constexpr const char *kDayCodes[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 class Expansion
 {
 public:
-    Expansion(const QString &rule, const UtcToWall &utcToWall) { local_parse(rule, utcToWall); }
+    Expansion(const QString &rule, const UtcToWall &utcToWall)
+    {
+        if (!local_parseQuick(rule, utcToWall)) {
+            // Whatever the quick reader left behind is dropped; the full reader
+            // starts from a clean state and raises the error, if there is one.
+            *this = Expansion();
+            local_parse(rule, utcToWall);
+        }
+    }
 
     std::vector<qint64> local_getDates(qint64 start, qint64 end);
     bool weekStartsMonday() const { return rr_lineMonday; }
 
 private:
+    Expansion() = default;
+
     // Rule state.
     char rr_freq = 0;          // y m w d h i; anything else does not step
     qint64 rr_interval = 1;
@@ -118,13 +129,14 @@ private:
     std::bitset<64> m_mdayMask;                   // 32 + value, -31..31
     std::bitset<740> m_ydayMask;                  // 370 + value
     std::bitset<110> m_wnoMask;                   // 55 + value
-    std::bitset<10000> m_yearMask;
+    std::vector<bool> m_yearMask; // by year, sized only for a BYYEAR rule
     int m_maxYear = 0;
     unsigned m_hourMask = 0;
     std::uint64_t m_minuteMask = 0;
     bool m_nthYearScope = false;
     bool m_anyDayFilter = false;
     bool m_needCivil = false; // a filter other than plain weekdays
+    bool m_listedDaysPass = false; // BYMONTHDAY's days of an allowed month pass every filter
 
     std::vector<int> m_times; // seconds of the day (or of the hour / minute), ascending
 
@@ -137,6 +149,7 @@ private:
     std::vector<qint64> m_periodSet; // candidates of one period, for BYSETPOS
 
     void local_parse(const QString &rule, const UtcToWall &utcToWall);
+    bool local_parseQuick(QStringView rule, const UtcToWall &utcToWall);
     void local_prepare(qint64 start);
 
     bool local_dayPasses(qint64 dayNo) const;
@@ -159,6 +172,8 @@ private:
     void local_collect(qint64 t);
     void local_flushPeriod();
     bool local_maxDates() const;
+    qint64 local_sizeGuess(qint64 start) const;
+    void local_plainWeeks(qint64 week0);
 };
 
 // ---- Rule parser
@@ -365,6 +380,313 @@ void Expansion::local_parse(const QString &ruleText, const UtcToWall &utcToWall)
     rr_lineMonday = !wkstGiven || rr_wkst == 0;
 }
 
+// ---- Quick reader for the plain rules almost every calendar holds
+
+enum class Key { Unknown, Freq, Interval, Count, Until, Wkst, BySecond, ByMinute, ByHour, ByDay,
+                 ByMonthDay, ByYearDay, ByWeekNo, ByMonth, ByYear, BySetPos };
+
+/// The first place of ch in text from from on, or -1. The texts are a few
+/// characters long, where a plain loop beats the library's vectorised search.
+qsizetype findChar(QStringView text, char16_t ch, qsizetype from = 0)
+{
+    const char16_t *data = text.utf16();
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (data[i] == ch)
+            return i;
+    return -1;
+}
+
+/// Whether the ASCII text equals the upper-case literal, ignoring case.
+bool sameUpper(QStringView text, const char *upperLiteral)
+{
+    qsizetype i = 0;
+    for (; upperLiteral[i]; ++i) {
+        if (i >= text.size())
+            return false;
+        char16_t ch = text[i].unicode();
+        if (ch >= u'a' && ch <= u'z')
+            ch = char16_t(ch - (u'a' - u'A'));
+        if (ch != char16_t(upperLiteral[i]))
+            return false;
+    }
+    return i == text.size();
+}
+
+Key keyOf(QStringView name)
+{
+    struct Entry
+    {
+        qsizetype length;
+        const char *text;
+        Key key;
+    };
+    static constexpr Entry kKeys[] = {
+        {4, "FREQ", Key::Freq},          {8, "INTERVAL", Key::Interval},
+        {5, "COUNT", Key::Count},        {5, "UNTIL", Key::Until},
+        {4, "WKST", Key::Wkst},          {8, "BYSECOND", Key::BySecond},
+        {8, "BYMINUTE", Key::ByMinute},  {6, "BYHOUR", Key::ByHour},
+        {5, "BYDAY", Key::ByDay},        {10, "BYMONTHDAY", Key::ByMonthDay},
+        {9, "BYYEARDAY", Key::ByYearDay}, {8, "BYWEEKNO", Key::ByWeekNo},
+        {7, "BYMONTH", Key::ByMonth},    {6, "BYYEAR", Key::ByYear},
+        {8, "BYSETPOS", Key::BySetPos}};
+    for (const Entry &e : kKeys)
+        if (e.length == name.size() && sameUpper(name, e.text))
+            return e.key;
+    return Key::Unknown;
+}
+
+/// readNumber on a text without blanks; false where readNumber would throw.
+bool quickNumber(QStringView text, qint64 &out)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    qint64 value = 0;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > std::numeric_limits<qint32>::max())
+            return false;
+        ++i;
+    }
+    out = negative ? -value : value;
+    return true;
+}
+
+/// dayCode on a text without blanks; -1 where dayCode would throw.
+int quickDayCode(QStringView code)
+{
+    for (int d = 0; d < 7; ++d)
+        if (sameUpper(code, kDayCodes[d]))
+            return d;
+    return -1;
+}
+
+/// readList on a text without blanks, appending to out; false where readList would
+/// throw.
+bool quickList(QStringView value, int lo, int hi, bool zeroAllowed, std::vector<int> &out)
+{
+    if (value.isEmpty())
+        return true;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype comma = findChar(value, u',', from);
+        const QStringView piece =
+            value.sliced(from, (comma < 0 ? value.size() : comma) - from);
+        qint64 v = 0;
+        if (!quickNumber(piece, v) || (v == 0 && !zeroAllowed) || (v != 0 && (v < lo || v > hi)))
+            return false;
+        out.push_back(int(v));
+        if (comma < 0)
+            return true;
+        from = comma + 1;
+    }
+}
+
+/// readUntil on a text without blanks, before the zone conversion; false where
+/// readUntil would throw.
+bool quickUntil(QStringView value, qint64 &out, bool &utcTime)
+{
+    const bool utc = !value.isEmpty() && (value.back() == u'Z' || value.back() == u'z');
+    const QStringView body = utc ? value.chopped(1) : value;
+    const bool hasTime = body.size() == 15 && (body[8] == u'T' || body[8] == u't');
+    if (!(body.size() == 8 || hasTime))
+        return false;
+    for (qsizetype i = 0; i < body.size(); ++i)
+        if (i != 8 && !(body[i] >= u'0' && body[i] <= u'9'))
+            return false;
+    auto num = [&](int from, int len) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i)
+            v = v * 10 + (body[i].unicode() - u'0');
+        return v;
+    };
+    const int y = num(0, 4), mo = num(4, 2), d = num(6, 2);
+    int h = 23, mi = 59, s = 59;
+    if (hasTime) {
+        h = num(9, 2);
+        mi = num(11, 2);
+        s = num(13, 2);
+    }
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59
+        || s > 60)
+        return false;
+    out = mktime(y, mo, d) * kDay + h * 3600 + mi * 60 + s;
+    utcTime = utc && hasTime;
+    return true;
+}
+
+/// Reads a rule of printable ASCII without blanks, quotes or colons straight from
+/// the text, as local_parse would. Returns false, with the state half set, for any
+/// other rule and for any rule local_parse refuses; the caller then runs
+/// local_parse, which keeps the odd cases and the error messages in one place.
+bool Expansion::local_parseQuick(QStringView rule, const UtcToWall &utcToWall)
+{
+    static constexpr std::array<bool, 128> kPlain = [] {
+        std::array<bool, 128> t{};
+        for (int c = 0x21; c < 0x7f; ++c)
+            t[size_t(c)] = c != '\'' && c != ':';
+        return t;
+    }();
+    const char16_t *text = rule.utf16();
+    for (qsizetype i = 0; i < rule.size(); ++i)
+        if (text[i] >= 128 || !kPlain[text[i]])
+            return false;
+    bool wkstGiven = false;
+    bool bydayGiven = false;
+    bool untilUtc = false;
+    QStringView byday;
+
+    qsizetype from = 0;
+    while (from <= rule.size()) {
+        qsizetype semi = findChar(rule, u';', from);
+        if (semi < 0)
+            semi = rule.size();
+        const QStringView part = rule.sliced(from, semi - from);
+        from = semi + 1;
+
+        const qsizetype eq = findChar(part, u'=');
+        const Key key = keyOf(eq < 0 ? part : part.first(eq));
+        if (key == Key::Unknown)
+            continue;
+        if (eq < 0)
+            return false;
+        QStringView value = part.sliced(eq + 1);
+        const qsizetype eq2 = findChar(value, u'=');
+        if (eq2 >= 0)
+            value = value.first(eq2);
+
+        switch (key) {
+        case Key::Freq:
+            if (sameUpper(value, "MINUTELY"))
+                rr_freq = 'i';
+            else if (value.isEmpty())
+                rr_freq = 0;
+            else if (sameUpper(value, "YEARLY") || sameUpper(value, "MONTHLY")
+                     || sameUpper(value, "WEEKLY") || sameUpper(value, "DAILY")
+                     || sameUpper(value, "HOURLY") || sameUpper(value, "SECONDLY"))
+                rr_freq = char(QChar(value[0]).toLower().toLatin1());
+            else
+                return false;
+            break;
+        case Key::Interval: {
+            qint64 v = 0;
+            if (!quickNumber(value, v))
+                return false;
+            rr_interval = std::max<qint64>(1, v);
+            break;
+        }
+        case Key::Count:
+            if (!quickNumber(value, rr_count))
+                return false;
+            rr_repeatmode = 'c';
+            break;
+        case Key::Until:
+            if (!quickUntil(value, rr_until, untilUtc))
+                return false;
+            rr_repeatmode = 'u';
+            break;
+        case Key::Wkst:
+            rr_wkst = quickDayCode(value);
+            if (rr_wkst < 0)
+                return false;
+            wkstGiven = true;
+            break;
+        case Key::BySecond:
+            if (!quickList(value, 0, 60, true, rr_bysecond))
+                return false;
+            break;
+        case Key::ByMinute:
+            if (!quickList(value, 0, 59, true, rr_byminute))
+                return false;
+            break;
+        case Key::ByHour:
+            if (!quickList(value, 0, 23, true, rr_byhour))
+                return false;
+            break;
+        case Key::ByWeekNo:
+            if (!quickList(value, -53, 53, true, rr_byweekno))
+                return false;
+            break;
+        case Key::ByMonthDay:
+            if (!quickList(value, -31, 31, true, rr_bymonthday))
+                return false;
+            break;
+        case Key::ByYearDay:
+            if (!quickList(value, -366, 366, true, rr_byyearday))
+                return false;
+            break;
+        case Key::ByMonth:
+            if (!quickList(value, 1, 12, true, rr_bymonth))
+                return false;
+            break;
+        case Key::ByYear:
+            if (!quickList(value, 1, 9999, false, rr_byyear))
+                return false;
+            break;
+        case Key::BySetPos:
+            if (!quickList(value, -366, 366, false, rr_bysetpos))
+                return false;
+            break;
+        case Key::ByDay:
+            byday = value;
+            bydayGiven = true;
+            break;
+        case Key::Unknown:
+            break;
+        }
+    }
+
+    if (bydayGiven && !byday.isEmpty()) {
+        qsizetype at = 0;
+        while (true) {
+            const qsizetype comma = findChar(byday, u',', at);
+            const QStringView entry =
+                byday.sliced(at, (comma < 0 ? byday.size() : comma) - at);
+            if (entry.size() < 2)
+                return false;
+            const int wd = quickDayCode(entry.last(2));
+            if (wd < 0)
+                return false;
+            // Only a plain signed number is read here; whatever else the full
+            // reader's number conversion may take is left to it.
+            const QStringView ord = entry.chopped(2);
+            qint64 n = 0;
+            if (!ord.isEmpty()) {
+                const bool negative = ord[0] == u'-';
+                const QStringView digits = negative ? ord.sliced(1) : ord;
+                if (digits.isEmpty() || digits.size() > 2 || digits[0] == u'0')
+                    return false;
+                for (QChar ch : digits) {
+                    if (ch < u'0' || ch > u'9')
+                        return false;
+                    n = n * 10 + (ch.unicode() - u'0');
+                }
+                if (negative)
+                    n = -n;
+                if (n == 0 || n < -53 || n > 53)
+                    return false;
+            }
+            rr_hasByday = true;
+            if (n == 0 || (rr_freq != 'y' && rr_freq != 'm'))
+                rr_plainDays |= 1u << wd;
+            else
+                rr_nthDays.emplace_back(int(n), wd);
+            if (comma < 0)
+                break;
+            at = comma + 1;
+        }
+    }
+    // Done last, so that a rule the full reader takes over is not converted twice.
+    if (rr_repeatmode == 'u' && untilUtc && utcToWall)
+        rr_until = utcToWall(rr_until);
+    rr_lineMonday = !wkstGiven || rr_wkst == 0;
+    return true;
+}
+
 void Expansion::local_prepare(qint64 start)
 {
     const qint64 startDay = floorDiv(start, kDay);
@@ -399,8 +721,10 @@ void Expansion::local_prepare(qint64 start)
     for (int v : rr_byweekno)
         if (v != 0)
             m_wnoMask.set(size_t(55 + v));
+    if (!rr_byyear.empty())
+        m_yearMask.assign(10000, false);
     for (int v : rr_byyear) {
-        m_yearMask.set(size_t(v));
+        m_yearMask[size_t(v)] = true;
         m_maxYear = std::max(m_maxYear, v);
     }
     for (int v : rr_byhour)
@@ -413,6 +737,9 @@ void Expansion::local_prepare(qint64 start)
     m_needCivil = !rr_bymonth.empty() || !rr_bymonthday.empty() || !rr_byyearday.empty()
                   || !rr_byweekno.empty() || !rr_byyear.empty() || !rr_nthDays.empty();
 
+    m_listedDaysPass = !rr_bymonthday.empty() && rr_byweekno.empty() && rr_byyearday.empty()
+                       && rr_byyear.empty() && !rr_hasByday;
+
     local_bySecond(tod);
 }
 
@@ -422,20 +749,27 @@ void Expansion::local_prepare(qint64 start)
 void Expansion::local_bySecond(int dtstartTime)
 {
     const int h0 = dtstartTime / 3600, mi0 = (dtstartTime / 60) % 60, s0 = dtstartTime % 60;
-    std::vector<int> hours = rr_byhour.empty() ? std::vector<int>{h0} : rr_byhour;
-    std::vector<int> minutes = rr_byminute.empty() ? std::vector<int>{mi0} : rr_byminute;
-    const std::vector<int> seconds = rr_bysecond.empty() ? std::vector<int>{s0} : rr_bysecond;
+    static constexpr int kZero = 0;
+    auto listOr = [](const std::vector<int> &list, const int &single) {
+        return list.empty() ? std::span<const int>(&single, 1) : std::span<const int>(list);
+    };
+    std::span<const int> hours = listOr(rr_byhour, h0);
+    std::span<const int> minutes = listOr(rr_byminute, mi0);
+    const std::span<const int> seconds = listOr(rr_bysecond, s0);
     if (rr_freq == 'h' || rr_freq == 'i')
-        hours = {0};
+        hours = std::span<const int>(&kZero, 1);
     if (rr_freq == 'i')
-        minutes = {0};
+        minutes = std::span<const int>(&kZero, 1);
     m_times.clear();
+    m_times.reserve(hours.size() * minutes.size() * seconds.size());
     for (int h : hours)
         for (int mi : minutes)
             for (int sec : seconds)
                 m_times.push_back(h * 3600 + mi * 60 + sec);
-    std::sort(m_times.begin(), m_times.end());
-    m_times.erase(std::unique(m_times.begin(), m_times.end()), m_times.end());
+    if (m_times.size() > 1) {
+        std::sort(m_times.begin(), m_times.end());
+        m_times.erase(std::unique(m_times.begin(), m_times.end()), m_times.end());
+    }
 }
 
 bool Expansion::local_byHour(int hour) const
@@ -453,7 +787,7 @@ bool Expansion::local_byMinute(int minute) const
 
 bool Expansion::local_byYear(const Civil &c) const
 {
-    return rr_byyear.empty() || (c.year >= 1 && c.year <= 9999 && m_yearMask.test(size_t(c.year)));
+    return rr_byyear.empty() || (c.year >= 1 && c.year <= 9999 && m_yearMask[size_t(c.year)]);
 }
 
 bool Expansion::local_byMonth(const Civil &c) const
@@ -556,7 +890,8 @@ bool Expansion::local_dayPasses(qint64 dayNo, const Civil &c) const
 }
 
 /// The days of one calendar month, whose fields are known without conversion.
-/// With BYMONTHDAY only the listed days are looked at.
+/// With BYMONTHDAY only the listed days are looked at. Callers pass only months
+/// that BYMONTH allows.
 void Expansion::local_monthDays(qint64 y, int m)
 {
     const qint64 first = mktime(y, m, 1);
@@ -572,6 +907,24 @@ void Expansion::local_monthDays(qint64 y, int m)
             local_emitDay(d, d * kDay);
     };
     if (rr_bymonthday.empty()) {
+        if (m_anyDayFilter && !m_needCivil) {
+            // Weekdays are the only filter: the weekday is counted along instead of
+            // worked out for each day. A refused day past the limit does not end the
+            // walk here, but the next day taken, or the next period, does so before
+            // anything else is kept.
+            int wd = weekdayOf(first);
+            for (int day = 1; day <= len && !m_done; ++day, wd = wd == 6 ? 0 : wd + 1) {
+                if (!((rr_plainDays >> wd) & 1u))
+                    continue;
+                const qint64 d = first + day - 1;
+                if (rr_bysetpos.empty() && d * kDay > m_limit) {
+                    m_done = true;
+                    return;
+                }
+                local_emitDay(d, d * kDay);
+            }
+            return;
+        }
         for (int day = 1; day <= len && !m_done; ++day)
             visit(day);
         return;
@@ -581,6 +934,18 @@ void Expansion::local_monthDays(qint64 y, int m)
         const int day = v > 0 ? v : len + 1 + v;
         if (v != 0 && day >= 1 && day <= len)
             days |= std::uint32_t(1) << day;
+    }
+    if (m_listedDaysPass) {
+        // The listed days pass every filter; only the limit is left to check.
+        for (std::uint32_t rest = days; rest != 0 && !m_done; rest &= rest - 1) {
+            const qint64 d = first + std::countr_zero(rest) - 1;
+            if (rr_bysetpos.empty() && d * kDay > m_limit) {
+                m_done = true;
+                return;
+            }
+            local_emitDay(d, d * kDay);
+        }
+        return;
     }
     for (std::uint32_t rest = days; rest != 0 && !m_done; rest &= rest - 1)
         visit(std::countr_zero(rest));
@@ -658,7 +1023,76 @@ void Expansion::local_flushPeriod()
     }
 }
 
+/// A bound on the number of starts, where one is cheap to know, so that a short
+/// series fills its vector without regrowing it; 0 where none is known. Never
+/// above kReserveCap, so a far range end costs little memory.
+qint64 Expansion::local_sizeGuess(qint64 start) const
+{
+    constexpr qint64 kReserveCap = 1024;
+    const qint64 guess =
+        rr_repeatmode == 'c' ? std::min(kReserveCap, std::max<qint64>(0, rr_count)) : 0;
+    if (!rr_byweekno.empty() || !rr_byyearday.empty() || !rr_bysetpos.empty())
+        return guess;
+    const qint64 span = std::max<qint64>(0, m_limit - start);
+    qint64 periodDays = 0, perPeriod = 1;
+    switch (rr_freq) {
+    case 'd':
+        if (!m_anyDayFilter && m_times.size() == 1)
+            return 0; // the walk without filters sizes the vector itself
+        periodDays = 1;
+        break;
+    case 'w':
+        periodDays = 7;
+        perPeriod = rr_hasByday ? std::popcount(rr_plainDays & 0x7Fu) : 7;
+        break;
+    case 'm':
+    case 'y':
+        // Without weekday lists a month yields at most its listed month days.
+        if (rr_hasByday || rr_bymonthday.empty())
+            return guess;
+        periodDays = rr_freq == 'm' ? 28 : 365;
+        perPeriod = std::min<qint64>(kReserveCap, qint64(rr_bymonthday.size()));
+        if (rr_freq == 'y')
+            perPeriod *= rr_bymonth.empty() ? 12 : std::popcount(m_monthMask);
+        break;
+    default:
+        return guess;
+    }
+    const qint64 periods = std::min(kReserveCap, span / (periodDays * kDay * rr_interval) + 2);
+    const qint64 perDay = std::min<qint64>(kReserveCap, qint64(m_times.size()));
+    const qint64 bySpan = std::min(kReserveCap, periods * perPeriod * perDay);
+    return rr_repeatmode == 'c' ? std::min(guess, bySpan) : bySpan;
+}
+
 // ---- Period stepping and the walk
+
+/// The weekly walk when weekdays are the only day filter: the days of every week
+/// are the same offsets from the week start, whose weekday is WKST. Kept apart
+/// from local_getDates, whose other loops it would otherwise crowd.
+void Expansion::local_plainWeeks(qint64 week0)
+{
+    int offsets[7];
+    int count = 0;
+    for (int k = 0; k < 7; ++k)
+        if (!m_anyDayFilter || ((rr_plainDays >> ((rr_wkst + k) % 7)) & 1u))
+            offsets[count++] = k;
+    for (qint64 ws = week0; !m_done; ws += 7 * rr_interval) {
+        if (ws > kLastDay || ws * kDay > m_limit)
+            break;
+        const size_t before = rr_dates.size();
+        for (int k = 0; k < count && !m_done; ++k) {
+            const qint64 d = ws + offsets[k];
+            // A day past the limit ends the series, as in the general weekly walk.
+            if (d * kDay > m_limit) {
+                m_done = true;
+                break;
+            }
+            local_emitDay(d, d * kDay);
+        }
+        if (rr_dates.size() == before && ++m_idle > kIdleBudget)
+            m_done = true;
+    }
+}
 
 std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
 {
@@ -679,6 +1113,7 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
 
     const Civil c0 = getdate(startDay);
     const qint64 I = rr_interval;
+    rr_dates.reserve(size_t(local_sizeGuess(start)));
 
     auto dayRange = [&](qint64 first, qint64 last) {
         for (qint64 d = first; d <= last && !m_done; ++d) {
@@ -701,14 +1136,12 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
         for (qint64 y = c0.year; !m_done; y += I) {
             if (y > 9999 || (m_maxYear && y > m_maxYear) || mktime(y, 1, 1) * kDay > m_limit)
                 break;
-            if (!rr_byyear.empty() && !m_yearMask.test(size_t(y)))
+            if (!rr_byyear.empty() && !m_yearMask[size_t(y)])
                 continue;
             const size_t before = rr_dates.size();
-            for (int m = 1; m <= 12 && !m_done; ++m) {
-                if (!rr_bymonth.empty() && !((m_monthMask >> m) & 1u))
-                    continue;
-                local_monthDays(y, m);
-            }
+            const unsigned months = rr_bymonth.empty() ? 0x1FFEu : (m_monthMask & 0x1FFEu);
+            for (unsigned rest = months; rest != 0 && !m_done; rest &= rest - 1)
+                local_monthDays(y, std::countr_zero(rest));
             local_flushPeriod();
             if (rr_dates.size() == before)
                 idle();
@@ -733,6 +1166,10 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
         break;
     case 'w': {
         const qint64 week0 = startDay - (weekdayOf(startDay) - rr_wkst + 7) % 7;
+        if (!m_needCivil && rr_bysetpos.empty()) {
+            local_plainWeeks(week0);
+            break;
+        }
         for (qint64 ws = week0; !m_done; ws += 7 * I) {
             if (ws > kLastDay || ws * kDay > m_limit)
                 break;
@@ -758,8 +1195,18 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
                 throw RruleError(
                     QStringLiteral("RRULE yields more than %1 occurrences").arg(kMaxOccurrences));
             rr_dates.resize(size_t(n));
-            for (qint64 k = 0; k < n; ++k, t += step)
-                rr_dates[size_t(k)] = t;
+            // Four stores a round keep the loop bound by memory, not by how its
+            // few instructions happen to fall in the code.
+            qint64 *out = rr_dates.data();
+            qint64 k = 0;
+            for (; k + 4 <= n; k += 4, t += 4 * step) {
+                out[k] = t;
+                out[k + 1] = t + step;
+                out[k + 2] = t + 2 * step;
+                out[k + 3] = t + 3 * step;
+            }
+            for (; k < n; ++k, t += step)
+                out[k] = t;
             break;
         }
         for (qint64 d = startDay; !m_done; d += I) {

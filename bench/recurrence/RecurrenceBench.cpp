@@ -3,9 +3,11 @@
 #include "recurrence/parseRrule.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 namespace {
 
@@ -82,6 +84,55 @@ int runRecurrenceBenchmark(QTextStream &out)
             << "lines " << QString::number(lines * 1e3, 'f', 3) << " ms = "
             << QString::number(double(n) / lines / 1e6, 'f', 1) << " M occurrences/s\n";
     }
+
+    // The import expands each recurring event once, and most rules are short: there
+    // the cost of a call, reading the rule included, is what counts.
+    struct ShortRule
+    {
+        const char *rule;
+        qint64 expected;
+    };
+    const ShortRule shortRules[] = {
+        {"FREQ=WEEKLY;COUNT=10", 10},
+        {"FREQ=WEEKLY;UNTIL=20240610T080000Z", 15},
+        {"FREQ=WEEKLY;BYDAY=MO,WE,FR;COUNT=11", 11},
+        {"FREQ=WEEKLY;BYDAY=TU,TH;UNTIL=20240531T080000Z", 26},
+        {"FREQ=MONTHLY;COUNT=8", 8},
+        {"FREQ=MONTHLY;UNTIL=20241204T080000Z", 10},
+        {"FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=15", 15},
+        {"FREQ=DAILY;UNTIL=20240330T080000Z", 27},
+        {"FREQ=YEARLY", 2},
+        {"FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU", 2},
+    };
+    constexpr int kRounds = 1000;
+    const qint64 shortStart = wall(2024, 3, 4, 9);
+    const qint64 shortEnd = wall(2026, 3, 3, 23, 59, 59);
+    // A zone one hour east of UTC without daylight saving, for the UTC UNTIL values.
+    const parseRrule::UtcToWall utcToWall = [](qint64 utc) { return utc + 3600; };
+    QStringList shortTexts;
+    for (const ShortRule &r : shortRules)
+        shortTexts.append(QString::fromLatin1(r.rule));
+    for (size_t i = 0; i < std::size(shortRules); ++i) {
+        const qint64 n = qint64(
+            parseRrule::expandStarts(shortStart, shortEnd, shortTexts[qsizetype(i)], utcToWall)
+                .size());
+        if (n != shortRules[i].expected) {
+            out << "  " << shortRules[i].rule << ": expected " << shortRules[i].expected
+                << " occurrences, got " << n << "\n";
+            status = 1;
+        }
+    }
+    qint64 sink = 0;
+    const double shortTime = bestOf(5, [&] {
+        for (int round = 0; round < kRounds; ++round)
+            for (const QString &rule : std::as_const(shortTexts))
+                sink += qint64(parseRrule::expandStarts(shortStart, shortEnd, rule, utcToWall).size());
+    });
+    const double calls = double(kRounds) * double(std::size(shortRules));
+    out << "  short rules (" << std::size(shortRules) << " kinds, " << qint64(calls)
+        << " calls, " << sink / 5 << " occurrences each run): expandStarts "
+        << QString::number(shortTime * 1e3, 'f', 3) << " ms = "
+        << QString::number(shortTime / calls * 1e9, 'f', 0) << " ns per call\n";
     out.flush();
     return status;
 }
