@@ -136,6 +136,22 @@ inline void share(QString &cell, const QString &text)
     cell.swap(copy);
 }
 
+// A cell shares its event's text, which counts a reference in the text's header.
+// In a large calendar that header is rarely in the cache, and a locked count on
+// a line not in the cache stalls the loop: the headers of an event a few rows on
+// are fetched in advance.
+constexpr size_t kAhead = 8;
+inline void prefetchHeader(const QString &text)
+{
+    if (const void *header = const_cast<QString &>(text).data_ptr().d_ptr())
+        __builtin_prefetch(header, 1);
+}
+inline void prefetchTexts(const CalendarEvent &ev)
+{
+    for (const QString *text : {&ev.summary, &ev.categories, &ev.description, &ev.location, &ev.attendees})
+        prefetchHeader(*text);
+}
+
 inline qint64 floorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : (a - b + 1) / b; }
 
 // Line numbers are the same in every run: written once into blocks that live as
@@ -255,8 +271,12 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
     QString hours;
     t.rows.reserve(occ.size());
     int line = 0;
-    for (const Occurrence &x : occ) {
+    const size_t count = occ.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Occurrence &x = occ[i];
         const CalendarEvent &ev = cal->events[size_t(x.event)];
+        if (i + kAhead < count && occ[i + kAhead].event != x.event)
+            prefetchTexts(cal->events[size_t(occ[i + kAhead].event)]);
         if (x.event != lastEvent) {
             hours = x.hasEnd ? hoursCells.of(eventDuration(ev, *localZone)) : QString();
             lastEvent = x.event;
