@@ -256,7 +256,7 @@ CalendarReadStatus readCalendarStream(QIODevice &in, std::shared_ptr<ParsedCalen
         unfolder.expectBytes(expected);
     // Moves what is not consumed to the front and reads more after it.
     auto refill = [&]() -> bool {
-        adviseHugePagesOnHeap(2 * expected); // the parsed events take about twice the text
+        prepareHeapGrowth(2 * expected); // the parsed events take about twice the text
         unfolder.own();
         if (pos > 0) {
             std::memmove(buf.data(), buf.data() + pos, size_t(have - pos));

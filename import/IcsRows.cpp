@@ -121,7 +121,7 @@ public:
     }
 
 private:
-    static constexpr size_t Size = 1 << 16;
+    static constexpr size_t Size = 1 << 14; // 45 years of days before two share a slot
     static constexpr qint64 Empty = std::numeric_limits<qint64>::min();
     std::function<QString(qint64)> m_make;
     std::vector<qint64> m_key;
@@ -281,8 +281,8 @@ OccurrenceTable buildOccurrenceTable(const ParsedCalendar *cal, const ImportOpti
             hours = x.hasEnd ? hoursCells.of(eventDuration(ev, *localZone)) : QString();
             lastEvent = x.event;
         }
-        if ((++line & 4095) == 0)
-            adviseHugePagesOnHeap(qint64(occ.size()) * 300); // a row takes about 300 bytes
+        if ((++line & 1023) == 0)
+            prepareHeapGrowth(qint64(occ.size()) * 300); // a row takes about 300 bytes
         QStringList row(ncols);
         QString *cell = row.data();
         for (int k = 0; k < ncols; ++k) {
