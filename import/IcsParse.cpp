@@ -3,6 +3,7 @@
 #include "import/DateText.h"
 #include "import/IcsImport.h"
 #include "import/IcsParser.h"
+#include "import/Utf8.h"
 #include "import/ZoneTable.h"
 
 #include <QHash>
@@ -483,30 +484,9 @@ bool decodeInto(const uchar *s, const uchar *const end, char16_t *const begin, q
             continue;
         }
         // A character of two to four bytes, checked as isValidUtf8() does.
-        int len;
         char32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - s < len)
-            return false;
-        for (int k = 1; k < len; ++k) {
-            const uchar cc = s[k];
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))
-            || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        const int len = utf8Sequence(s, end, cp);
+        if (len == 0)
             return false;
         if (cp == 0xFEFF && dst == begin)
             return false;

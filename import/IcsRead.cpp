@@ -3,6 +3,7 @@
 #include "import/IcsImport.h"
 #include "import/HeapHint.h"
 #include "import/IcsParser.h"
+#include "import/Utf8.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -107,27 +108,9 @@ bool isValidUtf8(const char *data, qsizetype size)
             s += 2;
             continue;
         }
-        int len;
-        unsigned cp;
-        if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - s < len)
-            return false;
-        for (int k = 1; k < len; ++k) {
-            const unsigned char cc = s[k];
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)))
-            || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        char32_t cp;
+        const int len = utf8Sequence(s, end, cp);
+        if (len == 0)
             return false;
         s += len;
     }
