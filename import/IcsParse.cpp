@@ -483,7 +483,7 @@ bool decodeInto(const uchar *s, const uchar *const end, char16_t *const begin, q
             }
             continue;
         }
-        // A character of two to four bytes, checked as isValidUtf8() does.
+        // A character of two to four bytes.
         char32_t cp;
         const int len = utf8Sequence(s, end, cp);
         if (len == 0)

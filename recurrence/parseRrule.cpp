@@ -519,12 +519,32 @@ bool quickUntil(QStringView value, qint64 &out, bool &utcTime)
     return true;
 }
 
+/// The BY parts that are lists of numbers: their range, whether 0 is taken (it
+/// then matches nothing) and where the list goes.
+struct NumberList {
+    Key key;
+    int lo, hi;
+    bool zeroAllowed;
+    std::vector<int> Expansion::*list;
+};
+
 /// Reads a rule of printable ASCII without blanks, quotes or colons straight from
 /// the text, as local_parse would. Returns false, with the state half set, for any
 /// other rule and for any rule local_parse refuses; the caller then runs
 /// local_parse, which keeps the odd cases and the error messages in one place.
 bool Expansion::local_parseQuick(QStringView rule, const UtcToWall &utcToWall)
 {
+    static const NumberList kNumberLists[] = {
+        {Key::BySecond, 0, 60, true, &Expansion::rr_bysecond},
+        {Key::ByMinute, 0, 59, true, &Expansion::rr_byminute},
+        {Key::ByHour, 0, 23, true, &Expansion::rr_byhour},
+        {Key::ByWeekNo, -53, 53, true, &Expansion::rr_byweekno},
+        {Key::ByMonthDay, -31, 31, true, &Expansion::rr_bymonthday},
+        {Key::ByYearDay, -366, 366, true, &Expansion::rr_byyearday},
+        {Key::ByMonth, 1, 12, true, &Expansion::rr_bymonth},
+        {Key::ByYear, 1, 9999, false, &Expansion::rr_byyear},
+        {Key::BySetPos, -366, 366, false, &Expansion::rr_bysetpos},
+    };
     static constexpr std::array<bool, 128> kPlain = [] {
         std::array<bool, 128> t{};
         for (int c = 0x21; c < 0x7f; ++c)
@@ -595,48 +615,20 @@ bool Expansion::local_parseQuick(QStringView rule, const UtcToWall &utcToWall)
                 return false;
             wkstGiven = true;
             break;
-        case Key::BySecond:
-            if (!quickList(value, 0, 60, true, rr_bysecond))
-                return false;
-            break;
-        case Key::ByMinute:
-            if (!quickList(value, 0, 59, true, rr_byminute))
-                return false;
-            break;
-        case Key::ByHour:
-            if (!quickList(value, 0, 23, true, rr_byhour))
-                return false;
-            break;
-        case Key::ByWeekNo:
-            if (!quickList(value, -53, 53, true, rr_byweekno))
-                return false;
-            break;
-        case Key::ByMonthDay:
-            if (!quickList(value, -31, 31, true, rr_bymonthday))
-                return false;
-            break;
-        case Key::ByYearDay:
-            if (!quickList(value, -366, 366, true, rr_byyearday))
-                return false;
-            break;
-        case Key::ByMonth:
-            if (!quickList(value, 1, 12, true, rr_bymonth))
-                return false;
-            break;
-        case Key::ByYear:
-            if (!quickList(value, 1, 9999, false, rr_byyear))
-                return false;
-            break;
-        case Key::BySetPos:
-            if (!quickList(value, -366, 366, false, rr_bysetpos))
-                return false;
-            break;
         case Key::ByDay:
             byday = value;
             bydayGiven = true;
             break;
         case Key::Unknown:
             break;
+        default: {
+            const auto part = std::find_if(std::begin(kNumberLists), std::end(kNumberLists),
+                                           [key](const NumberList &l) { return l.key == key; });
+            if (part != std::end(kNumberLists)
+                && !quickList(value, part->lo, part->hi, part->zeroAllowed, this->*part->list))
+                return false;
+            break;
+        }
         }
     }
 
