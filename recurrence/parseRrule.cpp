@@ -180,14 +180,12 @@ private:
 
 QString upper(const QString &s) { return s.toUpper(); }
 
-/// Reads the leading number of a text (blanks before it skipped, a fraction cut
-/// off, no number: 0). A number beyond 32 bits is refused.
-qint64 readNumber(const QString &text, const char *part)
+/// The leading number of a text without blanks (a sign, then digits; what follows
+/// them is ignored); false when it does not fit 32 bits.
+bool quickNumber(QStringView text, qint64 &out)
 {
-    int i = 0;
-    const int n = int(text.size());
-    while (i < n && text[i].isSpace())
-        ++i;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
     bool negative = false;
     if (i < n && (text[i] == u'-' || text[i] == u'+')) {
         negative = text[i] == u'-';
@@ -197,11 +195,24 @@ qint64 readNumber(const QString &text, const char *part)
     while (i < n && text[i] >= u'0' && text[i] <= u'9') {
         value = value * 10 + (text[i].unicode() - u'0');
         if (value > std::numeric_limits<qint32>::max())
-            throw RruleError(QStringLiteral("RRULE %1: number too large: %2")
-                                 .arg(QLatin1String(part), text));
+            return false;
         ++i;
     }
-    return negative ? -value : value;
+    out = negative ? -value : value;
+    return true;
+}
+
+/// Reads the leading number of a text (blanks before it skipped, a fraction cut
+/// off, no number: 0). A number beyond 32 bits is refused.
+qint64 readNumber(const QString &text, const char *part)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    qint64 value = 0;
+    if (!quickNumber(QStringView(text).sliced(i), value))
+        throw RruleError(QStringLiteral("RRULE %1: number too large: %2").arg(QLatin1String(part), text));
+    return value;
 }
 
 int dayCode(const QString &code, const char *part)
@@ -435,26 +446,6 @@ Key keyOf(QStringView name)
     return Key::Unknown;
 }
 
-/// readNumber on a text without blanks; false where readNumber would throw.
-bool quickNumber(QStringView text, qint64 &out)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    bool negative = false;
-    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    qint64 value = 0;
-    while (i < n && text[i] >= u'0' && text[i] <= u'9') {
-        value = value * 10 + (text[i].unicode() - u'0');
-        if (value > std::numeric_limits<qint32>::max())
-            return false;
-        ++i;
-    }
-    out = negative ? -value : value;
-    return true;
-}
 
 /// dayCode on a text without blanks; -1 where dayCode would throw.
 int quickDayCode(QStringView code)
