@@ -91,6 +91,21 @@ constexpr const char *kDayCodes[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 
 // ---- One expansion: the rule as parsed and the state of the walk.
 
+class Expansion;
+
+enum class Key { Unknown, Freq, Interval, Count, Until, Wkst, BySecond, ByMinute, ByHour, ByDay,
+                 ByMonthDay, ByYearDay, ByWeekNo, ByMonth, ByYear, BySetPos };
+
+/// The BY parts that are lists of numbers: their range, whether 0 is taken (it
+/// then matches nothing) and where the list goes.
+struct NumberList {
+    Key key;
+    const char *name;
+    int lo, hi;
+    bool zeroAllowed;
+    std::vector<int> Expansion::*list;
+};
+
 class Expansion
 {
 public:
@@ -109,6 +124,8 @@ public:
 
 private:
     Expansion() = default;
+
+    static const NumberList kNumberLists[9];
 
     // Rule state.
     char rr_freq = 0;          // y m w d h i; anything else does not step
@@ -305,7 +322,13 @@ void Expansion::local_parse(const QString &ruleText, const UtcToWall &utcToWall)
         if (eq < 0)
             throw RruleError(QStringLiteral("RRULE %1 has no value").arg(key));
 
-        if (key == u"FREQ") {
+        const auto list = std::find_if(std::begin(kNumberLists), std::end(kNumberLists),
+                                       [&key](const NumberList &l) { return key == QLatin1String(l.name); });
+        if (list != std::end(kNumberLists)) {
+            const std::vector<int> l = readList(value, list->name, list->lo, list->hi, list->zeroAllowed);
+            std::vector<int> &into = this->*list->list;
+            into.insert(into.end(), l.begin(), l.end());
+        } else if (key == u"FREQ") {
             const QString f = value.toUpper();
             if (f == u"MINUTELY")
                 rr_freq = 'i';
@@ -329,33 +352,6 @@ void Expansion::local_parse(const QString &ruleText, const UtcToWall &utcToWall)
         } else if (key == u"WKST") {
             rr_wkst = dayCode(value, "WKST");
             wkstGiven = true;
-        } else if (key == u"BYSECOND") {
-            auto l = readList(value, "BYSECOND", 0, 60, true);
-            rr_bysecond.insert(rr_bysecond.end(), l.begin(), l.end());
-        } else if (key == u"BYMINUTE") {
-            auto l = readList(value, "BYMINUTE", 0, 59, true);
-            rr_byminute.insert(rr_byminute.end(), l.begin(), l.end());
-        } else if (key == u"BYHOUR") {
-            auto l = readList(value, "BYHOUR", 0, 23, true);
-            rr_byhour.insert(rr_byhour.end(), l.begin(), l.end());
-        } else if (key == u"BYWEEKNO") {
-            auto l = readList(value, "BYWEEKNO", -53, 53, true);
-            rr_byweekno.insert(rr_byweekno.end(), l.begin(), l.end());
-        } else if (key == u"BYMONTHDAY") {
-            auto l = readList(value, "BYMONTHDAY", -31, 31, true);
-            rr_bymonthday.insert(rr_bymonthday.end(), l.begin(), l.end());
-        } else if (key == u"BYYEARDAY") {
-            auto l = readList(value, "BYYEARDAY", -366, 366, true);
-            rr_byyearday.insert(rr_byyearday.end(), l.begin(), l.end());
-        } else if (key == u"BYMONTH") {
-            auto l = readList(value, "BYMONTH", 1, 12, true);
-            rr_bymonth.insert(rr_bymonth.end(), l.begin(), l.end());
-        } else if (key == u"BYYEAR") {
-            auto l = readList(value, "BYYEAR", 1, 9999, false);
-            rr_byyear.insert(rr_byyear.end(), l.begin(), l.end());
-        } else if (key == u"BYSETPOS") {
-            auto l = readList(value, "BYSETPOS", -366, 366, false);
-            rr_bysetpos.insert(rr_bysetpos.end(), l.begin(), l.end());
         } else if (key == u"BYDAY") {
             // A later BYDAY replaces an earlier one.
             byday = value;
@@ -393,8 +389,6 @@ void Expansion::local_parse(const QString &ruleText, const UtcToWall &utcToWall)
 
 // ---- Quick reader for the plain rules almost every calendar holds
 
-enum class Key { Unknown, Freq, Interval, Count, Until, Wkst, BySecond, ByMinute, ByHour, ByDay,
-                 ByMonthDay, ByYearDay, ByWeekNo, ByMonth, ByYear, BySetPos };
 
 /// The first place of ch in text from from on, or -1. The texts are a few
 /// characters long, where a plain loop beats the library's vectorised search.
@@ -510,13 +504,16 @@ bool quickUntil(QStringView value, qint64 &out, bool &utcTime)
     return true;
 }
 
-/// The BY parts that are lists of numbers: their range, whether 0 is taken (it
-/// then matches nothing) and where the list goes.
-struct NumberList {
-    Key key;
-    int lo, hi;
-    bool zeroAllowed;
-    std::vector<int> Expansion::*list;
+const NumberList Expansion::kNumberLists[] = {
+    {Key::BySecond, "BYSECOND", 0, 60, true, &Expansion::rr_bysecond},
+    {Key::ByMinute, "BYMINUTE", 0, 59, true, &Expansion::rr_byminute},
+    {Key::ByHour, "BYHOUR", 0, 23, true, &Expansion::rr_byhour},
+    {Key::ByWeekNo, "BYWEEKNO", -53, 53, true, &Expansion::rr_byweekno},
+    {Key::ByMonthDay, "BYMONTHDAY", -31, 31, true, &Expansion::rr_bymonthday},
+    {Key::ByYearDay, "BYYEARDAY", -366, 366, true, &Expansion::rr_byyearday},
+    {Key::ByMonth, "BYMONTH", 1, 12, true, &Expansion::rr_bymonth},
+    {Key::ByYear, "BYYEAR", 1, 9999, false, &Expansion::rr_byyear},
+    {Key::BySetPos, "BYSETPOS", -366, 366, false, &Expansion::rr_bysetpos},
 };
 
 /// Reads a rule of printable ASCII without blanks, quotes or colons straight from
@@ -525,17 +522,6 @@ struct NumberList {
 /// local_parse, which keeps the odd cases and the error messages in one place.
 bool Expansion::local_parseQuick(QStringView rule, const UtcToWall &utcToWall)
 {
-    static const NumberList kNumberLists[] = {
-        {Key::BySecond, 0, 60, true, &Expansion::rr_bysecond},
-        {Key::ByMinute, 0, 59, true, &Expansion::rr_byminute},
-        {Key::ByHour, 0, 23, true, &Expansion::rr_byhour},
-        {Key::ByWeekNo, -53, 53, true, &Expansion::rr_byweekno},
-        {Key::ByMonthDay, -31, 31, true, &Expansion::rr_bymonthday},
-        {Key::ByYearDay, -366, 366, true, &Expansion::rr_byyearday},
-        {Key::ByMonth, 1, 12, true, &Expansion::rr_bymonth},
-        {Key::ByYear, 1, 9999, false, &Expansion::rr_byyear},
-        {Key::BySetPos, -366, 366, false, &Expansion::rr_bysetpos},
-    };
     static constexpr std::array<bool, 128> kPlain = [] {
         std::array<bool, 128> t{};
         for (int c = 0x21; c < 0x7f; ++c)
