@@ -260,21 +260,25 @@ std::vector<int> readList(const QString &value, const char *part, int lo, int hi
     return out;
 }
 
-qint64 readUntil(const QString &value, const UtcToWall &utcToWall)
+/// An UNTIL value without blanks (YYYYMMDD or YYYYMMDDTHHMMSS, optionally with a
+/// trailing Z; a date alone means its last second), before the zone conversion;
+/// false when it is none. utcTime: a date-time in UTC.
+bool quickUntil(QStringView value, qint64 &out, bool &utcTime)
 {
-    const QString v = value.trimmed().toUpper();
-    auto bad = [&]() {
-        return RruleError(QStringLiteral("RRULE UNTIL: not a date or date-time: \"%1\"").arg(value));
-    };
-    const bool utc = v.endsWith(u'Z');
-    const QString body = utc ? v.left(v.size() - 1) : v;
-    const bool hasTime = body.size() == 15 && body[8] == u'T';
+    const bool utc = !value.isEmpty() && (value.back() == u'Z' || value.back() == u'z');
+    const QStringView body = utc ? value.chopped(1) : value;
+    const bool hasTime = body.size() == 15 && (body[8] == u'T' || body[8] == u't');
     if (!(body.size() == 8 || hasTime))
-        throw bad();
-    for (int i = 0; i < body.size(); ++i)
+        return false;
+    for (qsizetype i = 0; i < body.size(); ++i)
         if (i != 8 && !(body[i] >= u'0' && body[i] <= u'9'))
-            throw bad();
-    auto num = [&](int from, int len) { return body.mid(from, len).toInt(); };
+            return false;
+    auto num = [&](int from, int len) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i)
+            v = v * 10 + (body[i].unicode() - u'0');
+        return v;
+    };
     const int y = num(0, 4), mo = num(4, 2), d = num(6, 2);
     int h = 23, mi = 59, s = 59;
     if (hasTime) {
@@ -284,11 +288,19 @@ qint64 readUntil(const QString &value, const UtcToWall &utcToWall)
     }
     if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59
         || s > 60)
-        throw bad();
-    qint64 t = mktime(y, mo, d) * kDay + h * 3600 + mi * 60 + s;
-    if (utc && hasTime && utcToWall)
-        t = utcToWall(t);
-    return t;
+        return false;
+    out = mktime(y, mo, d) * kDay + h * 3600 + mi * 60 + s;
+    utcTime = utc && hasTime;
+    return true;
+}
+
+qint64 readUntil(const QString &value, const UtcToWall &utcToWall)
+{
+    qint64 t = 0;
+    bool utcTime = false;
+    if (!quickUntil(QStringView(value).trimmed(), t, utcTime))
+        throw RruleError(QStringLiteral("RRULE UNTIL: not a date or date-time: \"%1\"").arg(value));
+    return utcTime && utcToWall ? utcToWall(t) : t;
 }
 
 void Expansion::local_parse(const QString &ruleText, const UtcToWall &utcToWall)
@@ -471,38 +483,6 @@ bool quickList(QStringView value, int lo, int hi, bool zeroAllowed, std::vector<
     }
 }
 
-/// readUntil on a text without blanks, before the zone conversion; false where
-/// readUntil would throw.
-bool quickUntil(QStringView value, qint64 &out, bool &utcTime)
-{
-    const bool utc = !value.isEmpty() && (value.back() == u'Z' || value.back() == u'z');
-    const QStringView body = utc ? value.chopped(1) : value;
-    const bool hasTime = body.size() == 15 && (body[8] == u'T' || body[8] == u't');
-    if (!(body.size() == 8 || hasTime))
-        return false;
-    for (qsizetype i = 0; i < body.size(); ++i)
-        if (i != 8 && !(body[i] >= u'0' && body[i] <= u'9'))
-            return false;
-    auto num = [&](int from, int len) {
-        int v = 0;
-        for (int i = from; i < from + len; ++i)
-            v = v * 10 + (body[i].unicode() - u'0');
-        return v;
-    };
-    const int y = num(0, 4), mo = num(4, 2), d = num(6, 2);
-    int h = 23, mi = 59, s = 59;
-    if (hasTime) {
-        h = num(9, 2);
-        mi = num(11, 2);
-        s = num(13, 2);
-    }
-    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59
-        || s > 60)
-        return false;
-    out = mktime(y, mo, d) * kDay + h * 3600 + mi * 60 + s;
-    utcTime = utc && hasTime;
-    return true;
-}
 
 const NumberList Expansion::kNumberLists[] = {
     {Key::BySecond, "BYSECOND", 0, 60, true, &Expansion::rr_bysecond},
