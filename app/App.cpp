@@ -143,6 +143,22 @@ PasswordStore &App::passwordStore()
 
 void App::setPasswordStore(std::unique_ptr<PasswordStore> store) { d_->passwordStore = std::move(store); }
 
+ServerChecks &App::serverChecks()
+{
+    if (!d_->serverChecks)
+        d_->serverChecks = makeServerChecks();
+    return *d_->serverChecks;
+}
+
+void App::setServerChecks(std::unique_ptr<ServerChecks> checks) { d_->serverChecks = std::move(checks); }
+
+QString App::chkMySQL(bool getColumns) { return serverChecks().chkMySQL(*this, getColumns); }
+
+QString App::chkSSH(bool keepSession, bool makeTunnel)
+{
+    return serverChecks().chkSSH(*this, keepSession, makeTunnel);
+}
+
 void App::setVersionCheckUrl(const QUrl &url)
 {
     d_->versionCheckUrl = url;

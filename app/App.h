@@ -16,6 +16,7 @@
 #include <memory>
 
 class PasswordStore;
+class ServerChecks;
 class QSslCertificate;
 struct AppCorePrivate;
 
@@ -53,6 +54,14 @@ public:
 
     // Export.
     void ExportDataCSV();
+    /// The MySQL connection check: "" on success, else the message to show.
+    QString chkMySQL(bool getColumns);
+    /// The SSH login, kept as a session (and a tunnel) when asked: "" on
+    /// success, else the message to show.
+    QString chkSSH(bool keepSession, bool makeTunnel);
+    /// What talks to the live servers; the real client unless set otherwise.
+    ServerChecks &serverChecks();
+    void setServerChecks(std::unique_ptr<ServerChecks> checks);
 
     /// Shows a message; mode "" OK only, "C" OK and Cancel (answer in msgOK),
     /// "P" without waiting, anything else waits until closed.

@@ -2,6 +2,7 @@
 // App's own bookkeeping that no other subsystem reads: where the settings live,
 // the credential store, the menu bindings and the version check's set-up.
 
+#include "export/ServerChecks.h"
 #include "settings/PasswordStore.h"
 
 #include <QHash>
@@ -21,6 +22,7 @@ struct AppCorePrivate {
     /// Empty: the user's configuration folder.
     QString settingsPath;
     std::unique_ptr<PasswordStore> passwordStore;
+    std::unique_ptr<ServerChecks> serverChecks;
     /// The settings file could not be read at start: quitting must not overwrite it.
     bool keepSettingsFileAtQuit = false;
     /// The user has been told that passwords stay for this run only.
