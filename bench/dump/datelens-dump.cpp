@@ -138,15 +138,21 @@ int main(int argc, char **argv)
         return 1;
     }
     const qint64 readNs = timer.nsecsElapsed();
-    OccurrenceTable table = buildOccurrenceTable(cache.calendar.get(), options);
+    OccurrenceTable table = buildOccurrenceTable(cache.calendar, options);
     const qint64 firstNs = timer.nsecsElapsed();
     const qint64 firstCpu = cpuNs() - cpu0;
 
     if (repeat <= 0) {
         QTextStream out(stdout);
         out.setEncoding(QStringConverter::Utf8);
-        for (const QStringList &row : table.rows)
-            out << row.join(u'\t') << '\n';
+        for (size_t r = 0; r < table.rowCount(); ++r) {
+            for (int c = 0; c < table.columnCount(); ++c) {
+                if (c > 0)
+                    out << '\t';
+                out << table.cell(r, c);
+            }
+            out << '\n';
+        }
         out.flush();
         if (table.skippedEvents > 0)
             std::fprintf(stderr, "datelens-dump: %s\n",
@@ -160,7 +166,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < repeat; ++i) {
         timer.restart();
         cpu0 = cpuNs();
-        OccurrenceTable t = buildOccurrenceTable(cache.calendar.get(), options);
+        OccurrenceTable t = buildOccurrenceTable(cache.calendar, options);
         const qint64 ns = timer.nsecsElapsed();
         rerunCpu += cpuNs() - cpu0;
         totalRerun += ns;

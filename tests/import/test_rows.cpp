@@ -6,7 +6,7 @@ static const QDate June1(2024, 6, 1), June30(2024, 6, 30);
 
 TEST(Rows, EmptyListHasTheInitialWidths)
 {
-    const OccurrenceTable t = tableOf(ics({}), June1, June30);
+    const ListedTable t = tableOf(ics({}), June1, June30);
     EXPECT_TRUE(t.rows.empty());
     EXPECT_EQ(t.columnWidths, (QVector<int>{56, 72, 64, 56, 50, 50, 100, 100, 100, 100, 50}));
     EXPECT_EQ(tableWidth(t), 868);
@@ -19,7 +19,7 @@ TEST(Rows, NoFileGivesTheColumnsOnly)
 {
     ImportOptions o;
     o.colStatus = {1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0};
-    const OccurrenceTable t = buildOccurrenceTable(nullptr, o);
+    const ListedTable t = listed(buildOccurrenceTable(nullptr, o));
     EXPECT_EQ(t.dataColumns, (QVector<int>{0, 2, 5}));
     EXPECT_EQ(t.headings, (QStringList{"Line no.", "Begin", "Summary"}));
     EXPECT_TRUE(t.fileName.isEmpty());
@@ -28,7 +28,7 @@ TEST(Rows, NoFileGivesTheColumnsOnly)
 
 TEST(Rows, CellsOfASingleEvent)
 {
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "DTEND:20240603T113000",
              "SUMMARY:Review", "CATEGORIES:Work,Meeting", "DESCRIPTION:Agenda\\nNotes",
              "LOCATION:Room 1\\, east", "ATTENDEE;CN=Ann:mailto:a@x", "END:VEVENT"}),
@@ -41,7 +41,7 @@ TEST(Rows, CellsOfASingleEvent)
 
 TEST(Rows, WithoutEndTheEndCellsAreEmpty)
 {
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "SUMMARY:Open end", "END:VEVENT"}), June1, June30);
     ASSERT_EQ(t.rows.size(), 1u);
     EXPECT_EQ(t.rows[0][ColToDate], "");
@@ -53,7 +53,7 @@ TEST(Rows, OnlyShownColumnsAndNoneAtAll)
 {
     const QByteArray cal = ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "SUMMARY:A", "END:VEVENT",
                                 "BEGIN:VEVENT", "DTSTART:20240604T100000", "SUMMARY:B", "END:VEVENT"});
-    OccurrenceTable t = tableOf(cal, June1, June30, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    ListedTable t = tableOf(cal, June1, June30, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     EXPECT_EQ(t.dataColumns, (QVector<int>{5, 10}));
     ASSERT_EQ(t.rows.size(), 2u);
     EXPECT_EQ(t.rows[1], (QStringList{"B", ""}));
@@ -71,7 +71,7 @@ TEST(Rows, ColumnsWidenWithTheirLongestCellUpTo450)
 {
     auto widthFor = [](const QByteArray &summary) {
         const QByteArray line = "SUMMARY:" + summary;
-        const OccurrenceTable t = tableOf(
+        const ListedTable t = tableOf(
             ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", line.constData(), "END:VEVENT"}),
             June1, June30);
         return t.columnWidths[ColSummary];
@@ -111,7 +111,7 @@ TEST(Rows, SortColumnIsAPositionAmongTheShownColumns)
                                 "END:VEVENT", "BEGIN:VEVENT", "DTSTART:20240604T100000",
                                 "SUMMARY:a", "CATEGORIES:y", "END:VEVENT", "BEGIN:VEVENT",
                                 "DTSTART:20240605T100000", "SUMMARY:c", "CATEGORIES:x", "END:VEVENT"});
-    OccurrenceTable t = tableOf(cal, June1, June30, {}, 5);
+    ListedTable t = tableOf(cal, June1, June30, {}, 5);
     EXPECT_EQ(t.sortColumn, 5);
     ASSERT_EQ(t.rows.size(), 3u);
     EXPECT_EQ((QStringList{t.rows[0][5], t.rows[1][5], t.rows[2][5]}), (QStringList{"a", "b", "c"}));
@@ -132,7 +132,7 @@ TEST(Rows, LocalisedDateCellsUseTheAbbreviatedForm)
     o.to = June30;
     const auto cal = parseIcs(ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "DTEND:20240604T100000",
                                    "END:VEVENT"}));
-    const OccurrenceTable t = buildOccurrenceTable(cal.get(), o);
+    const ListedTable t = listed(buildOccurrenceTable(cal, o));
     ASSERT_EQ(t.rows.size(), 1u);
     EXPECT_EQ(t.rows[0][ColFromDate], abbreviatedDate(QDate(2024, 6, 3)));
     EXPECT_EQ(t.rows[0][ColToDate], abbreviatedDate(QDate(2024, 6, 4)));
