@@ -6,6 +6,7 @@
 
 #include "import/LineCache.h"
 #include "import/OccurrenceTable.h"
+#include "import/TextStore.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -65,6 +66,8 @@ struct OccurrenceMemo {
 
 /// All events of one calendar file.
 struct ParsedCalendar {
+    /// Holds the events' texts; first, so that it goes last.
+    TextStore texts;
     std::vector<CalendarEvent> events;
     /// Indexes into events of those with a RECURRENCE-ID and a UID, ascending.
     std::vector<int> overrideEvents;

@@ -480,15 +480,14 @@ bool decodeInto(const uchar *s, const uchar *const end, char16_t *const begin, q
 }
 
 // A value as text: unescapeText() of the kind (none for Plain), then
-// QString::fromUtf8, with the same result.
-QString decodeText(QByteArrayView v, TextKind kind, QByteArray &scratch)
+// QString::fromUtf8, with the same result; kept in the calendar's store.
+QString decodeText(QByteArrayView v, TextKind kind, QByteArray &scratch, TextStore &store)
 {
     const qsizetype n = v.size();
     if (n == 0)
         return QString::fromUtf8(v); // null or not, as the view
     const auto *s = reinterpret_cast<const uchar *>(v.data());
-    QString out(n, Qt::Uninitialized);
-    auto *dst = reinterpret_cast<char16_t *>(out.data());
+    char16_t *dst = store.room(n);
     qsizetype written = 0;
     bool ok = false;
     switch (kind) {
@@ -499,8 +498,7 @@ QString decodeText(QByteArrayView v, TextKind kind, QByteArray &scratch)
     }
     if (!ok)
         return kind == TextKind::Plain ? QString::fromUtf8(v) : unescapeText(v, kind, scratch);
-    out.truncate(written);
-    return out;
+    return store.keep(written);
 }
 
 inline bool digits(QByteArrayView v, qsizetype from, qsizetype len, int &out)
@@ -681,7 +679,7 @@ void CalendarLineParser::property(QByteArrayView line)
         return;
     switch (p.which) {
     case Prop::Uid:
-        m_ev.uid = decodeText(p.value, TextKind::Plain, m_scratch);
+        m_ev.uid = decodeText(p.value, TextKind::Plain, m_scratch, m_cal->texts);
         return;
     case Prop::DtEnd:
         if (!dateValue(p.value, p.params, m_ev.end))
@@ -715,11 +713,11 @@ void CalendarLineParser::property(QByteArrayView line)
         return;
     case Prop::Summary:
         if (!isMissingValue(p.value))
-            m_ev.summary = decodeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch);
+            m_ev.summary = decodeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch, m_cal->texts);
         return;
     case Prop::Location:
         if (!isMissingValue(p.value))
-            m_ev.location = decodeText(p.value, TextKind::Location, m_scratch);
+            m_ev.location = decodeText(p.value, TextKind::Location, m_scratch, m_cal->texts);
         return;
     case Prop::Attendee:
         attendee(p.params);
@@ -730,11 +728,11 @@ void CalendarLineParser::property(QByteArrayView line)
         return;
     case Prop::Categories:
         if (!isMissingValue(p.value))
-            m_ev.categories = decodeText(p.value, TextKind::Categories, m_scratch);
+            m_ev.categories = decodeText(p.value, TextKind::Categories, m_scratch, m_cal->texts);
         return;
     case Prop::Description:
         if (!isMissingValue(p.value))
-            m_ev.description = decodeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch);
+            m_ev.description = decodeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch, m_cal->texts);
         return;
     case Prop::RecurrenceId:
         if (!dateValue(p.value, p.params, m_ev.recurrenceId))
@@ -776,7 +774,7 @@ void CalendarLineParser::finish()
         return; // nothing to place in time
     if (m_hasAttendees)
         m_ev.attendees = decodeText(QByteArrayView(m_attendees.data(), qsizetype(m_attendees.size())),
-                                    TextKind::Plain, m_scratch);
+                                    TextKind::Plain, m_scratch, m_cal->texts);
     if (m_ev.recurrenceId.present && !m_ev.uid.isEmpty())
         m_cal->overrideEvents.push_back(int(m_cal->events.size()));
     m_cal->events.push_back(std::move(m_ev));

@@ -198,8 +198,14 @@ QString OccurrenceTable::dataCell(size_t row, int c, CellStyle style) const
     if (row >= rows.size() || !occurrences || !calendar)
         return {};
     const Occurrence &o = occurrenceOf(row);
-    if (isTextColumn(c))
-        return styledText(eventText(calendar->events[size_t(o.event)], c), style);
+    if (isTextColumn(c)) {
+        const QString &source = eventText(calendar->events[size_t(o.event)], c);
+        const QString text = styledText(source, style);
+        // The event's text lives in its calendar's store; a cell may outlive it.
+        if (text.constData() == source.constData())
+            return QString(source.constData(), source.size());
+        return text;
+    }
     QString text;
     switch (c) {
     case ColLineNo: text = lineText(rows[row].line); break;
