@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Locales, RowSortLocale,
                          ::testing::Values(QLocale(QLocale::English, QLocale::UnitedStates),
                                            QLocale(QLocale::German), QLocale(QLocale::Swedish),
                                            QLocale(QLocale::Japanese), QLocale(QLocale::French)),
-                         [](const ::testing::TestParamInfo<QLocale> &info) {
-                             std::string n = info.param.name().toStdString();
+                         [](const ::testing::TestParamInfo<QLocale> &param) {
+                             std::string n = param.param.name().toStdString();
                              std::replace(n.begin(), n.end(), '-', '_');
                              return n;
                          });

@@ -758,6 +758,24 @@ private slots:
         QCOMPARE(w->listModel().cell(1, 3), QStringLiteral("beta<br>two"));
     }
 
+    void copyOfAListTooLargeForMemoryGivesAMessage()
+    {
+        // One 3 MB location over the hourly rows of the years shown: hundreds of
+        // billions of characters.
+        const QByteArray location = "LOCATION:" + QByteArray(3 << 20, 'x');
+        Window1 *w = openWindow();
+        w->showOccurrences(tableFrom(ics({"BEGIN:VEVENT", "DTSTART:20240101T000000",
+                                          "RRULE:FREQ=HOURLY;COUNT=640000", location.constData(),
+                                          "END:VEVENT"}),
+                                     {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, "big.ics"));
+        QVERIFY(w->listModel().rowCount() > 60000);
+        QGuiApplication::clipboard()->setText("kept");
+        child<QPushButton>(w, "btnExportCLIP")->click();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains("too large"), qPrintable(messages[0]));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    }
+
     void emptyListAnswersNoDataOnEveryButton_data()
     {
         QTest::addColumn<QString>("button");
