@@ -75,15 +75,21 @@ const QString &eventText(const CalendarEvent &ev, int c)
 
 } // namespace
 
-QString hoursText(qint64 duration, const QString &separator)
+qint64 hoursHundredths(qint64 duration)
 {
     // Whole minutes only; in hundredths of an hour 5m/3 is never halfway
     // between two hundredths, so rounding to the nearest is exact here.
     const qint64 minutes = duration / 60;
-    const qint64 m = minutes < 0 ? -minutes : minutes;
-    const qint64 hundredths = (10 * m + 3) / 6;
+    const qint64 h = (10 * (minutes < 0 ? -minutes : minutes) + 3) / 6;
+    return minutes < 0 ? -h : h;
+}
+
+QString hoursText(qint64 duration, const QString &separator)
+{
+    const qint64 signedHundredths = hoursHundredths(duration);
+    const qint64 hundredths = signedHundredths < 0 ? -signedHundredths : signedHundredths;
     QString text;
-    if (minutes < 0)
+    if (duration / 60 < 0)
         text += u'-';
     text += QString::number(hundredths / 100);
     text += separator;
@@ -223,6 +229,37 @@ QString OccurrenceTable::dataCell(size_t row, int c, CellStyle style) const
     }
     // The CSV rules hold for every cell (a separator or a date form may hold ";").
     return style == CellStyle::CsvQuoted || style == CellStyle::CsvPlain ? styledText(text, style) : text;
+}
+
+QVariant OccurrenceTable::sortValue(size_t row, int listColumn) const
+{
+    if (row >= rows.size() || !occurrences || !calendar || listColumn < 0
+        || listColumn >= dataColumns.size())
+        return {};
+    const int c = dataColumns[listColumn];
+    const Occurrence &o = occurrenceOf(row);
+    auto day = [](qint64 wall) {
+        const DateFields f = wallFields(wall);
+        return QDate(f.year, f.month, f.day);
+    };
+    auto minute = [&](qint64 wall) {
+        const DateFields f = wallFields(wall);
+        return QDateTime(day(wall), QTime(f.hour, f.minute), Qt::UTC);
+    };
+    switch (c) {
+    case ColLineNo: return qulonglong(rows[row].line);
+    case ColFromDate: return day(o.start);
+    case ColBegin: return minute(o.start);
+    case ColToDate: return o.hasEnd ? QVariant(day(o.end)) : QVariant();
+    case ColEnd: return o.hasEnd ? QVariant(minute(o.end)) : QVariant();
+    case ColHours: {
+        qint64 seconds = 0;
+        if (!durationOf(row, seconds))
+            return {};
+        return double(hoursHundredths(seconds)) / 100.0;
+    }
+    default: return dataCell(row, c, CellStyle::Display);
+    }
 }
 
 qint64 tableContentSize(const OccurrenceTable &t, CellStyle style)

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 #include <memory>
@@ -82,11 +83,21 @@ struct OccurrenceTable {
     /// exporter that maps data columns asks for.
     QString dataCell(size_t row, int dataColumn, CellStyle style = CellStyle::Display) const;
 
+    /// What a cell stands for, typed: the line number (qulonglong), the day
+    /// (QDate), the wall time to the minute (QDateTime without zone offset,
+    /// UTC), the hours (double, as rounded in the cell) or the text as shown;
+    /// null for an empty date, time or hours cell.
+    QVariant sortValue(size_t row, int listColumn) const;
+
 private:
     struct DateCache;
     mutable std::shared_ptr<DateCache> m_dates; // date cells by day, made on first use
     QString dateText(qint64 wall) const;
 };
+
+/// A duration in whole minutes as hundredths of an hour, rounded to the
+/// nearest (what the hours cell shows).
+qint64 hoursHundredths(qint64 durationSeconds);
 
 /// A text of an event written in a style (line breaks and the CSV rules).
 QString styledText(const QString &text, CellStyle style);

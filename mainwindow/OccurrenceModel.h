@@ -12,6 +12,10 @@ class OccurrenceModel : public QAbstractTableModel {
 public:
     explicit OccurrenceModel(QObject *parent = nullptr);
 
+    /// The role under which data() gives a cell's typed value
+    /// (OccurrenceTable::sortValue), what the list sorts by.
+    static constexpr int SortRole = Qt::UserRole;
+
     /// Replaces columns and rows at once.
     void setTable(OccurrenceTable table);
     const OccurrenceTable &table() const { return table_; }

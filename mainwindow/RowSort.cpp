@@ -17,15 +17,6 @@ constexpr qint64 kNoValue = std::numeric_limits<qint64>::max();
 
 inline qint64 floorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : (a - b + 1) / b; }
 
-// Hundredths of an hour of whole minutes, as the hours cell rounds them.
-qint64 hundredths(qint64 seconds)
-{
-    const qint64 minutes = seconds / 60;
-    const qint64 m = minutes < 0 ? -minutes : minutes;
-    const qint64 h = (10 * m + 3) / 6;
-    return minutes < 0 ? -h : h;
-}
-
 // The order of a text column: each event's text, as the list shows it,
 // ranked once among the events the rows show; equal texts share a rank.
 std::vector<qint64> textKeys(const OccurrenceTable &t, int dataColumn)
@@ -97,7 +88,7 @@ std::vector<qint64> sortKeys(const OccurrenceTable &t, int dataColumn)
             // The rows of an event stand together in build order.
             if (o.event != lastEvent) {
                 qint64 seconds = 0;
-                lastHours = t.durationOf(r, seconds) ? hundredths(seconds) : kNoValue;
+                lastHours = t.durationOf(r, seconds) ? hoursHundredths(seconds) : kNoValue;
                 lastEvent = o.event;
             }
             keys[r] = lastHours;
