@@ -282,6 +282,24 @@ private slots:
         QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->palette().color(QPalette::WindowText), QColor("#FF0000"));
     }
 
+    void darkPaletteColours()
+    {
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(30, 30, 30));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        QApplication::setPalette(dark);
+        wPrefs *d = open();
+        QCOMPARE(ctl<QLabel>(d, "infoSSHerror")->palette().color(QPalette::WindowText), QColor("#FF8000"));
+        QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->palette().color(QPalette::WindowText), QColor("#FF8000"));
+        // Headers and labels stay readable on the dark background.
+        for (const char *name : {"Label7", "Label23", "Label9"}) {
+            const QColor text = ctl<QLabel>(d, name)->palette().color(QPalette::WindowText);
+            QVERIFY2(text.lightness() > 120, name);
+        }
+        QApplication::setPalette(light);
+    }
+
     void tabOrder()
     {
         wPrefs *d = open();
@@ -409,7 +427,8 @@ private slots:
     {
         app_->dateRange = 2;
         app_->dateFrom = QDateTime(QDate(2001, 1, 1), QTime(0, 0));
-        app_->MySQLtable = kTable;
+        const QStringList table = kTable + QStringList{QStringLiteral("kind (enum('a:b','c'))")};
+        app_->MySQLtable = table;
         QPointer<wPrefs> d = open();
         ctl<QComboBox>(d, "prefDateRangePopup")->setCurrentIndex(0);
         ctl<QLineEdit>(d, "prefSSHserver")->setText("  gate  ");
@@ -417,6 +436,7 @@ private slots:
         ctl<QLineEdit>(d, "prefMySQLserver")->setText(" db ");
         ctl<QLineEdit>(d, "prefMySQLpass")->setText("mypw");
         ctl<QComboBox>(d, "prefPopup5")->setCurrentIndex(3);
+        ctl<QComboBox>(d, "prefPopup6")->setCurrentIndex(4);
         ctl<QComboBox>(d, "prefPopup11")->setCurrentIndex(2);
         ctl<QLineEdit>(d, "prefUnit")->setText(" h:m ");
         ctl<QCheckBox>(d, "prefCheckID")->setChecked(true);
@@ -432,6 +452,7 @@ private slots:
         QCOMPARE(app_->SSH[4], QStringLiteral("0"));
         QCOMPARE(app_->MySQL[0], QStringLiteral("db"));
         QCOMPARE(app_->MySQLmatch[5], QStringLiteral("3:text (varchar(200))"));
+        QCOMPARE(mappingFields(app_->MySQLmatch[6]), QStringList({"4", "kind (enum('a:b','c'))"}));
         QCOMPARE(mappingFields(app_->MySQLmatch[11]), QStringList({"2", "beginn (datetime)", " h:m "}));
         QCOMPARE(app_->MySQLmatch[14], QStringLiteral("1"));
         QCOMPARE(mappingFields(app_->MySQLmatch[15]),
@@ -460,7 +481,14 @@ private slots:
                  QStringList({"1", "id_kunde (int(11))", "Kunde:", "select concat(a,':',b) from t", "", ""}));
         QCOMPARE(app_->MySQL[3], QStringLiteral("mypw"));
         QCOMPARE(app_->SSH[3], QString());
-        QCOMPARE(app_->MySQLtable, kTable);
+        QCOMPARE(app_->MySQLtable, table);
+        // The dialog opened again shows every field whole.
+        wPrefs *again = open();
+        QCOMPARE(ctl<QComboBox>(again, "prefPopup6")->currentText(), QStringLiteral("kind (enum('a:b','c'))"));
+        QCOMPARE(ctl<QLineEdit>(again, "prefUnit")->text(), QStringLiteral(" h:m "));
+        QCOMPARE(ctl<QLineEdit>(again, "prefExtraF1")->text(), QStringLiteral("Kunde:"));
+        QCOMPARE(ctl<QPlainTextEdit>(again, "prefExtraData1")->toPlainText(),
+                 QStringLiteral("select concat(a,':',b) from t"));
     }
 
     void okWithAnUnwritableFileKeepsTheDialogOpen()
