@@ -6,6 +6,7 @@
 # and saves one picture of the dialog per tab, prefs-tab1.png .. prefs-tab5.png:
 #   scripts/screenshot.sh --prefs [out-folder] [calendar.ics]
 # Defaults: build/screenshot.png (build/ for --prefs) and samples/sample.ics.
+# DL_SCREENSHOT_SETTINGS names a settings file to start with.
 # Builds first when the program is missing. Runs with a throwaway home, so no
 # settings are touched.
 set -euo pipefail
@@ -43,7 +44,9 @@ for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(tr -d '\n' <"$scratch/display")"
 
-mkdir -p "$scratch/home" "$scratch/run" && chmod 700 "$scratch/run"
+mkdir -p "$scratch/home/.config" "$scratch/run" && chmod 700 "$scratch/run"
+# A settings file to start with, for pictures of a filled dialog.
+[ -n "${DL_SCREENSHOT_SETTINGS:-}" ] && cp "$DL_SCREENSHOT_SETTINGS" "$scratch/home/.config/dlpro-prefs.ini"
 HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_RUNTIME_DIR="$scratch/run" \
   QT_QPA_PLATFORM=xcb "$top/build/app/datelens-pro" "$ics" >"$scratch/app.log" 2>&1 &
 app_pid=$!
