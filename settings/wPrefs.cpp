@@ -178,6 +178,9 @@ void wPrefs::CreateControls()
     btnPrefOk = button(this, "btnPrefOk", QStringLiteral("OK"), {612, 403, 80, 20});
     btnPrefOk->setDefault(true);
     btnPrefCancel = button(this, "btnPrefCancel", App::ltCancel(), {20, 403, 90, 20});
+    // A click on Cancel leaves the focus where it is, so that the field being
+    // typed in does not store itself on the way out.
+    btnPrefCancel->setFocusPolicy(Qt::TabFocus);
     connect(btnPrefOk, &QPushButton::clicked, this, [this] { guarded([this] { btnPrefOk_Action(); }); });
     connect(btnPrefCancel, &QPushButton::clicked, this, [this] { guarded([this] { btnPrefCancel_Action(); }); });
 
@@ -513,6 +516,14 @@ void wPrefs::btnPrefOk_Action()
 }
 
 void wPrefs::btnPrefCancel_Action() { reject(); }
+
+void wPrefs::done(int result)
+{
+    // Closing takes the focus from the field that held it; that is no leaving
+    // of the field by the user, and nothing is stored for it.
+    changeEventAllowed = 0;
+    QDialog::done(result);
+}
 
 void wPrefs::prefTextQualifierPopup_Change()
 {

@@ -51,6 +51,7 @@ public:
     QRect layoutRect(const QWidget *control) const;
 
 protected:
+    void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

@@ -710,6 +710,34 @@ private slots:
         QCOMPARE(app_->SSH[0], QStringLiteral("s1"));
     }
 
+    void cancelWhileTypingStoresNothing_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("click") << false;
+        QTest::newRow("Escape") << true;
+    }
+
+    void cancelWhileTypingStoresNothing()
+    {
+        QFETCH(bool, byKey);
+        app_->SSH = {"s0", "22", "u0", "p0", "0", ""};
+        QPointer<wPrefs> d = open();
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        ctl<QTabWidget>(d, "TabPanel1")->setCurrentIndex(1);
+        auto *server = ctl<QLineEdit>(d, "prefSSHserver");
+        server->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(server->hasFocus());
+        QTest::keyClicks(server, "x");
+        ctl<QCheckBox>(d, "prefSSHsavepw")->setChecked(true);
+        if (byKey)
+            QTest::keyClick(server, Qt::Key_Escape);
+        else
+            QTest::mouseClick(ctl<QPushButton>(d, "btnPrefCancel"), Qt::LeftButton);
+        QTRY_VERIFY(d.isNull() || !d->isVisible());
+        QCOMPARE(app_->SSH, QStringList({"s0", "22", "u0", "p0", "0", ""}));
+    }
+
     void sshTestShowsAndRestores()
     {
         app_->SSH = {"s0", "22", "u0", "p0", "0", ""};
