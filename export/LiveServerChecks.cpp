@@ -187,9 +187,9 @@ QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const 
     }
 
     if (makeTunnel) {
-        QString remoteHost = settingAt(state.MySQL, 0).trimmed();
-        if (remoteHost.isEmpty())
-            remoteHost = SshTunnel::localAddress();
+        // The MySQL server runs on the SSH host, reached there at its loopback
+        // address, as the server setting reads while SSH is on.
+        const QString remoteHost = QStringLiteral("127.0.0.1");
         const int remotePort = portNumber(settingAt(state.MySQL, 1));
         if (!remotePort)
             return AppTexts::ltErrorMySQL2();
