@@ -140,6 +140,12 @@ TEST_F(ServerChecksTest, ChangedHostKeyIsRefusedBeforeTheUserNameIsSent)
     state.MySQL[6] = QStringLiteral("1");
     EXPECT_EQ(checks->chkMySQL(state, true), QStringLiteral("SSH: ") + expected);
     EXPECT_EQ(KnownHosts(knownHostsFile()).check(host, port, type, key), KnownHosts::Match::Changed);
+    // A key of another type on record: the server offers none of that type.
+    ASSERT_TRUE(QFile::remove(knownHostsFile()));
+    ASSERT_TRUE(KnownHosts(knownHostsFile()).add(host, port, QStringLiteral("ssh-rsa"), QByteArray(279, 'k')));
+    EXPECT_EQ(checks->chkSSH(state, false, false, [&](const QString &, int, const QString &) { return ++asked, true; }),
+              expected);
+    EXPECT_EQ(asked, 0);
 
     // The server never heard the user name. The same probe with the right key
     // on record shows that the log would have told.
