@@ -3,6 +3,7 @@
 #include <libssh2.h>
 
 #include <QElapsedTimer>
+#include <QStringList>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -148,8 +149,26 @@ bool SshSession::handshake(const QString &hostKeyMethods)
         takeError();
         return false;
     }
-    if (!hostKeyMethods.isEmpty())
-        libssh2_session_method_pref(session_, LIBSSH2_METHOD_HOSTKEY, hostKeyMethods.toLatin1().constData());
+    if (!hostKeyMethods.isEmpty()) {
+        // Only names this libssh2 knows: dropping an unknown one from the list
+        // is unsafe in some of its versions (overlapping copy).
+        const char **algs = nullptr;
+        const int n = libssh2_session_supported_algs(session_, LIBSSH2_METHOD_HOSTKEY, &algs);
+        QStringList known;
+        for (int i = 0; i < n; ++i)
+            known << QString::fromLatin1(algs[i]);
+        if (algs)
+            libssh2_free(session_, algs);
+        QStringList wanted;
+        for (const QString &m : hostKeyMethods.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (known.contains(m))
+                wanted << m;
+        // None known: the server shows the key it likes, and the record check then
+        // finds it changed.
+        const QByteArray list = wanted.isEmpty() ? QByteArray() : wanted.join(QLatin1Char(',')).toLatin1();
+        if (!list.isEmpty())
+            libssh2_session_method_pref(session_, LIBSSH2_METHOD_HOSTKEY, list.constData());
+    }
     if (libssh2_session_handshake(session_, socket_) != 0) {
         takeError();
         return false;
