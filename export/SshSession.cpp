@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -50,6 +52,9 @@ SshSession::ConnectResult connectAddress(const addrinfo *ai, int timeoutMs, int 
     }
     // libssh2 works on a blocking socket and keeps its own time limit.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // MySQL's small requests and answers must not wait for Nagle through the tunnel.
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     *fdOut = fd;
     return SshSession::ConnectResult::Connected;
 }
@@ -82,7 +87,6 @@ SshSession::ConnectResult SshSession::connect(const QString &host, int port, int
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_ADDRCONFIG;
     addrinfo *list = nullptr;
     const QByteArray name = host.trimmed().toUtf8();
     const QByteArray service = QByteArray::number(port);
