@@ -4,28 +4,12 @@
 #include "export/ConnectionSettings.h"
 #include "export/MySqlClient.h"
 #include "export/SshTunnel.h"
+#include "tests/common/LiveServerEnv.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-QString env(const char *name) { return qEnvironmentVariable(name); }
-
-MySqlConnectOptions adminOptions()
-{
-    MySqlConnectOptions o;
-    o.host = env("DL_TEST_MYSQL_HOST");
-    o.port = env("DL_TEST_MYSQL_PORT").toInt();
-    o.user = env("DL_TEST_MYSQL_ADMIN_USER");
-    o.password = env("DL_TEST_MYSQL_ADMIN_PASSWORD");
-    o.database = env("DL_TEST_MYSQL_DATABASE");
-    return o;
-}
-
-} // namespace
 
 class TestAppChecks : public QObject {
     Q_OBJECT
@@ -33,20 +17,22 @@ class TestAppChecks : public QObject {
 private slots:
     void checksThroughApp()
     {
-        if (!qEnvironmentVariableIsSet("DL_TEST_MYSQL_PORT") || !qEnvironmentVariableIsSet("DL_TEST_SSH_PORT"))
+        if (!live::haveMySql() || !live::haveSsh())
             QSKIP("*** NO TEST MARIADB OR SSH SERVER: DL_TEST_* not set; run scripts/test.sh as root ***");
         const QString table = QStringLiteral("appchk_%1").arg(QRandomGenerator::global()->generate() % 1000000);
         MySqlClient admin;
-        QVERIFY2(admin.connect(adminOptions()), qPrintable(admin.errorMessage()));
+        MySqlConnectOptions o = live::mysqlAdmin();
+        o.database = live::env("DL_TEST_MYSQL_DATABASE");
+        QVERIFY2(admin.connect(o), qPrintable(admin.errorMessage()));
         QVERIFY(admin.execute(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, note TEXT)").arg(table)));
 
         QTemporaryDir dir;
         App app;
         app.setSettingsPath(dir.filePath(QStringLiteral("cfg/dlpro-prefs.ini")));
-        app.MySQL = {env("DL_TEST_MYSQL_HOST"), env("DL_TEST_MYSQL_PORT"), env("DL_TEST_MYSQL_USER"),
-                     env("DL_TEST_MYSQL_PASSWORD"), env("DL_TEST_MYSQL_DATABASE"), table, QStringLiteral("0")};
-        app.SSH = {env("DL_TEST_SSH_HOST"), env("DL_TEST_SSH_PORT"), env("DL_TEST_SSH_USER"),
-                   env("DL_TEST_SSH_PASSWORD"), QStringLiteral("0"), QString()};
+        app.MySQL = {live::env("DL_TEST_MYSQL_HOST"), live::env("DL_TEST_MYSQL_PORT"), live::env("DL_TEST_MYSQL_USER"),
+                     live::env("DL_TEST_MYSQL_PASSWORD"), live::env("DL_TEST_MYSQL_DATABASE"), table, QStringLiteral("0")};
+        app.SSH = {live::env("DL_TEST_SSH_HOST"), live::env("DL_TEST_SSH_PORT"), live::env("DL_TEST_SSH_USER"),
+                   live::env("DL_TEST_SSH_PASSWORD"), QStringLiteral("0"), QString()};
         QCOMPARE(app.chkMySQL(true), QString());
         QCOMPARE(app.MySQLtable, QStringList{QStringLiteral("note (text)")});
 
