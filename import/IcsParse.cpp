@@ -7,6 +7,7 @@
 #include "import/ZoneTable.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <bit>
@@ -287,14 +288,50 @@ bool isMissingValue(QByteArrayView value)
 
 enum class TextKind { Plain, SummaryOrDescription, Location, Categories };
 
-// Resolves the text escapes of a value. "\\", "\;" and "\," become their
+// What the escape "\e" of a value becomes: the text written in its place, and
+// whether e itself follows it as a character. "\\", "\;" and "\," become their
 // characters. In a summary or description "\n" becomes "<br>" and "\r" is
 // dropped; in a location both become ", " (an address split over lines); other
 // escaped characters lose their backslash. Categories keep every other escape
-// as written. Byte by byte and then through QString::fromUtf8: decodeText()
-// does the same in one pass and comes here only for bytes that are not UTF-8,
-// whose replacement characters QString::fromUtf8 decides.
-QString unescapeText(QByteArrayView v, TextKind kind, QByteArray &scratch)
+// as written. The one place that says what an escape means: both decoders
+// below follow it.
+struct Escape {
+    const char *text;
+    int size;
+    bool keep;
+};
+
+template <TextKind Kind>
+constexpr Escape escapeOf(uchar e)
+{
+    switch (e) {
+    case '\\':
+    case ';':
+    case ',':
+        return {"", 0, true};
+    case 'n':
+    case 'N':
+        if (Kind == TextKind::SummaryOrDescription)
+            return {"<br>", 4, false};
+        if (Kind == TextKind::Location)
+            return {", ", 2, false};
+        return {"\\", 1, true};
+    case 'r':
+        if (Kind == TextKind::Location)
+            return {", ", 2, false};
+        if (Kind == TextKind::Categories)
+            return {"\\", 1, true};
+        return {"", 0, false};
+    default:
+        return Kind == TextKind::Categories ? Escape{"\\", 1, true} : Escape{"", 0, true};
+    }
+}
+
+// The escapes of a value resolved byte by byte, then through QString::fromUtf8:
+// decodeText() does the same in one pass and comes here only for bytes that are
+// not UTF-8, whose replacement characters QString::fromUtf8 decides.
+template <TextKind Kind>
+QString unescapeText(QByteArrayView v, QByteArray &scratch)
 {
     const qsizetype n = v.size();
     const char *src = v.data();
@@ -314,45 +351,16 @@ QString unescapeText(QByteArrayView v, TextKind kind, QByteArray &scratch)
             continue;
         }
         if (i + 1 >= n) {
-            if (kind == TextKind::Categories)
+            if (Kind == TextKind::Categories)
                 out[w++] = c;
             break;
         }
         const char e = src[++i];
-        switch (e) {
-        case '\\':
-        case ';':
-        case ',':
+        const Escape x = escapeOf<Kind>(uchar(e));
+        std::memcpy(out + w, x.text, size_t(x.size));
+        w += x.size;
+        if (x.keep)
             out[w++] = e;
-            break;
-        case 'n':
-        case 'N':
-            if (kind == TextKind::SummaryOrDescription) {
-                std::memcpy(out + w, "<br>", 4);
-                w += 4;
-            } else if (kind == TextKind::Location) {
-                out[w++] = ',';
-                out[w++] = ' ';
-            } else {
-                out[w++] = '\\';
-                out[w++] = e;
-            }
-            break;
-        case 'r':
-            if (kind == TextKind::Location) {
-                out[w++] = ',';
-                out[w++] = ' ';
-            } else if (kind == TextKind::Categories) {
-                out[w++] = '\\';
-                out[w++] = e;
-            }
-            break;
-        default:
-            if (kind == TextKind::Categories)
-                out[w++] = '\\';
-            out[w++] = e;
-            break;
-        }
     }
     return QString::fromUtf8(out, w);
 }
@@ -444,42 +452,14 @@ bool decodeInto(const uchar *s, const uchar *const end, char16_t *const begin, q
             }
             const uchar e = s[1];
             s += 2;
-            switch (e) {
-            case '\\':
-            case ';':
-            case ',':
-                *dst++ = char16_t(e);
-                break;
-            case 'n':
-            case 'N':
-                if constexpr (Kind == TextKind::SummaryOrDescription) {
-                    dst[0] = u'<', dst[1] = u'b', dst[2] = u'r', dst[3] = u'>';
-                    dst += 4;
-                } else if constexpr (Kind == TextKind::Location) {
-                    dst[0] = u',', dst[1] = u' ';
-                    dst += 2;
-                } else {
-                    dst[0] = u'\\', dst[1] = char16_t(e);
-                    dst += 2;
-                }
-                break;
-            case 'r':
-                if constexpr (Kind == TextKind::Location) {
-                    dst[0] = u',', dst[1] = u' ';
-                    dst += 2;
-                } else if constexpr (Kind == TextKind::Categories) {
-                    dst[0] = u'\\', dst[1] = u'r';
-                    dst += 2;
-                }
-                break;
-            default:
-                if constexpr (Kind == TextKind::Categories)
-                    *dst++ = u'\\';
+            const Escape x = escapeOf<Kind>(e);
+            for (int k = 0; k < x.size; ++k)
+                *dst++ = char16_t(x.text[k]);
+            if (x.keep) {
                 if (e < 0x80)
                     *dst++ = char16_t(e);
                 else
                     --s; // the character after the backslash is read as usual
-                break;
             }
             continue;
         }
@@ -523,8 +503,14 @@ QString decodeText(QByteArrayView v, TextKind kind, QByteArray &scratch)
     case TextKind::Location: ok = decodeInto<TextKind::Location>(s, s + n, dst, written); break;
     case TextKind::Categories: ok = decodeInto<TextKind::Categories>(s, s + n, dst, written); break;
     }
-    if (!ok)
-        return kind == TextKind::Plain ? QString::fromUtf8(v) : unescapeText(v, kind, scratch);
+    if (!ok) {
+        switch (kind) {
+        case TextKind::Plain: return QString::fromUtf8(v);
+        case TextKind::SummaryOrDescription: return unescapeText<TextKind::SummaryOrDescription>(v, scratch);
+        case TextKind::Location: return unescapeText<TextKind::Location>(v, scratch);
+        case TextKind::Categories: return unescapeText<TextKind::Categories>(v, scratch);
+        }
+    }
     out.truncate(written);
     return out;
 }
@@ -556,6 +542,8 @@ const ZoneTable *CalendarLineParser::zone(QByteArrayView tzid)
         z = it.value();
     } else {
         std::shared_ptr<const ZoneTable> table = ZoneTable::forTzid(QString::fromUtf8(key));
+        if (!table)
+            table = calendarZone(key.trimmed());
         z = table.get();
         if (table)
             m_cal->zones.push_back(std::move(table));
@@ -564,6 +552,87 @@ const ZoneTable *CalendarLineParser::zone(QByteArrayView tzid)
     if (m_recentZones.size() < 16)
         m_recentZones.emplace_back(key, z);
     return z;
+}
+
+// The end of an event that lasts a DURATION of days and seconds from start.
+static EventTime endAfter(const EventTime &start, qint64 days, qint64 seconds)
+{
+    EventTime e = start;
+    e.wall += days * 86400;
+    if (seconds != 0) {
+        // The time part is exact time, the days are calendar days. A
+        // floating time is taken in the computer's zone, as it is shown.
+        std::shared_ptr<const ZoneTable> local;
+        const ZoneTable *zone = e.zone;
+        if (!zone && !e.isDate) {
+            local = ZoneTable::local();
+            zone = local.get();
+        }
+        e.wall = zone ? zone->utcToWall(zone->wallToUtc(e.wall) + seconds) : e.wall + seconds;
+    }
+    return e;
+}
+
+// A TZID the database does not list: the zone of the calendar's VTIMEZONE block
+// of that name. Named before its block, it is a stand-in that the block fills
+// in when it comes.
+std::shared_ptr<const ZoneTable> CalendarLineParser::calendarZone(const QByteArray &tzid)
+{
+    const auto own = m_ownZones.constFind(tzid);
+    if (own != m_ownZones.constEnd())
+        return own.value();
+    std::shared_ptr<ZoneTable> standIn = ZoneTable::fromChanges(tzid, 0, {});
+    m_pendingZones.insert(tzid, standIn);
+    m_standIns.push_back(standIn.get());
+    return standIn;
+}
+
+// At END:VTIMEZONE. A name the database lists keeps the database's rules; of
+// two blocks of one name the first counts.
+void CalendarLineParser::zoneBlockRead()
+{
+    const QByteArray tzid = m_zoneReader.tzid();
+    if (tzid.isEmpty() || m_ownZones.contains(tzid) || ZoneTable::forTzid(QString::fromUtf8(tzid)))
+        return;
+    std::shared_ptr<ZoneTable> defined = m_zoneReader.zone();
+    if (!defined)
+        return;
+    const auto pending = m_pendingZones.find(tzid);
+    if (pending != m_pendingZones.end()) {
+        // Events already point to the stand-in.
+        *pending.value() = *defined;
+        defined = pending.value();
+        m_pendingZones.erase(pending);
+    }
+    m_ownZones.insert(tzid, defined);
+}
+
+// At the end of the text: times in a zone that no block defined are floating,
+// and ends counted from them are computed again.
+void CalendarLineParser::settleZones()
+{
+    if (!m_pendingZones.isEmpty()) {
+        QSet<const ZoneTable *> undefined;
+        for (const auto &z : std::as_const(m_pendingZones))
+            undefined.insert(z.get());
+        auto settle = [&](EventTime &t) {
+            if (t.zone && undefined.contains(t.zone))
+                t.zone = nullptr;
+        };
+        for (CalendarEvent &ev : m_cal->events) {
+            settle(ev.start);
+            settle(ev.end);
+            settle(ev.recurrenceId);
+            for (EventTime &x : ev.exdates)
+                settle(x);
+        }
+        m_pendingZones.clear();
+    }
+    for (const LateEnd &l : m_lateEnds) {
+        CalendarEvent &ev = m_cal->events[l.event];
+        ev.end = endAfter(ev.start, l.days, l.seconds);
+    }
+    m_lateEnds.clear();
 }
 
 // A DTSTART, DTEND, RECURRENCE-ID or EXDATE value: "Z" marks UTC, a TZID names
@@ -646,6 +715,9 @@ void CalendarLineParser::attendee(QByteArrayView params)
     m_hasAttendees = true;
 }
 
+// Beyond any calendar: ten thousand years.
+constexpr qint64 kMaxDurationDays = 3660000;
+
 // An RFC 5545 duration: [+|-]P followed by weeks, or by days and a time part.
 bool parseDuration(QByteArrayView raw, qint64 &days, qint64 &seconds)
 {
@@ -691,9 +763,12 @@ bool parseDuration(QByteArrayView raw, qint64 &days, qint64 &seconds)
             seconds += n;
         else
             return false;
+        // Checked at each step: a long list of parts must not overflow the sums.
+        if (days > kMaxDurationDays || seconds > kMaxDurationDays * 86400)
+            return false;
         any = true;
     }
-    if (!any || days > 3660000 || seconds > 3660000LL * 86400)
+    if (!any)
         return false;
     days *= sign;
     seconds *= sign;
@@ -778,28 +853,20 @@ void CalendarLineParser::finish()
         if (!parseDuration(m_duration, days, secs)) {
             m_bad = true;
         } else {
-            EventTime e = m_ev.start;
-            e.wall += days * 86400;
-            if (secs != 0) {
-                // The time part is exact time, the days are calendar days. A
-                // floating time is taken in the computer's zone, as it is shown.
-                std::shared_ptr<const ZoneTable> local;
-                const ZoneTable *zone = e.zone;
-                if (!zone && !e.isDate) {
-                    local = ZoneTable::local();
-                    zone = local.get();
-                }
-                e.wall = zone ? zone->utcToWall(zone->wallToUtc(e.wall) + secs) : e.wall + secs;
-            }
-            m_ev.end = e;
+            m_ev.end = endAfter(m_ev.start, days, secs);
+            if (secs != 0 && m_ev.start.zone
+                && std::find(m_standIns.begin(), m_standIns.end(), m_ev.start.zone) != m_standIns.end())
+                m_lateEnds.push_back({m_cal->events.size(), days, secs});
         }
     }
-    if (m_bad) {
+    // A block without a start has nothing to place in time: it is not
+    // readable either.
+    if (m_bad || !m_ev.start.present) {
         ++m_cal->badEvents;
+        if (!m_lateEnds.empty() && m_lateEnds.back().event == m_cal->events.size())
+            m_lateEnds.pop_back();
         return;
     }
-    if (!m_ev.start.present)
-        return; // nothing to place in time
     if (m_hasAttendees)
         m_ev.attendees = decodeText(QByteArrayView(m_attendees.data(), qsizetype(m_attendees.size())),
                                     TextKind::Plain, m_scratch);
@@ -813,7 +880,20 @@ CalendarLineParser::CalendarLineParser() : m_cal(std::make_shared<ParsedCalendar
 void CalendarLineParser::line(QByteArrayView line)
 {
     ++m_lineNo;
+    if (m_inZone) {
+        // A VTIMEZONE block runs to its END line; an event that begins
+        // before it ends it all the same.
+        const bool eventBegins = line.size() == 12 && is<"BEGIN:VEVENT">(line);
+        if (!eventBegins && m_zoneReader.line(line))
+            return;
+        m_inZone = false;
+        zoneBlockRead();
+        if (!eventBegins)
+            return;
+    }
     if (line.size() == 12 && is<"BEGIN:VEVENT">(line)) {
+        if (m_inEvent)
+            ++m_cal->badEvents; // the block before never ended
         m_ev = CalendarEvent();
         m_ev.line = m_lineNo;
         m_bad = false;
@@ -825,7 +905,12 @@ void CalendarLineParser::line(QByteArrayView line)
         m_outsideAlarm = false;
     } else if (line.size() == 10 && is<"END:VALARM">(line)) {
         m_outsideAlarm = true;
-    } else if (!m_inEvent || !m_outsideAlarm) {
+    } else if (!m_inEvent) {
+        if (line.size() == 15 && is<"BEGIN:VTIMEZONE">(line)) {
+            m_zoneReader.begin();
+            m_inZone = true;
+        }
+    } else if (!m_outsideAlarm) {
         return;
     } else if (line.size() == 10 && is<"END:VEVENT">(line)) {
         m_inEvent = false;
@@ -847,6 +932,15 @@ void CalendarLineParser::expectBytes(qint64 bytes)
 
 std::shared_ptr<ParsedCalendar> CalendarLineParser::take()
 {
+    if (m_inEvent) {
+        ++m_cal->badEvents; // a block that never ended
+        m_inEvent = false;
+    }
+    if (m_inZone) {
+        m_inZone = false;
+        zoneBlockRead();
+    }
+    settleZones();
     std::shared_ptr<ParsedCalendar> cal = std::move(m_cal);
     m_cal = std::make_shared<ParsedCalendar>();
     return cal;

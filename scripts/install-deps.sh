@@ -8,7 +8,7 @@ want=(cmake ninja-build g++ pkg-config ca-certificates
       libgtest-dev libgmock-dev libical-dev fonts-dejavu-core)
 if [ "${1:-}" = test ]; then
   want+=(python3 python3-dateutil dbus dbus-x11 libsecret-tools openssl
-         xvfb xauth tzdata locales imagemagick)
+         xvfb xauth tzdata locales imagemagick clang-14 libclang-rt-14-dev)
 fi
 missing=()
 for p in "${want[@]}"; do

@@ -78,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"texts ignore letter case", ColSummary,
                  {"beta", "Alpha", "gamma", "Beta2"},
                  {"Alpha", "beta", "Beta2", "gamma"}}),
-    [](const ::testing::TestParamInfo<SortCase> &info) {
-        std::string n = info.param.name;
+    [](const ::testing::TestParamInfo<SortCase> &testCase) {
+        std::string n = testCase.param.name;
         for (char &ch : n)
             if (!isalnum(static_cast<unsigned char>(ch)))
                 ch = '_';
