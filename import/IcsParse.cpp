@@ -3,6 +3,7 @@
 #include "import/DateText.h"
 #include "import/IcsImport.h"
 #include "import/IcsParser.h"
+#include "import/ByteScan.h"
 #include "import/Utf8.h"
 #include "import/ZoneTable.h"
 
@@ -13,13 +14,15 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
-inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+using bytescan::copyPlainRun;
+using bytescan::countBackslashes;
+using bytescan::findEither;
+using bytescan::nameEnd;
+
+[[maybe_unused]] inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
 // An upper-case ASCII literal as a template argument, so that its lower-case
 // form and the mask of its letters are known when compiling.
@@ -148,44 +151,7 @@ Prop readProperty(QByteArrayView name)
     }
 }
 
-// The first ";" or ":" in the line, or its end.
-inline qsizetype nameEnd(const char *d, qsizetype n)
-{
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    // Names are short: the first sixteen bytes mostly hold the end.
-    if (n >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
-        const unsigned m = unsigned(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')), _mm_cmpeq_epi8(v, _mm_set1_epi8(':')))));
-        if (m)
-            return qsizetype(std::countr_zero(m));
-        i = 16;
-    }
-#endif
-    while (i < n && d[i] != ';' && d[i] != ':')
-        ++i;
-    return i;
-}
 
-// The first byte in [i, n) of d that is a or b, or n. Parameter lists are
-// short, so this stays inline where memchr would be a call per parameter.
-inline qsizetype findEither(const char *d, qsizetype i, qsizetype n, char a, char b)
-{
-#if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
-    for (; n - i >= 16; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
-        const unsigned m = unsigned(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
-        if (m)
-            return i + std::countr_zero(m);
-    }
-#endif
-    while (i < n && d[i] != a && d[i] != b)
-        ++i;
-    return i;
-}
 
 // A property line is its name up to the first ";" or ":", its parameters, whose
 // quoted values may hold ":" and ";", and its value after the first ":" outside
@@ -365,69 +331,7 @@ QString unescapeText(QByteArrayView v, QByteArray &scratch)
     return QString::fromUtf8(out, w);
 }
 
-// The number of backslashes in [s, end).
-qsizetype countBackslashes(const uchar *s, const uchar *end)
-{
-    qsizetype count = 0;
-#if defined(__SSE2__)
-    const __m128i bs = _mm_set1_epi8('\\');
-    if (end - s >= 16) {
-        for (; end - s >= 16; s += 16)
-            count += std::popcount(unsigned(_mm_movemask_epi8(
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s)), bs))));
-        // The rest in one load that ends at the end, without the bytes counted.
-        const qsizetype rest = end - s;
-        const unsigned m = unsigned(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(end - 16)), bs)));
-        return count + std::popcount(m >> (16 - rest));
-    }
-#endif
-    for (; s < end; ++s)
-        count += *s == '\\';
-    return count;
-}
 
-// Copies the run of ASCII bytes at s, up to the first backslash if
-// stopAtBackslash, widened to UTF-16; s and dst end after it. dst has room for
-// at least the bytes left: sixteen, then eight bytes are widened at once and
-// the part after the run is written over.
-template <bool stopAtBackslash>
-inline void copyPlainRun(const uchar *&s, const uchar *const end, char16_t *&dst)
-{
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i bs = _mm_set1_epi8('\\');
-    auto stops = [&](__m128i v) {
-        unsigned m = unsigned(_mm_movemask_epi8(v));
-        if constexpr (stopAtBackslash)
-            m |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bs)));
-        return m;
-    };
-    while (end - s >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-        const unsigned stop = stops(v);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8), _mm_unpackhi_epi8(v, zero));
-        const unsigned k = stop ? unsigned(std::countr_zero(stop)) : 16;
-        s += k;
-        dst += k;
-        if (stop)
-            return;
-    }
-    if (end - s >= 8) {
-        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s));
-        const unsigned stop = stops(v); // the upper eight bytes are zero
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(v, zero));
-        const unsigned k = stop ? unsigned(std::countr_zero(stop)) : 8;
-        s += k;
-        dst += k;
-        if (stop)
-            return;
-    }
-#endif
-    while (s < end && *s < 0x80 && (!stopAtBackslash || *s != '\\'))
-        *dst++ = char16_t(*s++);
-}
 
 // What unescapeText() and QString::fromUtf8 do together, in one pass straight
 // into UTF-16. Returns false, having written part of the text, when the bytes

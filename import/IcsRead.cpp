@@ -4,6 +4,7 @@
 #include "import/IcsImport.h"
 #include "import/HeapHint.h"
 #include "import/IcsParser.h"
+#include "import/ByteScan.h"
 #include "import/Utf8.h"
 
 #include <QBuffer>
@@ -15,9 +16,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 static inline bool isBlankByte(char c)
 {
@@ -26,27 +24,11 @@ static inline bool isBlankByte(char c)
 
 bool isValidUtf8(const char *data, qsizetype size)
 {
+    using bytescan::skipAscii;
     const auto *s = reinterpret_cast<const unsigned char *>(data);
     const auto *const end = s + size;
     while (s < end) {
-        // Runs of ASCII sixteen bytes at a time, then straight to the first
-        // byte of 0x80 or more.
-#if defined(__SSE2__)
-        bool found = false;
-        while (end - s >= 16) {
-            const unsigned high = unsigned(
-                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s))));
-            if (high) {
-                s += __builtin_ctz(high);
-                found = true;
-                break;
-            }
-            s += 16;
-        }
-        if (!found)
-#endif
-            while (s < end && *s < 0x80)
-                ++s;
+        s = skipAscii(s, end);
         if (s == end)
             break;
         const unsigned char c = *s;
@@ -68,35 +50,8 @@ bool isValidUtf8(const char *data, qsizetype size)
 
 namespace {
 
-// The first CR or LF in [p, end), or end; high tells whether a byte of 0x80 or
-// more comes before it (only such lines need the UTF-8 check).
-const char *physicalLineEnd(const char *p, const char *end, bool &high)
-{
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const unsigned ends = unsigned(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-        const unsigned hi = unsigned(_mm_movemask_epi8(v));
-        if (ends) {
-            const unsigned i = unsigned(__builtin_ctz(ends));
-            high |= (hi & ((1u << i) - 1)) != 0;
-            return p + i;
-        }
-        high |= hi != 0;
-        p += 16;
-    }
-#endif
-    for (; p < end; ++p) {
-        const char c = *p;
-        if (c == '\n' || c == '\r')
-            return p;
-        high |= (uchar(c) & 0x80) != 0;
-    }
-    return end;
-}
+using bytescan::physicalLineEnd;
+
 
 // Unfolds physical lines into logical lines and hands each to the sink (the
 // parser, or the text of unfoldCalendarBytes()), with the UTF-8 check when

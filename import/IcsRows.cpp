@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -163,15 +164,15 @@ QString lineNumberText(int n)
 {
     constexpr int kSlot = 12;           // the longest int, 10 digits, fits
     constexpr int kPerBlock = 1 << 16;  // numbers per block; blocks never move
-    static std::vector<char16_t *> blocks;
+    static std::vector<std::unique_ptr<char16_t[]>> blocks; // owned for the life of the process
     static std::vector<quint8> lengths(1);
     static int written = 0; // numbers 1..written are ready
     while (n > written) {
         const int k = ++written;
         const size_t block = size_t(k) / kPerBlock;
         if (block >= blocks.size())
-            blocks.push_back(new char16_t[size_t(kPerBlock) * kSlot]);
-        char16_t *b = blocks[block] + size_t(k % kPerBlock) * kSlot;
+            blocks.push_back(std::make_unique<char16_t[]>(size_t(kPerBlock) * kSlot));
+        char16_t *b = blocks[block].get() + size_t(k % kPerBlock) * kSlot;
         char16_t tmp[kSlot];
         int len = 0;
         for (int v = k; v > 0; v /= 10)
@@ -185,7 +186,7 @@ QString lineNumberText(int n)
     }
     if (n <= 0)
         return QStringLiteral("0000");
-    const char16_t *text = blocks[size_t(n) / kPerBlock] + size_t(n % kPerBlock) * kSlot;
+    const char16_t *text = blocks[size_t(n) / kPerBlock].get() + size_t(n % kPerBlock) * kSlot;
     return QString::fromRawData(reinterpret_cast<const QChar *>(text), lengths[size_t(n)]);
 }
 
