@@ -1,8 +1,8 @@
 #pragma once
 // The import's byte scans: sixteen bytes at a time with SSE2 (every x86-64
-// processor), byte by byte elsewhere. The one place of the import that uses
-// vector instructions; each scan here is used where the benchmark
-// (datelens-dump --repeat) showed it pays.
+// processor) where the benchmark (datelens-dump --repeat) showed that it pays,
+// byte by byte elsewhere. The one place of the import that uses vector
+// instructions.
 
 #include <QtGlobal>
 
@@ -10,8 +10,8 @@
 #include <cstddef>
 
 // Bits of the scans to build byte by byte, to measure what each vector scan
-// gains: 1 findEither, 2 nameEnd, 4 physicalLineEnd, 8 skipAscii,
-// 16 countBackslashes, 32 copyPlainRun.
+// gains: 1 findEither, 2 nameEnd, 4 physicalLineEnd, 32 copyPlainRun. On the
+// generated calendar each saved 3 to 10 % of the first run's CPU time.
 #ifndef DATELENS_SCALAR_SCANS
 #define DATELENS_SCALAR_SCANS 0
 #endif
@@ -93,40 +93,20 @@ inline const char *physicalLineEnd(const char *p, const char *end, bool &high)
     return end;
 }
 
-// The first byte of 0x80 or more in [s, end), or end.
+// The first byte of 0x80 or more in [s, end), or end. Byte by byte: sixteen at
+// a time gained nothing measurable (lines with such bytes are short runs).
 inline const unsigned char *skipAscii(const unsigned char *s, const unsigned char *end)
 {
-#if DL_SSE2 && !(DATELENS_SCALAR_SCANS & 8)
-    while (end - s >= 16) {
-        const unsigned high = unsigned(
-            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s))));
-        if (high)
-            return s + std::countr_zero(high);
-        s += 16;
-    }
-#endif
     while (s < end && *s < 0x80)
         ++s;
     return s;
 }
 
-// The number of backslashes in [s, end).
+// The number of backslashes in [s, end). The compiler vectorises this loop
+// itself; a hand-written one gained nothing.
 inline qsizetype countBackslashes(const uchar *s, const uchar *end)
 {
     qsizetype count = 0;
-#if DL_SSE2 && !(DATELENS_SCALAR_SCANS & 16)
-    const __m128i bs = _mm_set1_epi8('\\');
-    if (end - s >= 16) {
-        for (; end - s >= 16; s += 16)
-            count += std::popcount(unsigned(_mm_movemask_epi8(
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s)), bs))));
-        // The rest in one load that ends at the end, without the bytes counted.
-        const qsizetype rest = end - s;
-        const unsigned m = unsigned(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(end - 16)), bs)));
-        return count + std::popcount(m >> (16 - rest));
-    }
-#endif
     for (; s < end; ++s)
         count += *s == '\\';
     return count;
