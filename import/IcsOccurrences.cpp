@@ -9,7 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace {
 
@@ -34,8 +34,10 @@ constexpr size_t kMaxOccurrences = 8'000'000;
 
 inline qint64 dayOf(qint64 wall) { return wall >= 0 ? wall / 86400 : (wall - 86399) / 86400; }
 
+// An overridden start: the UID by its number among the overrides' UIDs, so that
+// a long UID is hashed once per event, not once per occurrence.
 struct OverrideKey {
-    QString uid; // case-folded
+    int uid;
     qint64 start;
     bool operator==(const OverrideKey &o) const { return start == o.start && uid == o.uid; }
 };
@@ -73,38 +75,37 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
 
     // Every override counts, also one outside the range: an instance moved to
     // another day still takes its place in the series away.
-    QSet<OverrideKey> overrides;
-    for (const int i : cal.overrideEvents) {
-        const CalendarEvent &ev = cal.events[size_t(i)];
-        overrides.insert({ev.uid.toCaseFolded(), clock.toLocal(ev.recurrenceId)});
-    }
     // Only entries whose UID some override names can lose an occurrence. An
     // entry without a UID is never matched; an override is never removed.
-    std::vector<QString> namedUids;
-    namedUids.reserve(size_t(overrides.size()));
-    for (const OverrideKey &k : std::as_const(overrides))
-        namedUids.push_back(k.uid);
-    const std::unordered_set<QStringView, ViewHash> named(namedUids.begin(), namedUids.end());
+    std::vector<QString> namedUids; // case-folded; the views below point into it
+    std::unordered_map<QStringView, int, ViewHash> named;
+    QSet<OverrideKey> overrides;
+    namedUids.reserve(cal.overrideEvents.size());
+    for (const int i : cal.overrideEvents) {
+        const CalendarEvent &ev = cal.events[size_t(i)];
+        namedUids.push_back(ev.uid.toCaseFolded());
+        const auto id = named.try_emplace(QStringView(namedUids.back()), int(named.size())).first->second;
+        overrides.insert({id, clock.toLocal(ev.recurrenceId)});
+    }
     std::vector<Occurrence> out;
     std::vector<char16_t> buffer;
-    QString folded;
-    // Removes the overridden ones among out[from..]: the occurrences of event ev.
-    auto removeOverridden = [&](const CalendarEvent &ev, size_t from) {
+    // Removes the overridden ones among out[first..]: the occurrences of event ev.
+    auto removeOverridden = [&](const CalendarEvent &ev, size_t first) {
         if (named.empty() || ev.recurrenceId.present || ev.uid.isEmpty())
             return;
-        // Most UIDs are ASCII: folded on the stack, made a text only when named.
+        // Most UIDs are ASCII: folded on the stack.
+        std::unordered_map<QStringView, int, ViewHash>::const_iterator it;
         if (asciiFolded(ev.uid, buffer)) {
-            const QStringView key(buffer.data(), qsizetype(buffer.size()));
-            if (!named.count(key))
-                return;
-            folded = key.toString();
+            it = named.find(QStringView(buffer.data(), qsizetype(buffer.size())));
         } else {
-            folded = ev.uid.toCaseFolded();
-            if (!named.count(QStringView(folded)))
-                return;
+            const QString folded = ev.uid.toCaseFolded();
+            it = named.find(QStringView(folded));
         }
-        out.erase(std::remove_if(out.begin() + qsizetype(from), out.end(),
-                                 [&](const Occurrence &o) { return overrides.contains({folded, o.start}); }),
+        if (it == named.end())
+            return;
+        const int uid = it->second;
+        out.erase(std::remove_if(out.begin() + qsizetype(first), out.end(),
+                                 [&](const Occurrence &o) { return overrides.contains({uid, o.start}); }),
                   out.end());
     };
 
@@ -123,7 +124,9 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
         o.event = i;
         o.hasEnd = ev.end.present;
         const qint64 duration = o.hasEnd ? clock.toUtc(ev.end) - clock.toUtc(ev.start) : 0;
-        if (!ev.hasRrule) {
+        // An empty rule, as some holiday calendars publish it, and an override
+        // that carries a copy of its series' rule are single events.
+        if (!ev.hasRrule || ev.rrule.isEmpty() || ev.recurrenceId.present) {
             o.start = start;
             if (o.hasEnd) {
                 o.end = clock.toLocal(ev.end);
@@ -138,8 +141,6 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
             removeOverridden(ev, before);
             continue;
         }
-        if (ev.rrule.isEmpty())
-            continue;
         const ZoneTable *zone = ev.start.zone;
         const qint64 endWall = zone ? zone->utcToWall(localZone->wallToUtc(upper)) : upper;
         std::vector<qint64> starts;
@@ -159,6 +160,9 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
             else
                 exact.push_back(clock.toLocal(x));
         }
+        // Sorted, so that a long list costs a search per start.
+        std::sort(days.begin(), days.end());
+        std::sort(exact.begin(), exact.end());
         // A series of dates lasts whole calendar days in every copy, also over a
         // change to or from daylight saving time.
         const bool wholeDays = ev.start.isDate && ev.end.present && ev.end.isDate;
@@ -166,13 +170,13 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
         const size_t before = out.size();
         for (const qint64 w : starts) {
             // A date alone excludes that day of the series' own calendar.
-            if (!days.empty() && std::find(days.begin(), days.end(), dayOf(w)) != days.end())
+            if (!days.empty() && std::binary_search(days.begin(), days.end(), dayOf(w)))
                 continue;
             const qint64 utc = zone ? zone->wallToUtc(w) : localZone->wallToUtc(w);
             const qint64 s = zone ? localZone->utcToWall(utc) : w;
             if (s < lower || s > upper)
                 continue;
-            if (!exact.empty() && std::find(exact.begin(), exact.end(), s) != exact.end())
+            if (!exact.empty() && std::binary_search(exact.begin(), exact.end(), s))
                 continue;
             o.start = s;
             if (o.hasEnd)

@@ -3,22 +3,26 @@
 #include "import/DateText.h"
 #include "import/IcsImport.h"
 #include "import/IcsParser.h"
+#include "import/ByteScan.h"
 #include "import/Utf8.h"
 #include "import/ZoneTable.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
-inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+using bytescan::copyPlainRun;
+using bytescan::countBackslashes;
+using bytescan::findEither;
+using bytescan::nameEnd;
+
+[[maybe_unused]] inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
 // An upper-case ASCII literal as a template argument, so that its lower-case
 // form and the mask of its letters are known when compiling.
@@ -147,44 +151,7 @@ Prop readProperty(QByteArrayView name)
     }
 }
 
-// The first ";" or ":" in the line, or its end.
-inline qsizetype nameEnd(const char *d, qsizetype n)
-{
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    // Names are short: the first sixteen bytes mostly hold the end.
-    if (n >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
-        const unsigned m = unsigned(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')), _mm_cmpeq_epi8(v, _mm_set1_epi8(':')))));
-        if (m)
-            return qsizetype(std::countr_zero(m));
-        i = 16;
-    }
-#endif
-    while (i < n && d[i] != ';' && d[i] != ':')
-        ++i;
-    return i;
-}
 
-// The first byte in [i, n) of d that is a or b, or n. Parameter lists are
-// short, so this stays inline where memchr would be a call per parameter.
-inline qsizetype findEither(const char *d, qsizetype i, qsizetype n, char a, char b)
-{
-#if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
-    for (; n - i >= 16; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
-        const unsigned m = unsigned(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
-        if (m)
-            return i + std::countr_zero(m);
-    }
-#endif
-    while (i < n && d[i] != a && d[i] != b)
-        ++i;
-    return i;
-}
 
 // A property line is its name up to the first ";" or ":", its parameters, whose
 // quoted values may hold ":" and ";", and its value after the first ":" outside
@@ -287,14 +254,50 @@ bool isMissingValue(QByteArrayView value)
 
 enum class TextKind { Plain, SummaryOrDescription, Location, Categories };
 
-// Resolves the text escapes of a value. "\\", "\;" and "\," become their
+// What the escape "\e" of a value becomes: the text written in its place, and
+// whether e itself follows it as a character. "\\", "\;" and "\," become their
 // characters. In a summary or description "\n" becomes a line feed and "\r" is
 // dropped; in a location both become ", " (an address split over lines); other
 // escaped characters lose their backslash. Categories keep every other escape
-// as written. Byte by byte and then through QString::fromUtf8: decodeText()
-// does the same in one pass and comes here only for bytes that are not UTF-8,
-// whose replacement characters QString::fromUtf8 decides.
-QString unescapeText(QByteArrayView v, TextKind kind, QByteArray &scratch)
+// as written. The one place that says what an escape means: both decoders
+// below follow it.
+struct Escape {
+    const char *text;
+    int size;
+    bool keep;
+};
+
+template <TextKind Kind>
+constexpr Escape escapeOf(uchar e)
+{
+    switch (e) {
+    case '\\':
+    case ';':
+    case ',':
+        return {"", 0, true};
+    case 'n':
+    case 'N':
+        if (Kind == TextKind::SummaryOrDescription)
+            return {"\n", 1, false};
+        if (Kind == TextKind::Location)
+            return {", ", 2, false};
+        return {"\\", 1, true};
+    case 'r':
+        if (Kind == TextKind::Location)
+            return {", ", 2, false};
+        if (Kind == TextKind::Categories)
+            return {"\\", 1, true};
+        return {"", 0, false};
+    default:
+        return Kind == TextKind::Categories ? Escape{"\\", 1, true} : Escape{"", 0, true};
+    }
+}
+
+// The escapes of a value resolved byte by byte, then through QString::fromUtf8:
+// decodeText() does the same in one pass and comes here only for bytes that are
+// not UTF-8, whose replacement characters QString::fromUtf8 decides.
+template <TextKind Kind>
+QString unescapeText(QByteArrayView v, QByteArray &scratch)
 {
     const qsizetype n = v.size();
     const char *src = v.data();
@@ -314,89 +317,21 @@ QString unescapeText(QByteArrayView v, TextKind kind, QByteArray &scratch)
             continue;
         }
         if (i + 1 >= n) {
-            if (kind == TextKind::Categories)
+            if (Kind == TextKind::Categories)
                 out[w++] = c;
             break;
         }
         const char e = src[++i];
-        switch (e) {
-        case '\\':
-        case ';':
-        case ',':
+        const Escape x = escapeOf<Kind>(uchar(e));
+        std::memcpy(out + w, x.text, size_t(x.size));
+        w += x.size;
+        if (x.keep)
             out[w++] = e;
-            break;
-        case 'n':
-        case 'N':
-            if (kind == TextKind::SummaryOrDescription) {
-                out[w++] = '\n';
-            } else if (kind == TextKind::Location) {
-                out[w++] = ',';
-                out[w++] = ' ';
-            } else {
-                out[w++] = '\\';
-                out[w++] = e;
-            }
-            break;
-        case 'r':
-            if (kind == TextKind::Location) {
-                out[w++] = ',';
-                out[w++] = ' ';
-            } else if (kind == TextKind::Categories) {
-                out[w++] = '\\';
-                out[w++] = e;
-            }
-            break;
-        default:
-            if (kind == TextKind::Categories)
-                out[w++] = '\\';
-            out[w++] = e;
-            break;
-        }
     }
     return QString::fromUtf8(out, w);
 }
 
-// Copies the run of ASCII bytes at s, up to the first backslash if
-// stopAtBackslash, widened to UTF-16; s and dst end after it. dst has room for
-// at least the bytes left: sixteen, then eight bytes are widened at once and
-// the part after the run is written over.
-template <bool stopAtBackslash>
-inline void copyPlainRun(const uchar *&s, const uchar *const end, char16_t *&dst)
-{
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i bs = _mm_set1_epi8('\\');
-    auto stops = [&](__m128i v) {
-        unsigned m = unsigned(_mm_movemask_epi8(v));
-        if constexpr (stopAtBackslash)
-            m |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bs)));
-        return m;
-    };
-    while (end - s >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-        const unsigned stop = stops(v);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8), _mm_unpackhi_epi8(v, zero));
-        const unsigned k = stop ? unsigned(std::countr_zero(stop)) : 16;
-        s += k;
-        dst += k;
-        if (stop)
-            return;
-    }
-    if (end - s >= 8) {
-        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s));
-        const unsigned stop = stops(v); // the upper eight bytes are zero
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(v, zero));
-        const unsigned k = stop ? unsigned(std::countr_zero(stop)) : 8;
-        s += k;
-        dst += k;
-        if (stop)
-            return;
-    }
-#endif
-    while (s < end && *s < 0x80 && (!stopAtBackslash || *s != '\\'))
-        *dst++ = char16_t(*s++);
-}
+
 
 // What unescapeText() and QString::fromUtf8 do together, in one pass straight
 // into UTF-16. Returns false, having written part of the text, when the bytes
@@ -421,41 +356,14 @@ bool decodeInto(const uchar *s, const uchar *const end, char16_t *const begin, q
             }
             const uchar e = s[1];
             s += 2;
-            switch (e) {
-            case '\\':
-            case ';':
-            case ',':
-                *dst++ = char16_t(e);
-                break;
-            case 'n':
-            case 'N':
-                if constexpr (Kind == TextKind::SummaryOrDescription) {
-                    *dst++ = u'\n';
-                } else if constexpr (Kind == TextKind::Location) {
-                    dst[0] = u',', dst[1] = u' ';
-                    dst += 2;
-                } else {
-                    dst[0] = u'\\', dst[1] = char16_t(e);
-                    dst += 2;
-                }
-                break;
-            case 'r':
-                if constexpr (Kind == TextKind::Location) {
-                    dst[0] = u',', dst[1] = u' ';
-                    dst += 2;
-                } else if constexpr (Kind == TextKind::Categories) {
-                    dst[0] = u'\\', dst[1] = u'r';
-                    dst += 2;
-                }
-                break;
-            default:
-                if constexpr (Kind == TextKind::Categories)
-                    *dst++ = u'\\';
+            const Escape x = escapeOf<Kind>(e);
+            for (int k = 0; k < x.size; ++k)
+                *dst++ = char16_t(x.text[k]);
+            if (x.keep) {
                 if (e < 0x80)
                     *dst++ = char16_t(e);
                 else
                     --s; // the character after the backslash is read as usual
-                break;
             }
             continue;
         }
@@ -496,8 +404,14 @@ QString decodeText(QByteArrayView v, TextKind kind, QByteArray &scratch, TextSto
     case TextKind::Location: ok = decodeInto<TextKind::Location>(s, s + n, dst, written); break;
     case TextKind::Categories: ok = decodeInto<TextKind::Categories>(s, s + n, dst, written); break;
     }
-    if (!ok)
-        return kind == TextKind::Plain ? QString::fromUtf8(v) : unescapeText(v, kind, scratch);
+    if (!ok) {
+        switch (kind) {
+        case TextKind::Plain: return QString::fromUtf8(v);
+        case TextKind::SummaryOrDescription: return unescapeText<TextKind::SummaryOrDescription>(v, scratch);
+        case TextKind::Location: return unescapeText<TextKind::Location>(v, scratch);
+        case TextKind::Categories: return unescapeText<TextKind::Categories>(v, scratch);
+        }
+    }
     return store.keep(written);
 }
 
@@ -528,6 +442,8 @@ const ZoneTable *CalendarLineParser::zone(QByteArrayView tzid)
         z = it.value();
     } else {
         std::shared_ptr<const ZoneTable> table = ZoneTable::forTzid(QString::fromUtf8(key));
+        if (!table)
+            table = calendarZone(key.trimmed());
         z = table.get();
         if (table)
             m_cal->zones.push_back(std::move(table));
@@ -536,6 +452,87 @@ const ZoneTable *CalendarLineParser::zone(QByteArrayView tzid)
     if (m_recentZones.size() < 16)
         m_recentZones.emplace_back(key, z);
     return z;
+}
+
+// The end of an event that lasts a DURATION of days and seconds from start.
+static EventTime endAfter(const EventTime &start, qint64 days, qint64 seconds)
+{
+    EventTime e = start;
+    e.wall += days * 86400;
+    if (seconds != 0) {
+        // The time part is exact time, the days are calendar days. A
+        // floating time is taken in the computer's zone, as it is shown.
+        std::shared_ptr<const ZoneTable> local;
+        const ZoneTable *zone = e.zone;
+        if (!zone && !e.isDate) {
+            local = ZoneTable::local();
+            zone = local.get();
+        }
+        e.wall = zone ? zone->utcToWall(zone->wallToUtc(e.wall) + seconds) : e.wall + seconds;
+    }
+    return e;
+}
+
+// A TZID the database does not list: the zone of the calendar's VTIMEZONE block
+// of that name. Named before its block, it is a stand-in that the block fills
+// in when it comes.
+std::shared_ptr<const ZoneTable> CalendarLineParser::calendarZone(const QByteArray &tzid)
+{
+    const auto own = m_ownZones.constFind(tzid);
+    if (own != m_ownZones.constEnd())
+        return own.value();
+    std::shared_ptr<ZoneTable> standIn = ZoneTable::fromChanges(tzid, 0, {});
+    m_pendingZones.insert(tzid, standIn);
+    m_standIns.push_back(standIn.get());
+    return standIn;
+}
+
+// At END:VTIMEZONE. A name the database lists keeps the database's rules; of
+// two blocks of one name the first counts.
+void CalendarLineParser::zoneBlockRead()
+{
+    const QByteArray tzid = m_zoneReader.tzid();
+    if (tzid.isEmpty() || m_ownZones.contains(tzid) || ZoneTable::forTzid(QString::fromUtf8(tzid)))
+        return;
+    std::shared_ptr<ZoneTable> defined = m_zoneReader.zone();
+    if (!defined)
+        return;
+    const auto pending = m_pendingZones.find(tzid);
+    if (pending != m_pendingZones.end()) {
+        // Events already point to the stand-in.
+        *pending.value() = *defined;
+        defined = pending.value();
+        m_pendingZones.erase(pending);
+    }
+    m_ownZones.insert(tzid, defined);
+}
+
+// At the end of the text: times in a zone that no block defined are floating,
+// and ends counted from them are computed again.
+void CalendarLineParser::settleZones()
+{
+    if (!m_pendingZones.isEmpty()) {
+        QSet<const ZoneTable *> undefined;
+        for (const auto &z : std::as_const(m_pendingZones))
+            undefined.insert(z.get());
+        auto settle = [&](EventTime &t) {
+            if (t.zone && undefined.contains(t.zone))
+                t.zone = nullptr;
+        };
+        for (CalendarEvent &ev : m_cal->events) {
+            settle(ev.start);
+            settle(ev.end);
+            settle(ev.recurrenceId);
+            for (EventTime &x : ev.exdates)
+                settle(x);
+        }
+        m_pendingZones.clear();
+    }
+    for (const LateEnd &l : m_lateEnds) {
+        CalendarEvent &ev = m_cal->events[l.event];
+        ev.end = endAfter(ev.start, l.days, l.seconds);
+    }
+    m_lateEnds.clear();
 }
 
 // A DTSTART, DTEND, RECURRENCE-ID or EXDATE value: "Z" marks UTC, a TZID names
@@ -618,6 +615,9 @@ void CalendarLineParser::attendee(QByteArrayView params)
     m_hasAttendees = true;
 }
 
+// Beyond any calendar: ten thousand years.
+constexpr qint64 kMaxDurationDays = 3660000;
+
 // An RFC 5545 duration: [+|-]P followed by weeks, or by days and a time part.
 bool parseDuration(QByteArrayView raw, qint64 &days, qint64 &seconds)
 {
@@ -663,9 +663,12 @@ bool parseDuration(QByteArrayView raw, qint64 &days, qint64 &seconds)
             seconds += n;
         else
             return false;
+        // Checked at each step: a long list of parts must not overflow the sums.
+        if (days > kMaxDurationDays || seconds > kMaxDurationDays * 86400)
+            return false;
         any = true;
     }
-    if (!any || days > 3660000 || seconds > 3660000LL * 86400)
+    if (!any)
         return false;
     days *= sign;
     seconds *= sign;
@@ -750,28 +753,20 @@ void CalendarLineParser::finish()
         if (!parseDuration(m_duration, days, secs)) {
             m_bad = true;
         } else {
-            EventTime e = m_ev.start;
-            e.wall += days * 86400;
-            if (secs != 0) {
-                // The time part is exact time, the days are calendar days. A
-                // floating time is taken in the computer's zone, as it is shown.
-                std::shared_ptr<const ZoneTable> local;
-                const ZoneTable *zone = e.zone;
-                if (!zone && !e.isDate) {
-                    local = ZoneTable::local();
-                    zone = local.get();
-                }
-                e.wall = zone ? zone->utcToWall(zone->wallToUtc(e.wall) + secs) : e.wall + secs;
-            }
-            m_ev.end = e;
+            m_ev.end = endAfter(m_ev.start, days, secs);
+            if (secs != 0 && m_ev.start.zone
+                && std::find(m_standIns.begin(), m_standIns.end(), m_ev.start.zone) != m_standIns.end())
+                m_lateEnds.push_back({m_cal->events.size(), days, secs});
         }
     }
-    if (m_bad) {
+    // A block without a start has nothing to place in time: it is not
+    // readable either.
+    if (m_bad || !m_ev.start.present) {
         ++m_cal->badEvents;
+        if (!m_lateEnds.empty() && m_lateEnds.back().event == m_cal->events.size())
+            m_lateEnds.pop_back();
         return;
     }
-    if (!m_ev.start.present)
-        return; // nothing to place in time
     if (m_hasAttendees)
         m_ev.attendees = decodeText(QByteArrayView(m_attendees.data(), qsizetype(m_attendees.size())),
                                     TextKind::Plain, m_scratch, m_cal->texts);
@@ -785,7 +780,20 @@ CalendarLineParser::CalendarLineParser() : m_cal(std::make_shared<ParsedCalendar
 void CalendarLineParser::line(QByteArrayView line)
 {
     ++m_lineNo;
+    if (m_inZone) {
+        // A VTIMEZONE block runs to its END line; an event that begins
+        // before it ends it all the same.
+        const bool eventBegins = line.size() == 12 && is<"BEGIN:VEVENT">(line);
+        if (!eventBegins && m_zoneReader.line(line))
+            return;
+        m_inZone = false;
+        zoneBlockRead();
+        if (!eventBegins)
+            return;
+    }
     if (line.size() == 12 && is<"BEGIN:VEVENT">(line)) {
+        if (m_inEvent)
+            ++m_cal->badEvents; // the block before never ended
         m_ev = CalendarEvent();
         m_ev.line = m_lineNo;
         m_bad = false;
@@ -797,7 +805,12 @@ void CalendarLineParser::line(QByteArrayView line)
         m_outsideAlarm = false;
     } else if (line.size() == 10 && is<"END:VALARM">(line)) {
         m_outsideAlarm = true;
-    } else if (!m_inEvent || !m_outsideAlarm) {
+    } else if (!m_inEvent) {
+        if (line.size() == 15 && is<"BEGIN:VTIMEZONE">(line)) {
+            m_zoneReader.begin();
+            m_inZone = true;
+        }
+    } else if (!m_outsideAlarm) {
         return;
     } else if (line.size() == 10 && is<"END:VEVENT">(line)) {
         m_inEvent = false;
@@ -819,6 +832,15 @@ void CalendarLineParser::expectBytes(qint64 bytes)
 
 std::shared_ptr<ParsedCalendar> CalendarLineParser::take()
 {
+    if (m_inEvent) {
+        ++m_cal->badEvents; // a block that never ended
+        m_inEvent = false;
+    }
+    if (m_inZone) {
+        m_inZone = false;
+        zoneBlockRead();
+    }
+    settleZones();
     std::shared_ptr<ParsedCalendar> cal = std::move(m_cal);
     m_cal = std::make_shared<ParsedCalendar>();
     return cal;

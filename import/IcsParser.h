@@ -3,6 +3,7 @@
 // unfolded line at a time, so that a file is read without being held whole.
 
 #include "import/IcsImport.h"
+#include "import/VTimeZone.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -20,7 +21,8 @@ public:
     void line(QByteArrayView line);
     /// Prepares for a text of about this many bytes.
     void expectBytes(qint64 bytes);
-    /// The events of the lines so far; a block not yet closed is lost.
+    /// The events of the lines so far; a block not yet closed is lost and
+    /// counted as not readable.
     std::shared_ptr<ParsedCalendar> take();
 
 private:
@@ -28,6 +30,9 @@ private:
     void finish();
     bool dateValue(QByteArrayView value, QByteArrayView params, EventTime &out);
     const ZoneTable *zone(QByteArrayView tzid);
+    std::shared_ptr<const ZoneTable> calendarZone(const QByteArray &tzid);
+    void zoneBlockRead();
+    void settleZones();
     void attendee(QByteArrayView params);
 
     std::shared_ptr<ParsedCalendar> m_cal;
@@ -43,4 +48,21 @@ private:
     std::vector<std::pair<QByteArray, const ZoneTable *>> m_recentZones;
     QByteArray m_scratch;
     std::string m_attendees; // of the block, as UTF-8
+
+    // The calendar's own zones (VTIMEZONE blocks), for TZIDs the database
+    // does not list.
+    VTimeZoneReader m_zoneReader;
+    bool m_inZone = false;
+    QHash<QByteArray, std::shared_ptr<ZoneTable>> m_ownZones;
+    // Named by an event before any block defined them: a block that comes
+    // later fills them in; at the end, those still undefined are floating.
+    QHash<QByteArray, std::shared_ptr<ZoneTable>> m_pendingZones;
+    // Ends from a DURATION whose start lay in a pending zone: computed again
+    // once the zones are settled.
+    struct LateEnd {
+        size_t event;
+        qint64 days, seconds;
+    };
+    std::vector<LateEnd> m_lateEnds;
+    std::vector<const ZoneTable *> m_standIns;
 };

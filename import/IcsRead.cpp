@@ -1,9 +1,12 @@
 // Reading a calendar file: bytes from disk in pieces, unfolded, checked for UTF-8
-// and parsed line by line; unfoldCalendarBytes() does the unfolding on a whole text.
+// and parsed line by line; unfoldCalendarBytes() gives the same unfolding as one
+// text.
 #include "import/IcsImport.h"
 #include "import/IcsParser.h"
+#include "import/ByteScan.h"
 #include "import/Utf8.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,91 +15,19 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 static inline bool isBlankByte(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-void unfoldCalendarBytes(QByteArray &text)
-{
-    char *d = text.data(); // detaches once; the text only ever gets shorter
-    const qsizetype n = text.size();
-    qsizetype r = 0, w = 0;
-    if (n >= 3 && uchar(d[0]) == 0xEF && uchar(d[1]) == 0xBB && uchar(d[2]) == 0xBF)
-        r = 3;
-    bool haveLine = false;
-    while (r < n) {
-        // The line [r, e); its end is CR LF, LF or CR.
-        const char *lf = static_cast<const char *>(std::memchr(d + r, '\n', size_t(n - r)));
-        qsizetype e = lf ? lf - d : n;
-        qsizetype next = lf ? e + 1 : n;
-        const char *cr = static_cast<const char *>(std::memchr(d + r, '\r', size_t(e - r)));
-        if (cr) {
-            // A CR ends the line; CR LF counts as one line end.
-            e = cr - d;
-            next = (e + 1 < n && d[e + 1] == '\n') ? e + 2 : e + 1;
-        }
-        if (e > r && (d[r] == ' ' || d[r] == '\t')) {
-            // A continuation: one blank or tab removed, the rest joined to the
-            // line before, byte for byte.
-            const qsizetype len = e - r - 1;
-            if (!haveLine) {
-                // Nothing to continue: a line of its own, unless it is blank.
-                bool blank = true;
-                for (qsizetype i = r + 1; i < e && blank; ++i)
-                    blank = isBlankByte(d[i]);
-                if (blank) {
-                    r = next;
-                    continue;
-                }
-                haveLine = true;
-            }
-            std::memmove(d + w, d + r + 1, size_t(len));
-            w += len;
-        } else {
-            bool blank = true;
-            for (qsizetype i = r; i < e && blank; ++i)
-                blank = isBlankByte(d[i]);
-            if (!blank) {
-                if (haveLine)
-                    d[w++] = '\n';
-                std::memmove(d + w, d + r, size_t(e - r));
-                w += e - r;
-                haveLine = true;
-            }
-        }
-        r = next;
-    }
-    text.truncate(w);
-}
-
 bool isValidUtf8(const char *data, qsizetype size)
 {
+    using bytescan::skipAscii;
     const auto *s = reinterpret_cast<const unsigned char *>(data);
     const auto *const end = s + size;
     while (s < end) {
-        // Runs of ASCII sixteen bytes at a time, then straight to the first
-        // byte of 0x80 or more.
-#if defined(__SSE2__)
-        bool found = false;
-        while (end - s >= 16) {
-            const unsigned high = unsigned(
-                _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s))));
-            if (high) {
-                s += __builtin_ctz(high);
-                found = true;
-                break;
-            }
-            s += 16;
-        }
-        if (!found)
-#endif
-            while (s < end && *s < 0x80)
-                ++s;
+        s = skipAscii(s, end);
         if (s == end)
             break;
         const unsigned char c = *s;
@@ -118,41 +49,18 @@ bool isValidUtf8(const char *data, qsizetype size)
 
 namespace {
 
-// The first CR or LF in [p, end), or end; high tells whether a byte of 0x80 or
-// more comes before it (only such lines need the UTF-8 check).
-const char *physicalLineEnd(const char *p, const char *end, bool &high)
-{
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const unsigned ends = unsigned(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-        const unsigned hi = unsigned(_mm_movemask_epi8(v));
-        if (ends) {
-            const unsigned i = unsigned(__builtin_ctz(ends));
-            high |= (hi & ((1u << i) - 1)) != 0;
-            return p + i;
-        }
-        high |= hi != 0;
-        p += 16;
-    }
-#endif
-    for (; p < end; ++p) {
-        const char c = *p;
-        if (c == '\n' || c == '\r')
-            return p;
-        high |= (uchar(c) & 0x80) != 0;
-    }
-    return end;
-}
+using bytescan::physicalLineEnd;
 
-// Unfolds physical lines into the lines of unfoldCalendarBytes() and hands each
-// to the parser after the UTF-8 check. A line stays where it was read until a
-// continuation joins it or the buffer under it is refilled; then it is copied.
+
+// Unfolds physical lines into logical lines and hands each to the sink (the
+// parser, or the text of unfoldCalendarBytes()), with the UTF-8 check when
+// checkUtf8. A line stays where it was read until a continuation joins it or
+// the buffer under it is refilled; then it is copied.
+template <typename Sink, bool checkUtf8>
 class Unfolder {
 public:
+    explicit Unfolder(Sink &sink) : m_sink(sink) {}
+
     // False when a line is not well-formed UTF-8. Inline in the reading loop:
     // called once per physical line, the call itself was a good part of its cost.
     Q_ALWAYS_INLINE bool physical(const char *p, qsizetype len, bool high)
@@ -198,14 +106,12 @@ public:
         if (!m_have)
             return true;
         const QByteArrayView line = m_owned ? QByteArrayView(m_joined.data(), qsizetype(m_joined.size())) : QByteArrayView(m_ptr, m_len);
-        if (m_high && !isValidUtf8(line.data(), line.size()))
+        if (checkUtf8 && m_high && !isValidUtf8(line.data(), line.size()))
             return false;
-        m_parser.line(line);
+        m_sink.line(line);
         m_have = false;
         return true;
     }
-    std::shared_ptr<ParsedCalendar> take() { return m_parser.take(); }
-    void expectBytes(qint64 bytes) { m_parser.expectBytes(bytes); }
 
 private:
     void start(const char *p, qsizetype len, bool high)
@@ -217,25 +123,22 @@ private:
         m_have = m_any = true;
     }
 
-    CalendarLineParser m_parser;
+    Sink &m_sink;
     std::string m_joined;
     const char *m_ptr = nullptr;
     qsizetype m_len = 0;
     bool m_high = false, m_owned = false, m_have = false, m_any = false;
 };
 
-} // namespace
-
-CalendarReadStatus readCalendarStream(QIODevice &in, std::shared_ptr<ParsedCalendar> &out,
-                                      qsizetype chunkSize)
+// Reads physical lines from the device piece by piece, chunkSize bytes at a
+// time, and unfolds them: the one unfolder of the import.
+template <typename Sink, bool checkUtf8>
+CalendarReadStatus unfoldStream(QIODevice &in, Sink &sink, qsizetype chunkSize)
 {
     std::vector<char> buf(size_t(std::max<qsizetype>(chunkSize, 16)));
     qsizetype have = 0, pos = 0;
     bool eof = false, started = false, skipLf = false;
-    Unfolder unfolder;
-    const qint64 expected = in.isSequential() ? 0 : in.size() - in.pos();
-    if (expected > 0)
-        unfolder.expectBytes(expected);
+    Unfolder<Sink, checkUtf8> unfolder(sink);
     // Moves what is not consumed to the front and reads more after it.
     auto refill = [&]() -> bool {
         unfolder.own();
@@ -297,8 +200,46 @@ CalendarReadStatus readCalendarStream(QIODevice &in, std::shared_ptr<ParsedCalen
     }
     if (!unfolder.flush())
         return CalendarReadStatus::NotUtf8;
-    out = unfolder.take();
     return CalendarReadStatus::Ok;
+}
+
+// The unfolded lines as one text, LF between them.
+struct JoinedLines {
+    QByteArray text;
+    bool any = false;
+    void line(QByteArrayView l)
+    {
+        if (any)
+            text.append('\n');
+        text.append(l);
+        any = true;
+    }
+};
+
+} // namespace
+
+void unfoldCalendarBytes(QByteArray &text)
+{
+    QBuffer in(&text);
+    in.open(QIODevice::ReadOnly);
+    JoinedLines out;
+    out.text.reserve(text.size());
+    unfoldStream<JoinedLines, false>(in, out, 1 << 20);
+    text = std::move(out.text);
+}
+
+CalendarReadStatus readCalendarStream(QIODevice &in, std::shared_ptr<ParsedCalendar> &out,
+                                      qsizetype chunkSize)
+{
+    CalendarLineParser parser;
+    const qint64 expected = in.isSequential() ? 0 : in.size() - in.pos();
+    if (expected > 0)
+        parser.expectBytes(expected);
+    const CalendarReadStatus status =
+        unfoldStream<CalendarLineParser, true>(in, parser, chunkSize);
+    if (status == CalendarReadStatus::Ok)
+        out = parser.take();
+    return status;
 }
 
 bool readCalendarFile(const QString &path, LineCache &cache, QString *error)

@@ -1,7 +1,9 @@
 #include "import/ZoneTable.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -26,6 +28,66 @@ ZoneTable::ZoneTable(const QByteArray &ianaId) : m_id(ianaId)
     }
 }
 
+std::shared_ptr<ZoneTable> ZoneTable::fromChanges(const QByteArray &id, int initial,
+                                                 std::vector<Change> changes)
+{
+    std::shared_ptr<ZoneTable> z(new ZoneTable);
+    z->m_id = id;
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const Change &a, const Change &b) { return a.at < b.at; });
+    z->m_offset.push_back(initial);
+    for (const Change &c : changes) {
+        if (c.offset == z->m_offset.back())
+            continue;
+        if (!z->m_at.empty() && z->m_at.back() == c.at) {
+            // Two changes at one instant: the later one in the list holds.
+            z->m_offset.back() = c.offset;
+            if (z->m_offset[z->m_offset.size() - 2] == c.offset) {
+                z->m_offset.pop_back();
+                z->m_at.pop_back();
+            }
+            continue;
+        }
+        z->m_at.push_back(c.at);
+        z->m_offset.push_back(c.offset);
+    }
+    return z;
+}
+
+// The names of the zone database: Qt's list and, where the system has it, every
+// zone and link name of tzdata's own summary (Qt leaves out the links, such as
+// "US/Eastern" or "Asia/Calcutta", that calendar programs still write).
+static const QSet<QByteArray> &listedZones()
+{
+    static const QSet<QByteArray> names = [] {
+        QSet<QByteArray> set;
+        const QList<QByteArray> ids = QTimeZone::availableTimeZoneIds();
+        for (const QByteArray &id : ids)
+            set.insert(id);
+        QFile zi(QStringLiteral("/usr/share/zoneinfo/tzdata.zi"));
+        if (zi.open(QIODevice::ReadOnly)) {
+            // "Z name ..." names a zone, "L target name" a link.
+            const QList<QByteArray> lines = zi.readAll().split('\n');
+            for (const QByteArray &line : lines) {
+                if (line.size() < 3 || line[1] != ' ' || (line[0] != 'Z' && line[0] != 'L'))
+                    continue;
+                const QList<QByteArray> f = line.simplified().split(' ');
+                if (line[0] == 'Z' && f.size() >= 2)
+                    set.insert(f[1]);
+                else if (line[0] == 'L' && f.size() >= 3)
+                    set.insert(f[2]);
+            }
+        }
+        return set;
+    }();
+    return names;
+}
+
+bool ZoneTable::isListedZone(const QByteArray &ianaId)
+{
+    return !ianaId.isEmpty() && listedZones().contains(ianaId);
+}
+
 static QHash<QByteArray, std::shared_ptr<const ZoneTable>> &zoneCache()
 {
     static QHash<QByteArray, std::shared_ptr<const ZoneTable>> cache;
@@ -44,11 +106,11 @@ std::shared_ptr<const ZoneTable> ZoneTable::forTzid(const QString &tzidText)
         return it.value();
     std::shared_ptr<const ZoneTable> result;
     QByteArray iana;
-    if (!key.isEmpty() && QTimeZone(key).isValid())
+    if (isListedZone(key))
         iana = key;
     else if (!key.isEmpty())
         iana = QTimeZone::windowsIdToDefaultIanaId(key);
-    if (!iana.isEmpty() && QTimeZone(iana).isValid()) {
+    if (isListedZone(iana) && QTimeZone(iana).isValid()) {
         auto z = cache.constFind(iana);
         if (z != cache.constEnd()) {
             result = z.value();
@@ -57,7 +119,10 @@ std::shared_ptr<const ZoneTable> ZoneTable::forTzid(const QString &tzidText)
             cache.insert(iana, result);
         }
     }
-    cache.insert("tzid:" + key, result);
+    // Names the database does not list are not kept: looking them up again is
+    // cheap, and a file full of made-up names does not grow the cache.
+    if (result)
+        cache.insert("tzid:" + key, result);
     return result;
 }
 

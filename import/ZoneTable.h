@@ -11,9 +11,23 @@
 
 class ZoneTable {
 public:
+    /// One change of offset: from the UTC instant at on, offset seconds east of UTC.
+    struct Change {
+        qint64 at;
+        int offset;
+    };
+
     /// The zone named by an iCalendar TZID (an IANA name, or a Windows name as
-    /// some desktop programs write it); nullptr when the database knows neither.
+    /// some desktop programs write it); nullptr when the database lists neither.
+    /// Only names of the database's own list are looked up, so that no TZID
+    /// ever leads to a file of its own choosing.
     static std::shared_ptr<const ZoneTable> forTzid(const QString &tzid);
+    /// A zone given by its changes (a calendar's own VTIMEZONE): before the
+    /// first change it has offset initial.
+    static std::shared_ptr<ZoneTable> fromChanges(const QByteArray &id, int initial,
+                                                  std::vector<Change> changes);
+    /// True when the system's zone database lists this IANA name.
+    static bool isListedZone(const QByteArray &ianaId);
     /// The computer's current time zone (follows TZ).
     static std::shared_ptr<const ZoneTable> local();
     /// UTC.
@@ -31,6 +45,7 @@ public:
     QByteArray id() const { return m_id; }
 
 private:
+    ZoneTable() = default;
     explicit ZoneTable(const QByteArray &ianaId);
     QByteArray m_id;
     std::vector<qint64> m_at;  // UTC instants of offset changes, ascending

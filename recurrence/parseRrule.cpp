@@ -119,7 +119,9 @@ public:
         }
     }
 
-    std::vector<qint64> local_getDates(qint64 start, qint64 end);
+    /// endBounds: end is the bound even when it is 0 or below (a range that
+    /// ends before 1970).
+    std::vector<qint64> local_getDates(qint64 start, qint64 end, bool endBounds = false);
     bool weekStartsMonday() const { return rr_lineMonday; }
 
 private:
@@ -579,10 +581,10 @@ bool Expansion::local_parseQuick(QStringView rule, const UtcToWall &utcToWall)
         case Key::Unknown:
             break;
         default: {
-            const auto part = std::find_if(std::begin(kNumberLists), std::end(kNumberLists),
+            const auto list = std::find_if(std::begin(kNumberLists), std::end(kNumberLists),
                                            [key](const NumberList &l) { return l.key == key; });
-            if (part != std::end(kNumberLists)
-                && !quickList(value, part->lo, part->hi, part->zeroAllowed, this->*part->list))
+            if (list != std::end(kNumberLists)
+                && !quickList(value, list->lo, list->hi, list->zeroAllowed, this->*list->list))
                 return false;
             break;
         }
@@ -1043,7 +1045,7 @@ void Expansion::local_plainWeeks(qint64 week0)
     }
 }
 
-std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
+std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end, bool endBounds)
 {
     const qint64 startDay = floorDiv(start, kDay);
     if (startDay < kFirstDay || startDay > kLastDay)
@@ -1051,7 +1053,7 @@ std::vector<qint64> Expansion::local_getDates(qint64 start, qint64 end)
     local_prepare(start);
     m_start = start;
     m_limit = kLastDay * kDay + kDay - 1;
-    if (end > 0)
+    if (end > 0 || endBounds)
         m_limit = std::min(m_limit, end);
     if (rr_repeatmode == 'u')
         m_limit = std::min(m_limit, rr_until);
@@ -1232,6 +1234,15 @@ std::vector<qint64> expandStarts(qint64 start, qint64 end, const QString &rule,
         return {};
     Expansion e(rule, utcToWall);
     return e.local_getDates(start, end);
+}
+
+std::vector<qint64> expandStartsTo(qint64 start, qint64 end, const QString &rule,
+                                   const UtcToWall &utcToWall)
+{
+    if (rule.isEmpty())
+        return {};
+    Expansion e(rule, utcToWall);
+    return e.local_getDates(start, end, true);
 }
 
 QString resultLine(qint64 t, bool weekStartsMonday)

@@ -43,6 +43,11 @@ using UtcToWall = std::function<qint64(qint64 utcSeconds)>;
 std::vector<qint64> expandStarts(qint64 start, qint64 end, const QString &rule,
                                  const UtcToWall &utcToWall = {});
 
+/// As expandStarts(), but end always bounds the expansion, also when the range
+/// ends before 1970.
+std::vector<qint64> expandStartsTo(qint64 start, qint64 end, const QString &rule,
+                                   const UtcToWall &utcToWall = {});
+
 /// Expands rule from start up to end (the last second of the shown range; 0 or
 /// below: no bound) and replaces rr_result with the occurrence starts, ascending,
 /// one line each: "YYYY-MM-DD hh:mm:ss DD (weekday), week", for example

@@ -1,10 +1,35 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test. Starts on loopback what the tests need (a
-# private D-Bus session with an unlocked throwaway Secret Service keyring) and
-# stops it again.
+# Installs, builds and runs every test, in three steps:
+#  1. the normal build with warnings as errors, and every test in it; a private
+#     D-Bus session with an unlocked throwaway Secret Service keyring is started
+#     for them and stopped again;
+#  2. a build with AddressSanitizer and UndefinedBehaviorSanitizer (leak
+#     detection on) of the core tests (import, recurrence, settings, CSV), run
+#     once;
+#  3. the import's fuzz target (clang's libFuzzer) for a bounded time on its
+#     seed corpus (DL_FUZZ_SECONDS, default 60).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
 bash "$top/scripts/install-deps.sh" test
-bash "$top/scripts/build.sh"
-exec dbus-run-session -- bash "$top/scripts/test-services.sh" \
-  ctest --test-dir "$top/build" --output-on-failure -j"$(nproc)"
+
+echo "== 1/3: build with warnings as errors, all tests"
+bash "$top/scripts/build.sh" -DDATELENS_WERROR=ON
+dbus-run-session -- bash "$top/scripts/test-services.sh" \
+  ctest --test-dir "$top/build" --output-on-failure -j"$jobs"
+
+echo "== 2/3: core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S "$top" -B "$top/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DDATELENS_WERROR=ON -DDATELENS_SANITIZE=ON
+cmake --build "$top/build-sanitize" -j"$jobs" --target \
+  test_import_core test_rrule_rfc test_parseRrule test_settingsfile test_csvwriter
+ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$top/build-sanitize" -L core --output-on-failure -j"$jobs"
+
+echo "== 3/3: fuzz smoke test of the import"
+CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$top/build-fuzz" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDATELENS_WERROR=ON -DDATELENS_FUZZ=ON \
+  -DDATELENS_BUILD_TESTS=OFF
+cmake --build "$top/build-fuzz" -j"$jobs" --target fuzz_import
+bash "$top/tests/fuzz/run-fuzz.sh" "$top/build-fuzz/fuzz_import" "${DL_FUZZ_SECONDS:-60}"

@@ -150,7 +150,9 @@ private slots:
         QTest::newRow("note of 5") << QByteArray("document.write('v5.7');\ndocument.write(\"Fixes\");") << asked("5.7");
         QTest::newRow("note of 6") << QByteArray("document.write('v5.7');\ndocument.write(\"Faster\");")
                                    << asked("5.7", QStringLiteral("Faster"));
-        QTest::newRow("garbage") << QByteArray("\x89PNG\r\n\x1a\n\0\0 nothing here", 26) << QString();
+        // Binary with NUL bytes: the length comes from the literal itself.
+        static const char png[] = "\x89PNG\r\n\x1a\n\0\0 nothing here";
+        QTest::newRow("garbage") << QByteArray(png, sizeof(png) - 1) << QString();
     }
 
     void replies()

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NoNumber", reply("x.y"), 56, {}},
         Case{"MissingClosingMarker", QStringLiteral("document.write('v5.7"), 56, {}},
         Case{"NoteMarkupStaysText", reply("5.8", "<b>Faster</b> import"), 56, asked("5.8", "<b>Faster</b> import")}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST(VersionReply, MarkersAreCut)
 {

@@ -34,7 +34,7 @@ TEST_P(CsvGolden, MatchesByteForByte)
 INSTANTIATE_TEST_SUITE_P(Qualifiers, CsvGolden,
                          ::testing::Values(GoldenCase{"none", "", "no-qualifier.csv"},
                                            GoldenCase{"double_quote", "\"", "double-quote.csv"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testCase) { return std::string(testCase.param.name); });
 
 struct CellCase {
     const char *text;

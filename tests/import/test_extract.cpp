@@ -31,6 +31,7 @@ TEST(Extraction, BrokenBlockStructure)
                        "END:VEVENT"});
     ASSERT_EQ(cal->events.size(), 1u);
     EXPECT_EQ(cal->events[0].summary, "Kept");
+    EXPECT_EQ(cal->badEvents, 1);
     // Two openings: only the second block counts; a block never closed is lost;
     // lower-case block lines count, a trailing blank does not.
     cal = events({"BEGIN:VEVENT", "DTSTART:20240601T100000", "SUMMARY:First", "begin:vevent",
@@ -38,14 +39,15 @@ TEST(Extraction, BrokenBlockStructure)
                   "BEGIN:VEVENT", "DTSTART:20240603T100000", "SUMMARY:Open"});
     ASSERT_EQ(cal->events.size(), 1u);
     EXPECT_EQ(cal->events[0].summary, "Second");
+    EXPECT_EQ(cal->badEvents, 2); // the lost blocks are counted
 }
 
-TEST(Extraction, EventWithoutStartIsNotKept)
+TEST(Extraction, EventWithoutStartIsNotKeptButCounted)
 {
     const auto cal = events({"BEGIN:VEVENT", "SUMMARY:No start", "DTSTAMP:20240601T100000Z",
                              "END:VEVENT"});
     EXPECT_TRUE(cal->events.empty());
-    EXPECT_EQ(cal->badEvents, 0);
+    EXPECT_EQ(cal->badEvents, 1);
 }
 
 struct TextCase {
@@ -62,16 +64,21 @@ TEST_P(PropertyLines, AreReadByNameWithParametersAndWholeValues)
                              "LOCATION:before", c.line, "END:VEVENT"});
     ASSERT_EQ(cal->events.size(), 1u) << c.line;
     const CalendarEvent &e = cal->events[0];
-    if (c.summary)
+    if (c.summary) {
         EXPECT_EQ(e.summary, QString::fromUtf8(c.summary)) << c.line;
-    if (c.location)
+    }
+    if (c.location) {
         EXPECT_EQ(e.location, QString::fromUtf8(c.location)) << c.line;
-    if (c.description)
+    }
+    if (c.description) {
         EXPECT_EQ(e.description, QString::fromUtf8(c.description)) << c.line;
-    if (c.categories)
+    }
+    if (c.categories) {
         EXPECT_EQ(e.categories, QString::fromUtf8(c.categories)) << c.line;
-    if (c.uid)
+    }
+    if (c.uid) {
         EXPECT_EQ(e.uid, QString::fromUtf8(c.uid)) << c.line;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -91,15 +91,18 @@ TEST(Series, EmptyRuleOpenEndAllDayAndOrder)
              "BEGIN:VEVENT", "DTSTART:20240612T080000", "RRULE:FREQ=WEEKLY;COUNT=2",
              "SUMMARY:A", "END:VEVENT"}),
         June1, June30);
-    ASSERT_EQ(t.rows.size(), 4u);
-    // B's copies stand before A's, each group by start; all-day: noon to noon.
-    EXPECT_EQ(t.rows[0][ColSummary], "B");
-    EXPECT_EQ(t.rows[0][ColBegin], "2024-06-20 12:00");
-    EXPECT_EQ(t.rows[0][ColEnd], "2024-06-21 12:00");
-    EXPECT_EQ(t.rows[1][ColBegin], "2024-06-27 12:00");
-    EXPECT_EQ(t.rows[2][ColSummary], "A");
-    EXPECT_EQ(t.rows[2][ColEnd], ""); // no end, no end cells
-    EXPECT_EQ(t.rows[3][ColBegin], "2024-06-19 08:00");
+    ASSERT_EQ(t.rows.size(), 5u);
+    // An empty rule is a single event. B's copies stand before A's, each group
+    // by start; all-day: noon to noon.
+    EXPECT_EQ(t.rows[0][ColSummary], "empty");
+    EXPECT_EQ(t.rows[0][ColBegin], "2024-06-03 10:00");
+    EXPECT_EQ(t.rows[1][ColSummary], "B");
+    EXPECT_EQ(t.rows[1][ColBegin], "2024-06-20 12:00");
+    EXPECT_EQ(t.rows[1][ColEnd], "2024-06-21 12:00");
+    EXPECT_EQ(t.rows[2][ColBegin], "2024-06-27 12:00");
+    EXPECT_EQ(t.rows[3][ColSummary], "A");
+    EXPECT_EQ(t.rows[3][ColEnd], ""); // no end, no end cells
+    EXPECT_EQ(t.rows[4][ColBegin], "2024-06-19 08:00");
 }
 
 TEST(Duration, GivesTheEndWhenThereIsNoDtend)

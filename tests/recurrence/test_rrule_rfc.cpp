@@ -200,8 +200,8 @@ TEST_P(RfcExamples, ExpandsAsTheRfcLists)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rfc5545, RfcExamples, ::testing::ValuesIn(kExamples),
-                         [](const ::testing::TestParamInfo<RfcExample> &info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<RfcExample> &testCase) {
+                             return std::string(testCase.param.name);
                          });
 
 // Daily until 24 December and every day in January: long lists, checked by count

@@ -327,7 +327,7 @@ TEST_F(Preferences, WriteFailingPartWayLeavesTheOldFileWhole)
 TEST_F(Preferences, OtherModesDoNothing)
 {
     auto app = newApp();
-    for (const QString mode : {QString(), QStringLiteral("r"), QStringLiteral("X")}) {
+    for (const QString &mode : {QString(), QStringLiteral("r"), QStringLiteral("X")}) {
         app->Preferences(mode);
         EXPECT_FALSE(QFile::exists(path)) << mode.toStdString();
         EXPECT_TRUE(app->colStatus.isEmpty());

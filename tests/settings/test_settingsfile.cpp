@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         GeneralCase{"NegativeSortColumn", "1", ",", "-1.2", "", kAll, ",", 0, 2, ""},
         GeneralCase{"Qualifier", "1", ",", "0.0", "\"", kAll, ",", 0, 0, "\""},
         GeneralCase{"TwoQuotesNoQualifier", "1", ",", "0.0", "\"\"", kAll, ",", 0, 0, ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST(SettingsRead, SectionsArePaddedAndRewritten)
 {

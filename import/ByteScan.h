@@ -1,0 +1,157 @@
+#pragma once
+// The import's byte scans: sixteen bytes at a time with SSE2 (every x86-64
+// processor) where the benchmark (datelens-dump --repeat) showed that it pays,
+// byte by byte elsewhere. The one place of the import that uses vector
+// instructions.
+
+#include <QtGlobal>
+
+#include <bit>
+#include <cstddef>
+
+// Bits of the scans to build byte by byte, to measure what each vector scan
+// gains: 1 findEither, 2 nameEnd, 4 physicalLineEnd, 32 copyPlainRun. On the
+// generated calendar each saved 3 to 10 % of the first run's CPU time.
+#ifndef DATELENS_SCALAR_SCANS
+#define DATELENS_SCALAR_SCANS 0
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define DL_SSE2 1
+#else
+#define DL_SSE2 0
+#endif
+
+namespace bytescan {
+
+// The first byte in [i, n) of d that is a or b, or n. Parameter lists are
+// short, so this stays inline where memchr would be a call per parameter.
+inline qsizetype findEither(const char *d, qsizetype i, qsizetype n, char a, char b)
+{
+#if DL_SSE2 && !(DATELENS_SCALAR_SCANS & 1)
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+    for (; n - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const unsigned m = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
+        if (m)
+            return i + std::countr_zero(m);
+    }
+#endif
+    while (i < n && d[i] != a && d[i] != b)
+        ++i;
+    return i;
+}
+
+// The first ";" or ":" in the line, or its end.
+inline qsizetype nameEnd(const char *d, qsizetype n)
+{
+    qsizetype i = 0;
+#if DL_SSE2 && !(DATELENS_SCALAR_SCANS & 2)
+    // Names are short: the first sixteen bytes mostly hold the end.
+    if (n >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
+        const unsigned m = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')), _mm_cmpeq_epi8(v, _mm_set1_epi8(':')))));
+        if (m)
+            return qsizetype(std::countr_zero(m));
+        i = 16;
+    }
+#endif
+    while (i < n && d[i] != ';' && d[i] != ':')
+        ++i;
+    return i;
+}
+
+// The first CR or LF in [p, end), or end; high tells whether a byte of 0x80 or
+// more comes before it (only such lines need the UTF-8 check).
+inline const char *physicalLineEnd(const char *p, const char *end, bool &high)
+{
+#if DL_SSE2 && !(DATELENS_SCALAR_SCANS & 4)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const unsigned ends = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        const unsigned hi = unsigned(_mm_movemask_epi8(v));
+        if (ends) {
+            const unsigned i = unsigned(__builtin_ctz(ends));
+            high |= (hi & ((1u << i) - 1)) != 0;
+            return p + i;
+        }
+        high |= hi != 0;
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c == '\n' || c == '\r')
+            return p;
+        high |= (uchar(c) & 0x80) != 0;
+    }
+    return end;
+}
+
+// The first byte of 0x80 or more in [s, end), or end. Byte by byte: sixteen at
+// a time gained nothing measurable (lines with such bytes are short runs).
+inline const unsigned char *skipAscii(const unsigned char *s, const unsigned char *end)
+{
+    while (s < end && *s < 0x80)
+        ++s;
+    return s;
+}
+
+// The number of backslashes in [s, end). The compiler vectorises this loop
+// itself; a hand-written one gained nothing.
+inline qsizetype countBackslashes(const uchar *s, const uchar *end)
+{
+    qsizetype count = 0;
+    for (; s < end; ++s)
+        count += *s == '\\';
+    return count;
+}
+
+// Copies the run of ASCII bytes at s, up to the first backslash if
+// stopAtBackslash, widened to UTF-16; s and dst end after it. dst has room for
+// at least the bytes left: sixteen, then eight bytes are widened at once and
+// the part after the run is written over.
+template <bool stopAtBackslash>
+inline void copyPlainRun(const uchar *&s, const uchar *const end, char16_t *&dst)
+{
+#if DL_SSE2 && !(DATELENS_SCALAR_SCANS & 32)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bs = _mm_set1_epi8('\\');
+    auto stops = [&](__m128i v) {
+        unsigned m = unsigned(_mm_movemask_epi8(v));
+        if constexpr (stopAtBackslash)
+            m |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bs)));
+        return m;
+    };
+    while (end - s >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        const unsigned stop = stops(v);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8), _mm_unpackhi_epi8(v, zero));
+        const unsigned k = stop ? unsigned(std::countr_zero(stop)) : 16;
+        s += k;
+        dst += k;
+        if (stop)
+            return;
+    }
+    if (end - s >= 8) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s));
+        const unsigned stop = stops(v); // the upper eight bytes are zero
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(v, zero));
+        const unsigned k = stop ? unsigned(std::countr_zero(stop)) : 8;
+        s += k;
+        dst += k;
+        if (stop)
+            return;
+    }
+#endif
+    while (s < end && *s < 0x80 && (!stopAtBackslash || *s != '\\'))
+        *dst++ = char16_t(*s++);
+}
+
+} // namespace bytescan
