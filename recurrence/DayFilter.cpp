@@ -10,7 +10,6 @@ using civil::Date;
 DayFilter::DayFilter(const RecurrenceRule &rule, qint64 startDay)
     : m_byYear(&rule.byYear), m_byDay(&rule.byDay), m_weekStart(rule.weekStart)
 {
-    const Date c = civil::civilFromDays(startDay);
     const Frequency f = rule.frequency;
     m_nthDays = f == Frequency::Yearly || f == Frequency::Monthly;
     bool hasNth = false;
@@ -40,21 +39,8 @@ DayFilter::DayFilter(const RecurrenceRule &rule, qint64 startDay)
     m_hasYearDays = !rule.byYearDay.empty();
     m_hasWeekNos = !rule.byWeekNo.empty();
 
-    // RFC 5545: what the rule does not say is taken from DTSTART.
-    if (!m_hasWeekNos && !m_hasYearDays && m_monthDays == 0 && !m_hasByDay) {
-        if (f == Frequency::Yearly || f == Frequency::Monthly) {
-            if (f == Frequency::Yearly && !m_hasMonths) {
-                m_monthMask = 1u << c.month;
-                m_hasMonths = true;
-            }
-            m_monthDayPos = std::uint32_t(1) << c.day;
-            m_monthDays = 1;
-        } else if (f == Frequency::Weekly) {
-            m_plainDays = 1u << civil::weekdayOf(startDay);
-            m_hasByDay = true;
-        }
-    }
-
+    if (!m_hasWeekNos && !m_hasYearDays && m_monthDays == 0 && !m_hasByDay)
+        takeDayFromStart(f, startDay);
     m_nthYearScope = f == Frequency::Yearly && !m_hasMonths;
     const bool civilParts = m_hasMonths || m_monthDays != 0 || m_hasYearDays || m_hasWeekNos
                             || !m_byYear->empty();
@@ -62,6 +48,23 @@ DayFilter::DayFilter(const RecurrenceRule &rule, qint64 startDay)
     m_needCivil = civilParts || hasNth;
     m_listedDaysPass = m_monthDays != 0 && !m_hasWeekNos && !m_hasYearDays
                        && m_byYear->empty() && !m_hasByDay;
+}
+
+/// RFC 5545: the day a rule without day parts does not name is DTSTART's.
+void DayFilter::takeDayFromStart(Frequency f, qint64 startDay)
+{
+    const Date c = civil::civilFromDays(startDay);
+    if (f == Frequency::Yearly || f == Frequency::Monthly) {
+        if (f == Frequency::Yearly && !m_hasMonths) {
+            m_monthMask = 1u << c.month;
+            m_hasMonths = true;
+        }
+        m_monthDayPos = std::uint32_t(1) << c.day;
+        m_monthDays = 1;
+    } else if (f == Frequency::Weekly) {
+        m_plainDays = 1u << civil::weekdayOf(startDay);
+        m_hasByDay = true;
+    }
 }
 
 bool DayFilter::yearAllowed(qint64 y) const

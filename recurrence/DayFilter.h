@@ -44,6 +44,7 @@ public:
     int monthDayCount() const { return m_monthDays; }
 
 private:
+    void takeDayFromStart(Frequency f, qint64 startDay);
     bool byYear(const civil::Date &c) const;
     bool byMonth(const civil::Date &c) const;
     bool byWeekNo(qint64 dayNo, const civil::Date &c) const;

@@ -58,8 +58,8 @@ private:
     void walkWeeks();
     void walkPlainWeeks(qint64 week0);
     void walkDays();
-    bool fillPlainDays();
-    void capPlainDays(qint64 t, qint64 step, qint64 &n);
+    bool fillFixedSteps(qint64 unit);
+    void capFixedSteps(qint64 t, qint64 step, qint64 &n);
     void walkHoursOrMinutes();
 
     const RecurrenceRule &m_rule;
@@ -88,6 +88,9 @@ RuleExpansion::RuleExpansion(const RecurrenceRule &rule, qint64 start,
 {
     if (bounds.end)
         m_limit = std::min(m_limit, *bounds.end);
+    // Nothing after the last year BYYEAR names can pass.
+    if (const int lastYear = m_days.lastYear())
+        m_limit = std::min(m_limit, civil::daysFromCivil(lastYear + 1, 1, 1) * kSecondsPerDay - 1);
     if (rule.limit == SeriesLimit::Until)
         m_limit = std::min(m_limit, rule.untilIsUtc && utcToWall ? utcToWall(rule.until)
                                                                  : rule.until);
@@ -308,7 +311,7 @@ void RuleExpansion::walkPlainWeeks(qint64 week0)
 
 void RuleExpansion::walkDays()
 {
-    if (fillPlainDays())
+    if (fillFixedSteps(kSecondsPerDay))
         return;
     for (qint64 d = m_startDay; !m_done; d += m_rule.interval) {
         if (d > kLastDay || pastLimit(d * kSecondsPerDay))
@@ -320,20 +323,22 @@ void RuleExpansion::walkDays()
     }
 }
 
-/// The common daily rule, one start a day and no filter, written out in one go;
-/// false for any other daily rule.
-bool RuleExpansion::fillPlainDays()
+/// The common rule of one start a day, hour or minute (unit seconds) with no
+/// filter, written out in one go; false for any other rule.
+bool RuleExpansion::fillFixedSteps(qint64 unit)
 {
-    if (m_days.anyDayPart() || !m_rule.bySetPos.empty() || m_times.size() != 1)
+    const bool timeFilter = (unit <= 3600 && !m_rule.byHour.empty())
+                            || (unit == 60 && !m_rule.byMinute.empty());
+    if (m_days.anyDayPart() || !m_rule.bySetPos.empty() || m_times.size() != 1 || timeFilter)
         return false;
-    const qint64 step = m_rule.interval * kSecondsPerDay;
-    qint64 t = m_startDay * kSecondsPerDay + m_times[0];
+    const qint64 step = m_rule.interval * unit;
+    qint64 t = civil::floorDiv(m_start, unit) * unit + m_times[0];
     if (t < m_start)
         t += step;
     qint64 n = t <= m_limit ? (m_limit - t) / step + 1 : 0;
     if (m_rule.limit == SeriesLimit::Count)
         n = std::min(n, m_rule.count);
-    capPlainDays(t, step, n);
+    capFixedSteps(t, step, n);
     if (n > kMaxOccurrences)
         tooManyStarts();
     m_starts.resize(size_t(n));
@@ -353,7 +358,7 @@ bool RuleExpansion::fillPlainDays()
 }
 
 /// Shortens the n starts t, t + step, ... to where the cap is passed, if it is.
-void RuleExpansion::capPlainDays(qint64 t, qint64 step, qint64 &n)
+void RuleExpansion::capFixedSteps(qint64 t, qint64 step, qint64 &n)
 {
     const ExpansionBounds &b = m_bounds;
     if (b.maxCounted == std::numeric_limits<qint64>::max() || n == 0 || b.countTo < b.countFrom)
@@ -373,6 +378,8 @@ void RuleExpansion::walkHoursOrMinutes()
 {
     const bool minutely = m_rule.frequency == Frequency::Minutely;
     const qint64 unit = minutely ? 60 : 3600;
+    if (fillFixedSteps(unit))
+        return;
     const qint64 interval = m_rule.interval;
     const qint64 p0 = civil::floorDiv(m_start, unit);
     qint64 n = 0;
@@ -423,7 +430,7 @@ qint64 RuleExpansion::sizeGuess() const
     switch (m_rule.frequency) {
     case Frequency::Daily:
         if (!m_days.anyDayPart() && m_times.size() == 1)
-            return 0; // fillPlainDays sizes the list itself
+            return 0; // fillFixedSteps sizes the list itself
         periodDays = 1;
         break;
     case Frequency::Weekly:
