@@ -66,6 +66,8 @@ private:
     const qint64 m_start;
     const qint64 m_startDay;
     const ExpansionBounds &m_bounds;
+    const bool m_setPos;   // the rule has BYSETPOS
+    const bool m_counting; // a cap on the starts applies
     DayFilter m_days;
     qint64 m_limit = kLastSecond;
     /// Seconds from a period's start (of the day, hour or minute), ascending.
@@ -84,7 +86,8 @@ private:
 RuleExpansion::RuleExpansion(const RecurrenceRule &rule, qint64 start,
                              const ExpansionBounds &bounds, const UtcToWall &utcToWall)
     : m_rule(rule), m_start(start), m_startDay(civil::dayOfWall(start)), m_bounds(bounds),
-      m_days(rule, m_startDay)
+      m_setPos(!rule.bySetPos.empty()),
+      m_counting(bounds.maxCounted < std::numeric_limits<qint64>::max()), m_days(rule, m_startDay)
 {
     if (bounds.end)
         m_limit = std::min(m_limit, *bounds.end);
@@ -143,13 +146,13 @@ bool RuleExpansion::pastLimit(qint64 t)
 /// period, so there the period is completed first.
 bool RuleExpansion::dayEndsWalk(qint64 dayNo)
 {
-    return m_rule.bySetPos.empty() && pastLimit(dayNo * kSecondsPerDay);
+    return !m_setPos && pastLimit(dayNo * kSecondsPerDay);
 }
 
 /// Every time of a period starting at base: collected, or kept for BYSETPOS.
 void RuleExpansion::emitTimes(qint64 base)
 {
-    if (!m_rule.bySetPos.empty()) {
+    if (m_setPos) {
         m_periodBases.push_back(base);
         return;
     }
@@ -174,7 +177,8 @@ void RuleExpansion::collect(qint64 t)
     m_idle = 0;
     if (m_rule.limit == SeriesLimit::Count && qint64(m_starts.size()) >= m_rule.count)
         m_done = true;
-    if (t >= m_bounds.countFrom && t <= m_bounds.countTo && ++m_counted > m_bounds.maxCounted)
+    if (m_counting && t >= m_bounds.countFrom && t <= m_bounds.countTo
+        && ++m_counted > m_bounds.maxCounted)
         m_done = m_capped = true;
 }
 
@@ -207,7 +211,7 @@ void RuleExpansion::pickSetPositions()
 /// toward the idle budget.
 void RuleExpansion::endPeriod(size_t startsBefore)
 {
-    if (!m_rule.bySetPos.empty())
+    if (m_setPos)
         pickSetPositions();
     if (m_starts.size() == startsBefore && ++m_idle > kIdleBudget)
         m_done = true;
@@ -269,7 +273,7 @@ void RuleExpansion::walkWeeks()
 {
     const qint64 week0 =
         m_startDay - (civil::weekdayOf(m_startDay) - m_rule.weekStart + 7) % 7;
-    if (m_days.weekdaysOnly() && m_rule.bySetPos.empty()) {
+    if (m_days.weekdaysOnly() && !m_setPos) {
         walkPlainWeeks(week0);
         return;
     }
@@ -329,7 +333,7 @@ bool RuleExpansion::fillFixedSteps(qint64 unit)
 {
     const bool timeFilter = (unit <= 3600 && !m_rule.byHour.empty())
                             || (unit == 60 && !m_rule.byMinute.empty());
-    if (m_days.anyDayPart() || !m_rule.bySetPos.empty() || m_times.size() != 1 || timeFilter)
+    if (m_days.anyDayPart() || m_setPos || m_times.size() != 1 || timeFilter)
         return false;
     const qint64 step = m_rule.interval * unit;
     qint64 t = civil::floorDiv(m_start, unit) * unit + m_times[0];
@@ -361,7 +365,7 @@ bool RuleExpansion::fillFixedSteps(qint64 unit)
 void RuleExpansion::capFixedSteps(qint64 t, qint64 step, qint64 &n)
 {
     const ExpansionBounds &b = m_bounds;
-    if (b.maxCounted == std::numeric_limits<qint64>::max() || n == 0 || b.countTo < b.countFrom)
+    if (!m_counting || n == 0 || b.countTo < b.countFrom)
         return;
     // Starts k with countFrom <= t + k * step <= countTo, k in [0, n).
     const qint64 first = t >= b.countFrom ? 0 : (b.countFrom - t + step - 1) / step;
@@ -424,7 +428,7 @@ qint64 RuleExpansion::sizeGuess() const
     constexpr qint64 kReserveCap = 1024;
     const bool counted = m_rule.limit == SeriesLimit::Count;
     const qint64 guess = counted ? std::min(kReserveCap, std::max<qint64>(0, m_rule.count)) : 0;
-    if (m_days.hasWeekOrYearDays() || !m_rule.bySetPos.empty())
+    if (m_days.hasWeekOrYearDays() || m_setPos)
         return guess;
     qint64 periodDays = 0, perPeriod = 1;
     switch (m_rule.frequency) {

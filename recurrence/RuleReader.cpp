@@ -8,6 +8,7 @@
 #include <atomic>
 #include <iterator>
 #include <limits>
+#include <string_view>
 
 namespace parseRrule {
 
@@ -15,7 +16,9 @@ namespace {
 
 std::atomic<quint64> g_rulesRead{0};
 
-constexpr const char *kDayCodes[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+using namespace std::string_view_literals;
+
+constexpr std::string_view kDayCodes[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 
 /// The first place of ch in text from from on, or -1. Rule texts are a few
 /// characters long, where a plain loop beats the library's vectorised search.
@@ -29,21 +32,37 @@ qsizetype findChar(QStringView text, char16_t ch, qsizetype from = 0)
 }
 
 /// Whether text equals the upper-case ASCII literal, letter case ignored.
-bool sameUpper(QStringView text, const char *upperLiteral)
+bool sameUpper(QStringView text, std::string_view upperLiteral)
 {
+    if (text.size() != qsizetype(upperLiteral.size()))
+        return false;
     qsizetype i = 0;
-    for (; upperLiteral[i]; ++i) {
-        if (i >= text.size())
-            return false;
+    for (; i < text.size(); ++i) {
         char16_t ch = text[i].unicode();
         if (ch >= u'a' && ch <= u'z')
             ch = char16_t(ch - (u'a' - u'A'));
         else if (ch >= 0x80)
             ch = QChar(ch).toUpper().unicode();
-        if (ch != char16_t(upperLiteral[i]))
+        if (ch != char16_t(upperLiteral[size_t(i)]))
             return false;
     }
-    return i == text.size();
+    return true;
+}
+
+QLatin1String latin1(std::string_view text)
+{
+    return QLatin1String(text.data(), qsizetype(text.size()));
+}
+
+/// text without the blanks around it.
+QStringView trimmedView(QStringView text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && text[from].isSpace())
+        ++from;
+    while (to > from && text[to - 1].isSpace())
+        --to;
+    return text.sliced(from, to - from);
 }
 
 /// Calls f with each piece of text between the separators, in order; an empty
@@ -67,7 +86,7 @@ enum class Key { Unknown, Freq, Interval, Count, Until, Wkst, ByDay, NumberList 
 /// then matches nothing) and where the list goes.
 struct NumberListPart
 {
-    const char *name;
+    std::string_view name;
     int lo, hi;
     bool zeroAllowed;
     std::vector<int> RecurrenceRule::*list;
@@ -87,7 +106,7 @@ constexpr NumberListPart kNumberLists[] = {
 
 struct KeyName
 {
-    const char *name;
+    std::string_view name;
     Key key;
 };
 
@@ -96,7 +115,7 @@ constexpr KeyName kKeys[] = {{"FREQ", Key::Freq},   {"INTERVAL", Key::Interval},
                              {"WKST", Key::Wkst},   {"BYDAY", Key::ByDay}};
 
 /// The key of a part, its upper-case name and, for a number list, its entry.
-Key keyOf(QStringView name, const char *&upperName, const NumberListPart *&list)
+Key keyOf(QStringView name, std::string_view &upperName, const NumberListPart *&list)
 {
     for (const KeyName &k : kKeys)
         if (sameUpper(name, k.name)) {
@@ -114,7 +133,7 @@ Key keyOf(QStringView name, const char *&upperName, const NumberListPart *&list)
 
 /// The leading number of text: blanks skipped, then a sign and digits; what
 /// follows is ignored, no number is 0. A number beyond 32 bits is refused.
-qint64 readNumber(QStringView text, const char *part)
+qint64 readNumber(QStringView text, std::string_view part)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -128,7 +147,7 @@ qint64 readNumber(QStringView text, const char *part)
         value = value * 10 + (text[i].unicode() - u'0');
         if (value > std::numeric_limits<qint32>::max())
             throw RruleError(QStringLiteral("RRULE %1: number too large: %2")
-                                 .arg(QLatin1String(part), text.toString()));
+                                 .arg(latin1(part), text.toString()));
     }
     return negative ? -value : value;
 }
@@ -139,31 +158,31 @@ void readNumberList(QStringView value, const NumberListPart &part, std::vector<i
     if (value.isEmpty())
         return;
     forEachPiece(value, u',', [&](QStringView raw) {
-        const QStringView piece = raw.trimmed();
+        const QStringView piece = trimmedView(raw);
         const qint64 v = readNumber(piece, part.name);
         if ((v == 0 && !part.zeroAllowed) || (v != 0 && (v < part.lo || v > part.hi)))
             throw RruleError(QStringLiteral("RRULE %1: value %2 out of range")
-                                 .arg(QLatin1String(part.name), piece.toString()));
+                                 .arg(latin1(part.name), piece.toString()));
         out.push_back(int(v));
     });
 }
 
 /// Monday 0 .. Sunday 6 of a day code (blanks around it ignored).
-int readDayCode(QStringView code, const char *part)
+int readDayCode(QStringView code, std::string_view part)
 {
-    const QStringView c = code.trimmed();
+    const QStringView c = trimmedView(code);
     for (int d = 0; d < 7; ++d)
         if (sameUpper(c, kDayCodes[d]))
             return d;
     throw RruleError(QStringLiteral("RRULE %1: unknown day code \"%2\"")
-                         .arg(QLatin1String(part), code.toString()));
+                         .arg(latin1(part), code.toString()));
 }
 
 Frequency readFrequency(QStringView value)
 {
     struct Name
     {
-        const char *text;
+        std::string_view text;
         Frequency frequency;
     };
     static constexpr Name kNames[] = {
@@ -211,7 +230,7 @@ bool parseUntil(QStringView value, qint64 &out, bool &utcTime)
 
 void readUntil(QStringView value, RecurrenceRule &rule)
 {
-    const QStringView trimmed = value.trimmed();
+    const QStringView trimmed = trimmedView(value);
     if (trimmed.isEmpty())
         throw RruleError(QStringLiteral("RRULE UNTIL is empty"));
     if (!parseUntil(trimmed, rule.until, rule.untilIsUtc))
@@ -223,7 +242,7 @@ void readUntil(QStringView value, RecurrenceRule &rule)
 /// One BYDAY entry: an optional signed ordinal, then a day code.
 WeekdayNum readWeekdayNum(QStringView raw)
 {
-    const QStringView entry = raw.trimmed();
+    const QStringView entry = trimmedView(raw);
     if (entry.size() < 2)
         throw RruleError(
             QStringLiteral("RRULE BYDAY: unknown day code \"%1\"").arg(raw.toString()));
@@ -255,13 +274,13 @@ void keepEachOnce(std::vector<T> &list)
 void readPart(QStringView part, RecurrenceRule &rule, QStringView &byDay)
 {
     const qsizetype eq = findChar(part, u'=');
-    const char *name = nullptr;
+    std::string_view name;
     const NumberListPart *list = nullptr;
     const Key key = keyOf(eq < 0 ? part : part.first(eq), name, list);
     if (key == Key::Unknown)
         return;
     if (eq < 0)
-        throw RruleError(QStringLiteral("RRULE %1 has no value").arg(QLatin1String(name)));
+        throw RruleError(QStringLiteral("RRULE %1 has no value").arg(latin1(name)));
     QStringView value = part.sliced(eq + 1);
     const qsizetype eq2 = findChar(value, u'=');
     if (eq2 >= 0)
@@ -298,7 +317,12 @@ void readPart(QStringView part, RecurrenceRule &rule, QStringView &byDay)
 /// The rule text without "'" and "RRULE:"; the text itself when it has neither.
 QStringView cleaned(QStringView text, QString &buffer)
 {
-    if (findChar(text, u'\'') < 0 && findChar(text, u':') < 0)
+    const char16_t *data = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && data[i] != u'\'' && data[i] != u':')
+        ++i;
+    if (i == n)
         return text;
     buffer = text.toString();
     buffer.remove(u'\'');
@@ -316,8 +340,10 @@ RecurrenceRule readRule(QStringView text)
     RecurrenceRule r;
     QStringView byDay;
     forEachPiece(rule, u';', [&](QStringView part) { readPart(part, r, byDay); });
-    if (!byDay.isEmpty())
+    if (!byDay.isEmpty()) {
+        r.byDay.reserve(size_t(byDay.count(u',')) + 1);
         forEachPiece(byDay, u',', [&](QStringView raw) { r.byDay.push_back(readWeekdayNum(raw)); });
+    }
 
     for (const NumberListPart &l : kNumberLists)
         keepEachOnce(r.*(l.list));
