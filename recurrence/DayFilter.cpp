@@ -18,6 +18,7 @@ DayFilter::DayFilter(const RecurrenceRule &rule, qint64 startDay)
             m_plainDays |= 1u << w.weekday;
         else
             hasNth = true;
+        m_byDayWeekdays |= 1u << w.weekday;
     }
     m_hasByDay = !rule.byDay.empty();
     for (int m : rule.byMonth)
@@ -62,7 +63,7 @@ void DayFilter::takeDayFromStart(Frequency f, qint64 startDay)
         m_monthDayPos = std::uint32_t(1) << c.day;
         m_monthDays = 1;
     } else if (f == Frequency::Weekly) {
-        m_plainDays = 1u << civil::weekdayOf(startDay);
+        m_plainDays = m_byDayWeekdays = 1u << civil::weekdayOf(startDay);
         m_hasByDay = true;
     }
 }
@@ -194,6 +195,18 @@ std::uint32_t DayFilter::listedMonthDays(int len) const
     return days;
 }
 
+/// The days of a month whose weekday is in the mask, a bit per day.
+std::uint32_t DayFilter::weekdaysOfMonth(qint64 y, int m, unsigned weekdays)
+{
+    // The weekdays repeat every seven days.
+    const int first = civil::weekdayOf(civil::daysFromCivil(y, m, 1));
+    std::uint64_t week = 0; // bit k: day 1 + k
+    for (int k = 0; k < 7; ++k)
+        if ((weekdays >> ((first + k) % 7)) & 1u)
+            week |= std::uint64_t(1) << k;
+    return std::uint32_t((week | week << 7 | week << 14 | week << 21 | week << 28) << 1);
+}
+
 std::uint32_t DayFilter::monthCandidates(qint64 y, int m, bool &exact) const
 {
     const int len = civil::daysInMonth(y, m);
@@ -202,19 +215,12 @@ std::uint32_t DayFilter::monthCandidates(qint64 y, int m, bool &exact) const
         return listedMonthDays(len);
     }
     const std::uint32_t all = (std::uint32_t(2) << len) - 2;
-    if (!m_anyDayFilter || m_needCivil) {
-        exact = !m_anyDayFilter;
+    exact = !m_needCivil;
+    if (!m_hasByDay)
         return all;
-    }
-    // Weekdays are the only filter: the allowed weekdays repeat every seven days.
-    const int first = civil::weekdayOf(civil::daysFromCivil(y, m, 1));
-    std::uint64_t week = 0; // bit k: day 1 + k
-    for (int k = 0; k < 7; ++k)
-        if ((m_plainDays >> ((first + k) % 7)) & 1u)
-            week |= std::uint64_t(1) << k;
-    const std::uint64_t days = week | week << 7 | week << 14 | week << 21 | week << 28;
-    exact = true;
-    return std::uint32_t(days << 1) & all;
+    // Only days of a weekday that BYDAY names can pass; with plain weekdays as
+    // the only filter, all of them do.
+    return all & weekdaysOfMonth(y, m, m_needCivil ? m_byDayWeekdays : m_plainDays);
 }
 
 } // namespace parseRrule

@@ -54,6 +54,7 @@ private:
     bool nthWeekday(qint64 dayNo, const civil::Date &c, int weekday) const;
     qint64 weekOneStart(qint64 year) const;
     std::uint32_t listedMonthDays(int len) const;
+    static std::uint32_t weekdaysOfMonth(qint64 y, int m, unsigned weekdays);
 
     const std::vector<int> *m_byYear;
     const std::vector<WeekdayNum> *m_byDay;
@@ -66,6 +67,7 @@ private:
     std::bitset<740> m_ydayMask;      // 370 + value
     std::bitset<110> m_wnoMask;       // 55 + value
     unsigned m_plainDays = 0;         // bit per weekday, any ordinal
+    unsigned m_byDayWeekdays = 0;     // bit per weekday BYDAY names, with or without ordinal
     bool m_nthDays = false;           // ordinals count (a monthly or yearly rule)
     bool m_nthYearScope = false;      // ordinals count within the year
     bool m_anyDayFilter = false;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <iterator>
 #include <limits>
@@ -31,13 +32,10 @@ qsizetype findChar(QStringView text, char16_t ch, qsizetype from = 0)
     return -1;
 }
 
-/// Whether text equals the upper-case ASCII literal, letter case ignored.
-bool sameUpper(QStringView text, std::string_view upperLiteral)
+/// sameUpper for a text as long as the literal.
+bool sameUpperLetters(QStringView text, std::string_view upperLiteral)
 {
-    if (text.size() != qsizetype(upperLiteral.size()))
-        return false;
-    qsizetype i = 0;
-    for (; i < text.size(); ++i) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
         char16_t ch = text[i].unicode();
         if (ch >= u'a' && ch <= u'z')
             ch = char16_t(ch - (u'a' - u'A'));
@@ -49,13 +47,19 @@ bool sameUpper(QStringView text, std::string_view upperLiteral)
     return true;
 }
 
+/// Whether text equals the upper-case ASCII literal, letter case ignored.
+inline bool sameUpper(QStringView text, std::string_view upperLiteral)
+{
+    return text.size() == qsizetype(upperLiteral.size()) && sameUpperLetters(text, upperLiteral);
+}
+
 QLatin1String latin1(std::string_view text)
 {
     return QLatin1String(text.data(), qsizetype(text.size()));
 }
 
 /// text without the blanks around it.
-QStringView trimmedView(QStringView text)
+inline QStringView trimmedView(QStringView text)
 {
     qsizetype from = 0, to = text.size();
     while (from < to && text[from].isSpace())
@@ -171,9 +175,17 @@ void readNumberList(QStringView value, const NumberListPart &part, std::vector<i
 int readDayCode(QStringView code, std::string_view part)
 {
     const QStringView c = trimmedView(code);
-    for (int d = 0; d < 7; ++d)
-        if (sameUpper(c, kDayCodes[d]))
-            return d;
+    if (c.size() == 2) {
+        // Both letters in upper case, as one number, against the seven codes.
+        auto upper = [](QChar ch) {
+            const char16_t u = ch.unicode();
+            return u >= u'a' && u <= u'z' ? char16_t(u - (u'a' - u'A')) : QChar(u).toUpper().unicode();
+        };
+        const unsigned pair = unsigned(upper(c[0])) << 16 | upper(c[1]);
+        for (int d = 0; d < 7; ++d)
+            if (pair == (unsigned(char16_t(kDayCodes[d][0])) << 16 | char16_t(kDayCodes[d][1])))
+                return d;
+    }
     throw RruleError(QStringLiteral("RRULE %1: unknown day code \"%2\"")
                          .arg(latin1(part), code.toString()));
 }
@@ -265,15 +277,17 @@ WeekdayNum readWeekdayNum(QStringView raw)
 template <typename T>
 void keepEachOnce(std::vector<T> &list)
 {
+    if (list.size() < 2)
+        return;
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
 /// Applies one key=value part to the rule. BYDAY is only remembered: the later
 /// one replaces an earlier one, and it is read once the frequency is known.
-void readPart(QStringView part, RecurrenceRule &rule, QStringView &byDay)
+void readPart(QStringView part, qsizetype eq, qsizetype eq2, RecurrenceRule &rule,
+              QStringView &byDay)
 {
-    const qsizetype eq = findChar(part, u'=');
     std::string_view name;
     const NumberListPart *list = nullptr;
     const Key key = keyOf(eq < 0 ? part : part.first(eq), name, list);
@@ -281,10 +295,7 @@ void readPart(QStringView part, RecurrenceRule &rule, QStringView &byDay)
         return;
     if (eq < 0)
         throw RruleError(QStringLiteral("RRULE %1 has no value").arg(latin1(name)));
-    QStringView value = part.sliced(eq + 1);
-    const qsizetype eq2 = findChar(value, u'=');
-    if (eq2 >= 0)
-        value = value.first(eq2);
+    const QStringView value = part.sliced(eq + 1, (eq2 < 0 ? part.size() : eq2) - eq - 1);
     switch (key) {
     case Key::Freq:
         rule.frequency = readFrequency(value);
@@ -314,20 +325,51 @@ void readPart(QStringView part, RecurrenceRule &rule, QStringView &byDay)
     }
 }
 
-/// The rule text without "'" and "RRULE:"; the text itself when it has neither.
-QStringView cleaned(QStringView text, QString &buffer)
+/// Calls f(part, eq, eq2) for each part of the rule between ";", with the places
+/// of its first and second "=" (-1 for none), in one pass over the text. With
+/// stopAtCleaning it stops, returning false, at a "'" or ":", which are to be
+/// removed first; parts before that place are as in the cleaned text.
+template <typename F>
+bool forEachPart(QStringView rule, bool stopAtCleaning, F &&f)
 {
-    const char16_t *data = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && data[i] != u'\'' && data[i] != u':')
-        ++i;
-    if (i == n)
-        return text;
-    buffer = text.toString();
-    buffer.remove(u'\'');
-    buffer.remove(QStringLiteral("RRULE:"), Qt::CaseInsensitive);
-    return buffer;
+    static constexpr std::array<char, 128> kClass = [] {
+        std::array<char, 128> c{};
+        c[';'] = ';';
+        c['='] = '=';
+        c['\''] = c[':'] = 'x';
+        return c;
+    }();
+    const char16_t *data = rule.utf16();
+    const qsizetype n = rule.size();
+    qsizetype from = 0, eq = -1, eq2 = -1;
+    for (qsizetype i = 0; i <= n; ++i) {
+        const char cls = i == n ? ';' : data[i] < 128 ? kClass[data[i]] : 0;
+        if (cls == 0)
+            continue;
+        if (cls == '=') {
+            if (eq < 0)
+                eq = i - from;
+            else if (eq2 < 0)
+                eq2 = i - from;
+        } else if (cls == 'x') {
+            if (stopAtCleaning)
+                return false;
+        } else {
+            f(rule.sliced(from, i - from), eq, eq2);
+            from = i + 1;
+            eq = eq2 = -1;
+        }
+    }
+    return true;
+}
+
+/// The rule text without "'" and "RRULE:".
+QString cleaned(QStringView text)
+{
+    QString out = text.toString();
+    out.remove(u'\'');
+    out.remove(QStringLiteral("RRULE:"), Qt::CaseInsensitive);
+    return out;
 }
 
 } // namespace
@@ -335,11 +377,16 @@ QStringView cleaned(QStringView text, QString &buffer)
 RecurrenceRule readRule(QStringView text)
 {
     g_rulesRead.fetch_add(1, std::memory_order_relaxed);
-    QString buffer;
-    const QStringView rule = cleaned(text, buffer);
     RecurrenceRule r;
     QStringView byDay;
-    forEachPiece(rule, u';', [&](QStringView part) { readPart(part, r, byDay); });
+    auto part = [&](QStringView p, qsizetype eq, qsizetype eq2) { readPart(p, eq, eq2, r, byDay); };
+    QString cleanText;
+    if (!forEachPart(text, true, part)) {
+        r = RecurrenceRule();
+        byDay = {};
+        cleanText = cleaned(text);
+        forEachPart(cleanText, false, part);
+    }
     if (!byDay.isEmpty()) {
         r.byDay.reserve(size_t(byDay.count(u',')) + 1);
         forEachPiece(byDay, u',', [&](QStringView raw) { r.byDay.push_back(readWeekdayNum(raw)); });
