@@ -44,10 +44,6 @@ QString resultLine(qint64 t, bool weekStartsMonday)
         *p++ = char('0' + v / 10);
         *p++ = char('0' + v % 10);
     };
-    auto put = [&p](const char *text) {
-        while (*text)
-            *p++ = *text++;
-    };
     two(c.year / 100);
     two(c.year % 100);
     *p++ = '-';
@@ -61,10 +57,14 @@ QString resultLine(qint64 t, bool weekStartsMonday)
     *p++ = ':';
     two(tod % 60);
     *p++ = ' ';
-    put(kDayCodes[wdMon]);
-    put(" (");
+    *p++ = kDayCodes[wdMon][0];
+    *p++ = kDayCodes[wdMon][1];
+    *p++ = ' ';
+    *p++ = '(';
     *p++ = char('0' + wdayNo);
-    put("), ");
+    *p++ = ')';
+    *p++ = ',';
+    *p++ = ' ';
     if (week >= 10)
         *p++ = char('0' + week / 10);
     *p++ = char('0' + week % 10);

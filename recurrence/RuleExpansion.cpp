@@ -68,6 +68,8 @@ private:
     const ExpansionBounds &m_bounds;
     const bool m_setPos;   // the rule has BYSETPOS
     const bool m_counting; // a cap on the starts applies
+    const qint64 m_countLimit; // COUNT, or no limit
+    const qint64 m_countFrom;  // where the cap starts counting; never without a cap
     DayFilter m_days;
     qint64 m_limit = kLastSecond;
     /// Seconds from a period's start (of the day, hour or minute), ascending.
@@ -87,7 +89,11 @@ RuleExpansion::RuleExpansion(const RecurrenceRule &rule, qint64 start,
                              const ExpansionBounds &bounds, const UtcToWall &utcToWall)
     : m_rule(rule), m_start(start), m_startDay(civil::dayOfWall(start)), m_bounds(bounds),
       m_setPos(!rule.bySetPos.empty()),
-      m_counting(bounds.maxCounted < std::numeric_limits<qint64>::max()), m_days(rule, m_startDay)
+      m_counting(bounds.maxCounted < std::numeric_limits<qint64>::max()),
+      m_countLimit(rule.limit == SeriesLimit::Count ? rule.count
+                                                    : std::numeric_limits<qint64>::max()),
+      m_countFrom(m_counting ? bounds.countFrom : std::numeric_limits<qint64>::max()),
+      m_days(rule, m_startDay)
 {
     if (bounds.end)
         m_limit = std::min(m_limit, *bounds.end);
@@ -137,9 +143,10 @@ void RuleExpansion::buildTimesOfPeriod()
 /// ends, since candidates come in time order.
 bool RuleExpansion::pastLimit(qint64 t)
 {
-    if (t > m_limit)
-        m_done = true;
-    return m_done;
+    if (t <= m_limit)
+        return false;
+    m_done = true;
+    return true;
 }
 
 /// The limit test for a whole day; BYSETPOS counts from the end of the whole
@@ -175,10 +182,9 @@ void RuleExpansion::collect(qint64 t)
         tooManyStarts();
     m_starts.push_back(t);
     m_idle = 0;
-    if (m_rule.limit == SeriesLimit::Count && qint64(m_starts.size()) >= m_rule.count)
+    if (qint64(m_starts.size()) >= m_countLimit)
         m_done = true;
-    if (m_counting && t >= m_bounds.countFrom && t <= m_bounds.countTo
-        && ++m_counted > m_bounds.maxCounted)
+    if (t >= m_countFrom && t <= m_bounds.countTo && ++m_counted > m_bounds.maxCounted)
         m_done = m_capped = true;
 }
 
