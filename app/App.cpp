@@ -5,9 +5,11 @@
 #include "app/VersionCheck.h"
 #include "app/wAbout.h"
 #include "app/wMessage.h"
+#include "export/LiveServerChecks.h"
 #include "mainwindow/Window1.h"
 #include "settings/KeychainStore.h"
 #include "settings/SettingsFile.h"
+#include "settings/wPrefs.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -85,8 +87,7 @@ bool App::_HelpAboutDatelens_Action()
 
 bool App::_Preferences_Action()
 {
-    // The preferences dialog is shown here once it exists; until then the item
-    // is handled without a window.
+    wPrefs::instance()->exec();
     return true;
 }
 
@@ -145,8 +146,12 @@ void App::setPasswordStore(std::unique_ptr<PasswordStore> store) { d_->passwordS
 
 ServerChecks &App::serverChecks()
 {
-    if (!d_->serverChecks)
-        d_->serverChecks = makeServerChecks();
+    if (!d_->serverChecks) {
+        ServerCheckOptions options;
+        // The known SSH host keys live beside the settings file.
+        options.knownHostsFile = [this] { return knownHostsFileFor(settingsPath()); };
+        d_->serverChecks = makeServerChecks(std::move(options));
+    }
     return *d_->serverChecks;
 }
 
@@ -154,9 +159,9 @@ void App::setServerChecks(std::unique_ptr<ServerChecks> checks) { d_->serverChec
 
 QString App::chkMySQL(bool getColumns) { return serverChecks().chkMySQL(*this, getColumns); }
 
-QString App::chkSSH(bool keepSession, bool makeTunnel)
+QString App::chkSSH(bool keepSession, bool makeTunnel, const HostKeyConfirm &confirm)
 {
-    return serverChecks().chkSSH(*this, keepSession, makeTunnel);
+    return serverChecks().chkSSH(*this, keepSession, makeTunnel, confirm);
 }
 
 void App::setVersionCheckUrl(const QUrl &url)

@@ -4,6 +4,7 @@
 
 #include "app/AppState.h"
 #include "app/AppTexts.h"
+#include "export/ServerChecks.h"
 #include "import/LineCache.h"
 
 #include <QDateTime>
@@ -16,9 +17,9 @@
 #include <memory>
 
 class PasswordStore;
-class ServerChecks;
 class QSslCertificate;
 struct AppCorePrivate;
+struct ImportOptions;
 
 class App : public QObject, public AppState, public AppTexts {
     Q_OBJECT
@@ -49,16 +50,18 @@ public:
     /// from disk (view changes reuse what was read).
     void openFile(const QString &path);
 
-    // Settings: "R" reads, "S" saves.
-    void Preferences(const QString &mode);
+    // Settings: "R" reads, "S" saves. False when the file could not be read or
+    // written (the user has been told).
+    bool Preferences(const QString &mode);
 
     // Export.
     void ExportDataCSV();
     /// The MySQL connection check: "" on success, else the message to show.
     QString chkMySQL(bool getColumns);
     /// The SSH login, kept as a session (and a tunnel) when asked: "" on
-    /// success, else the message to show.
-    QString chkSSH(bool keepSession, bool makeTunnel);
+    /// success, else the message to show. Only the SSH tab's test passes
+    /// confirm, which may accept a server's unknown host key.
+    QString chkSSH(bool keepSession, bool makeTunnel, const HostKeyConfirm &confirm = {});
     /// What talks to the live servers; the real client unless set otherwise.
     ServerChecks &serverChecks();
     void setServerChecks(std::unique_ptr<ServerChecks> checks);
@@ -109,6 +112,8 @@ signals:
     void versionCheckFinished();
 
 private:
+    /// The part of ProcessFile that reads the file (when not cached) and shows its rows.
+    void showFile(ImportOptions &options);
     void versionCheckReplied(bool ok, const QString &reply);
     std::unique_ptr<AppCorePrivate> d_;
 };
