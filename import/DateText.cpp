@@ -1,4 +1,5 @@
 #include "import/DateText.h"
+#include "recurrence/CivilDate.h"
 
 #include <QLocale>
 #include <QTime>
@@ -23,18 +24,10 @@ DateTextError::DateTextError(const QString &text)
 {
 }
 
-static bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-static int daysInMonth(int y, int m)
-{
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : days[m - 1];
-}
-
 bool validDateFields(const DateFields &f)
 {
     return f.year >= 1 && f.year <= 9999 && f.month >= 1 && f.month <= 12 && f.day >= 1
-        && f.day <= daysInMonth(f.year, f.month) && f.hour >= 0 && f.hour <= 23
+        && f.day <= civil::daysInMonth(f.year, f.month) && f.hour >= 0 && f.hour <= 23
         && f.minute >= 0 && f.minute <= 59 && f.second >= 0 && f.second <= 59;
 }
 
@@ -96,38 +89,27 @@ QDateTime strToDate(QStringView text)
 
 qint64 daysFromCivil(int y, int m, int d)
 {
-    y -= m <= 2;
-    const qint64 era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * unsigned(m + (m > 2 ? -3 : 9)) + 2) / 5 + unsigned(d) - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + qint64(doe) - 719468;
+    return civil::daysFromCivil(y, m, d);
 }
 
 qint64 wallSeconds(const DateFields &f)
 {
-    return daysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60
-        + f.second;
+    return civil::daysFromCivil(f.year, f.month, f.day) * civil::kSecondsPerDay
+        + f.hour * 3600 + f.minute * 60 + f.second;
 }
 
 DateFields wallFields(qint64 wall)
 {
-    qint64 days = wall >= 0 ? wall / 86400 : (wall - 86399) / 86400;
-    qint64 secs = wall - days * 86400;
+    const qint64 days = civil::dayOfWall(wall);
+    const qint64 secs = wall - days * civil::kSecondsPerDay;
+    const civil::Date date = civil::civilFromDays(days);
     DateFields f;
+    f.year = date.year;
+    f.month = date.month;
+    f.day = date.day;
     f.hour = int(secs / 3600);
     f.minute = int(secs / 60 % 60);
     f.second = int(secs % 60);
-    const qint64 z = days + 719468;
-    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const qint64 y = qint64(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    f.day = int(doy - (153 * mp + 2) / 5 + 1);
-    f.month = int(mp < 10 ? mp + 3 : mp - 9);
-    f.year = int(y + (f.month <= 2));
     return f;
 }
 
@@ -140,8 +122,8 @@ QString dateTextOfWall(qint64 wall)
 
 qint64 wallOfDate(const QDate &date, int hour, int minute, int second)
 {
-    return daysFromCivil(date.year(), date.month(), date.day()) * 86400 + hour * 3600
-        + minute * 60 + second;
+    return civil::daysFromCivil(date.year(), date.month(), date.day()) * civil::kSecondsPerDay
+        + hour * 3600 + minute * 60 + second;
 }
 
 void dateRangeForMode(qint64 &mode, const QDateTime &now, QDateTime &from, QDateTime &to)

@@ -1,12 +1,39 @@
 #include "import/Expansion.h"
-#include "recurrence/parseRrule.h"
 
-std::vector<qint64> expandRuleStarts(qint64 startWall, qint64 endWall, const QString &rule,
-                                     const std::function<qint64(qint64)> &utcToWall)
+#include "recurrence/CivilDate.h"
+#include "recurrence/RuleExpansion.h"
+#include "recurrence/RuleReader.h"
+
+std::shared_ptr<const EventRule> readEventRule(const QString &text)
 {
-    std::vector<qint64> starts = parseRrule::expandStartsTo(startWall, endWall, rule, utcToWall);
-    // Whatever the expansion leaves after the end is not in the range.
-    while (!starts.empty() && starts.back() > endWall)
-        starts.pop_back();
-    return starts;
+    auto out = std::make_shared<EventRule>();
+    try {
+        out->rule = parseRrule::readRule(text);
+    } catch (const parseRrule::RruleError &e) {
+        out->error = e.message();
+    }
+    return out;
+}
+
+SeriesStarts expandEventRule(const EventRule &rule, qint64 startWall, qint64 fromWall,
+                             qint64 endWall, std::size_t maxInRange,
+                             const std::function<qint64(qint64)> &utcToWall)
+{
+    if (!rule.rule)
+        throw parseRrule::RruleError(rule.error);
+    // Every range has an end, also one before 1970.
+    parseRrule::ExpansionBounds bounds;
+    bounds.end = endWall;
+    constexpr qint64 kMargin = 2 * civil::kSecondsPerDay;
+    bounds.countFrom = fromWall + kMargin;
+    bounds.countTo = endWall - kMargin;
+    bounds.maxCounted = qint64(maxInRange);
+    parseRrule::ExpandedStarts e = parseRrule::expandRule(*rule.rule, startWall, bounds, utcToWall);
+    SeriesStarts out;
+    if (e.capped) {
+        out.tooMany = true;
+        return out;
+    }
+    out.starts = std::move(e.starts);
+    return out;
 }

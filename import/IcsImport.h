@@ -18,6 +18,7 @@
 
 class QIODevice;
 class ZoneTable;
+struct EventRule;
 
 /// A DTSTART, DTEND, RECURRENCE-ID or EXDATE value: a wall time of its zone.
 struct EventTime {
@@ -39,6 +40,8 @@ struct CalendarEvent {
     /// The rule text as written.
     QString rrule;
     bool hasRrule = false;
+    /// The rule as read with the event (with a non-empty rule text).
+    std::shared_ptr<const EventRule> parsedRule;
     /// Cell texts, escapes resolved.
     QString summary, categories, description, location, attendees;
     QString uid;

@@ -142,12 +142,21 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
             continue;
         }
         const ZoneTable *zone = ev.start.zone;
-        const qint64 endWall = zone ? zone->utcToWall(localZone->wallToUtc(upper)) : upper;
+        auto inZone = [&](qint64 wall) { return zone ? zone->utcToWall(localZone->wallToUtc(wall)) : wall; };
         std::vector<qint64> starts;
         try {
             const ZoneTable *untilZone = zone ? zone : localZone.get();
-            starts = expandRuleStarts(ev.start.wall, endWall, ev.rrule,
-                                      [untilZone](qint64 utc) { return untilZone->utcToWall(utc); });
+            const auto readNow = ev.parsedRule ? nullptr : readEventRule(ev.rrule);
+            // Every EXDATE may take one start away before the row limit is reached.
+            SeriesStarts series = expandEventRule(
+                ev.parsedRule ? *ev.parsedRule : *readNow, ev.start.wall, inZone(lower),
+                inZone(upper), kMaxOccurrencesPerEvent + ev.exdates.size(),
+                [untilZone](qint64 utc) { return untilZone->utcToWall(utc); });
+            if (series.tooMany) {
+                ++failed;
+                continue;
+            }
+            starts = std::move(series.starts);
         } catch (...) {
             ++failed;
             continue;

@@ -1,6 +1,7 @@
 // Event extraction: the VEVENT blocks of unfolded calendar text become events.
 // Works on the UTF-8 bytes and makes a QString only for a value that is kept.
 #include "import/DateText.h"
+#include "import/Expansion.h"
 #include "import/IcsImport.h"
 #include "import/IcsParser.h"
 #include "import/ByteScan.h"
@@ -770,6 +771,8 @@ void CalendarLineParser::finish()
     if (m_hasAttendees)
         m_ev.attendees = decodeText(QByteArrayView(m_attendees.data(), qsizetype(m_attendees.size())),
                                     TextKind::Plain, m_scratch, m_cal->texts);
+    if (m_ev.hasRrule && !m_ev.rrule.isEmpty())
+        m_ev.parsedRule = readEventRule(m_ev.rrule);
     if (m_ev.recurrenceId.present && !m_ev.uid.isEmpty())
         m_cal->overrideEvents.push_back(int(m_cal->events.size()));
     m_cal->events.push_back(std::move(m_ev));

@@ -2,6 +2,7 @@
 
 #include "import/DateText.h"
 #include "import/Expansion.h"
+#include "recurrence/parseRrule.h"
 
 #include <algorithm>
 
@@ -185,7 +186,7 @@ std::shared_ptr<ZoneTable> VTimeZoneReader::zone() const
             add(w);
         if (o.hasStart && yearlyDayRule(o.rule)) {
             try {
-                const std::vector<qint64> starts = expandRuleStarts(
+                const std::vector<qint64> starts = parseRrule::expandStarts(
                     o.start, last, o.rule, [from](qint64 utc) { return utc + from; });
                 for (const qint64 w : starts)
                     add(w);

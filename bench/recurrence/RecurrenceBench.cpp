@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -133,6 +134,30 @@ int runRecurrenceBenchmark(QTextStream &out)
         << " calls, " << sink / 5 << " occurrences each run): expandStarts "
         << QString::number(shortTime * 1e3, 'f', 3) << " ms = "
         << QString::number(shortTime / calls * 1e9, 'f', 0) << " ns per call\n";
+
+    // The import reads each rule once, with its event, and expands the read rule
+    // for every range the user picks: the cost of a call without the reading.
+    std::vector<parseRrule::RecurrenceRule> readRules;
+    for (const QString &rule : std::as_const(shortTexts))
+        readRules.push_back(parseRrule::readRule(rule));
+    parseRrule::ExpansionBounds bounds;
+    bounds.end = shortEnd;
+    const quint64 readsBefore = parseRrule::rulesRead();
+    qint64 readSink = 0;
+    const double readOnceTime = bestOf(5, [&] {
+        for (int round = 0; round < kRounds; ++round)
+            for (const parseRrule::RecurrenceRule &rule : readRules)
+                readSink += qint64(parseRrule::expandRule(rule, shortStart, bounds, utcToWall).starts.size());
+    });
+    if (readSink != sink) {
+        out << "  short rules read once: " << readSink / 5 << " occurrences each run, expected "
+            << sink / 5 << "\n";
+        status = 1;
+    }
+    out << "  short rules, read once: expandRule "
+        << QString::number(readOnceTime * 1e3, 'f', 3) << " ms = "
+        << QString::number(readOnceTime / calls * 1e9, 'f', 0) << " ns per call; rule texts read "
+        << (parseRrule::rulesRead() - readsBefore) << "\n";
     out.flush();
     return status;
 }

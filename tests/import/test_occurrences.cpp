@@ -2,6 +2,8 @@
 // overrides, time zones and events that cannot be read.
 #include "ImportFixture.h"
 
+#include "recurrence/RuleReader.h"
+
 #include <gtest/gtest.h>
 
 static const QDate June1(2024, 6, 1), June30(2024, 6, 30);
@@ -370,4 +372,44 @@ TEST(BadInput, AnEventOfMillionsOfRowsCountsAsUnreadable)
     ASSERT_EQ(t.rows.size(), 1u);
     EXPECT_EQ(t.rows[0][ColSummary], "kept");
     EXPECT_EQ(t.skippedEvents, 1);
+}
+
+TEST(Rerun, ReadsEachRuleOnceWithTheFile)
+{
+    const quint64 before = parseRrule::rulesRead();
+    const auto cal = parseIcs(ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "RRULE:FREQ=WEEKLY;COUNT=40",
+                                   "END:VEVENT", "BEGIN:VEVENT", "DTSTART:20240604T100000",
+                                   "RRULE:FREQ=DAILY;BYDAY=XX", "END:VEVENT"}));
+    EXPECT_EQ(parseRrule::rulesRead(), before + 2);
+    int skipped = 0;
+    EXPECT_EQ(collectOccurrences(*cal, June1, June30, &skipped).size(), 4u);
+    EXPECT_EQ(skipped, 1);
+    EXPECT_EQ(collectOccurrences(*cal, June1, QDate(2025, 12, 31), &skipped).size(), 40u);
+    EXPECT_EQ(skipped, 1);
+    EXPECT_EQ(parseRrule::rulesRead(), before + 2);
+}
+
+TEST(Series, RangeBefore1970HasAnEnd)
+{
+    int skipped = -1;
+    const auto cal = parseIcs(ics({"BEGIN:VEVENT", "DTSTART:19690101T000000", "RRULE:FREQ=HOURLY",
+                                   "END:VEVENT"}));
+    EXPECT_EQ(collectOccurrences(*cal, QDate(1969, 6, 1), QDate(1969, 6, 30), &skipped).size(),
+              30u * 24u);
+    EXPECT_EQ(skipped, 0);
+}
+
+TEST(BadInput, SeriesOverTheRowLimitStopAtTheLimit)
+{
+    // Twenty series of every minute without an end, over the widest range: each
+    // is counted unreadable once it has passed the row limit, not after
+    // expanding to the end of the range.
+    QByteArray text = "BEGIN:VCALENDAR\r\n";
+    for (int i = 0; i < 20; ++i)
+        text += "BEGIN:VEVENT\r\nDTSTART:19040101T000000\r\nRRULE:FREQ=MINUTELY\r\nEND:VEVENT\r\n";
+    text += "BEGIN:VEVENT\r\nDTSTART:20240603T100000\r\nSUMMARY:kept\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    int skipped = 0;
+    const auto list = collectOccurrences(*parseIcs(text), QDate(1904, 1, 1), QDate(2099, 12, 31), &skipped);
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_EQ(skipped, 20);
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <string>
@@ -478,6 +479,11 @@ TEST(Errors, MalformedRulesThrowNamingThePart)
         {"FREQ=DAILY;COUNT", "COUNT"},
         {"FREQ=FORTNIGHTLY", "FREQ"},
         {"FREQ=WEEKLY;WKST=XX", "WKST"},
+        // Blanks, quotes and prefixes do not hide the part at fault.
+        {"FREQ=DAILY;BYDAY=MO, XX", "BYDAY"},
+        {"FREQ=DAILY;BYHOUR= 24", "BYHOUR"},
+        {"'RRULE:FREQ=DAILY;UNTIL= 2024'", "UNTIL"},
+        {"FREQ=DAILY;COUNT= 99999999999", "COUNT"},
     };
     for (const Bad &b : bad) {
         try {
@@ -492,3 +498,140 @@ TEST(Errors, MalformedRulesThrowNamingThePart)
 }
 
 } // namespace
+
+// ---- The rule as read, and the costs a rule's lists may bring
+
+namespace {
+
+QString repeated(const char *value, int times)
+{
+    QStringList items;
+    for (int i = 0; i < times; ++i)
+        items.append(QString::fromLatin1(value));
+    return items.join(u',');
+}
+
+QString numbers(int from, int to)
+{
+    QStringList items;
+    for (int v = from; v <= to; ++v)
+        items.append(QString::number(v));
+    return items.join(u',');
+}
+
+} // namespace
+
+TEST(ReadRule, TypedPartsAndEachValueOnce)
+{
+    const parseRrule::RecurrenceRule r = parseRrule::readRule(
+        u"freq=monthly;INTERVAL=2;UNTIL=20241231T100000Z;WKST=SU;BYDAY=-1FR,MO,2TU,MO;"
+        u"BYMONTHDAY=5,-1,5;BYHOUR=9,9,8;BYSETPOS=-1,1,-1");
+    EXPECT_EQ(r.frequency, parseRrule::Frequency::Monthly);
+    EXPECT_EQ(r.interval, 2);
+    EXPECT_EQ(r.limit, parseRrule::SeriesLimit::Until);
+    EXPECT_TRUE(r.untilIsUtc);
+    EXPECT_EQ(r.until, wall("2024-12-31 10:00:00"));
+    EXPECT_EQ(r.weekStart, 6);
+    EXPECT_FALSE(r.linesWeekFromMonday());
+    EXPECT_EQ(r.byDay, (std::vector<parseRrule::WeekdayNum>{{-1, 4}, {0, 0}, {2, 1}}));
+    EXPECT_EQ(r.byMonthDay, (std::vector<int>{-1, 5}));
+    EXPECT_EQ(r.byHour, (std::vector<int>{8, 9}));
+    EXPECT_EQ(r.bySetPos, (std::vector<int>{-1, 1}));
+}
+
+TEST(ReadRule, CountsEachReading)
+{
+    const quint64 before = parseRrule::rulesRead();
+    parseRrule::readRule(u"FREQ=DAILY");
+    parseRrule::local_getDates(double(wall("2024-03-01 10:00:00")), 0,
+                               QStringLiteral("FREQ=DAILY;COUNT=2"));
+    EXPECT_EQ(parseRrule::rulesRead(), before + 2);
+}
+
+TEST(ListCosts, RepeatedTimeValuesDoNotMultiplyOut)
+{
+    // 800 zeros in each of the three lists were 512 million candidate times a day.
+    const QString rule = QStringLiteral("FREQ=DAILY;COUNT=3;BYHOUR=") + repeated("0", 800)
+                         + QStringLiteral(";BYMINUTE=") + repeated("0", 800)
+                         + QStringLiteral(";BYSECOND=") + repeated("0", 800);
+    const parseRrule::RecurrenceRule r = parseRrule::readRule(rule);
+    EXPECT_EQ(r.byHour.size() + r.byMinute.size() + r.bySecond.size(), 3u);
+    parseRrule::local_getDates(double(wall("2024-03-01 00:00:00")), 0, rule);
+    EXPECT_EQ(parseRrule::rr_result.join(u'|').toStdString(),
+              "2024-03-01 00:00:00 FR (5), 9|2024-03-02 00:00:00 SA (6), 9|"
+              "2024-03-03 00:00:00 SU (7), 10");
+}
+
+TEST(ListCosts, LongSetPositionListGivesWhatItsValuesGive)
+{
+    // 100,000 entries that name the first and last two weekdays of each month.
+    QStringList positions;
+    for (int i = 0; i < 25000; ++i)
+        positions << QStringLiteral("1") << QStringLiteral("2") << QStringLiteral("-1")
+                  << QStringLiteral("-2");
+    const QString base = QStringLiteral("FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=");
+    const qint64 start = wall("2000-01-01 09:00:00"), end = wall("2049-12-31 23:59:59");
+    const auto longList =
+        parseRrule::expandStarts(start, end, base + positions.join(u','));
+    EXPECT_EQ(longList, parseRrule::expandStarts(start, end, base + QStringLiteral("1,2,-1,-2")));
+    EXPECT_EQ(longList.size(), 50u * 12u * 4u);
+}
+
+TEST(ListCosts, SetPositionPicksFromTheEndsOfAHugePeriod)
+{
+    // Every second of the day is a candidate: the first and the last are picked
+    // without listing the 86,400 between.
+    const QString rule = QStringLiteral("FREQ=DAILY;BYSETPOS=1,-1;BYHOUR=") + numbers(0, 23)
+                         + QStringLiteral(";BYMINUTE=") + numbers(0, 59)
+                         + QStringLiteral(";BYSECOND=") + numbers(0, 59);
+    const auto starts = parseRrule::expandStarts(wall("1904-01-01 00:00:00"),
+                                                 wall("2099-12-31 23:59:59"), rule);
+    ASSERT_EQ(starts.size(), 2u * 71589u);
+    EXPECT_EQ(starts[0], wall("1904-01-01 00:00:00"));
+    EXPECT_EQ(starts[1], wall("1904-01-01 23:59:59"));
+    EXPECT_EQ(starts.back(), wall("2099-12-31 23:59:59"));
+}
+
+TEST(Bounds, RangeEndBefore1970IsAnEnd)
+{
+    // The text entries take an end of 0 or below as none; the typed entry has
+    // an end of its own.
+    const parseRrule::RecurrenceRule r = parseRrule::readRule(u"FREQ=HOURLY");
+    parseRrule::ExpansionBounds bounds;
+    bounds.end = wall("1969-06-30 23:59:59");
+    const auto e = parseRrule::expandRule(r, wall("1969-06-01 00:00:00"), bounds);
+    ASSERT_EQ(e.starts.size(), 30u * 24u);
+    EXPECT_EQ(e.starts.back(), wall("1969-06-30 23:00:00"));
+    EXPECT_FALSE(e.capped);
+}
+
+TEST(Bounds, CapStopsAsSoonAsItIsPassed)
+{
+    struct Row
+    {
+        const char *rule;
+        const char *start;
+    };
+    // The plain daily fill and the general walks.
+    for (const Row &row : {Row{"FREQ=DAILY", "1904-01-01 10:00:00"},
+                           Row{"FREQ=MINUTELY", "1904-01-01 00:00:00"},
+                           Row{"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU", "1904-01-01 10:00:00"}}) {
+        const parseRrule::RecurrenceRule r = parseRrule::readRule(QString::fromLatin1(row.rule));
+        parseRrule::ExpansionBounds bounds;
+        bounds.end = wall("2099-12-31 23:59:59");
+        bounds.countFrom = wall("1904-01-11 00:00:00");
+        bounds.countTo = wall("2099-12-29 23:59:59");
+        bounds.maxCounted = 1000;
+        const auto e = parseRrule::expandRule(r, wall(row.start), bounds);
+        EXPECT_TRUE(e.capped) << row.rule;
+        ASSERT_FALSE(e.starts.empty());
+        const auto counted = std::count_if(e.starts.begin(), e.starts.end(), [&](qint64 t) {
+            return t >= bounds.countFrom && t <= bounds.countTo;
+        });
+        EXPECT_EQ(counted, 1001) << row.rule;
+        // Not capped when the window holds no more than the cap.
+        bounds.countTo = bounds.countFrom + 999 * 60;
+        bounds.end = bounds.countTo + 86400;
+        EXPECT_FALSE(parseRrule::expandRule(r, wall(row.start), bounds).capped) << row.rule;
+    }
+}

@@ -1,0 +1,512 @@
+#include "recurrence/RuleExpansion.h"
+
+#include "recurrence/CivilDate.h"
+#include "recurrence/DayFilter.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <bit>
+#include <span>
+
+namespace parseRrule {
+
+namespace {
+
+using civil::kSecondsPerDay;
+
+// The series never runs past the last day of year 9999 (the four-digit years of
+// iCalendar), and a single expansion never holds more than this many starts.
+constexpr qint64 kMaxOccurrences = 10'000'000;
+// Steps in a row that yield nothing before the expansion gives up. Day, hour and
+// minute filters skip whole days or hours at once, so only a rule whose time
+// filters can never meet its period grid (MINUTELY;INTERVAL=2;BYMINUTE=1) runs
+// into it.
+constexpr qint64 kIdleBudget = 20'000'000;
+
+constexpr qint64 kFirstDay = civil::daysFromCivil(1, 1, 1);
+constexpr qint64 kLastDay = civil::daysFromCivil(9999, 12, 31);
+constexpr qint64 kLastSecond = kLastDay * kSecondsPerDay + kSecondsPerDay - 1;
+
+[[noreturn]] void tooManyStarts()
+{
+    throw RruleError(QStringLiteral("RRULE yields more than %1 occurrences").arg(kMaxOccurrences));
+}
+
+/// One expansion: the walk over the periods of one rule from one start.
+class RuleExpansion
+{
+public:
+    RuleExpansion(const RecurrenceRule &rule, qint64 start, const ExpansionBounds &bounds,
+                  const UtcToWall &utcToWall);
+    ExpandedStarts run();
+
+private:
+    void buildTimesOfPeriod();
+    qint64 sizeGuess() const;
+
+    bool pastLimit(qint64 t);
+    bool dayEndsWalk(qint64 dayNo);
+    void emitTimes(qint64 base);
+    void collect(qint64 t);
+    void pickSetPositions();
+    void endPeriod(size_t startsBefore);
+
+    void walkYears();
+    void walkMonths();
+    void walkMonth(qint64 y, int m);
+    void walkWeeks();
+    void walkPlainWeeks(qint64 week0);
+    void walkDays();
+    bool fillFixedSteps(qint64 unit);
+    void capFixedSteps(qint64 t, qint64 step, qint64 &n);
+    void walkHoursOrMinutes();
+
+    const RecurrenceRule &m_rule;
+    const qint64 m_start;
+    const qint64 m_startDay;
+    const ExpansionBounds &m_bounds;
+    const bool m_setPos;   // the rule has BYSETPOS
+    const bool m_counting; // a cap on the starts applies
+    const qint64 m_countLimit; // COUNT, or no limit
+    const qint64 m_countFrom;  // where the cap starts counting; never without a cap
+    DayFilter m_days;
+    qint64 m_limit = kLastSecond;
+    /// Seconds from a period's start (of the day, hour or minute), ascending.
+    std::vector<int> m_times;
+
+    std::vector<qint64> m_starts;
+    bool m_done = false;
+    bool m_capped = false;
+    qint64 m_counted = 0;
+    qint64 m_idle = 0;
+    /// BYSETPOS: the bases of one period's candidates, each with every time of
+    /// m_times; kept instead of the candidates, which can be millions.
+    std::vector<qint64> m_periodBases;
+};
+
+RuleExpansion::RuleExpansion(const RecurrenceRule &rule, qint64 start,
+                             const ExpansionBounds &bounds, const UtcToWall &utcToWall)
+    : m_rule(rule), m_start(start), m_startDay(civil::dayOfWall(start)), m_bounds(bounds),
+      m_setPos(!rule.bySetPos.empty()),
+      m_counting(bounds.maxCounted < std::numeric_limits<qint64>::max()),
+      m_countLimit(rule.limit == SeriesLimit::Count ? rule.count
+                                                    : std::numeric_limits<qint64>::max()),
+      m_countFrom(m_counting ? bounds.countFrom : std::numeric_limits<qint64>::max()),
+      m_days(rule, m_startDay)
+{
+    if (bounds.end)
+        m_limit = std::min(m_limit, *bounds.end);
+    // Nothing after the last year BYYEAR names can pass.
+    if (const int lastYear = m_days.lastYear())
+        m_limit = std::min(m_limit, civil::daysFromCivil(lastYear + 1, 1, 1) * kSecondsPerDay - 1);
+    if (rule.limit == SeriesLimit::Until)
+        m_limit = std::min(m_limit, rule.untilIsUtc && utcToWall ? utcToWall(rule.until)
+                                                                 : rule.until);
+    buildTimesOfPeriod();
+}
+
+/// The times within one period: hour x minute x second for a period of a day or
+/// longer, minute x second within an hour, the seconds within a minute. What the
+/// rule leaves open comes from DTSTART's time of day.
+void RuleExpansion::buildTimesOfPeriod()
+{
+    const int tod = int(m_start - m_startDay * kSecondsPerDay);
+    const int h0 = tod / 3600, mi0 = (tod / 60) % 60, s0 = tod % 60;
+    static constexpr int kZero = 0;
+    auto listOr = [](const std::vector<int> &list, const int &single) {
+        return list.empty() ? std::span<const int>(&single, 1) : std::span<const int>(list);
+    };
+    std::span<const int> hours = listOr(m_rule.byHour, h0);
+    std::span<const int> minutes = listOr(m_rule.byMinute, mi0);
+    const std::span<const int> seconds = listOr(m_rule.bySecond, s0);
+    const Frequency f = m_rule.frequency;
+    if (f == Frequency::Hourly || f == Frequency::Minutely)
+        hours = std::span<const int>(&kZero, 1);
+    if (f == Frequency::Minutely)
+        minutes = std::span<const int>(&kZero, 1);
+    m_times.reserve(hours.size() * minutes.size() * seconds.size());
+    for (int h : hours)
+        for (int mi : minutes)
+            for (int sec : seconds)
+                m_times.push_back(h * 3600 + mi * 60 + sec);
+    // The lists are ascending, but a second of 60 can meet the next minute's 0.
+    if (!m_rule.bySecond.empty() && m_rule.bySecond.back() == 60) {
+        std::sort(m_times.begin(), m_times.end());
+        m_times.erase(std::unique(m_times.begin(), m_times.end()), m_times.end());
+    }
+}
+
+// ---- The limit test and the emit step
+
+/// Whether t lies after the last second the series may reach; the walk then
+/// ends, since candidates come in time order.
+bool RuleExpansion::pastLimit(qint64 t)
+{
+    if (t <= m_limit)
+        return false;
+    m_done = true;
+    return true;
+}
+
+/// The limit test for a whole day; BYSETPOS counts from the end of the whole
+/// period, so there the period is completed first.
+bool RuleExpansion::dayEndsWalk(qint64 dayNo)
+{
+    return !m_setPos && pastLimit(dayNo * kSecondsPerDay);
+}
+
+/// Every time of a period starting at base: collected, or kept for BYSETPOS.
+void RuleExpansion::emitTimes(qint64 base)
+{
+    if (m_setPos) {
+        m_periodBases.push_back(base);
+        return;
+    }
+    for (int tod : m_times) {
+        collect(base + tod);
+        if (m_done)
+            return;
+    }
+}
+
+void RuleExpansion::collect(qint64 t)
+{
+    if (m_done || t < m_start)
+        return; // nothing lies before DTSTART
+    if (pastLimit(t))
+        return;
+    if (!m_starts.empty() && t <= m_starts.back())
+        return; // a second of 60 can meet the next minute's 0
+    if (qint64(m_starts.size()) >= kMaxOccurrences)
+        tooManyStarts();
+    m_starts.push_back(t);
+    m_idle = 0;
+    if (qint64(m_starts.size()) >= m_countLimit)
+        m_done = true;
+    if (t >= m_countFrom && t <= m_bounds.countTo && ++m_counted > m_bounds.maxCounted)
+        m_done = m_capped = true;
+}
+
+/// BYSETPOS picks from the whole period's candidates, before DTSTART and the
+/// limits apply. Only the picked positions are formed, from both ends.
+void RuleExpansion::pickSetPositions()
+{
+    if (m_periodBases.empty())
+        return;
+    const qint64 perBase = qint64(m_times.size());
+    const qint64 n = qint64(m_periodBases.size()) * perBase;
+    const std::vector<int> &pos = m_rule.bySetPos; // ascending, no 0
+    std::vector<qint64> picked;
+    const auto from = std::lower_bound(pos.begin(), pos.end(), -std::min<qint64>(n, 366));
+    const auto to = std::upper_bound(from, pos.end(), std::min<qint64>(n, 366));
+    for (auto it = from; it != to; ++it) {
+        const qint64 i = *it > 0 ? *it - 1 : n + *it;
+        picked.push_back(m_periodBases[size_t(i / perBase)] + m_times[size_t(i % perBase)]);
+    }
+    m_periodBases.clear();
+    std::sort(picked.begin(), picked.end());
+    for (qint64 t : picked) {
+        collect(t);
+        if (m_done)
+            return;
+    }
+}
+
+/// Closes a period: BYSETPOS picks, and a period that yielded nothing counts
+/// toward the idle budget.
+void RuleExpansion::endPeriod(size_t startsBefore)
+{
+    if (m_setPos)
+        pickSetPositions();
+    if (m_starts.size() == startsBefore && ++m_idle > kIdleBudget)
+        m_done = true;
+}
+
+// ---- Period stepping
+
+void RuleExpansion::walkYears()
+{
+    const int lastYear = m_days.lastYear();
+    const unsigned months = m_days.monthMask();
+    for (qint64 y = civil::civilFromDays(m_startDay).year; !m_done; y += m_rule.interval) {
+        if (y > 9999 || (lastYear && y > lastYear)
+            || pastLimit(civil::daysFromCivil(y, 1, 1) * kSecondsPerDay))
+            break;
+        if (!m_days.yearAllowed(y))
+            continue;
+        const size_t before = m_starts.size();
+        for (unsigned rest = months; rest != 0 && !m_done; rest &= rest - 1)
+            walkMonth(y, std::countr_zero(rest));
+        endPeriod(before);
+    }
+}
+
+void RuleExpansion::walkMonths()
+{
+    const civil::Date c0 = civil::civilFromDays(m_startDay);
+    const int lastYear = m_days.lastYear();
+    for (qint64 mi = qint64(c0.year) * 12 + (c0.month - 1); !m_done; mi += m_rule.interval) {
+        const qint64 y = civil::floorDiv(mi, 12);
+        const int m = int(mi - y * 12) + 1;
+        if (y > 9999 || (lastYear && y > lastYear)
+            || pastLimit(civil::daysFromCivil(y, m, 1) * kSecondsPerDay))
+            break;
+        const size_t before = m_starts.size();
+        if (m_days.monthAllowed(m))
+            walkMonth(y, m);
+        endPeriod(before);
+    }
+}
+
+/// The days of one month that the day parts keep, in order.
+void RuleExpansion::walkMonth(qint64 y, int m)
+{
+    const qint64 first = civil::daysFromCivil(y, m, 1);
+    bool exact = false;
+    const std::uint32_t days = m_days.monthCandidates(y, m, exact);
+    for (std::uint32_t rest = days; rest != 0 && !m_done; rest &= rest - 1) {
+        const int day = std::countr_zero(rest);
+        const qint64 d = first + day - 1;
+        if (dayEndsWalk(d))
+            return;
+        if (exact || m_days.passes(d, civil::Date{int(y), m, day}))
+            emitTimes(d * kSecondsPerDay);
+    }
+}
+
+void RuleExpansion::walkWeeks()
+{
+    const qint64 week0 =
+        m_startDay - (civil::weekdayOf(m_startDay) - m_rule.weekStart + 7) % 7;
+    if (m_days.weekdaysOnly() && !m_setPos) {
+        walkPlainWeeks(week0);
+        return;
+    }
+    for (qint64 ws = week0; !m_done; ws += 7 * m_rule.interval) {
+        if (ws > kLastDay || pastLimit(ws * kSecondsPerDay))
+            break;
+        const size_t before = m_starts.size();
+        for (qint64 d = ws; d <= ws + 6 && !m_done; ++d) {
+            if (dayEndsWalk(d))
+                break;
+            if (m_days.passes(d))
+                emitTimes(d * kSecondsPerDay);
+        }
+        endPeriod(before);
+    }
+}
+
+/// The weekly walk when weekdays are the only day filter: the days of every week
+/// are the same offsets from the week start, whose weekday is WKST.
+void RuleExpansion::walkPlainWeeks(qint64 week0)
+{
+    int offsets[7];
+    int count = 0;
+    for (int k = 0; k < 7; ++k)
+        if (!m_days.anyDayPart() || ((m_days.plainDays() >> ((m_rule.weekStart + k) % 7)) & 1u))
+            offsets[count++] = k;
+    for (qint64 ws = week0; !m_done; ws += 7 * m_rule.interval) {
+        if (ws > kLastDay || pastLimit(ws * kSecondsPerDay))
+            break;
+        const size_t before = m_starts.size();
+        for (int k = 0; k < count && !m_done; ++k) {
+            if (dayEndsWalk(ws + offsets[k]))
+                break;
+            emitTimes((ws + offsets[k]) * kSecondsPerDay);
+        }
+        endPeriod(before);
+    }
+}
+
+void RuleExpansion::walkDays()
+{
+    if (fillFixedSteps(kSecondsPerDay))
+        return;
+    for (qint64 d = m_startDay; !m_done; d += m_rule.interval) {
+        if (d > kLastDay || pastLimit(d * kSecondsPerDay))
+            break;
+        const size_t before = m_starts.size();
+        if (m_days.passes(d))
+            emitTimes(d * kSecondsPerDay);
+        endPeriod(before);
+    }
+}
+
+/// The common rule of one start a day, hour or minute (unit seconds) with no
+/// filter, written out in one go; false for any other rule.
+bool RuleExpansion::fillFixedSteps(qint64 unit)
+{
+    const bool timeFilter = (unit <= 3600 && !m_rule.byHour.empty())
+                            || (unit == 60 && !m_rule.byMinute.empty());
+    if (m_days.anyDayPart() || m_setPos || m_times.size() != 1 || timeFilter)
+        return false;
+    const qint64 step = m_rule.interval * unit;
+    qint64 t = civil::floorDiv(m_start, unit) * unit + m_times[0];
+    if (t < m_start)
+        t += step;
+    qint64 n = t <= m_limit ? (m_limit - t) / step + 1 : 0;
+    if (m_rule.limit == SeriesLimit::Count)
+        n = std::min(n, m_rule.count);
+    capFixedSteps(t, step, n);
+    if (n > kMaxOccurrences)
+        tooManyStarts();
+    m_starts.resize(size_t(n));
+    // Four stores a round keep the loop bound by memory, not by how its few
+    // instructions happen to fall in the code.
+    qint64 *out = m_starts.data();
+    qint64 k = 0;
+    for (; k + 4 <= n; k += 4, t += 4 * step) {
+        out[k] = t;
+        out[k + 1] = t + step;
+        out[k + 2] = t + 2 * step;
+        out[k + 3] = t + 3 * step;
+    }
+    for (; k < n; ++k, t += step)
+        out[k] = t;
+    return true;
+}
+
+/// Shortens the n starts t, t + step, ... to where the cap is passed, if it is.
+void RuleExpansion::capFixedSteps(qint64 t, qint64 step, qint64 &n)
+{
+    const ExpansionBounds &b = m_bounds;
+    if (!m_counting || n == 0 || b.countTo < b.countFrom)
+        return;
+    // Starts k with countFrom <= t + k * step <= countTo, k in [0, n).
+    const qint64 first = t >= b.countFrom ? 0 : (b.countFrom - t + step - 1) / step;
+    const qint64 last = t > b.countTo ? -1 : std::min(n - 1, (b.countTo - t) / step);
+    if (last - first + 1 > b.maxCounted) {
+        n = first + b.maxCounted + 1;
+        m_capped = true;
+    }
+}
+
+/// Periods are whole hours or minutes counted from DTSTART's; a day, hour or
+/// minute that the filters refuse is skipped in one jump.
+void RuleExpansion::walkHoursOrMinutes()
+{
+    const bool minutely = m_rule.frequency == Frequency::Minutely;
+    const qint64 unit = minutely ? 60 : 3600;
+    if (fillFixedSteps(unit))
+        return;
+    const qint64 interval = m_rule.interval;
+    const qint64 p0 = civil::floorDiv(m_start, unit);
+    qint64 n = 0;
+    qint64 cachedDay = std::numeric_limits<qint64>::min();
+    bool cachedPass = false;
+    auto skipTo = [&](qint64 boundary) { // first n whose period starts at/after boundary
+        const qint64 need = civil::floorDiv(boundary, unit) - p0;
+        return need <= 0 ? n + 1 : std::max(n + 1, (need + interval - 1) / interval);
+    };
+    while (!m_done) {
+        const qint64 ps = (p0 + n * interval) * unit;
+        const qint64 day = civil::dayOfWall(ps);
+        if (pastLimit(ps) || day > kLastDay)
+            break;
+        if (day != cachedDay) {
+            cachedDay = day;
+            cachedPass = m_days.passes(day);
+        }
+        const size_t before = m_starts.size();
+        const int secondOfDay = int(ps - day * kSecondsPerDay);
+        const int hour = secondOfDay / 3600, minute = secondOfDay / 60 % 60;
+        if (!cachedPass) {
+            n = skipTo((day + 1) * kSecondsPerDay);
+        } else if (!m_rule.byHour.empty()
+                   && !std::binary_search(m_rule.byHour.begin(), m_rule.byHour.end(), hour)) {
+            n = skipTo(day * kSecondsPerDay + (hour + 1) * 3600);
+        } else {
+            if (!minutely || m_rule.byMinute.empty()
+                || std::binary_search(m_rule.byMinute.begin(), m_rule.byMinute.end(), minute))
+                emitTimes(ps);
+            ++n;
+        }
+        endPeriod(before);
+    }
+}
+
+/// A bound on the number of starts, where one is cheap to know, so that a short
+/// series fills its vector without regrowing it; 0 where none is known. Never
+/// above kReserveCap, so a far range end costs little memory.
+qint64 RuleExpansion::sizeGuess() const
+{
+    constexpr qint64 kReserveCap = 1024;
+    const bool counted = m_rule.limit == SeriesLimit::Count;
+    const qint64 guess = counted ? std::min(kReserveCap, std::max<qint64>(0, m_rule.count)) : 0;
+    if (m_days.hasWeekOrYearDays() || m_setPos)
+        return guess;
+    qint64 periodDays = 0, perPeriod = 1;
+    switch (m_rule.frequency) {
+    case Frequency::Daily:
+        if (!m_days.anyDayPart() && m_times.size() == 1)
+            return 0; // fillFixedSteps sizes the list itself
+        periodDays = 1;
+        break;
+    case Frequency::Weekly:
+        periodDays = 7;
+        perPeriod = m_days.hasByDay() ? std::popcount(m_days.plainDays() & 0x7Fu) : 7;
+        break;
+    case Frequency::Monthly:
+    case Frequency::Yearly:
+        // Without weekday lists a month yields at most its listed month days.
+        if (m_days.hasByDay() || !m_days.hasMonthDays())
+            return guess;
+        periodDays = m_rule.frequency == Frequency::Monthly ? 28 : 365;
+        perPeriod = m_days.monthDayCount();
+        if (m_rule.frequency == Frequency::Yearly)
+            perPeriod *= std::popcount(m_days.monthMask());
+        break;
+    default:
+        return guess;
+    }
+    const qint64 span = std::max<qint64>(0, m_limit - m_start);
+    const qint64 periods =
+        std::min(kReserveCap, span / (periodDays * kSecondsPerDay * m_rule.interval) + 2);
+    const qint64 perDay = std::min<qint64>(kReserveCap, qint64(m_times.size()));
+    const qint64 bySpan = std::min(kReserveCap, periods * perPeriod * perDay);
+    return counted ? std::min(guess, bySpan) : bySpan;
+}
+
+ExpandedStarts RuleExpansion::run()
+{
+    if ((m_rule.limit == SeriesLimit::Count && m_rule.count <= 0) || m_start > m_limit)
+        return {};
+    m_starts.reserve(size_t(sizeGuess()));
+    switch (m_rule.frequency) {
+    case Frequency::Yearly:
+        walkYears();
+        break;
+    case Frequency::Monthly:
+        walkMonths();
+        break;
+    case Frequency::Weekly:
+        walkWeeks();
+        break;
+    case Frequency::Daily:
+        walkDays();
+        break;
+    case Frequency::Hourly:
+    case Frequency::Minutely:
+        walkHoursOrMinutes();
+        break;
+    case Frequency::Secondly:
+    case Frequency::None:
+        collect(m_start); // the series is DTSTART alone
+        break;
+    }
+    return {std::move(m_starts), m_capped};
+}
+
+} // namespace
+
+ExpandedStarts expandRule(const RecurrenceRule &rule, qint64 start, const ExpansionBounds &bounds,
+                          const UtcToWall &utcToWall)
+{
+    const qint64 startDay = civil::dayOfWall(start);
+    if (startDay < kFirstDay || startDay > kLastDay)
+        throw RruleError(QStringLiteral("RRULE start lies outside the years 1 to 9999"));
+    return RuleExpansion(rule, start, bounds, utcToWall).run();
+}
+
+} // namespace parseRrule
