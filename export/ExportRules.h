@@ -1,0 +1,28 @@
+#pragma once
+// How the MySQL export reads its settings and turns a list cell into the value
+// that goes into the table.
+
+#include <QString>
+
+/// The number a setting text begins with (blanks before it skipped; a sign, digits
+/// and one decimal point); 0 when it begins with none. "2:x" reads 2, "" reads 0.
+double settingNumber(const QString &text);
+
+/// A mapping entry's row index (field 0) chooses a column when it reads above 0.
+bool isMappedIndex(const QString &rowIndex);
+
+/// The table column named by a stored column item "name (type)": the item
+/// without its trailing " (type)", trimmed. A name may hold blanks and
+/// parentheses; an item without a type is the name itself.
+QString targetColumnName(const QString &columnItem);
+
+/// Moves the decimal point of a number text two places to the right on the
+/// digits themselves ("1.15" gives "115", "-0.05" gives "-5"). A text that is
+/// not a plain decimal number comes back unchanged.
+QString hundredfold(const QString &number);
+
+/// A cell of data column `dataColumn` as the table receives it: Begin and End
+/// gain the seconds, Hours takes "." as its separator (and is given in
+/// hundredths with implicit decimals), every other text gets its "<br>" markers
+/// back as line feeds.
+QString exportValue(int dataColumn, const QString &cell, bool implicitDecimals);
