@@ -5,6 +5,7 @@
 #include "app/VersionCheck.h"
 #include "app/wAbout.h"
 #include "app/wMessage.h"
+#include "export/LiveServerChecks.h"
 #include "mainwindow/Window1.h"
 #include "settings/KeychainStore.h"
 #include "settings/SettingsFile.h"
@@ -145,8 +146,12 @@ void App::setPasswordStore(std::unique_ptr<PasswordStore> store) { d_->passwordS
 
 ServerChecks &App::serverChecks()
 {
-    if (!d_->serverChecks)
-        d_->serverChecks = makeServerChecks();
+    if (!d_->serverChecks) {
+        ServerCheckOptions options;
+        // The known SSH host keys live beside the settings file.
+        options.knownHostsFile = [this] { return knownHostsFileFor(settingsPath()); };
+        d_->serverChecks = makeServerChecks(std::move(options));
+    }
     return *d_->serverChecks;
 }
 

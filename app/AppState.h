@@ -8,6 +8,12 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
+class MySqlClient;
+class SshSession;
+class SshTunnel;
+
 struct AppState {
     /// Native path of the calendar file shown; empty means none.
     QString file;
@@ -36,6 +42,15 @@ struct AppState {
     int msgOK = 0;
     /// Short version times ten (56 for 5.6); 0 until start-up computed it.
     int appVersion = 0;
+
+    // Live connections, or none. Shared so that a tunnel keeps its session alive
+    // while it stops; each closes itself when the last holder lets go.
+    /// The extra-data window's MySQL connection while it is open.
+    std::shared_ptr<MySqlClient> dbConnection;
+    /// The logged-in SSH session kept by chkSSH.
+    std::shared_ptr<SshSession> SSHsession;
+    /// The last tunnel made by chkSSH; kept, stopped, after a teardown.
+    std::shared_ptr<SshTunnel> SSHtunnel;
 };
 
 /// The eleven data columns, by index.

@@ -5,10 +5,12 @@ set -euo pipefail
 want=(cmake ninja-build g++ pkg-config ca-certificates
       qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
       qtkeychain-qt6-dev libqt6keychain1 gnome-keyring libsecret-1-0
-      libgtest-dev libgmock-dev libical-dev fonts-dejavu-core)
+      libgtest-dev libgmock-dev libical-dev fonts-dejavu-core
+      libmariadb-dev libssh2-1-dev)
 if [ "${1:-}" = test ]; then
   want+=(python3 python3-dateutil dbus dbus-x11 libsecret-tools openssl
-         xvfb xauth tzdata locales imagemagick)
+         xvfb xauth tzdata locales imagemagick
+         mariadb-server mariadb-client openssh-server openssh-client)
 fi
 missing=()
 for p in "${want[@]}"; do

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs inside a private D-Bus session: starts a Secret Service on a throwaway
-# keyring, runs the command given, then stops what it started.
+# keyring and the throwaway MariaDB and SSH servers (test-servers.sh), runs the
+# command given, then stops what it started.
 set -uo pipefail
+source "$(dirname "$0")/test-servers.sh"
 scratch=$(mktemp -d /tmp/dltest.XXXXXX)
 export HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" \
        XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/run"
@@ -26,9 +28,17 @@ else
   echo "test-services: no working Secret Service; the credential store tests will be skipped" >&2
 fi
 
-"$@"
-rc=$?
+cleanup() {
+  dl_servers_stop
+  [ -n "$keyring_pid" ] && kill "$keyring_pid" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 
-[ -n "$keyring_pid" ] && kill "$keyring_pid" 2>/dev/null
-rm -rf "$scratch"
-exit $rc
+if ! dl_servers_start; then
+  echo "test-services: the MySQL and SSH test servers did not start" >&2
+  exit 1
+fi
+
+"$@"

@@ -1,0 +1,55 @@
+#include "export/ConnectionSettings.h"
+
+#include "app/AppState.h"
+#include "export/SshSession.h"
+#include "export/SshTunnel.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+// The numeric value of a text's leading number, 0 when it starts with none.
+double numericValue(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)"));
+    const QRegularExpressionMatch m = number.match(text);
+    return m.hasMatch() ? m.captured(0).trimmed().toDouble() : 0.0;
+}
+
+} // namespace
+
+int portNumber(const QString &text)
+{
+    const double v = std::trunc(numericValue(text));
+    return v >= 1 && v <= 65535 ? int(v) : 0;
+}
+
+QString settingAt(const QStringList &settings, int i) { return i < settings.size() ? settings[i] : QString(); }
+
+bool mysqlUsesSsh(const AppState &state) { return numericValue(settingAt(state.MySQL, 6)) == 1.0; }
+
+MySqlConnectOptions mysqlConnectOptions(const AppState &state)
+{
+    MySqlConnectOptions o;
+    o.host = settingAt(state.MySQL, 0);
+    o.port = portNumber(settingAt(state.MySQL, 1));
+    if (mysqlUsesSsh(state)) {
+        o.host = SshTunnel::localAddress();
+        o.port = state.SSHtunnel ? state.SSHtunnel->localPort() : 0;
+    }
+    o.user = settingAt(state.MySQL, 2);
+    o.password = settingAt(state.MySQL, 3);
+    o.database = settingAt(state.MySQL, 4);
+    return o;
+}
+
+void stopSsh(AppState &state)
+{
+    if (state.SSHtunnel)
+        state.SSHtunnel->cancel();
+    if (state.SSHsession)
+        state.SSHsession->disconnect();
+    state.SSHsession.reset();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The program's own record of SSH host keys, one line per server and port in
+// the known_hosts form ("[host]:port type base64-key"). A server's whole key
+// is compared, never a hash of part of it.
+
+#include <QByteArray>
+#include <QString>
+
+class KnownHosts {
+public:
+    enum class Match { Known, Unknown, Changed, Unreadable };
+
+    explicit KnownHosts(QString path) : path_(std::move(path)) {}
+    QString path() const { return path_; }
+
+    /// How a server's key compares with the record for host and port. A record
+    /// of another key type counts as changed: the server must show the key on record.
+    Match check(const QString &host, int port, const QString &keyType, const QByteArray &key) const;
+    /// The key type on record for host and port, empty when none.
+    QString recordedType(const QString &host, int port) const;
+    /// Records the key for host and port (replacing no other line); false with
+    /// error() when the file cannot be written.
+    bool add(const QString &host, int port, const QString &keyType, const QByteArray &key);
+    QString error() const { return error_; }
+
+    /// The OpenSSH form of a key's fingerprint: "SHA256:" and the unpadded
+    /// Base64 of the key blob's SHA-256.
+    static QString fingerprint(const QByteArray &key);
+    /// The name a record is kept under: "[host]:port" (host in lower case).
+    static QString hostPattern(const QString &host, int port);
+
+private:
+    struct Record {
+        QString type;
+        QByteArray key;
+        bool found = false;
+        bool readable = true;
+    };
+    Record find(const QString &host, int port) const;
+
+    QString path_;
+    QString error_;
+};

@@ -1,0 +1,95 @@
+#pragma once
+// Our own small MySQL client over MariaDB Connector/C: one connection, closed
+// on every way out. Always TCP to the given host and port, utf8mb4, no LOCAL
+// INFILE, one statement per call; values are bound, never pasted into SQL.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+struct st_mysql;
+
+/// Where and as whom to connect, and how long to wait for each step.
+struct MySqlConnectOptions {
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    QString database;
+    /// Seconds for the TCP connection and the server's greeting.
+    int connectTimeout = 30;
+    /// Seconds a single read or write may wait for the server (a query's answer).
+    int readTimeout = 60;
+    int writeTimeout = 60;
+};
+
+/// The rows of a SELECT, read whole. A NULL cell stays apart from "".
+class MySqlResult {
+public:
+    const QStringList &columns() const { return columns_; }
+    int rowCount() const { return int(rows_.size()); }
+    /// Position of a column by name (case-insensitive, as the server treats
+    /// names); -1 when there is none.
+    int columnIndex(const QString &name) const;
+    /// The cell, or nullopt for NULL (and for an unknown column).
+    std::optional<QString> value(int row, const QString &column) const;
+    std::optional<QString> value(int row, int column) const;
+    /// The cell as text; NULL reads as "".
+    QString text(int row, const QString &column) const { return value(row, column).value_or(QString()); }
+    bool isNull(int row, const QString &column) const { return !value(row, column).has_value(); }
+
+private:
+    friend class MySqlClient;
+    QStringList columns_;
+    QList<QList<std::optional<QString>>> rows_;
+};
+
+class MySqlClient {
+public:
+    MySqlClient();
+    ~MySqlClient();
+    MySqlClient(const MySqlClient &) = delete;
+    MySqlClient &operator=(const MySqlClient &) = delete;
+
+    /// Connects (closing any earlier connection first). False with the reason
+    /// in errorMessage(). The password goes to the server and nowhere else.
+    bool connect(const MySqlConnectOptions &options);
+    bool isOpen() const { return db_ != nullptr; }
+    /// Ends the connection; harmless when none is open.
+    void close();
+
+    /// Runs one statement that returns no rows (a result, if any, is read and
+    /// dropped). Values, if given, are bound to its "?" markers: a null
+    /// QVariant is NULL, integers and doubles go as numbers, the rest as text.
+    bool execute(const QString &sql, const QList<QVariant> &values = {});
+    /// Runs one query and reads its rows; nullopt on failure (errorMessage()).
+    std::optional<MySqlResult> select(const QString &sql, const QList<QVariant> &values = {});
+    /// Rows changed by the last execute().
+    quint64 affectedRows() const { return affectedRows_; }
+
+    /// The last failure: the server's or the client's text, and its number;
+    /// empty and 0 after a success.
+    QString errorMessage() const { return errorMessage_; }
+    unsigned errorNumber() const { return errorNumber_; }
+    bool error() const { return errorNumber_ != 0 || !errorMessage_.isEmpty(); }
+
+    /// A name as a quoted identifier: in backquotes, a backquote inside doubled.
+    static QString quoteIdentifier(const QString &name);
+    /// A text as a quoted string literal, escaped by the client for the
+    /// connection's character set. Needs an open connection.
+    QString quoteString(const QString &text) const;
+
+private:
+    bool fail(const QString &message, unsigned number);
+    bool takeError();
+    void clearError();
+    std::optional<MySqlResult> runPrepared(const QString &sql, const QList<QVariant> &values, bool wantRows);
+
+    st_mysql *db_ = nullptr;
+    QString errorMessage_;
+    unsigned errorNumber_ = 0;
+    quint64 affectedRows_ = 0;
+};

@@ -1,0 +1,208 @@
+// The MySQL client layer against the real test MariaDB.
+
+#include "export/MySqlClient.h"
+#include "tests/common/LiveServers.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A socket that listens but never answers: the kernel completes the TCP
+// handshake and then nothing is ever said.
+struct SilentPort {
+    int fd = -1;
+    int port = 0;
+    SilentPort()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(fd, 8);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~SilentPort() { ::close(fd); }
+};
+
+class MySqlClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DL_REQUIRE_MYSQL();
+        ASSERT_TRUE(db.connect(live::mysqlUser())) << qPrintable(db.errorMessage());
+        ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE IF EXISTS client_cells")));
+        ASSERT_TRUE(db.execute(QStringLiteral(
+            "CREATE TABLE client_cells (id INT AUTO_INCREMENT PRIMARY KEY, txt TEXT NULL, "
+            "num DECIMAL(7,2) NULL, big BIGINT NULL) ENGINE=InnoDB")))
+            << qPrintable(db.errorMessage());
+    }
+    void TearDown() override
+    {
+        if (db.isOpen())
+            db.execute(QStringLiteral("DROP TABLE IF EXISTS client_cells"));
+    }
+    MySqlClient db;
+};
+
+} // namespace
+
+TEST_F(MySqlClientTest, BoundValuesComeBackWholeWithNullApartFromEmpty)
+{
+    const QString emoji = QStringLiteral("Caf\u00e9 \U0001F389 \u6F22\u5B57");
+    const QString longText = QString(300, QLatin1Char('x')) + emoji;
+    const QString hostile = QStringLiteral("a'b\"c\\d`e; DROP TABLE client_cells; --");
+    const QList<QList<QVariant>> rows = {
+        {emoji, QStringLiteral("12.5"), qint64(1) << 40},
+        {QString(""), QVariant(), QVariant()},
+        {QVariant(), 3.25, -7},
+        {longText, QVariant(), 0u},
+        {hostile, QVariant(), QVariant()},
+    };
+    for (const auto &r : rows)
+        ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO client_cells (txt, num, big) VALUES (?, ?, ?)"), r))
+            << qPrintable(db.errorMessage());
+    EXPECT_EQ(db.affectedRows(), 1u);
+
+    // Read once through a prepared statement and once as plain text: the same cells.
+    for (bool prepared : {true, false}) {
+        SCOPED_TRACE(prepared ? "prepared" : "plain");
+        const auto res = prepared
+            ? db.select(QStringLiteral("SELECT id, TXT AS Txt, num, big FROM client_cells WHERE id > ? ORDER BY id"), {0})
+            : db.select(QStringLiteral("SELECT id, TXT AS Txt, num, big FROM client_cells ORDER BY id"));
+        ASSERT_TRUE(res.has_value()) << qPrintable(db.errorMessage());
+        ASSERT_EQ(res->rowCount(), 5);
+        EXPECT_EQ(res->columns(), QStringList({"id", "Txt", "num", "big"}));
+        EXPECT_EQ(res->text(0, "txt"), emoji); // names match without regard to case
+        EXPECT_EQ(res->text(0, "num"), QStringLiteral("12.50"));
+        EXPECT_EQ(res->text(0, "big"), QStringLiteral("1099511627776"));
+        EXPECT_FALSE(res->isNull(1, "txt"));
+        EXPECT_EQ(res->value(1, "txt"), std::optional<QString>(QString()));
+        EXPECT_TRUE(res->isNull(1, "num"));
+        EXPECT_TRUE(res->isNull(2, "txt"));
+        EXPECT_EQ(res->text(2, "num"), QStringLiteral("3.25"));
+        EXPECT_EQ(res->text(2, "big"), QStringLiteral("-7"));
+        EXPECT_EQ(res->text(3, "txt"), longText);
+        EXPECT_EQ(res->text(4, "txt"), hostile);
+        EXPECT_EQ(res->columnIndex("nosuch"), -1);
+        EXPECT_FALSE(res->value(0, "nosuch").has_value());
+    }
+    // The server stored the emoji as one 4-byte character, not as "?".
+    const auto len = db.select(QStringLiteral("SELECT CHAR_LENGTH(txt) AS n, @@character_set_client AS cs "
+                                              "FROM client_cells WHERE id = 1"));
+    ASSERT_TRUE(len.has_value());
+    EXPECT_EQ(len->text(0, "n"), QString::number(emoji.toUcs4().size()));
+    EXPECT_EQ(len->text(0, "cs"), QStringLiteral("utf8mb4"));
+}
+
+TEST_F(MySqlClientTest, QuotingKeepsHostileNamesAndTextsInert)
+{
+    const QString table = QStringLiteral("we`ird 'name\"; drop table client_cells; --");
+    EXPECT_EQ(MySqlClient::quoteIdentifier(QStringLiteral("a`b")), QStringLiteral("`a``b`"));
+    const QString q = MySqlClient::quoteIdentifier(table);
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE %1 (v TEXT)").arg(q))) << qPrintable(db.errorMessage());
+    const QString text = QStringLiteral("it's \\ a \"test\"; DROP TABLE client_cells; \u00e9\U0001F600");
+    ASSERT_TRUE(db.execute(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(q, db.quoteString(text))))
+        << qPrintable(db.errorMessage());
+    const auto res = db.select(QStringLiteral("SELECT v FROM %1").arg(q));
+    ASSERT_TRUE(res.has_value()) << qPrintable(db.errorMessage());
+    ASSERT_EQ(res->rowCount(), 1);
+    EXPECT_EQ(res->text(0, "v"), text);
+    const auto names = db.select(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                                "WHERE table_schema = DATABASE() AND table_name = ?"),
+                                 {table});
+    ASSERT_TRUE(names.has_value());
+    EXPECT_EQ(names->rowCount(), 1);
+    EXPECT_TRUE(db.execute(QStringLiteral("DROP TABLE %1").arg(q)));
+    EXPECT_TRUE(db.select(QStringLiteral("SELECT COUNT(*) FROM client_cells")).has_value()); // still there
+}
+
+TEST_F(MySqlClientTest, OneStatementPerCallAndNoLocalFiles)
+{
+    // Multi-statements are off: the second statement never runs.
+    EXPECT_FALSE(db.execute(QStringLiteral("INSERT INTO client_cells (txt) VALUES ('a'); "
+                                           "INSERT INTO client_cells (txt) VALUES ('b')")));
+    EXPECT_EQ(db.errorNumber(), 1064u) << qPrintable(db.errorMessage());
+    // LOCAL INFILE is off: the server cannot make the client read its files.
+    EXPECT_FALSE(db.execute(QStringLiteral("LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE client_cells (txt)")));
+    EXPECT_FALSE(db.errorMessage().isEmpty());
+    const auto n = db.select(QStringLiteral("SELECT COUNT(*) AS n FROM client_cells"));
+    ASSERT_TRUE(n.has_value()) << qPrintable(db.errorMessage());
+    EXPECT_EQ(n->text(0, "n"), QStringLiteral("0"));
+    // A marker count that does not match the values is refused before anything runs.
+    EXPECT_FALSE(db.execute(QStringLiteral("INSERT INTO client_cells (txt) VALUES (?)"), {1, 2}));
+    EXPECT_FALSE(db.select(QStringLiteral("SELECT nosuchcolumn FROM client_cells")).has_value());
+    EXPECT_EQ(db.errorNumber(), 1054u);
+    // The connection stays usable after each failure.
+    EXPECT_TRUE(db.execute(QStringLiteral("DO 1")));
+    EXPECT_FALSE(db.error());
+}
+
+TEST(MySqlClientConnect, FailuresComeBackAsMessagesWithoutThePassword)
+{
+    DL_REQUIRE_MYSQL();
+    MySqlClient db;
+    MySqlConnectOptions o = live::mysqlUser();
+    o.password = QStringLiteral("wrong-secret-%1").arg(o.password);
+    EXPECT_FALSE(db.connect(o));
+    EXPECT_EQ(db.errorNumber(), 1045u);
+    EXPECT_TRUE(db.errorMessage().contains(QStringLiteral("Access denied"))) << qPrintable(db.errorMessage());
+    EXPECT_FALSE(db.errorMessage().contains(QStringLiteral("wrong-secret")));
+    EXPECT_FALSE(db.isOpen());
+
+    o = live::mysqlUser();
+    o.database = QStringLiteral("no_such_db");
+    EXPECT_FALSE(db.connect(o));
+    EXPECT_EQ(db.errorNumber(), 1044u) << qPrintable(db.errorMessage());
+
+    for (int port : {0, -1, 65536}) {
+        o = live::mysqlUser();
+        o.port = port;
+        EXPECT_FALSE(db.connect(o)) << port;
+    }
+    o = live::mysqlUser();
+    o.host = QStringLiteral("  ");
+    EXPECT_FALSE(db.connect(o));
+    EXPECT_FALSE(db.execute(QStringLiteral("DO 1")));
+    EXPECT_FALSE(db.errorMessage().isEmpty());
+}
+
+TEST(MySqlClientConnect, LocalhostMeansTcpToThatPort)
+{
+    DL_REQUIRE_MYSQL();
+    // The test user exists for 127.0.0.1 only: a local-socket login would be refused.
+    MySqlClient db;
+    MySqlConnectOptions o = live::mysqlUser();
+    o.host = QStringLiteral("localhost");
+    ASSERT_TRUE(db.connect(o)) << qPrintable(db.errorMessage());
+    const auto r = db.select(QStringLiteral("SELECT @@port AS p, CURRENT_USER() AS u"));
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->text(0, "p").toInt(), live::mysqlPort());
+    EXPECT_TRUE(r->text(0, "u").endsWith(QStringLiteral("@127.0.0.1"))) << qPrintable(r->text(0, "u"));
+}
+
+TEST(MySqlClientConnect, NothingWaitsForever)
+{
+    DL_REQUIRE_MYSQL();
+    SilentPort silent;
+    MySqlClient db;
+    MySqlConnectOptions o = live::mysqlUser();
+    o.port = silent.port;
+    o.connectTimeout = 1;
+    o.readTimeout = 1;
+    EXPECT_FALSE(db.connect(o));
+    EXPECT_FALSE(db.errorMessage().isEmpty());
+
+    o = live::mysqlUser();
+    o.readTimeout = 1;
+    ASSERT_TRUE(db.connect(o)) << qPrintable(db.errorMessage());
+    EXPECT_FALSE(db.select(QStringLiteral("SELECT SLEEP(20)")).has_value());
+    EXPECT_FALSE(db.errorMessage().isEmpty());
+}
