@@ -63,7 +63,8 @@ int ExportPlan::slot(const QString &column)
 
 QStringList ExportPlan::values(const std::function<QString(int listColumn)> &cell) const
 {
-    QStringList out(columns_.size());
+    // Every value is a text: an empty cell goes in as the empty text, never NULL.
+    QStringList out(columns_.size(), QStringLiteral(""));
     // Several data columns in one table column are joined in data-column order,
     // with " | " between the non-empty ones only.
     for (const CellRule &rule : cells_) {
@@ -74,6 +75,6 @@ QStringList ExportPlan::values(const std::function<QString(int listColumn)> &cel
         target += v;
     }
     for (const auto &[index, text] : fixed_)
-        out[index] = text;
+        out[index] = text.isNull() ? QStringLiteral("") : text;
     return out;
 }

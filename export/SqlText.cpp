@@ -1,24 +1,19 @@
 #include "export/SqlText.h"
 
-#include <QRegularExpression>
+#include "export/MySqlClient.h"
 
-QString quoteIdentifier(const QString &name)
-{
-    QString quoted = name;
-    quoted.replace(QLatin1Char('`'), QStringLiteral("``"));
-    return QLatin1Char('`') + quoted + QLatin1Char('`');
-}
+#include <QRegularExpression>
 
 QString insertStatement(const QString &table, const QStringList &columns)
 {
     QStringList names;
     QStringList marks;
     for (const QString &c : columns) {
-        names << quoteIdentifier(c);
+        names << MySqlClient::quoteIdentifier(c);
         marks << QStringLiteral("?");
     }
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(quoteIdentifier(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        .arg(MySqlClient::quoteIdentifier(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 }
 
 QString escapeStringContents(const QString &text)

@@ -8,9 +8,6 @@
 
 #include <optional>
 
-/// A name as a quoted identifier: in backquotes, a backquote inside doubled.
-QString quoteIdentifier(const QString &name);
-
 /// "INSERT INTO `table` (`a`, `b`) VALUES (?, ?)" for a prepared insert.
 QString insertStatement(const QString &table, const QStringList &columns);
 

@@ -4,6 +4,7 @@
 #include "export/ExportPlan.h"
 #include "export/ExportRules.h"
 #include "export/ExtraData.h"
+#include "export/MySqlClient.h"
 #include "export/SqlText.h"
 
 #include <gtest/gtest.h>
@@ -187,8 +188,8 @@ TEST(ExportPlan, NothingMappedInsertsNoRow)
 
 TEST(SqlText, IdentifiersAreQuotedAndTheInsertBindsValues)
 {
-    EXPECT_EQ(quoteIdentifier(q("a`b")), q("`a``b`"));
-    EXPECT_EQ(quoteIdentifier(q("start time")), q("`start time`"));
+    EXPECT_EQ(MySqlClient::quoteIdentifier(q("a`b")), q("`a``b`"));
+    EXPECT_EQ(MySqlClient::quoteIdentifier(q("start time")), q("`start time`"));
     EXPECT_EQ(insertStatement(q("t`; drop table x;--"), {q("a"), q("b c")}),
               q("INSERT INTO `t``; drop table x;--` (`a`, `b c`) VALUES (?, ?)"));
     EXPECT_EQ(escapeStringContents(q("O'Brien \"x\" \\ \n\r")) + QChar(0) + QChar(26),
