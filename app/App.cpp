@@ -9,6 +9,7 @@
 #include "mainwindow/Window1.h"
 #include "settings/KeychainStore.h"
 #include "settings/SettingsFile.h"
+#include "settings/wPrefs.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -86,8 +87,7 @@ bool App::_HelpAboutDatelens_Action()
 
 bool App::_Preferences_Action()
 {
-    // The preferences dialog is shown here once it exists; until then the item
-    // is handled without a window.
+    wPrefs::instance()->exec();
     return true;
 }
 

@@ -49,8 +49,9 @@ public:
     /// from disk (view changes reuse what was read).
     void openFile(const QString &path);
 
-    // Settings: "R" reads, "S" saves.
-    void Preferences(const QString &mode);
+    // Settings: "R" reads, "S" saves. False when the file could not be read or
+    // written (the user has been told).
+    bool Preferences(const QString &mode);
 
     // Export.
     void ExportDataCSV();

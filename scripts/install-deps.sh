@@ -9,7 +9,7 @@ want=(cmake ninja-build g++ pkg-config ca-certificates
       libmariadb-dev libssh2-1-dev)
 if [ "${1:-}" = test ]; then
   want+=(python3 python3-dateutil dbus dbus-x11 libsecret-tools openssl
-         xvfb xauth tzdata locales imagemagick
+         xvfb xauth xdotool tzdata locales imagemagick
          mariadb-server mariadb-client openssh-server openssh-client)
 fi
 missing=()

@@ -44,7 +44,7 @@ QString writeAtomically(const QString &path, const QByteArray &content)
 
 } // namespace
 
-void App::Preferences(const QString &mode)
+bool App::Preferences(const QString &mode)
 {
     const QString path = settingsPath();
 
@@ -109,7 +109,7 @@ void App::Preferences(const QString &mode)
                                  d_->keepSettingsFileAtQuit ? QStringLiteral(" and leaves that file as it is")
                                                             : QString()),
                         QString());
-            return;
+            return false;
         }
 
         // A password an old file still held moves to the credential store, and
@@ -128,7 +128,7 @@ void App::Preferences(const QString &mode)
             fetch(PasswordAccounts::mysql, MySQL[kPassword]);
         if (SSH.at(kPassword).isEmpty() && SSH.at(kSSHSavePassword) == u"1")
             fetch(PasswordAccounts::ssh, SSH[kPassword]);
-        return;
+        return true;
     }
 
     if (mode == u"S") {
@@ -137,12 +137,14 @@ void App::Preferences(const QString &mode)
             showMessage(QStringLiteral("The settings could not be saved to \"%1\" (%2).")
                             .arg(QDir::toNativeSeparators(path), error),
                         QString());
-            return;
+            return false;
         }
         // The file has been written as the user meant it; quitting may write it again.
         d_->keepSettingsFileAtQuit = false;
         keep(PasswordAccounts::mysql, MySQL.value(kPassword));
         const bool savePassword = SSH.value(kSSHSavePassword) == u"1";
         keep(PasswordAccounts::ssh, savePassword ? SSH.value(kPassword) : QString());
+        return true;
     }
+    return true;
 }

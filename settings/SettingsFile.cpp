@@ -1,5 +1,7 @@
 #include "settings/SettingsFile.h"
 
+#include "settings/MappingEntry.h"
+
 #include <QByteArrayList>
 #include <QStringDecoder>
 #include <QStringList>
@@ -199,9 +201,16 @@ ReadResult read(const QByteArray &content, AppState &state)
     QString &unit = s.MySQLmatch[11];
     if (unit == u"0:" || unit.compare(u"-1::W", Qt::CaseInsensitive) == 0)
         unit = QStringLiteral("1:s:Hrs");
-    for (int i = 15; i <= 17; ++i)
-        if (!s.MySQLmatch[i].endsWith(u"::"))
-            s.MySQLmatch[i] += QStringLiteral("::");
+    // An extra data field gets two empty fields unless its last two are empty
+    // already; for a plain entry that is appending "::" unless it ends in "::".
+    for (int i = 15; i <= 17; ++i) {
+        QStringList fields = mappingFields(s.MySQLmatch[i]);
+        const qsizetype n = fields.size();
+        if (n < 3 || !fields.at(n - 1).isEmpty() || !fields.at(n - 2).isEmpty()) {
+            fields << QString() << QString();
+            s.MySQLmatch[i] = mappingEntry(fields);
+        }
+    }
 
     // [ssh]: lines before its header are skipped.
     bool sshOpen = false;

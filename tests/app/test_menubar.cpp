@@ -5,6 +5,7 @@
 #include "app/MenuBar1.h"
 #include "app/wAbout.h"
 #include "mainwindow/Window1.h"
+#include "settings/wPrefs.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -72,7 +73,18 @@ private slots:
         for (const char *name : {"FileClose", "FileOpen", "HelpAboutDatelens", "Preferences"})
             QVERIFY2(app.menuHandler(QLatin1String(name)), name);
         QVERIFY(!app.menuHandler(QStringLiteral("FileQuit")));
+
+        // Preferences: the dialog opens modally on its first tab; the command
+        // returns once it is closed.
+        bool prefsOpened = false;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(qobject_cast<wPrefs *>(QApplication::activeModalWidget()));
+            prefsOpened = true;
+            QApplication::activeModalWidget()->close();
+        });
         QVERIFY(app.menuHandler(QStringLiteral("Preferences"))());
+        QVERIFY(prefsOpened);
+        QTRY_VERIFY(!wPrefs::existing());
 
         // About: the box opens modally and the command returns once it is closed.
         bool opened = false;

@@ -1,0 +1,631 @@
+#include "settings/wPrefs.h"
+
+#include "app/App.h"
+#include "app/wAbout.h"
+#include "export/ServerChecks.h"
+#include "mainwindow/Window1.h"
+#include "settings/MappingEntry.h"
+#include "settings/PrefsRules.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFont>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+#include <exception>
+
+static QPointer<wPrefs> s_prefs;
+
+namespace {
+
+// The mapping entries that have a pop-up on the mapping tab, top to bottom.
+constexpr int kMappedEntries[] = {0, 2, 4, 5, 6, 7, 8, 9, 10, 11};
+constexpr int kUnitEntry = 11;
+constexpr int kImplicitDecimals = 14;
+constexpr int kFirstExtraField = 15;
+const QString kLoopback = QStringLiteral("127.0.0.1");
+
+void setTextColour(QWidget *w, const QColor &colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, colour);
+    w->setPalette(p);
+}
+
+// The dark blue of the headers, or a light blue that stays readable on a dark
+// palette.
+QColor headerColour() { return wAbout::darkAppearance() ? QColor(0x8F, 0xB8, 0xF0) : QColor(0x03, 0x2E, 0x6C); }
+
+// Shows the wait cursor while a server call blocks; a message restores the arrow.
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor()
+    {
+        if (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+    }
+};
+
+// The focus left for good: to another control, not for a moment to a message
+// window, another application or a pop-up.
+bool realFocusLoss(const QEvent *event)
+{
+    if (event->type() != QEvent::FocusOut)
+        return false;
+    const auto reason = static_cast<const QFocusEvent *>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+void fillPopup(QComboBox *popup, const QStringList &rows, int selected)
+{
+    popup->clear();
+    popup->addItems(rows);
+    popup->setCurrentIndex(selected);
+}
+
+} // namespace
+
+wPrefs *wPrefs::instance()
+{
+    if (!s_prefs)
+        s_prefs = new wPrefs;
+    return s_prefs;
+}
+
+wPrefs *wPrefs::existing() { return s_prefs; }
+
+wPrefs::wPrefs()
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::WindowMinimizeButtonHint),
+      app_(App::instance())
+{
+    s_prefs = this; // the opening below already finds this dialog through the accessor
+    Layout();
+    CreateControls();
+    guarded([this] { Event_Open(); });
+}
+
+void wPrefs::Layout()
+{
+    setObjectName(QStringLiteral("wPrefs"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Preferences"));
+    setModal(true);
+    setFixedSize(kWidth, kHeight);
+}
+
+void wPrefs::place(QWidget *control, QRect r) { places_.emplace_back(control, r); }
+
+QRect wPrefs::layoutRect(const QWidget *control) const
+{
+    for (const auto &[w, r] : places_)
+        if (w == control)
+            return r;
+    return {};
+}
+
+QLabel *wPrefs::label(QWidget *page, const char *name, const QString &text, QRect r, Qt::Alignment align)
+{
+    auto *l = new QLabel(text, page);
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(align);
+    // No background of its own: a filled label shows as a grey bar on the
+    // lighter tab page.
+    place(l, r);
+    return l;
+}
+
+QLineEdit *wPrefs::field(QWidget *page, const char *name, QRect r, bool password)
+{
+    auto *f = new QLineEdit(page);
+    f->setObjectName(QLatin1String(name));
+    if (password)
+        f->setEchoMode(QLineEdit::Password);
+    place(f, r);
+    return f;
+}
+
+QComboBox *wPrefs::popup(QWidget *page, const char *name, QRect r)
+{
+    auto *p = new QComboBox(page);
+    p->setObjectName(QLatin1String(name));
+    // Long column texts must not widen the pop-up beyond its place.
+    p->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    p->setMinimumContentsLength(8);
+    place(p, r);
+    return p;
+}
+
+void wPrefs::separator(QWidget *page, const char *name, QRect r)
+{
+    auto *line = new QFrame(page);
+    line->setObjectName(QLatin1String(name));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    place(line, r);
+}
+
+QCheckBox *wPrefs::checkBox(QWidget *page, const char *name, const QString &text, QRect r)
+{
+    auto *c = new QCheckBox(text, page);
+    c->setObjectName(QLatin1String(name));
+    place(c, r);
+    return c;
+}
+
+QPushButton *wPrefs::button(QWidget *page, const char *name, const QString &text, QRect r)
+{
+    auto *b = new QPushButton(text, page);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false); // Return presses OK, whichever control has the focus
+    place(b, r);
+    return b;
+}
+
+void wPrefs::CreateControls()
+{
+    btnPrefOk = button(this, "btnPrefOk", QStringLiteral("OK"), {612, 403, 80, 20});
+    btnPrefOk->setDefault(true);
+    btnPrefCancel = button(this, "btnPrefCancel", App::ltCancel(), {20, 403, 90, 20});
+    // A click on Cancel leaves the focus where it is, so that the field being
+    // typed in does not store itself on the way out.
+    btnPrefCancel->setFocusPolicy(Qt::TabFocus);
+    connect(btnPrefOk, &QPushButton::clicked, this, [this] { guarded([this] { btnPrefOk_Action(); }); });
+    connect(btnPrefCancel, &QPushButton::clicked, this, [this] { guarded([this] { btnPrefCancel_Action(); }); });
+
+    TabPanel1 = new QTabWidget(this);
+    TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
+    place(TabPanel1, {20, 11, 672, 375});
+    QWidget *pages[5];
+    const QString titles[5] = {App::ltPanelTitle1(), App::ltPanelTitle2(), App::ltPanelTitle3(),
+                               App::ltPanelTitle4(), App::ltPanelTitle5()};
+    for (int i = 0; i < 5; ++i) {
+        pages[i] = new QWidget;
+        pages[i]->setObjectName(QStringLiteral("TabPanel1Page%1").arg(i));
+        TabPanel1->addTab(pages[i], titles[i]);
+    }
+    QWidget *general = pages[0], *ssh = pages[1], *mysql = pages[2], *mapping = pages[3], *queries = pages[4];
+
+    // General.
+    label(general, "Label26", App::ltPanelTab0Label1(), {40, 78, 275, 20});
+    prefDateRangePopup = popup(general, "prefDateRangePopup", {322, 79, 262, 20});
+    prefDateRangePopup->addItems({QStringLiteral("Current month"), QStringLiteral("Last month"),
+                                  QStringLiteral("Today until end in ICS-file"),
+                                  QStringLiteral("Begin in ICS-file up to today"),
+                                  QStringLiteral("Begin and end in ICS-file")});
+    label(general, "Label27", App::ltPanelTab0Label2(), {40, 110, 275, 20});
+    prefTextQualifierPopup = popup(general, "prefTextQualifierPopup", {322, 112, 262, 20});
+    prefTextQualifierPopup->addItems({QStringLiteral("None"), QStringLiteral("\"")});
+    // Only the user's own choice counts; filling the pop-up from code does not.
+    connect(prefTextQualifierPopup, &QComboBox::activated, this,
+            [this] { guarded([this] { prefTextQualifierPopup_Change(); }); });
+
+    // SSH Connection.
+    label(ssh, "Label28", App::ltPanelTab2Label2(), {40, 105, 275, 20});
+    prefSSHserver = field(ssh, "prefSSHserver", {322, 104, 272, 22});
+    label(ssh, "Label29", App::ltPanelTab2Label3(), {40, 132, 275, 20});
+    prefSSHport = field(ssh, "prefSSHport", {322, 131, 73, 22});
+    label(ssh, "Label30", App::ltPanelTab2Label4(), {40, 159, 275, 20});
+    prefSSHuser = field(ssh, "prefSSHuser", {322, 158, 272, 22});
+    label(ssh, "Label31", App::ltPanelTab2Label5(), {40, 186, 275, 20});
+    prefSSHpass = field(ssh, "prefSSHpass", {322, 185, 272, 22}, true);
+    prefSSHsavepw = checkBox(ssh, "prefSSHsavepw", App::ltPanelTab1Label1(), {320, 212, 274, 20});
+    btnSSHtest = button(ssh, "btnSSHtest", App::ltPanelTab2Btn1(), {322, 282, 160, 20});
+    connect(btnSSHtest, &QPushButton::clicked, this, [this] { guarded([this] { btnSSHtest_Action(); }); });
+    infoSSHerror = label(ssh, "infoSSHerror", QString(), {322, 314, 335, 43}, Qt::AlignLeft | Qt::AlignTop);
+    infoSSHerror->setWordWrap(true);
+    setTextColour(infoSSHerror, QColor(0xFF, 0x26, 0x00));
+    for (QLineEdit *f : {prefSSHserver, prefSSHport, prefSSHuser, prefSSHpass})
+        f->installEventFilter(this);
+
+    // MySQL Connection.
+    prefUseSSH = checkBox(mysql, "prefUseSSH", App::ltPanelTab2Label1(), {322, 80, 273, 20});
+    // clicked, not toggled: setting the box while filling is no click.
+    connect(prefUseSSH, &QCheckBox::clicked, this, [this](bool on) { guarded([this, on] { prefUseSSH_Action(on); }); });
+    label(mysql, "Label1", App::ltPanelTab2Label2(), {40, 105, 275, 20});
+    prefMySQLserver = field(mysql, "prefMySQLserver", {322, 104, 272, 22});
+    prefMySQLserver->setText(kLoopback);
+    label(mysql, "Label2", App::ltPanelTab2Label3(), {40, 132, 275, 20});
+    prefMySQLport = field(mysql, "prefMySQLport", {322, 131, 73, 22});
+    prefMySQLport->setText(QStringLiteral("3306"));
+    prefMySQLport->setPlaceholderText(QStringLiteral("3306"));
+    label(mysql, "Label3", App::ltPanelTab2Label4(), {40, 159, 275, 20});
+    prefMySQLuser = field(mysql, "prefMySQLuser", {322, 158, 272, 22});
+    label(mysql, "Label4", App::ltPanelTab2Label5(), {40, 186, 275, 20});
+    prefMySQLpass = field(mysql, "prefMySQLpass", {322, 185, 272, 22}, true);
+    label(mysql, "Label5", App::ltPanelTab2Label6(), {40, 213, 275, 20});
+    prefMySQLdb = field(mysql, "prefMySQLdb", {322, 212, 272, 22});
+    label(mysql, "Label6", App::ltPanelTab2Label7(), {40, 240, 275, 20});
+    prefMySQLtable = field(mysql, "prefMySQLtable", {322, 239, 272, 22});
+    btnMySQLtest = button(mysql, "btnMySQLtest", App::ltPanelTab2Btn1(), {322, 282, 160, 20});
+    connect(btnMySQLtest, &QPushButton::clicked, this, [this] { guarded([this] { btnMySQLtest_Action(); }); });
+    infoMySQLerror = label(mysql, "infoMySQLerror", QString(), {322, 314, 335, 43}, Qt::AlignLeft | Qt::AlignTop);
+    infoMySQLerror->setWordWrap(true);
+    setTextColour(infoMySQLerror, QColor(0xFF, 0x00, 0x00));
+
+    // MySQL Column Mapping.
+    Label7 = label(mapping, "Label7", App::ltPanelTab3Label1(), {40, 47, 270, 20});
+    Label8 = label(mapping, "Label8", App::ltPanelTab3Label2(), {324, 47, 347, 20},
+                   Qt::AlignLeft | Qt::AlignVCenter);
+    separator(mapping, "Separator1", {40, 68, 630, 8});
+    struct Row {
+        int entry;
+        const char *label, *popup;
+        QString caption;
+        int top;
+    };
+    const Row rows[] = {
+        {0, "Label9", "prefPopup0", App::ltPanelTab0CLine(), 80},
+        {2, "Label11", "prefPopup2", App::ltPanelTab0CFTime(), 105},
+        {4, "Label13", "prefPopup4", App::ltPanelTab0CTTime(), 130},
+        {5, "Label14", "prefPopup5", App::ltPanelTab0CSummary(), 155},
+        {6, "Label16", "prefPopup6", App::ltPanelTab0CCatg(), 180},
+        {7, "Label15", "prefPopup7", App::ltPanelTab0CDescr(), 205},
+        {8, "Label17", "prefPopup8", App::ltPanelTab0CLoc(), 230},
+        {9, "Label18", "prefPopup9", App::ltPanelTab0CAttnd(), 255},
+        {10, "Label19", "prefPopup10", App::ltPanelTab0CHours(), 280},
+    };
+    for (const Row &r : rows) {
+        label(mapping, r.label, r.caption, {74, r.top, 237, 20});
+        prefPopup[r.entry] = popup(mapping, r.popup, {322, r.top + (r.entry == 0 ? 1 : 0), 262, 20});
+    }
+    label(mapping, "Label20", App::ltPanelTab4CUnit(), {74, 304, 165, 20});
+    prefUnit = field(mapping, "prefUnit", {251, 302, 62, 22});
+    prefPopup[kUnitEntry] = popup(mapping, "prefPopup11", {322, 304, 262, 20});
+    prefCheckID = checkBox(mapping, "prefCheckID", App::ltPanelTab3Label3(), {169, 344, 503, 20});
+
+    // MySQL Queries.
+    Label22 = label(queries, "Label22", App::ltPanelTab4Label1(), {40, 47, 246, 20});
+    Label21 = label(queries, "Label21", App::ltPanelTab4Label2(), {298, 47, 374, 20},
+                    Qt::AlignLeft | Qt::AlignVCenter);
+    separator(queries, "Separator2", {40, 68, 520, 8});
+    for (int i = 0; i < 3; ++i) {
+        const int top = 80 + 100 * i;
+        const QByteArray n = QByteArray::number(i + 1);
+        prefExtraF[i] = field(queries, ("prefExtraF" + n).constData(), {40, top, 246, 22});
+        prefExtraPopup[i] = popup(queries, ("prefExtraPopup" + n).constData(), {298, top + 1, 374, 20});
+        QLabel *l = label(queries, ("Label" + QByteArray::number(23 + i)).constData(), App::ltPanelTab4Label3(),
+                          {40, top + 31, 246, 20});
+        l->setWordWrap(true);
+        setTextColour(l, headerColour());
+        prefExtraData[i] = new QPlainTextEdit(queries);
+        prefExtraData[i]->setObjectName(QLatin1String("prefExtraData" + n));
+        prefExtraData[i]->setTabChangesFocus(true);
+        prefExtraData[i]->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        prefExtraData[i]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        prefExtraData[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        prefExtraData[i]->installEventFilter(this);
+        place(prefExtraData[i], {298, top + 31, 374, 56});
+        prefExtraB[i] = button(queries, ("prefExtraB" + n).constData(), App::ltPanelTab4Btn1(), {206, top + 63, 80, 20});
+        connect(prefExtraB[i], &QPushButton::clicked, this, [this, i] { guarded([this, i] { prefExtraB_Action(i + 1); }); });
+    }
+    for (QLabel *header : {Label7, Label8, Label21, Label22}) {
+        setTextColour(header, headerColour());
+        // The headers turn bold as they open.
+        QFont f = header->font();
+        f.setBold(true);
+        header->setFont(f);
+    }
+
+    // Keyboard focus: the window, then each tab in its own order.
+    setTabOrder(TabPanel1, btnPrefCancel);
+    setTabOrder(btnPrefCancel, btnPrefOk);
+    const QList<QList<QWidget *>> orders = {
+        {prefDateRangePopup, prefTextQualifierPopup},
+        {prefSSHserver, prefSSHport, prefSSHuser, prefSSHpass, prefSSHsavepw, btnSSHtest},
+        {prefMySQLserver, prefMySQLport, prefMySQLuser, prefMySQLpass, prefMySQLdb, prefMySQLtable, btnMySQLtest,
+         prefUseSSH},
+        {prefCheckID, prefPopup[0], prefPopup[2], prefPopup[4], prefPopup[5], prefPopup[6], prefPopup[7],
+         prefPopup[8], prefPopup[9], prefPopup[10], prefPopup[11], prefUnit},
+        {prefExtraF[0], prefExtraData[0], prefExtraF[1], prefExtraData[1], prefExtraF[2], prefExtraData[2],
+         prefExtraB[0], prefExtraB[1], prefExtraB[2], prefExtraPopup[0], prefExtraPopup[1], prefExtraPopup[2]},
+    };
+    for (const auto &order : orders)
+        for (qsizetype i = 1; i < order.size(); ++i)
+            setTabOrder(order[i - 1], order[i]);
+    placeControls();
+}
+
+void wPrefs::placeControls()
+{
+    // Positions are given in window coordinates; the controls on a tab live in
+    // its page, wherever the tab panel puts that page.
+    QWidget *stack = TabPanel1->widget(0)->parentWidget();
+    const QPoint origin = stack ? stack->mapTo(this, QPoint(0, 0)) : QPoint();
+    for (const auto &[w, r] : places_)
+        w->setGeometry(w->parentWidget() == this ? r : r.translated(-origin));
+}
+
+void wPrefs::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event); // the tab panel has laid out its pages by now
+    placeControls();
+}
+
+template <typename F> void wPrefs::guarded(F &&handler)
+{
+    QString failure;
+    try {
+        handler();
+        return;
+    } catch (const std::exception &e) {
+        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    if (app_)
+        app_->showMessage(QStringLiteral("This step could not be completed (%1). Your settings are kept.").arg(failure));
+}
+
+void wPrefs::Event_Open()
+{
+    changeEventAllowed = 0;
+    TabPanel1->setCurrentIndex(0);
+    if (!app_)
+        return;
+    PrefsRules::ensureSizes(*app_);
+    setgetSSH(QStringLiteral("G"));
+    setgetMySQL(QStringLiteral("G"));
+    if (wAbout::darkAppearance()) {
+        setTextColour(infoSSHerror, QColor(0xFF, 0x80, 0x00));
+        setTextColour(infoMySQLerror, QColor(0xFF, 0x80, 0x00));
+    }
+    QString result;
+    {
+        WaitCursor wait;
+        result = app_->chkMySQL(true);
+    }
+    if (result.left(4) == u"SSH:")
+        infoSSHerror->setText(result);
+    else
+        infoMySQLerror->setText(result);
+    setPopupMenus();
+    prefCheckID->setChecked(PrefsRules::isOn(app_->MySQLmatch.at(kImplicitDecimals)));
+    changeEventAllowed = 1;
+}
+
+void wPrefs::setgetSSH(const QString &mode)
+{
+    QStringList &ssh = app_->SSH;
+    if (mode == u"S") {
+        if (changeEventAllowed <= 0)
+            return;
+        ssh[0] = prefSSHserver->text().trimmed();
+        ssh[1] = prefSSHport->text().trimmed();
+        ssh[2] = prefSSHuser->text().trimmed();
+        ssh[3] = prefSSHpass->text().trimmed();
+        ssh[4] = prefSSHsavepw->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        ssh[5] = QString();
+        return;
+    }
+    prefSSHserver->setText(ssh.at(0));
+    prefSSHport->setText(ssh.at(1));
+    prefSSHuser->setText(ssh.at(2));
+    prefSSHpass->setText(ssh.at(3));
+    prefSSHsavepw->setChecked(PrefsRules::isOn(ssh.at(4)));
+}
+
+void wPrefs::setgetMySQL(const QString &mode)
+{
+    QStringList &my = app_->MySQL;
+    if (mode == u"S") {
+        my[0] = prefMySQLserver->text().trimmed();
+        my[1] = prefMySQLport->text().trimmed();
+        my[2] = prefMySQLuser->text().trimmed();
+        my[3] = prefMySQLpass->text().trimmed();
+        my[4] = prefMySQLdb->text().trimmed();
+        my[5] = prefMySQLtable->text().trimmed();
+        my[6] = prefUseSSH->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        QStringList &match = app_->MySQLmatch;
+        for (int entry : kMappedEntries) {
+            if (entry == kUnitEntry)
+                continue;
+            QComboBox *p = prefPopup[entry];
+            match[entry] = PrefsRules::columnEntry(p->currentIndex(), p->currentText());
+        }
+        QComboBox *unit = prefPopup[kUnitEntry];
+        match[kUnitEntry] = PrefsRules::unitEntry(unit->currentIndex(), unit->currentText(), prefUnit->text());
+        match[kImplicitDecimals] = prefCheckID->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        for (int i = 0; i < 3; ++i)
+            match[kFirstExtraField + i] = PrefsRules::extraDataEntry(
+                prefExtraPopup[i]->currentIndex(), prefExtraPopup[i]->currentText(),
+                prefExtraF[i]->text().trimmed(), prefExtraData[i]->toPlainText().trimmed());
+        return;
+    }
+    const bool ssh = PrefsRules::isOn(my.at(6));
+    prefUseSSH->setChecked(ssh);
+    prefMySQLserver->setText(ssh ? kLoopback : my.at(0));
+    prefMySQLserver->setEnabled(!ssh);
+    prefMySQLport->setText(my.at(1));
+    prefMySQLuser->setText(my.at(2));
+    prefMySQLpass->setText(my.at(3));
+    prefMySQLdb->setText(my.at(4));
+    prefMySQLtable->setText(my.at(5));
+}
+
+void wPrefs::setPopupMenus()
+{
+    fillPopup(prefDateRangePopup,
+              {App::ltPanelTab0Popup0(), App::ltPanelTab0Popup1(), App::ltPanelTab0Popup2(),
+               App::ltPanelTab0Popup3(), App::ltPanelTab0Popup4()},
+              PrefsRules::dateRangeRow(app_->dateRange));
+
+    // Row 0 takes the word for "None"; the double-quote row stays.
+    prefTextQualifierPopup->setItemText(0, App::ltPanelTab0Popup5());
+    if (app_->textQual == u"\"") {
+        prefTextQualifierPopup->setCurrentIndex(1);
+    } else {
+        prefTextQualifierPopup->setCurrentIndex(0);
+        app_->textQual.clear();
+    }
+
+    const QStringList rows = PrefsRules::mappingRows(app_->MySQLtable);
+    const QStringList &match = app_->MySQLmatch;
+    for (int entry : kMappedEntries)
+        fillPopup(prefPopup[entry], rows, PrefsRules::storedRow(match.at(entry), int(rows.size())));
+    prefUnit->setText(PrefsRules::unitText(match.at(kUnitEntry), App::ltPanelTab0CHours()));
+
+    for (int i = 0; i < 3; ++i) {
+        const QStringList fields = mappingFields(match.at(kFirstExtraField + i));
+        fillPopup(prefExtraPopup[i], rows, PrefsRules::storedRow(match.at(kFirstExtraField + i), int(rows.size())));
+        prefExtraF[i]->setText(fields.value(2));
+        prefExtraData[i]->setPlainText(fields.value(3));
+        const bool query = PrefsRules::beginsWithSelect(fields.value(3));
+        prefExtraB[i]->setEnabled(query);
+        prefExtraB[i]->setVisible(query);
+    }
+}
+
+void wPrefs::execSQL(const QString &statement)
+{
+    QString message;
+    {
+        WaitCursor wait;
+        message = app_->serverChecks().testQuery(*app_, statement);
+    }
+    if (!message.isEmpty())
+        app_->showMessage(message, QString());
+}
+
+void wPrefs::btnPrefOk_Action()
+{
+    app_->dateRange = prefDateRangePopup->currentIndex();
+    setgetSSH(QStringLiteral("S"));
+    setgetMySQL(QStringLiteral("S"));
+    // A file that cannot be written has been reported; the dialog stays open so
+    // that nothing typed is lost.
+    if (!app_->Preferences(QStringLiteral("S")))
+        return;
+    accept();
+    app_->setDateRange();
+    if (Window1::rebuildList)
+        Window1::rebuildList();
+}
+
+void wPrefs::btnPrefCancel_Action() { reject(); }
+
+void wPrefs::done(int result)
+{
+    // Closing takes the focus from the field that held it; that is no leaving
+    // of the field by the user, and nothing is stored for it.
+    changeEventAllowed = 0;
+    QDialog::done(result);
+}
+
+void wPrefs::prefTextQualifierPopup_Change()
+{
+    app_->textQual = prefTextQualifierPopup->currentIndex() == 1 ? prefTextQualifierPopup->itemText(1) : QString();
+}
+
+void wPrefs::prefUseSSH_Action(bool on)
+{
+    prefMySQLserver->setEnabled(!on);
+    if (on) {
+        prefMySQLserver->setText(kLoopback);
+        app_->MySQL[0] = kLoopback;
+    }
+}
+
+void wPrefs::btnMySQLtest_Action()
+{
+    // The six connection entries go back whatever happens: only OK commits them.
+    struct Restore {
+        QStringList &target;
+        QStringList saved;
+        ~Restore()
+        {
+            for (int i = 0; i < 6; ++i)
+                target[i] = saved.at(i);
+        }
+    } restore{app_->MySQL, app_->MySQL.mid(0, 6)};
+
+    setgetMySQL(QStringLiteral("S"));
+    QString result;
+    {
+        WaitCursor wait;
+        result = app_->chkMySQL(true);
+    }
+    if (!result.isEmpty()) {
+        infoMySQLerror->setText(result);
+        return;
+    }
+    infoMySQLerror->setText(App::ltConnSucces());
+    setPopupMenus();
+}
+
+void wPrefs::btnSSHtest_Action()
+{
+    const QStringList saved = app_->SSH.mid(0, 6);
+    bool restored = false;
+    auto restore = [&] {
+        for (int i = 0; i < 6; ++i)
+            app_->SSH[i] = saved.at(i);
+        restored = true;
+    };
+    setgetSSH(QStringLiteral("S"));
+    // An unknown host key is shown to the user, who decides whether to trust it.
+    const HostKeyConfirm confirm = [this](const QString &host, int port, const QString &fingerprint) {
+        app_->showMessage(QStringLiteral("The SSH server %1 (port %2) is not known yet.\n\nIts host key has the "
+                                         "SHA-256 fingerprint\n%3\n\nTrust this key and connect?")
+                              .arg(host)
+                              .arg(port)
+                              .arg(fingerprint),
+                          QStringLiteral("C"));
+        return app_->msgOK == 1;
+    };
+    QString result;
+    try {
+        WaitCursor wait;
+        result = app_->serverChecks().chkSSH(*app_, false, false, confirm);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    if (!result.isEmpty()) {
+        infoSSHerror->setText(result);
+        if (!restored)
+            restore();
+        return;
+    }
+    infoSSHerror->setText(App::ltConnSucces());
+}
+
+void wPrefs::prefSSHfield_LostFocus() { setgetSSH(QStringLiteral("S")); }
+
+void wPrefs::prefExtraData_LostFocus(int n)
+{
+    QPlainTextEdit *area = prefExtraData[n - 1];
+    const QString trimmed = area->toPlainText().trimmed();
+    if (trimmed != area->toPlainText())
+        area->setPlainText(trimmed);
+    const bool query = PrefsRules::isQueryText(trimmed);
+    prefExtraB[n - 1]->setEnabled(query);
+    prefExtraB[n - 1]->setVisible(query);
+}
+
+void wPrefs::prefExtraB_Action(int n) { execSQL(prefExtraData[n - 1]->toPlainText()); }
+
+bool wPrefs::eventFilter(QObject *watched, QEvent *event)
+{
+    if (realFocusLoss(event)) {
+        if (watched == prefSSHserver || watched == prefSSHport || watched == prefSSHuser || watched == prefSSHpass)
+            guarded([this] { prefSSHfield_LostFocus(); });
+        for (int i = 0; i < 3; ++i)
+            if (watched == prefExtraData[i])
+                guarded([this, i] { prefExtraData_LostFocus(i + 1); });
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The preferences dialog: five tabs (General, SSH Connection, MySQL Connection,
+// MySQL Column Mapping, MySQL Queries) over App's settings. It fills itself from
+// App when it opens; OK stores every tab, saves the settings file and rebuilds
+// the list, Cancel only closes. A few choices reach App at once: the text
+// qualifier, the SSH fields when the user leaves them, the "Use SSH" switch and
+// what a connection test stores. Every control carries its name as object name.
+
+#include <QDialog>
+#include <QRect>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class App;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+class wPrefs : public QDialog {
+    Q_OBJECT
+public:
+    /// The open dialog, or a new one with its opening done (which runs the
+    /// connection check of App's server interface).
+    static wPrefs *instance();
+    static wPrefs *existing();
+
+    static constexpr int kWidth = 712, kHeight = 442;
+
+    /// Stores ("S") or fills (any other mode) the SSH tab; stores nothing while
+    /// the dialog is still filling itself.
+    void setgetSSH(const QString &mode);
+    /// Stores ("S") the MySQL tab, the mapping and the query tab, or fills
+    /// (any other mode) the MySQL tab.
+    void setgetMySQL(const QString &mode);
+    /// Fills the pop-ups, the unit and the query tab from App.
+    void setPopupMenus();
+    /// Tries one statement against the stored connection and shows the outcome.
+    void execSQL(const QString &statement);
+
+    /// 0 while the opening fills the controls, 1 afterwards.
+    qint64 changeEventAllowed = 0;
+
+    /// Where each control stands in the window (its tab's page moves it there).
+    QRect layoutRect(const QWidget *control) const;
+
+protected:
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    wPrefs();
+
+    void Layout();
+    void CreateControls();
+    void Event_Open();
+    void placeControls();
+
+    // Handlers.
+    void btnPrefOk_Action();
+    void btnPrefCancel_Action();
+    void prefTextQualifierPopup_Change();
+    void prefUseSSH_Action(bool on);
+    void btnMySQLtest_Action();
+    void btnSSHtest_Action();
+    void prefSSHfield_LostFocus();
+    void prefExtraData_LostFocus(int n);
+    void prefExtraB_Action(int n);
+
+    /// Runs a handler so that no failure escapes it: a failure becomes a message.
+    template <typename F> void guarded(F &&handler);
+
+    // Builders: each control is registered under its name with its place.
+    QLabel *label(QWidget *page, const char *name, const QString &text, QRect r,
+                  Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter);
+    QLineEdit *field(QWidget *page, const char *name, QRect r, bool password = false);
+    QComboBox *popup(QWidget *page, const char *name, QRect r);
+    void separator(QWidget *page, const char *name, QRect r);
+    QCheckBox *checkBox(QWidget *page, const char *name, const QString &text, QRect r);
+    QPushButton *button(QWidget *page, const char *name, const QString &text, QRect r);
+    void place(QWidget *control, QRect r);
+
+    App *app_ = nullptr;
+    std::vector<std::pair<QWidget *, QRect>> places_;
+
+    QTabWidget *TabPanel1 = nullptr;
+    QPushButton *btnPrefCancel = nullptr, *btnPrefOk = nullptr;
+    // General.
+    QComboBox *prefDateRangePopup = nullptr, *prefTextQualifierPopup = nullptr;
+    // SSH Connection.
+    QLineEdit *prefSSHserver = nullptr, *prefSSHport = nullptr, *prefSSHuser = nullptr, *prefSSHpass = nullptr;
+    QCheckBox *prefSSHsavepw = nullptr;
+    QPushButton *btnSSHtest = nullptr;
+    QLabel *infoSSHerror = nullptr;
+    // MySQL Connection.
+    QCheckBox *prefUseSSH = nullptr;
+    QLineEdit *prefMySQLserver = nullptr, *prefMySQLport = nullptr, *prefMySQLuser = nullptr,
+              *prefMySQLpass = nullptr, *prefMySQLdb = nullptr, *prefMySQLtable = nullptr;
+    QPushButton *btnMySQLtest = nullptr;
+    QLabel *infoMySQLerror = nullptr;
+    // MySQL Column Mapping: the pop-up of mapping entry N is prefPopup[N] (none for 1 and 3).
+    QComboBox *prefPopup[12] = {};
+    QLineEdit *prefUnit = nullptr;
+    QCheckBox *prefCheckID = nullptr;
+    QLabel *Label7 = nullptr, *Label8 = nullptr, *Label21 = nullptr, *Label22 = nullptr;
+    // MySQL Queries: index n - 1 for extra data field n.
+    QLineEdit *prefExtraF[3] = {};
+    QComboBox *prefExtraPopup[3] = {};
+    QPlainTextEdit *prefExtraData[3] = {};
+    QPushButton *prefExtraB[3] = {};
+};

@@ -1,0 +1,68 @@
+// The dialog's rules that need no window: which row a stored entry selects, the
+// date-range row, the unit text and the two query tests.
+#include "settings/PrefsRules.h"
+
+#include <gtest/gtest.h>
+
+using namespace PrefsRules;
+
+TEST(PrefsRules, StoredRowFallsBackToTheEmptyRow)
+{
+    struct Case { const char *entry; int rows; int row; } cases[] = {
+        {"2:b", 4, 2}, {"3:c", 4, 3}, {"4:gone", 4, 0}, {"0:", 4, 0}, {"-1:", 4, 0},
+        {"", 4, 0}, {"x:", 4, 0}, {"2.9:b", 4, 2}, {"1:s:Hrs", 1, 0}, {"99999999999999999999:", 4, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(storedRow(QString::fromUtf8(c.entry), c.rows), c.row) << c.entry;
+    // A first field holding an escaped colon is read whole: "3:x" begins with 3.
+    EXPECT_EQ(storedRow(QStringLiteral("3\\:x:y"), 4), 3);
+}
+
+TEST(PrefsRules, DateRangeRowAndUnitText)
+{
+    EXPECT_EQ(dateRangeRow(0), 0);
+    EXPECT_EQ(dateRangeRow(3), 3);
+    EXPECT_EQ(dateRangeRow(4), 4);
+    EXPECT_EQ(dateRangeRow(9), 4);
+    EXPECT_EQ(dateRangeRow(-1), 4);
+    EXPECT_EQ(unitText(QStringLiteral("1:s:Hrs"), QStringLiteral("Hours")), "Hrs");
+    EXPECT_EQ(unitText(QStringLiteral("1:s:"), QStringLiteral("Hours")), "h");
+    EXPECT_EQ(unitText(QStringLiteral("1:s"), QStringLiteral("Stunden")), "s");
+    EXPECT_EQ(unitText(QStringLiteral("1:s: h:m "), QStringLiteral("Hours")), " h"); // plain: split at every ":"
+    EXPECT_EQ(unitText(QStringLiteral("1:s: h\\:m "), QStringLiteral("Hours")), " h:m ");
+}
+
+TEST(PrefsRules, QueryTests)
+{
+    struct Case { const char *text; bool begins, query; } cases[] = {
+        {"select  from ab", true, true},      // 15 characters
+        {"select  from a", true, false},      // 14
+        {"Select id FROM t", true, true},
+        {"SELECT ID FROM T", true, true},
+        {"select", false, false},
+        {"selection from t", false, false},
+        {"select\tid from t", false, false},
+        {"select id\nfrom t", true, false},
+        {"select id from", true, false},
+        {"select x from ä€𝄞", true, true},
+        {"", false, false},
+    };
+    for (const Case &c : cases) {
+        const QString t = QString::fromUtf8(c.text);
+        EXPECT_EQ(beginsWithSelect(t), c.begins) << c.text;
+        EXPECT_EQ(isQueryText(t), c.query) << c.text;
+    }
+    // Characters, not UTF-16 units: 14 characters with a letter outside the BMP.
+    EXPECT_FALSE(isQueryText(QString::fromUtf8("select  from 𝄞")));
+}
+
+TEST(PrefsRules, EntriesAsTheDialogStoresThem)
+{
+    EXPECT_EQ(columnEntry(0, QString()), "0:");
+    EXPECT_EQ(columnEntry(2, QStringLiteral("kind (enum('a:b'))")), "2:kind (enum('a\\:b'))");
+    EXPECT_EQ(unitEntry(1, QStringLiteral("s"), QStringLiteral("Hrs")), "1:s:Hrs");
+    EXPECT_EQ(extraDataEntry(0, QString(), QString(), QString()), "0:::");
+    EXPECT_EQ(extraDataEntry(3, QStringLiteral("c (int)"), QStringLiteral("Kunde"),
+                             QStringLiteral("select id from k")),
+              "3:c (int):Kunde:select id from k");
+}

@@ -1,0 +1,774 @@
+// The preferences dialog, headless: its controls and focus order, the fill from
+// App's settings, OK and Cancel, the text qualifier in two languages, the SSH
+// switch, the query fields and, with a stand-in for the servers, which label
+// shows which check result and what the tests put back.
+#include "app/App.h"
+#include "export/ServerChecks.h"
+#include "mainwindow/Window1.h"
+#include "settings/MappingEntry.h"
+#include "settings/PasswordStore.h"
+#include "settings/SettingsFile.h"
+#include "settings/wPrefs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+// Answers for the live-server calls, and what they were asked.
+struct FakeServer : ServerChecks {
+    std::function<QString(AppState &)> mysql = [](AppState &) { return QString(); };
+    std::function<QString(AppState &, const HostKeyConfirm &)> ssh = [](AppState &, const HostKeyConfirm &) {
+        return QString();
+    };
+    QString queryAnswer = QStringLiteral("Your SQL-query works!");
+    QStringList queries;
+    QList<QStringList> mysqlSeen, sshSeen, querySeen;
+    QString chkMySQL(AppState &s, bool getColumns) override
+    {
+        Q_ASSERT(getColumns);
+        mysqlSeen << s.MySQL;
+        return mysql(s);
+    }
+    QString chkSSH(AppState &s, bool keepSession, bool makeTunnel, const HostKeyConfirm &confirm) override
+    {
+        Q_ASSERT(!keepSession && !makeTunnel);
+        sshSeen << s.SSH;
+        return ssh(s, confirm);
+    }
+    QString testQuery(const AppState &s, const QString &statement) override
+    {
+        queries << statement;
+        querySeen << s.MySQL;
+        return queryAnswer;
+    }
+};
+
+struct MemoryStore : PasswordStore {
+    QMap<QString, QString> &secrets;
+    explicit MemoryStore(QMap<QString, QString> &s) : secrets(s) {}
+    Result read(const QString &a, QString *s) override
+    {
+        if (!secrets.contains(a)) return Result::NotFound;
+        *s = secrets.value(a);
+        return Result::Ok;
+    }
+    Result write(const QString &a, const QString &s) override { secrets[a] = s; return Result::Ok; }
+    Result remove(const QString &a) override { secrets.remove(a); return Result::Ok; }
+};
+
+// A second language for the General tab's texts.
+class GermanTexts : public QTranslator {
+public:
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (qstrcmp(context, "App") != 0) return {};
+        if (qstrcmp(source, "App.ltPanelTab0Popup5") == 0) return QStringLiteral("Keiner");
+        if (qstrcmp(source, "App.ltCancel") == 0) return QStringLiteral("Abbrechen");
+        if (qstrcmp(source, "App.ltPanelTitle1") == 0) return QStringLiteral("Allgemein");
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
+template <typename T> T *ctl(QWidget *dlg, const char *name)
+{
+    T *w = dlg->findChild<T *>(QLatin1String(name));
+    if (!w) qFatal("no control %s", name);
+    return w;
+}
+
+const QStringList kTable = {QStringLiteral("id_kunde (int(11))"), QStringLiteral("beginn (datetime)"),
+                            QStringLiteral("text (varchar(200))")};
+
+} // namespace
+
+class TestPrefs : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::unique_ptr<App> app_;
+    FakeServer *server_ = nullptr;
+    QMap<QString, QString> secrets_;
+    QStringList messages_;
+    QStringList modes_;
+    int rebuilds_ = 0;
+
+    // A fresh App on a new settings file, read as at start, with the stand-ins.
+    void newApp()
+    {
+        if (wPrefs *old = wPrefs::existing()) delete old;
+        app_.reset();
+        app_ = std::make_unique<App>();
+        app_->setSettingsPath(dir_.filePath(QStringLiteral("dlpro-prefs.ini")));
+        app_->setPasswordStore(std::make_unique<MemoryStore>(secrets_));
+        auto server = std::make_unique<FakeServer>();
+        server_ = server.get();
+        app_->setServerChecks(std::move(server));
+        app_->messageSink = [this](const QString &m, const QString &mode) {
+            messages_ << m;
+            modes_ << mode;
+            return 1;
+        };
+        QVERIFY(app_->Preferences(QStringLiteral("R")));
+    }
+
+    wPrefs *open()
+    {
+        wPrefs *d = wPrefs::instance();
+        d->show();
+        return d;
+    }
+
+    static void leave(QWidget *w, Qt::FocusReason reason = Qt::TabFocusReason)
+    {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(w, &out);
+    }
+
+private slots:
+    void init()
+    {
+        QFile::remove(dir_.filePath(QStringLiteral("dlpro-prefs.ini")));
+        secrets_.clear();
+        messages_.clear();
+        modes_.clear();
+        rebuilds_ = 0;
+        Window1::rebuildList = [this] { ++rebuilds_; };
+        newApp();
+    }
+
+    void cleanup()
+    {
+        if (wPrefs *d = wPrefs::existing()) delete d;
+        app_.reset();
+    }
+
+    void controlsAsLaidOut()
+    {
+        wPrefs *d = open();
+        QCOMPARE(d->windowTitle(), QStringLiteral("Preferences"));
+        QCOMPARE(d->size(), QSize(712, 442));
+        auto *tabs = ctl<QTabWidget>(d, "TabPanel1");
+        QCOMPARE(tabs->count(), 5);
+        QStringList titles;
+        for (int i = 0; i < 5; ++i) titles << tabs->tabText(i);
+        QCOMPARE(titles, QStringList({"General", "SSH Connection", "MySQL Connection", "MySQL Column Mapping",
+                                      "MySQL Queries"}));
+        QCOMPARE(tabs->currentIndex(), 0);
+
+        struct Row { const char *name; int tab; int x, y, w, h; const char *text; };
+        // tab -1: on the window itself.
+        const Row rows[] = {
+            {"TabPanel1", -1, 20, 11, 672, 375, nullptr},
+            {"btnPrefCancel", -1, 20, 403, 90, 20, "Cancel"},
+            {"btnPrefOk", -1, 612, 403, 80, 20, "OK"},
+            {"Label26", 0, 40, 78, 275, 20, "Default startup date range"},
+            {"prefDateRangePopup", 0, 322, 79, 262, 20, nullptr},
+            {"Label27", 0, 40, 110, 275, 20, "CSV-export text qualifier"},
+            {"prefTextQualifierPopup", 0, 322, 112, 262, 20, nullptr},
+            {"Label28", 1, 40, 105, 275, 20, "Server (IP-address or Domain name)"},
+            {"prefSSHserver", 1, 322, 104, 272, 22, ""},
+            {"Label29", 1, 40, 132, 275, 20, "Port"},
+            {"prefSSHport", 1, 322, 131, 73, 22, ""},
+            {"Label30", 1, 40, 159, 275, 20, "Username"},
+            {"prefSSHuser", 1, 322, 158, 272, 22, ""},
+            {"Label31", 1, 40, 186, 275, 20, "Password"},
+            {"prefSSHpass", 1, 322, 185, 272, 22, ""},
+            {"prefSSHsavepw", 1, 320, 212, 274, 20, "Save password"},
+            {"btnSSHtest", 1, 322, 282, 160, 20, "Test connection"},
+            {"infoSSHerror", 1, 322, 314, 335, 43, ""},
+            {"prefUseSSH", 2, 322, 80, 273, 20, "Use SSH"},
+            {"Label1", 2, 40, 105, 275, 20, "Server (IP-address or Domain name)"},
+            {"prefMySQLserver", 2, 322, 104, 272, 22, nullptr},
+            {"Label2", 2, 40, 132, 275, 20, "Port"},
+            {"prefMySQLport", 2, 322, 131, 73, 22, nullptr},
+            {"Label3", 2, 40, 159, 275, 20, "Username"},
+            {"prefMySQLuser", 2, 322, 158, 272, 22, nullptr},
+            {"Label4", 2, 40, 186, 275, 20, "Password"},
+            {"prefMySQLpass", 2, 322, 185, 272, 22, nullptr},
+            {"Label5", 2, 40, 213, 275, 20, "Existing database name"},
+            {"prefMySQLdb", 2, 322, 212, 272, 22, nullptr},
+            {"Label6", 2, 40, 240, 275, 20, "Existing table name"},
+            {"prefMySQLtable", 2, 322, 239, 272, 22, nullptr},
+            {"btnMySQLtest", 2, 322, 282, 160, 20, "Test connection"},
+            {"infoMySQLerror", 2, 322, 314, 335, 43, nullptr},
+            {"Label7", 3, 40, 47, 270, 20, "Datelens Pro Columns"},
+            {"Label8", 3, 324, 47, 347, 20, "MySQL Columns"},
+            {"Separator1", 3, 40, 68, 630, 8, nullptr},
+            {"Label9", 3, 74, 80, 237, 20, "Line no."},
+            {"prefPopup0", 3, 322, 81, 262, 20, nullptr},
+            {"Label11", 3, 74, 105, 237, 20, "Begin"},
+            {"prefPopup2", 3, 322, 105, 262, 20, nullptr},
+            {"Label13", 3, 74, 130, 237, 20, "End"},
+            {"prefPopup4", 3, 322, 130, 262, 20, nullptr},
+            {"Label14", 3, 74, 155, 237, 20, "Summary"},
+            {"prefPopup5", 3, 322, 155, 262, 20, nullptr},
+            {"Label16", 3, 74, 180, 237, 20, "Categories"},
+            {"prefPopup6", 3, 322, 180, 262, 20, nullptr},
+            {"Label15", 3, 74, 205, 237, 20, "Description"},
+            {"prefPopup7", 3, 322, 205, 262, 20, nullptr},
+            {"Label17", 3, 74, 230, 237, 20, "Location"},
+            {"prefPopup8", 3, 322, 230, 262, 20, nullptr},
+            {"Label18", 3, 74, 255, 237, 20, "Attendees"},
+            {"prefPopup9", 3, 322, 255, 262, 20, nullptr},
+            {"Label19", 3, 74, 280, 237, 20, "Hours"},
+            {"prefPopup10", 3, 322, 280, 262, 20, nullptr},
+            {"Label20", 3, 74, 304, 165, 20, "Unit"},
+            {"prefUnit", 3, 251, 302, 62, 22, nullptr},
+            {"prefPopup11", 3, 322, 304, 262, 20, nullptr},
+            {"prefCheckID", 3, 169, 344, 503, 20, "Use implicit decimals for Hours (1.50 is stored as 150)"},
+            {"Label22", 4, 40, 47, 246, 20, "Datelens Pro Field Description"},
+            {"Label21", 4, 298, 47, 374, 20, "MySQL Columns and Queries"},
+            {"Separator2", 4, 40, 68, 520, 8, nullptr},
+        };
+        for (const Row &r : rows) {
+            QWidget *w = ctl<QWidget>(d, r.name);
+            QCOMPARE(d->layoutRect(w), QRect(r.x, r.y, r.w, r.h));
+            if (r.tab >= 0) {
+                tabs->setCurrentIndex(r.tab);
+                QCOMPARE(tabs->widget(r.tab)->isAncestorOf(w), true);
+            }
+            // Where it really stands in the window, whichever tab shows.
+            QCOMPARE(QRect(w->mapTo(d, QPoint(0, 0)), w->size()), QRect(r.x, r.y, r.w, r.h));
+            if (r.text) {
+                QString text;
+                if (auto *l = qobject_cast<QLabel *>(w)) text = l->text();
+                else if (auto *b = qobject_cast<QAbstractButton *>(w)) text = b->text();
+                else if (auto *e = qobject_cast<QLineEdit *>(w)) text = e->text();
+                QCOMPARE(text, QString::fromUtf8(r.text));
+            }
+        }
+        for (int n = 1; n <= 3; ++n) {
+            const int top = 80 + 100 * (n - 1);
+            const QByteArray s = QByteArray::number(n);
+            QCOMPARE(d->layoutRect(ctl<QWidget>(d, "prefExtraF" + s)), QRect(40, top, 246, 22));
+            QCOMPARE(d->layoutRect(ctl<QWidget>(d, "prefExtraPopup" + s)), QRect(298, top + 1, 374, 20));
+            QCOMPARE(d->layoutRect(ctl<QWidget>(d, "Label" + QByteArray::number(22 + n))), QRect(40, top + 31, 246, 20));
+            QCOMPARE(d->layoutRect(ctl<QWidget>(d, "prefExtraData" + s)), QRect(298, top + 31, 374, 56));
+            QCOMPARE(d->layoutRect(ctl<QWidget>(d, "prefExtraB" + s)), QRect(206, top + 63, 80, 20));
+            QCOMPARE(ctl<QPushButton>(d, "prefExtraB" + s)->text(), QStringLiteral("Test"));
+            QCOMPARE(ctl<QLabel>(d, "Label" + QByteArray::number(22 + n))->text(),
+                     QStringLiteral("Static Data or MySQL query"));
+        }
+        // 76 controls, the tab panel among them.
+        int named = 0;
+        for (QWidget *w : d->findChildren<QWidget *>())
+            if (d->layoutRect(w).isValid()) ++named;
+        QCOMPARE(named, 76);
+
+        // Headers bold, masked passwords, the port hint, OK the default button.
+        for (const char *h : {"Label7", "Label8", "Label21", "Label22"})
+            QVERIFY(ctl<QLabel>(d, h)->font().bold());
+        QVERIFY(!ctl<QLabel>(d, "Label9")->font().bold());
+        QCOMPARE(ctl<QLineEdit>(d, "prefSSHpass")->echoMode(), QLineEdit::Password);
+        QCOMPARE(ctl<QLineEdit>(d, "prefMySQLpass")->echoMode(), QLineEdit::Password);
+        QCOMPARE(ctl<QLineEdit>(d, "prefMySQLport")->placeholderText(), QStringLiteral("3306"));
+        QVERIFY(ctl<QPushButton>(d, "btnPrefOk")->isDefault());
+        QCOMPARE(ctl<QLabel>(d, "infoSSHerror")->palette().color(QPalette::WindowText), QColor("#FF2600"));
+        QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->palette().color(QPalette::WindowText), QColor("#FF0000"));
+    }
+
+    void darkPaletteColours()
+    {
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(30, 30, 30));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        QApplication::setPalette(dark);
+        wPrefs *d = open();
+        QCOMPARE(ctl<QLabel>(d, "infoSSHerror")->palette().color(QPalette::WindowText), QColor("#FF8000"));
+        QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->palette().color(QPalette::WindowText), QColor("#FF8000"));
+        // Headers and labels stay readable on the dark background.
+        for (const char *name : {"Label7", "Label23", "Label9"}) {
+            const QColor text = ctl<QLabel>(d, name)->palette().color(QPalette::WindowText);
+            QVERIFY2(text.lightness() > 120, name);
+        }
+        QApplication::setPalette(light);
+    }
+
+    void tabOrder()
+    {
+        wPrefs *d = open();
+        const QList<QStringList> orders = {
+            {"prefDateRangePopup", "prefTextQualifierPopup"},
+            {"prefSSHserver", "prefSSHport", "prefSSHuser", "prefSSHpass", "prefSSHsavepw", "btnSSHtest"},
+            {"prefMySQLserver", "prefMySQLport", "prefMySQLuser", "prefMySQLpass", "prefMySQLdb", "prefMySQLtable",
+             "btnMySQLtest", "prefUseSSH"},
+            {"prefCheckID", "prefPopup0", "prefPopup2", "prefPopup4", "prefPopup5", "prefPopup6", "prefPopup7",
+             "prefPopup8", "prefPopup9", "prefPopup10", "prefPopup11", "prefUnit"},
+            {"prefExtraF1", "prefExtraData1", "prefExtraF2", "prefExtraData2", "prefExtraF3", "prefExtraData3",
+             "prefExtraB1", "prefExtraB2", "prefExtraB3", "prefExtraPopup1", "prefExtraPopup2", "prefExtraPopup3"},
+        };
+        for (const QStringList &order : orders) {
+            // Walk the focus chain from the first control and keep the controls of this order.
+            QStringList seen;
+            QWidget *w = d->findChild<QWidget *>(order.first());
+            for (int guard = 0; guard < 500 && seen.size() < order.size(); ++guard, w = w->nextInFocusChain())
+                if (order.contains(w->objectName()) && !seen.contains(w->objectName()))
+                    seen << w->objectName();
+            QCOMPARE(seen, order);
+        }
+    }
+
+    void fillFromSettings()
+    {
+        app_->dateRange = 3;
+        app_->textQual = QStringLiteral("'");
+        app_->MySQL = {"db.example.org", "3307", "anna", "pw", "billing", "hours", "1"};
+        app_->SSH = {"gate.example.org", "2222", "tunnel", "sshpw", "1", ""};
+        app_->MySQLtable = kTable;
+        QStringList &m = app_->MySQLmatch;
+        m[0] = "2:beginn (datetime)";
+        m[2] = "4:gone";                    // beyond the rows: row 0
+        m[4] = "2.7:x";                     // a fraction: cut toward zero
+        m[5] = "-1:";                       // no selection stored: row 0
+        m[11] = "1:s:";                     // no unit text: the first letter of "Hours"
+        m[14] = "1";
+        m[15] = mappingEntry({"3", "text (varchar(200))", "Kunde: Name", "SELECT concat(a,':',b) from t", "", ""});
+        m[16] = "0:::";
+        m[17] = "1:x:D:select";              // begins with "select" but without the blank
+        wPrefs *d = open();
+
+        QCOMPARE(ctl<QComboBox>(d, "prefDateRangePopup")->count(), 5);
+        QCOMPARE(ctl<QComboBox>(d, "prefDateRangePopup")->currentText(), QStringLiteral("Begin in ICS-file up to today"));
+        auto *qual = ctl<QComboBox>(d, "prefTextQualifierPopup");
+        QCOMPARE(qual->count(), 2);
+        QCOMPARE(qual->currentIndex(), 0);
+        QCOMPARE(qual->itemText(1), QStringLiteral("\""));
+        QCOMPARE(app_->textQual, QString()); // anything but one double quote is none
+
+        QCOMPARE(ctl<QLineEdit>(d, "prefSSHserver")->text(), QStringLiteral("gate.example.org"));
+        QCOMPARE(ctl<QLineEdit>(d, "prefSSHport")->text(), QStringLiteral("2222"));
+        QCOMPARE(ctl<QLineEdit>(d, "prefSSHpass")->text(), QStringLiteral("sshpw"));
+        QVERIFY(ctl<QCheckBox>(d, "prefSSHsavepw")->isChecked());
+
+        QVERIFY(ctl<QCheckBox>(d, "prefUseSSH")->isChecked());
+        QCOMPARE(ctl<QLineEdit>(d, "prefMySQLserver")->text(), QStringLiteral("127.0.0.1"));
+        QVERIFY(!ctl<QLineEdit>(d, "prefMySQLserver")->isEnabled());
+        QCOMPARE(app_->MySQL[0], QStringLiteral("db.example.org")); // filling is no click
+        QCOMPARE(ctl<QLineEdit>(d, "prefMySQLport")->text(), QStringLiteral("3307"));
+        QCOMPARE(ctl<QLineEdit>(d, "prefMySQLtable")->text(), QStringLiteral("hours"));
+
+        const QStringList rows = QStringList{QString()} + kTable;
+        const QMap<QString, int> selected = {{"prefPopup0", 2}, {"prefPopup2", 0}, {"prefPopup4", 2},
+                                             {"prefPopup5", 0}, {"prefPopup6", 0}, {"prefPopup10", 0},
+                                             {"prefPopup11", 1}, {"prefExtraPopup1", 3}, {"prefExtraPopup2", 0},
+                                             {"prefExtraPopup3", 1}};
+        for (auto it = selected.begin(); it != selected.end(); ++it) {
+            auto *p = ctl<QComboBox>(d, it.key().toLatin1().constData());
+            QStringList items;
+            for (int i = 0; i < p->count(); ++i) items << p->itemText(i);
+            QCOMPARE(items, rows);
+            QCOMPARE(p->currentIndex(), it.value());
+        }
+        QCOMPARE(ctl<QLineEdit>(d, "prefUnit")->text(), QStringLiteral("h"));
+        QVERIFY(ctl<QCheckBox>(d, "prefCheckID")->isChecked());
+        QCOMPARE(ctl<QLineEdit>(d, "prefExtraF1")->text(), QStringLiteral("Kunde: Name"));
+        QCOMPARE(ctl<QPlainTextEdit>(d, "prefExtraData1")->toPlainText(), QStringLiteral("SELECT concat(a,':',b) from t"));
+        QVERIFY(ctl<QPushButton>(d, "prefExtraB1")->isEnabled());
+        QVERIFY(!ctl<QPushButton>(d, "prefExtraB1")->isHidden());
+        QVERIFY(ctl<QPushButton>(d, "prefExtraB2")->isHidden());
+        QVERIFY(!ctl<QPushButton>(d, "prefExtraB2")->isEnabled());
+        QVERIFY(ctl<QPushButton>(d, "prefExtraB3")->isHidden());
+        QCOMPARE(d->changeEventAllowed, 1);
+        // The whole dialog opens on the General tab, and storing it at once
+        // writes no "-1:" anywhere.
+        d->setgetMySQL(QStringLiteral("S"));
+        for (const QString &e : app_->MySQLmatch)
+            QVERIFY2(!e.startsWith(u"-1"), qPrintable(e));
+        QCOMPARE(app_->MySQLmatch[2], QStringLiteral("0:"));
+        QCOMPARE(app_->MySQLmatch[0], QStringLiteral("2:beginn (datetime)"));
+    }
+
+    void openingCheckGoesToOneLabel_data()
+    {
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("sshLabel");
+        QTest::addColumn<QString>("mysqlLabel");
+        QTest::newRow("success") << "" << "" << "";
+        QTest::newRow("mysql") << "Please enter a MySQL server IP or domain name." << ""
+                               << "Please enter a MySQL server IP or domain name.";
+        QTest::newRow("ssh") << "SSH: Authentication failed!" << "SSH: Authentication failed!" << "";
+    }
+
+    void openingCheckGoesToOneLabel()
+    {
+        QFETCH(QString, result);
+        app_->MySQLtable = {QStringLiteral("old (int)")};
+        server_->mysql = [result](AppState &s) {
+            if (result.isEmpty()) s.MySQLtable = kTable; // a successful check reads the columns
+            return result;
+        };
+        wPrefs *d = open();
+        QFETCH(QString, sshLabel);
+        QFETCH(QString, mysqlLabel);
+        QCOMPARE(ctl<QLabel>(d, "infoSSHerror")->text(), sshLabel);
+        QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), mysqlLabel);
+        // The pop-ups list what the check left.
+        QCOMPARE(ctl<QComboBox>(d, "prefPopup0")->count(), result.isEmpty() ? 4 : 2);
+        QVERIFY(messages_.isEmpty());
+    }
+
+    void okStoresSavesClosesAndRebuilds()
+    {
+        app_->dateRange = 2;
+        app_->dateFrom = QDateTime(QDate(2001, 1, 1), QTime(0, 0));
+        const QStringList table = kTable + QStringList{QStringLiteral("kind (enum('a:b','c'))")};
+        app_->MySQLtable = table;
+        QPointer<wPrefs> d = open();
+        ctl<QComboBox>(d, "prefDateRangePopup")->setCurrentIndex(0);
+        ctl<QLineEdit>(d, "prefSSHserver")->setText("  gate  ");
+        ctl<QLineEdit>(d, "prefSSHpass")->setText(" secret ");
+        ctl<QLineEdit>(d, "prefMySQLserver")->setText(" db ");
+        ctl<QLineEdit>(d, "prefMySQLpass")->setText("mypw");
+        ctl<QComboBox>(d, "prefPopup5")->setCurrentIndex(3);
+        ctl<QComboBox>(d, "prefPopup6")->setCurrentIndex(4);
+        ctl<QComboBox>(d, "prefPopup11")->setCurrentIndex(2);
+        ctl<QLineEdit>(d, "prefUnit")->setText(" h:m ");
+        ctl<QCheckBox>(d, "prefCheckID")->setChecked(true);
+        ctl<QComboBox>(d, "prefExtraPopup1")->setCurrentIndex(1);
+        ctl<QLineEdit>(d, "prefExtraF1")->setText(" Kunde: ");
+        ctl<QPlainTextEdit>(d, "prefExtraData1")->setPlainText("\n select concat(a,':',b) from t \n");
+        QTest::keyClick(d, Qt::Key_Return);
+
+        QVERIFY(d.isNull() || !d->isVisible());
+        QCOMPARE(app_->dateRange, 0);
+        QCOMPARE(app_->SSH[0], QStringLiteral("gate"));
+        QCOMPARE(app_->SSH[3], QStringLiteral("secret"));
+        QCOMPARE(app_->SSH[4], QStringLiteral("0"));
+        QCOMPARE(app_->MySQL[0], QStringLiteral("db"));
+        QCOMPARE(app_->MySQLmatch[5], QStringLiteral("3:text (varchar(200))"));
+        QCOMPARE(mappingFields(app_->MySQLmatch[6]), QStringList({"4", "kind (enum('a:b','c'))"}));
+        QCOMPARE(mappingFields(app_->MySQLmatch[11]), QStringList({"2", "beginn (datetime)", " h:m "}));
+        QCOMPARE(app_->MySQLmatch[14], QStringLiteral("1"));
+        QCOMPARE(mappingFields(app_->MySQLmatch[15]),
+                 QStringList({"1", "id_kunde (int(11))", "Kunde:", "select concat(a,':',b) from t"}));
+        QCOMPARE(rebuilds_, 1);
+        // The range follows the mode again: the current month.
+        const QDate today = QDate::currentDate();
+        QCOMPARE(app_->dateFrom.date(), QDate(today.year(), today.month(), 1));
+        QVERIFY(messages_.isEmpty());
+
+        // Saved: the file holds no password, the store holds the MySQL one, and a
+        // new start reads every entry back exactly.
+        QFile f(app_->settingsPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray file = f.readAll();
+        QVERIFY(!file.contains(SettingsFile::encodeValue("mypw")));
+        QVERIFY(!file.contains(SettingsFile::encodeValue("secret")));
+        QCOMPARE(secrets_.value(PasswordAccounts::mysql), QStringLiteral("mypw"));
+        QVERIFY(!secrets_.contains(PasswordAccounts::ssh)); // not saved: this run only
+        const AppState before = *app_;
+        if (wPrefs *old = wPrefs::existing()) delete old;
+        app_->Event_Close(); // quit, then a new start
+        newApp();
+        QCOMPARE(app_->MySQLmatch.mid(0, 15), before.MySQLmatch.mid(0, 15));
+        QCOMPARE(mappingFields(app_->MySQLmatch[15]),
+                 QStringList({"1", "id_kunde (int(11))", "Kunde:", "select concat(a,':',b) from t", "", ""}));
+        QCOMPARE(app_->MySQL[3], QStringLiteral("mypw"));
+        QCOMPARE(app_->SSH[3], QString());
+        QCOMPARE(app_->MySQLtable, table);
+        // The dialog opened again shows every field whole.
+        wPrefs *again = open();
+        QCOMPARE(ctl<QComboBox>(again, "prefPopup6")->currentText(), QStringLiteral("kind (enum('a:b','c'))"));
+        QCOMPARE(ctl<QLineEdit>(again, "prefUnit")->text(), QStringLiteral(" h:m "));
+        QCOMPARE(ctl<QLineEdit>(again, "prefExtraF1")->text(), QStringLiteral("Kunde:"));
+        QCOMPARE(ctl<QPlainTextEdit>(again, "prefExtraData1")->toPlainText(),
+                 QStringLiteral("select concat(a,':',b) from t"));
+    }
+
+    void okWithAnUnwritableFileKeepsTheDialogOpen()
+    {
+        QTemporaryDir blocked;
+        app_->setSettingsPath(blocked.path()); // a folder where the file should be
+        QPointer<wPrefs> d = open();
+        ctl<QLineEdit>(d, "prefMySQLuser")->setText("anna");
+        ctl<QPushButton>(d, "btnPrefOk")->click();
+        QVERIFY(!d.isNull());
+        QVERIFY(d->isVisible());
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY(messages_.first().contains(u"could not be saved"));
+        QCOMPARE(app_->MySQL[2], QStringLiteral("anna"));
+        QCOMPARE(rebuilds_, 0);
+        QCOMPARE(ctl<QLineEdit>(d, "prefMySQLuser")->text(), QStringLiteral("anna"));
+    }
+
+    void cancelKeepsOnlyWhatWasStoredAtOnce()
+    {
+        app_->MySQL = {"db", "3306", "u", "p", "d", "t", "0"};
+        app_->dateRange = 1;
+        QPointer<wPrefs> d = open();
+        ctl<QComboBox>(d, "prefDateRangePopup")->setCurrentIndex(2);
+        ctl<QLineEdit>(d, "prefMySQLuser")->setText("typed");
+        ctl<QLineEdit>(d, "prefSSHserver")->setText(" left ");
+        leave(ctl<QLineEdit>(d, "prefSSHserver"));
+        auto *qual = ctl<QComboBox>(d, "prefTextQualifierPopup");
+        qual->setCurrentIndex(1);
+        emit qual->activated(1);
+        QCOMPARE(app_->textQual, QStringLiteral("\""));
+        QTest::keyClick(d, Qt::Key_Escape);
+        QVERIFY(d.isNull() || !d->isVisible());
+        QCOMPARE(app_->dateRange, 1);
+        QCOMPARE(app_->MySQL[2], QStringLiteral("u"));
+        QCOMPARE(app_->SSH[0], QStringLiteral("left"));
+        QCOMPARE(app_->textQual, QStringLiteral("\""));
+        QCOMPARE(rebuilds_, 0);
+    }
+
+    void textQualifierInTwoLanguages_data()
+    {
+        QTest::addColumn<bool>("german");
+        QTest::newRow("English") << false;
+        QTest::newRow("German") << true;
+    }
+
+    void textQualifierInTwoLanguages()
+    {
+        QFETCH(bool, german);
+        GermanTexts texts;
+        if (german) QCoreApplication::installTranslator(&texts);
+        app_->textQual = QStringLiteral("\"");
+        wPrefs *d = open();
+        auto *qual = ctl<QComboBox>(d, "prefTextQualifierPopup");
+        QCOMPARE(qual->itemText(0), german ? QStringLiteral("Keiner") : QStringLiteral("None"));
+        QCOMPARE(ctl<QPushButton>(d, "btnPrefCancel")->text(), german ? QStringLiteral("Abbrechen") : QStringLiteral("Cancel"));
+        QCOMPARE(ctl<QTabWidget>(d, "TabPanel1")->tabText(0), german ? QStringLiteral("Allgemein") : QStringLiteral("General"));
+        QCOMPARE(ctl<QPushButton>(d, "btnPrefOk")->text(), QStringLiteral("OK"));
+        QCOMPARE(d->windowTitle(), QStringLiteral("Preferences"));
+        QCOMPARE(qual->currentIndex(), 1);
+        QCOMPARE(app_->textQual, QStringLiteral("\"")); // refilling never flips it
+        QTest::keyClick(qual, Qt::Key_Up);                // the user picks the first row
+        QCOMPARE(qual->currentIndex(), 0);
+        QCOMPARE(app_->textQual, QString());
+        QTest::keyClick(qual, Qt::Key_Down);
+        QCOMPARE(app_->textQual, QStringLiteral("\""));
+        // A successful connection test refills the pop-ups: two rows, textQual kept.
+        ctl<QPushButton>(d, "btnMySQLtest")->click();
+        QCOMPARE(qual->count(), 2);
+        QCOMPARE(app_->textQual, QStringLiteral("\""));
+        if (german) QCoreApplication::removeTranslator(&texts);
+    }
+
+    void sshSwitchOnOffThenCancel()
+    {
+        app_->MySQL = {"db.example.org", "3306", "u", "p", "d", "t", "0"};
+        QPointer<wPrefs> d = open();
+        auto *box = ctl<QCheckBox>(d, "prefUseSSH");
+        auto *server = ctl<QLineEdit>(d, "prefMySQLserver");
+        QVERIFY(server->isEnabled());
+        QCOMPARE(server->text(), QStringLiteral("db.example.org"));
+        box->click();
+        QVERIFY(!server->isEnabled());
+        QCOMPARE(server->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(app_->MySQL[0], QStringLiteral("127.0.0.1"));
+        box->click();
+        QVERIFY(server->isEnabled());
+        QCOMPARE(server->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(app_->MySQL[0], QStringLiteral("127.0.0.1"));
+        box->click();
+        ctl<QPushButton>(d, "btnPrefCancel")->click();
+        QVERIFY(d.isNull() || !d->isVisible());
+        QCOMPARE(app_->MySQL[0], QStringLiteral("127.0.0.1"));
+        QCOMPARE(app_->MySQL[6], QStringLiteral("0"));
+    }
+
+    void queryFieldOnLeaving_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("button");
+        QTest::newRow("empty") << "" << "" << false;
+        QTest::newRow("15 characters") << "select  from ab" << "select  from ab" << true;
+        QTest::newRow("14 characters") << "select  from a" << "select  from a" << false;
+        QTest::newRow("capitals") << "SELECT ID FROM T" << "SELECT ID FROM T" << true;
+        QTest::newRow("trimmed") << " \n\tselect id from t\n " << "select id from t" << true;
+        QTest::newRow("tab after select") << "select\tid from t" << "select\tid from t" << false;
+        QTest::newRow("tab before from") << "select id\tfrom t" << "select id\tfrom t" << false;
+        QTest::newRow("from at the end") << "select id, x from " << "select id, x from" << false;
+        QTest::newRow("static data") << "Projekt A" << "Projekt A" << false;
+    }
+
+    void queryFieldOnLeaving()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(bool, button);
+        wPrefs *d = open();
+        auto *area = ctl<QPlainTextEdit>(d, "prefExtraData2");
+        auto *b = ctl<QPushButton>(d, "prefExtraB2");
+        auto *other = ctl<QPushButton>(d, "prefExtraB1");
+        b->setVisible(!button);
+        b->setEnabled(!button);
+        const bool otherVisible = !other->isHidden();
+        area->setPlainText(typed);
+        leave(area);
+        QCOMPARE(area->toPlainText(), kept);
+        QCOMPARE(b->isEnabled(), button);
+        QCOMPARE(!b->isHidden(), button);
+        QCOMPARE(!other->isHidden(), otherVisible); // only its own button
+    }
+
+    void queryTestRunsTheTextAsItStands()
+    {
+        app_->MySQL = {"stored", "3306", "u", "p", "d", "t", "0"};
+        wPrefs *d = open();
+        ctl<QLineEdit>(d, "prefMySQLserver")->setText("typed-not-stored");
+        auto *area = ctl<QPlainTextEdit>(d, "prefExtraData3");
+        area->setPlainText("select id from t");
+        leave(area);
+        area->setPlainText("select id from t2 ");
+        server_->queryAnswer = QStringLiteral("Query error (1): no table t2");
+        ctl<QPushButton>(d, "prefExtraB3")->click();
+        QCOMPARE(server_->queries, QStringList({"select id from t2 "}));
+        QCOMPARE(server_->querySeen.first().first(), QStringLiteral("stored"));
+        QCOMPARE(messages_, QStringList({"Query error (1): no table t2"}));
+        QCOMPARE(modes_, QStringList({""}));
+    }
+
+    void mysqlTestShowsAndRestores_data()
+    {
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("success") << "" << false;
+        QTest::newRow("failure") << "SSH: Authentication failed!" << false;
+        QTest::newRow("exception") << "" << true;
+    }
+
+    void mysqlTestShowsAndRestores()
+    {
+        QFETCH(QString, result);
+        QFETCH(bool, throws);
+        app_->MySQL = {"old", "1", "u0", "p0", "d0", "t0", "0"};
+        app_->MySQLtable = {QStringLiteral("a (int)")};
+        app_->MySQLmatch[5] = "3:x";
+        wPrefs *d = open();
+        server_->mysql = [&](AppState &s) -> QString {
+            s.MySQL[0] = QStringLiteral("10.0.0.9"); // the check rewrites the server
+            if (throws) throw std::runtime_error("lost");
+            if (result.isEmpty()) s.MySQLtable = kTable;
+            return result;
+        };
+        ctl<QLineEdit>(d, "prefMySQLserver")->setText(" new ");
+        ctl<QLineEdit>(d, "prefMySQLuser")->setText("u1");
+        ctl<QCheckBox>(d, "prefUseSSH")->setChecked(true);
+        ctl<QComboBox>(d, "prefPopup5")->setCurrentIndex(1);
+        ctl<QLabel>(d, "infoSSHerror")->setText("ssh label");
+        ctl<QPushButton>(d, "btnMySQLtest")->click();
+
+        // The check saw the fields; afterwards entries 0..5 are back.
+        QCOMPARE(server_->mysqlSeen.last().mid(0, 3), QStringList({"new", "1", "u1"}));
+        QCOMPARE(app_->MySQL.mid(0, 6), QStringList({"old", "1", "u0", "p0", "d0", "t0"}));
+        QCOMPARE(app_->MySQL[6], QStringLiteral("1"));
+        QCOMPARE(app_->MySQLmatch[5], QStringLiteral("1:a (int)"));
+        QCOMPARE(ctl<QLabel>(d, "infoSSHerror")->text(), QStringLiteral("ssh label"));
+        const QString label = ctl<QLabel>(d, "infoMySQLerror")->text();
+        if (throws) {
+            QCOMPARE(messages_.size(), 1); // reported, and the program goes on
+            QVERIFY(messages_.first().contains(u"lost"));
+        } else if (result.isEmpty()) {
+            QCOMPARE(label, QStringLiteral("Connection successful!"));
+            QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->count(), 4);
+            QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentIndex(), 1); // the row, whatever stands there
+            QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentText(), kTable.first());
+        } else {
+            QCOMPARE(label, result);
+            QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->count(), 2);
+        }
+        QCOMPARE(ctl<QLineEdit>(d, "prefMySQLserver")->text(), QStringLiteral(" new "));
+    }
+
+    void sshTabStoresOnRealFocusLoss()
+    {
+        app_->SSH = {"s0", "22", "u0", "p0", "0", "x"};
+        wPrefs *d = open();
+        auto *server = ctl<QLineEdit>(d, "prefSSHserver");
+        server->setText(" s1 ");
+        ctl<QCheckBox>(d, "prefSSHsavepw")->setChecked(true);
+        leave(server, Qt::ActiveWindowFocusReason); // a message window in front
+        leave(server, Qt::PopupFocusReason);        // a pop-up menu opened
+        QCOMPARE(app_->SSH[0], QStringLiteral("s0"));
+        leave(ctl<QLineEdit>(d, "prefSSHpass"), Qt::MouseFocusReason);
+        QCOMPARE(app_->SSH, QStringList({"s1", "22", "u0", "p0", "1", ""}));
+        // While the dialog fills itself nothing is stored.
+        d->changeEventAllowed = 0;
+        server->setText("s2");
+        leave(server);
+        QCOMPARE(app_->SSH[0], QStringLiteral("s1"));
+    }
+
+    void cancelWhileTypingStoresNothing_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("click") << false;
+        QTest::newRow("Escape") << true;
+    }
+
+    void cancelWhileTypingStoresNothing()
+    {
+        QFETCH(bool, byKey);
+        app_->SSH = {"s0", "22", "u0", "p0", "0", ""};
+        QPointer<wPrefs> d = open();
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        ctl<QTabWidget>(d, "TabPanel1")->setCurrentIndex(1);
+        auto *server = ctl<QLineEdit>(d, "prefSSHserver");
+        server->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(server->hasFocus());
+        QTest::keyClicks(server, "x");
+        ctl<QCheckBox>(d, "prefSSHsavepw")->setChecked(true);
+        if (byKey)
+            QTest::keyClick(server, Qt::Key_Escape);
+        else
+            QTest::mouseClick(ctl<QPushButton>(d, "btnPrefCancel"), Qt::LeftButton);
+        QTRY_VERIFY(d.isNull() || !d->isVisible());
+        QCOMPARE(app_->SSH, QStringList({"s0", "22", "u0", "p0", "0", ""}));
+    }
+
+    void sshTestShowsAndRestores()
+    {
+        app_->SSH = {"s0", "22", "u0", "p0", "0", ""};
+        wPrefs *d = open();
+        QStringList confirmed;
+        server_->ssh = [&](AppState &, const HostKeyConfirm &confirm) -> QString {
+            if (!confirm) return QStringLiteral("no confirm");
+            if (!confirm(QStringLiteral("gate"), 22, QStringLiteral("SHA256:abc")))
+                return QStringLiteral("Host key not accepted.");
+            return QString();
+        };
+        ctl<QLineEdit>(d, "prefSSHserver")->setText("gate");
+        ctl<QLineEdit>(d, "prefSSHpass")->setText("topsecret");
+        ctl<QPushButton>(d, "btnSSHtest")->click();
+        QCOMPARE(ctl<QLabel>(d, "infoSSHerror")->text(), QStringLiteral("Connection successful!"));
+        QCOMPARE(app_->SSH[0], QStringLiteral("gate"));
+        QCOMPARE(modes_, QStringList({"C"}));
+        QVERIFY(messages_.first().contains(u"SHA256:abc"));
+        QVERIFY(messages_.first().contains(u"gate"));
+        QVERIFY(!messages_.first().contains(u"topsecret"));
+
+        // Refused key: the message shows, the entries go back, the fields keep the text.
+        app_->messageSink = [this](const QString &m, const QString &mode) { messages_ << m; modes_ << mode; return 0; };
+        ctl<QLineEdit>(d, "prefSSHserver")->setText("other");
+        ctl<QPushButton>(d, "btnSSHtest")->click();
+        QCOMPARE(ctl<QLabel>(d, "infoSSHerror")->text(), QStringLiteral("Host key not accepted."));
+        QCOMPARE(app_->SSH[0], QStringLiteral("gate"));
+        QCOMPARE(ctl<QLineEdit>(d, "prefSSHserver")->text(), QStringLiteral("other"));
+        QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), QString());
+    }
+};
+
+QTEST_MAIN(TestPrefs)
+#include "test_wprefs.moc"
