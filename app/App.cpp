@@ -159,9 +159,9 @@ void App::setServerChecks(std::unique_ptr<ServerChecks> checks) { d_->serverChec
 
 QString App::chkMySQL(bool getColumns) { return serverChecks().chkMySQL(*this, getColumns); }
 
-QString App::chkSSH(bool keepSession, bool makeTunnel)
+QString App::chkSSH(bool keepSession, bool makeTunnel, const HostKeyConfirm &confirm)
 {
-    return serverChecks().chkSSH(*this, keepSession, makeTunnel);
+    return serverChecks().chkSSH(*this, keepSession, makeTunnel, confirm);
 }
 
 void App::setVersionCheckUrl(const QUrl &url)

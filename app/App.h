@@ -4,6 +4,7 @@
 
 #include "app/AppState.h"
 #include "app/AppTexts.h"
+#include "export/ServerChecks.h"
 #include "import/LineCache.h"
 
 #include <QDateTime>
@@ -16,7 +17,6 @@
 #include <memory>
 
 class PasswordStore;
-class ServerChecks;
 class QSslCertificate;
 struct AppCorePrivate;
 
@@ -61,8 +61,9 @@ public:
     /// The MySQL connection check: "" on success, else the message to show.
     QString chkMySQL(bool getColumns);
     /// The SSH login, kept as a session (and a tunnel) when asked: "" on
-    /// success, else the message to show.
-    QString chkSSH(bool keepSession, bool makeTunnel);
+    /// success, else the message to show. Only the SSH tab's test passes
+    /// confirm, which may accept a server's unknown host key.
+    QString chkSSH(bool keepSession, bool makeTunnel, const HostKeyConfirm &confirm = {});
     /// What talks to the live servers; the real client unless set otherwise.
     ServerChecks &serverChecks();
     void setServerChecks(std::unique_ptr<ServerChecks> checks);

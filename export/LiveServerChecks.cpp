@@ -156,8 +156,17 @@ QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const 
     if (session->connect(host, port, options_.sshTimeoutMs) != SshSession::ConnectResult::Connected)
         return AppTexts::ltErrorSSH5();
     const QString recordedType = KnownHosts(knownHostsFile()).recordedType(host, port);
-    if (!session->handshake(hostKeyMethodsFor(recordedType)))
+    if (!session->handshake(hostKeyMethodsFor(recordedType))) {
+        // A server that no longer offers the key type on record has changed its
+        // key: say so, with the key it shows now.
+        if (!recordedType.isEmpty() && session->lastError() == LIBSSH2_ERROR_KEX_FAILURE) {
+            SshSession probe;
+            if (probe.connect(host, port, options_.sshTimeoutMs) == SshSession::ConnectResult::Connected
+                && probe.handshake())
+                return hostKeyChangedText(host, port, KnownHosts::fingerprint(probe.hostKey()), knownHostsFile());
+        }
         return handshakeText(session->lastError());
+    }
 
     const QString user = settingAt(state.SSH, 2);
     const QString password = settingAt(state.SSH, 3);
@@ -187,9 +196,9 @@ QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const 
     }
 
     if (makeTunnel) {
-        QString remoteHost = settingAt(state.MySQL, 0).trimmed();
-        if (remoteHost.isEmpty())
-            remoteHost = SshTunnel::localAddress();
+        // The MySQL server runs on the SSH host, reached there at its loopback
+        // address, as the server setting reads while SSH is on.
+        const QString remoteHost = QStringLiteral("127.0.0.1");
         const int remotePort = portNumber(settingAt(state.MySQL, 1));
         if (!remotePort)
             return AppTexts::ltErrorMySQL2();

@@ -156,15 +156,21 @@ void SshTunnel::relay()
             sessionGone = true;
     });
 
-    auto closeForward = [&](Forward &f) {
+    // On cancel the goodbye of each channel gets a short wait only: the session
+    // usually ends right after.
+    auto closeForward = [&](Forward &f, bool quick) {
         if (f.channel) {
             session_->withSession([&](LIBSSH2_SESSION *s, int) {
                 // A freed session took its channels with it.
                 if (!s)
                     return;
                 libssh2_session_set_blocking(s, 1);
+                if (quick)
+                    libssh2_session_set_timeout(s, long(qMin(session_->timeoutMs(), 1000)));
                 libssh2_channel_close(f.channel);
                 libssh2_channel_free(f.channel);
+                if (quick)
+                    libssh2_session_set_timeout(s, long(session_->timeoutMs()));
                 libssh2_session_set_blocking(s, 0);
             });
             f.channel = nullptr;
@@ -323,7 +329,7 @@ void SshTunnel::relay()
             moved = pump(f) || moved;
         for (auto it = forwards.begin(); it != forwards.end();) {
             if (it->dead) {
-                closeForward(*it);
+                closeForward(*it, false);
                 it = forwards.erase(it);
             } else {
                 ++it;
@@ -332,7 +338,7 @@ void SshTunnel::relay()
     }
 
     for (Forward &f : forwards)
-        closeForward(f);
+        closeForward(f, true);
     forwards.clear();
     session_->withSession([&](LIBSSH2_SESSION *s, int) {
         if (s)

@@ -1,7 +1,7 @@
 // Rows per second of the MySQL export, directly and through the SSH tunnel,
 // beside the stock mariadb command-line client sending the same rows as one
 // INSERT statement each, measured in the same run on the same table.
-//   datelens-mysqlbench [--rows N] [--rounds R]
+//   datelens-exportbench [--rows N] [--rounds R]
 // Reads where the servers are from DL_TEST_* (scripts/test-servers.sh).
 #include "app/AppState.h"
 #include "app/AppTexts.h"
@@ -194,7 +194,7 @@ int main(int argc, char **argv)
 
     // A table without a log flush per commit: both sides pay for the round trips
     // and the statements, not for the disk.
-    std::printf("datelens-mysqlbench: %d rows into a MyISAM table, median of %d rounds\n", n, rounds);
+    std::printf("datelens-exportbench: %d rows into a MyISAM table, median of %d rounds\n", n, rounds);
     for (const bool ssh : {false, true}) {
         if (ssh && !haveSsh) {
             std::printf("through the tunnel: skipped (no test SSH server; needs root)\n");

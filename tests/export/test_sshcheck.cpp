@@ -1,0 +1,307 @@
+// The SSH login, the host-key record and the tunnel against the test sshd
+// and the test MariaDB behind it.
+
+#include "ServerChecksFixture.h"
+
+#include "app/AppTexts.h"
+#include "export/ConnectionSettings.h"
+#include "export/SshSession.h"
+
+#include <QRegularExpression>
+
+using checks::ServerChecksTest;
+
+namespace {
+
+QString sshLog()
+{
+    QFile f(live::env("DL_TEST_SSH_LOG"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST_F(ServerChecksTest, SshLoginResults)
+{
+    DL_REQUIRE_SSH();
+    trustAllServers();
+    struct Case {
+        const char *name;
+        int entry;
+        QString value;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"login works", 0, live::env("DL_TEST_SSH_HOST"), QString()},
+        {"wrong password", 3, QStringLiteral("wrong password"), AppTexts::ltErrorSSH7()},
+        {"unknown user", 2, QStringLiteral("nobody-") + checks::randomTag(), AppTexts::ltErrorSSH7()},
+        {"user name empty", 2, QString(), AppTexts::ltErrorSSH3()},
+        {"password empty", 3, QString(), AppTexts::ltErrorSSH4()},
+        {"public-key login only", 1, live::env("DL_TEST_SSH_PUBKEY_ONLY_PORT"), AppTexts::ltErrorSSH8()},
+        {"nothing listens", 1, QString::number(checks::closedPort()), AppTexts::ltErrorSSH5()},
+        {"name does not resolve", 0, QStringLiteral("no-such-host.invalid"), AppTexts::ltErrorSSH5()},
+    };
+    const int fds = checks::openFds();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        state.SSH[c.entry] = c.value;
+        EXPECT_EQ(checks->chkSSH(state, false, false), c.expected);
+        EXPECT_FALSE(state.SSHsession);
+        EXPECT_FALSE(state.SSHtunnel);
+        EXPECT_EQ(checks::openFds(), fds); // the session's socket is closed on every way out
+    }
+}
+
+TEST_F(ServerChecksTest, SilentServerTimesOut)
+{
+    DL_REQUIRE_SSH();
+    checks::Listener silent;
+    ASSERT_TRUE(silent.ok());
+    state.SSH[1] = QString::number(silent.port);
+    EXPECT_EQ(checks->chkSSH(state, false, false), AppTexts::ltErrorSSH6() + QStringLiteral(" (-9)"));
+    state.MySQL[6] = QStringLiteral("1");
+    EXPECT_EQ(checks->chkMySQL(state, true), QStringLiteral("SSH: ") + AppTexts::ltErrorSSH6() + QStringLiteral(" (-9)"));
+    EXPECT_FALSE(state.SSHsession);
+}
+
+TEST_F(ServerChecksTest, UnknownHostKeyIsAcceptedOnlyWhenConfirmed)
+{
+    DL_REQUIRE_SSH();
+    const auto [type, key] = checks::serverHostKey();
+    const QString fingerprint = KnownHosts::fingerprint(key);
+    const QString host = live::env("DL_TEST_SSH_HOST");
+    const int port = live::sshPort();
+    ASSERT_TRUE(QRegularExpression(QStringLiteral("^SHA256:[A-Za-z0-9+/]{43}$")).match(fingerprint).hasMatch());
+
+    const QString unknown = QStringLiteral("The SSH server %1 (port %2) is not known yet; its host key fingerprint is %3. "
+                                           "Use \"Test connection\" on the SSH tab to check the fingerprint and accept it.")
+                                .arg(host)
+                                .arg(port)
+                                .arg(fingerprint);
+    // The export and query paths never ask.
+    EXPECT_EQ(checks->chkSSH(state, true, true), unknown);
+    EXPECT_EQ(checks->chkMySQL(state, true), QString()); // SSH off: not concerned
+    state.MySQL[6] = QStringLiteral("1");
+    EXPECT_EQ(checks->chkMySQL(state, true), QStringLiteral("SSH: ") + unknown);
+    EXPECT_EQ(checks->testQuery(state, QStringLiteral("select 1 from dual")), unknown);
+
+    int asked = 0;
+    auto answer = [&](bool yes) {
+        return [&, yes](const QString &h, int p, const QString &fp) {
+            ++asked;
+            EXPECT_EQ(h, host);
+            EXPECT_EQ(p, port);
+            EXPECT_EQ(fp, fingerprint);
+            return yes;
+        };
+    };
+    EXPECT_EQ(checks->chkSSH(state, false, false, answer(false)),
+              QStringLiteral("The host key of the SSH server %1 (port %2) was not accepted (%3).").arg(host).arg(port).arg(fingerprint));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(KnownHosts(knownHostsFile()).check(host, port, type, key), KnownHosts::Match::Unknown);
+
+    EXPECT_EQ(checks->chkSSH(state, false, false, answer(true)), QString());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(KnownHosts(knownHostsFile()).check(host, port, type, key), KnownHosts::Match::Known);
+    EXPECT_EQ(QFile(knownHostsFile()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    // Known now: no more questions, and the other paths pass.
+    EXPECT_EQ(checks->chkSSH(state, false, false, answer(false)), QString());
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(checks->chkMySQL(state, true), QString());
+    // The record is per port: the same host on another port is another server.
+    state.SSH[1] = live::env("DL_TEST_SSH_PUBKEY_ONLY_PORT");
+    EXPECT_TRUE(checks->chkSSH(state, false, false).startsWith(QStringLiteral("The SSH server ")));
+}
+
+TEST_F(ServerChecksTest, ChangedHostKeyIsRefusedBeforeTheUserNameIsSent)
+{
+    DL_REQUIRE_SSH();
+    const auto [type, key] = checks::serverHostKey();
+    const QString host = live::env("DL_TEST_SSH_HOST");
+    const int port = live::sshPort();
+    // On record: another key of the same type (one byte differs at the end).
+    QByteArray other = key;
+    other[other.size() - 1] = char(other[other.size() - 1] ^ 0x5a);
+    ASSERT_TRUE(KnownHosts(knownHostsFile()).add(host, port, type, other));
+
+    const QString probeUser = QStringLiteral("dlprobe") + checks::randomTag();
+    state.SSH[2] = probeUser;
+    int asked = 0;
+    const QString expected =
+        QStringLiteral("The host key of the SSH server %1 (port %2) has CHANGED; it now shows %3. "
+                       "The connection was refused, as someone may be listening in. If the server's key "
+                       "was replaced on purpose, delete its line from %4 and test the connection again.")
+            .arg(host)
+            .arg(port)
+            .arg(KnownHosts::fingerprint(key), QDir::toNativeSeparators(knownHostsFile()));
+    EXPECT_EQ(checks->chkSSH(state, false, false, [&](const QString &, int, const QString &) { return ++asked, true; }), expected);
+    EXPECT_EQ(asked, 0); // never offered for acceptance
+    state.MySQL[6] = QStringLiteral("1");
+    EXPECT_EQ(checks->chkMySQL(state, true), QStringLiteral("SSH: ") + expected);
+    EXPECT_EQ(KnownHosts(knownHostsFile()).check(host, port, type, key), KnownHosts::Match::Changed);
+    // A key of another type on record: the server offers none of that type.
+    ASSERT_TRUE(QFile::remove(knownHostsFile()));
+    ASSERT_TRUE(KnownHosts(knownHostsFile()).add(host, port, QStringLiteral("ssh-rsa"), QByteArray(279, 'k')));
+    EXPECT_EQ(checks->chkSSH(state, false, false, [&](const QString &, int, const QString &) { return ++asked, true; }),
+              expected);
+    EXPECT_EQ(asked, 0);
+
+    // The server never heard the user name. The same probe with the right key
+    // on record shows that the log would have told.
+    QThread::msleep(300);
+    EXPECT_FALSE(sshLog().contains(probeUser));
+    SetUp();
+    ASSERT_TRUE(QFile::remove(knownHostsFile()));
+    trustServer();
+    state.SSH[2] = probeUser;
+    EXPECT_EQ(checks->chkSSH(state, false, false), AppTexts::ltErrorSSH7());
+    bool logged = false;
+    for (int i = 0; i < 40 && !logged; ++i, QThread::msleep(50))
+        logged = sshLog().contains(probeUser);
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(ServerChecksTest, KeptSessionAndTunnel)
+{
+    DL_REQUIRE_SSH();
+    trustServer();
+    // A kept session without a tunnel.
+    EXPECT_EQ(checks->chkSSH(state, true, false), QString());
+    ASSERT_TRUE(state.SSHsession);
+    EXPECT_TRUE(state.SSHsession->isConnected());
+    EXPECT_FALSE(state.SSHtunnel);
+
+    // A tunnel listens on 127.0.0.1 only, whatever the server setting says, and
+    // it is listening when the check returns.
+    state.MySQL[0] = QStringLiteral("127.0.0.1");
+    EXPECT_EQ(checks->chkSSH(state, true, true), QString());
+    ASSERT_TRUE(state.SSHtunnel);
+    const int port = state.SSHtunnel->localPort();
+    EXPECT_TRUE(state.SSHtunnel->isRunning());
+    EXPECT_TRUE(checks::accepts("127.0.0.1", port));
+    EXPECT_FALSE(checks::accepts("127.0.0.2", port));
+    MySqlClient db;
+    MySqlConnectOptions o = live::mysqlUser();
+    o.port = port;
+    ASSERT_TRUE(db.connect(o)) << qPrintable(db.errorMessage());
+    const QString emoji = QStringLiteral("\U0001F680 \u00fc");
+    const auto r = db.select(QStringLiteral("SELECT ? AS v, @@port AS p"), {emoji});
+    ASSERT_TRUE(r.has_value()) << qPrintable(db.errorMessage());
+    EXPECT_EQ(r->text(0, "v"), emoji);
+    EXPECT_EQ(r->text(0, "p").toInt(), live::mysqlPort());
+    db.close();
+
+    auto tunnel = state.SSHtunnel;
+    stopSsh(state);
+    EXPECT_FALSE(state.SSHsession);
+    EXPECT_EQ(state.SSHtunnel, tunnel); // kept, stopped
+    EXPECT_FALSE(tunnel->isRunning());
+    EXPECT_FALSE(checks::accepts("127.0.0.1", port));
+}
+
+TEST_F(ServerChecksTest, CheckThroughTheTunnelLeavesNothingBehind)
+{
+    DL_REQUIRE_SSH();
+    trustAllServers();
+    useSsh();
+    EXPECT_EQ(checks->chkMySQL(state, true), QString()); // warms up what the libraries keep for good
+    const int fds = checks::openFds();
+    const int threads = checks::threads();
+
+    state.MySQLtable.clear();
+    EXPECT_EQ(checks->chkMySQL(state, true), QString());
+    EXPECT_EQ(state.MySQLtable, QStringList({QStringLiteral("title (varchar(255))"), QStringLiteral("hours (decimal(5,2))")}));
+    EXPECT_EQ(state.MySQL[0], QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(state.SSHsession);
+    ASSERT_TRUE(state.SSHtunnel);
+    EXPECT_FALSE(state.SSHtunnel->isRunning());
+    EXPECT_GE(state.SSHtunnel->connectionsAccepted(), 1);
+    EXPECT_FALSE(checks::accepts("127.0.0.1", state.SSHtunnel->localPort()));
+    EXPECT_EQ(checks::openFds(), fds);
+    EXPECT_EQ(checks::threads(), threads);
+    EXPECT_EQ(serverConnections(), 0);
+
+    // Every way out after the tunnel was made tears it down the same way.
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        QString expectedStart;
+    };
+    const QString account = QStringLiteral("'%1'@'127.0.0.1'").arg(user);
+    const QList<Case> cases = {
+        {"wrong MySQL password", [&] { state.MySQL[3] += QStringLiteral("x"); },
+         QStringLiteral("Access denied for user %1 (using password: YES)").arg(account)},
+        {"missing table", [&] { state.MySQL[5] = QStringLiteral("no_such_table"); },
+         QStringLiteral("Table 'dltest.no_such_table' doesn't exist")},
+        {"forwarding refused", [&] { state.SSH[1] = live::env("DL_TEST_SSH_NO_FORWARD_PORT"); },
+         QStringLiteral("SSH: The SSH server refused to forward the connection to 127.0.0.1 port %1 (").arg(live::mysqlPort())},
+        {"SSH password wrong", [&] { state.SSH[3] += QStringLiteral("x"); }, QStringLiteral("SSH: ") + AppTexts::ltErrorSSH7()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        useSsh();
+        c.change();
+        auto held = std::make_shared<MySqlClient>();
+        state.dbConnection = held;
+        const QString result = checks->chkMySQL(state, true);
+        EXPECT_TRUE(result.startsWith(c.expectedStart)) << qPrintable(result);
+        EXPECT_EQ(state.MySQLtable, QStringList{QStringLiteral("old (int)")});
+        EXPECT_FALSE(state.SSHsession);
+        if (state.SSHtunnel) {
+            EXPECT_FALSE(state.SSHtunnel->isRunning());
+        }
+        if (result.startsWith(QStringLiteral("SSH: ") + AppTexts::ltErrorSSH7())) {
+            EXPECT_EQ(state.dbConnection, held); // the SSH step failed: untouched
+        } else {
+            EXPECT_FALSE(state.dbConnection);
+        }
+        EXPECT_EQ(checks::openFds(), fds);
+        EXPECT_EQ(checks::threads(), threads);
+        EXPECT_EQ(serverConnections(), 0);
+    }
+}
+
+TEST_F(ServerChecksTest, AnotherProgramOnTheUsualPortReceivesNothing)
+{
+    DL_REQUIRE_SSH();
+    trustServer();
+    // Hold 33070 ourselves; when something else already holds it, the tunnel must
+    // still not use it, and that is what is checked.
+    checks::Listener squatter(33070);
+    if (!squatter.ok())
+        std::fprintf(stderr, "note: port 33070 is held by another program already\n");
+    useSsh();
+    EXPECT_EQ(checks->chkSSH(state, true, true), QString());
+    ASSERT_TRUE(state.SSHtunnel);
+    EXPECT_NE(state.SSHtunnel->localPort(), 33070);
+    EXPECT_EQ(checks->chkMySQL(state, true), QString());
+    EXPECT_EQ(checks->testQuery(state, QStringLiteral("select title from %1").arg(MySqlClient::quoteIdentifier(table))),
+              AppTexts::ltPanelTab4Msg2());
+    if (squatter.ok()) {
+        EXPECT_EQ(squatter.pending(), 0);
+    }
+    stopSsh(state);
+}
+
+TEST_F(ServerChecksTest, QueryTestThroughTheTunnel)
+{
+    DL_REQUIRE_SSH();
+    trustAllServers();
+    useSsh();
+    const int fds = checks::openFds();
+    EXPECT_EQ(checks->testQuery(state, QStringLiteral("select title from %1").arg(MySqlClient::quoteIdentifier(table))),
+              AppTexts::ltPanelTab4Msg2());
+    EXPECT_TRUE(checks->testQuery(state, QStringLiteral("delete from %1").arg(MySqlClient::quoteIdentifier(table)))
+                    .startsWith(AppTexts::ltPanelTab4Msg1() + QStringLiteral(" (1): Cannot execute statement in a READ ONLY")));
+    state.SSH[3] = QStringLiteral("wrong");
+    EXPECT_EQ(checks->testQuery(state, QStringLiteral("select 1 from dual")), AppTexts::ltErrorSSH7());
+    SetUp();
+    useSsh(live::env("DL_TEST_SSH_NO_FORWARD_PORT").toInt());
+    EXPECT_TRUE(checks->testQuery(state, QStringLiteral("select 1 from dual"))
+                    .startsWith(AppTexts::ltPanelTab4Msg3() + QStringLiteral(" (1): The SSH server refused to forward")));
+    EXPECT_FALSE(state.SSHsession);
+    EXPECT_EQ(checks::openFds(), fds);
+    EXPECT_EQ(serverConnections(), 0);
+}
