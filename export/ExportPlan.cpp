@@ -2,7 +2,8 @@
 
 #include "app/AppState.h"
 #include "export/ExportRules.h"
-#include "export/MappingFields.h"
+#include "settings/MappingEntry.h"
+#include "settings/PrefsRules.h"
 
 namespace {
 constexpr int kUnitEntry = 11;
@@ -49,7 +50,7 @@ ExportPlan::ExportPlan(const AppState &state, int listColumns)
         if (extra.size() >= 5 && !extra[4].isEmpty())
             fixed_.append({slot(targetColumnName(extra.value(1))), extra[4]});
     }
-    implicitDecimals_ = settingNumber(state.MySQLmatch.value(kImplicitDecimalsEntry)) == 1;
+    implicitDecimals_ = PrefsRules::isOn(state.MySQLmatch.value(kImplicitDecimalsEntry));
 }
 
 int ExportPlan::slot(const QString &column)

@@ -1,19 +1,13 @@
 #include "export/ExportRules.h"
 
 #include "app/AppState.h"
+#include "settings/SettingsFile.h"
 
 #include <QRegularExpression>
 
-double settingNumber(const QString &text)
-{
-    static const QRegularExpression leading(QStringLiteral(R"(^\s*([+-]?(\d+\.?\d*|\.\d+)))"));
-    const QRegularExpressionMatch m = leading.match(text);
-    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
-}
-
 bool isMappedIndex(const QString &rowIndex)
 {
-    return settingNumber(rowIndex) > 0;
+    return SettingsFile::integerValue(rowIndex) > 0;
 }
 
 QString targetColumnName(const QString &columnItem)

@@ -4,11 +4,8 @@
 
 #include <QString>
 
-/// The number a setting text begins with (blanks before it skipped; a sign, digits
-/// and one decimal point); 0 when it begins with none. "2:x" reads 2, "" reads 0.
-double settingNumber(const QString &text);
-
-/// A mapping entry's row index (field 0) chooses a column when it reads above 0.
+/// A mapping entry's row index (field 0) chooses a column when the number it
+/// begins with is above 0 ("", "0", "-1" and "x" choose none).
 bool isMappedIndex(const QString &rowIndex);
 
 /// The table column named by a stored column item "name (type)": the item

@@ -1,15 +1,8 @@
 #include "export/ExtraData.h"
 
-#include "export/MappingFields.h"
+#include "settings/MappingEntry.h"
 
 #include <QStringList>
-
-bool isExtraDataQuery(const QString &data)
-{
-    return data.left(7).toLower() == QLatin1String("select ")
-        && data.contains(QLatin1String(" from "), Qt::CaseInsensitive)
-        && data.size() > 14;
-}
 
 QString queryRowText(int popup, const QString &id, const QString &text)
 {
@@ -30,5 +23,5 @@ QString withChosenValue(const QString &entry, const QString &value)
     while (fields.size() < 5)
         fields.append(QString());
     fields[4] = value;
-    return joinMappingFields(fields);
+    return mappingEntry(fields);
 }

@@ -7,11 +7,6 @@
 /// Mapping entry of extra data field n (1..3).
 constexpr int extraDataEntry(int n) { return 14 + n; }
 
-/// The data text is a query: it begins with "select " (any letter case),
-/// contains " from " and is longer than 14 characters. Anything else is one
-/// static value.
-bool isExtraDataQuery(const QString &data);
-
 /// The shown text of a query row: id, " - " and text. Popup 1 always shows the
 /// separator; popups 2 and 3 show the id alone when the text is empty.
 QString queryRowText(int popup, const QString &id, const QString &text);

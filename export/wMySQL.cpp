@@ -3,7 +3,8 @@
 #include "app/App.h"
 #include "export/ExportConnection.h"
 #include "export/ExtraData.h"
-#include "export/MappingFields.h"
+#include "settings/MappingEntry.h"
+#include "settings/PrefsRules.h"
 #include "export/MySqlClient.h"
 #include "export/SqlText.h"
 #include "export/WaitCursor.h"
@@ -204,7 +205,7 @@ QString wMySQL::fillPopup(int n)
     text->setText(description);
     if (values.isEmpty())
         return QString();
-    if (!isExtraDataQuery(values)) {
+    if (!PrefsRules::isQueryText(values)) {
         combo->addItem(values);
         combo->setCurrentIndex(0);
         return QString();

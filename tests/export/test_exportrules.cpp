@@ -18,18 +18,13 @@ struct TextCase {
     const char *out;
 };
 
-TEST(ExportRules, SettingNumberReadsTheLeadingNumber)
+TEST(ExportRules, MappedWhenTheRowIndexIsAboveZero)
 {
-    const struct { const char *in; double out; } cases[] = {
-        {"", 0}, {"0:", 0}, {"-1::", -1}, {"2:start (datetime)", 2}, {"  3", 3},
-        {"x2", 0}, {"1.5:a", 1.5}, {"1", 1}, {"01", 1}, {"+4", 4},
+    const struct { const char *in; bool mapped; } cases[] = {
+        {"", false}, {"0", false}, {"-1", false}, {"x2", false}, {"1", true}, {"12", true}, {" 3", true},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(settingNumber(q(c.in)), c.out) << c.in;
-    EXPECT_TRUE(isMappedIndex(q("3")));
-    EXPECT_FALSE(isMappedIndex(q("-1")));
-    EXPECT_FALSE(isMappedIndex(q("")));
-    EXPECT_FALSE(isMappedIndex(q("0")));
+        EXPECT_EQ(isMappedIndex(q(c.in)), c.mapped) << c.in;
 }
 
 TEST(ExportRules, TargetColumnIsTheItemWithoutItsType)
@@ -232,24 +227,6 @@ TEST(SqlText, PlaceholdersAreReplacedInOnePass)
     // Without an id the placeholder stays as written.
     EXPECT_EQ(substitutePlaceholders(query, {{q("%F1%"), std::nullopt}, {q("%F2%"), q("9")}}),
               q("select id, text from t where a = '%F1%' and b = 9"));
-}
-
-TEST(ExtraData, QueryOrStaticData)
-{
-    const struct { const char *data; bool query; } cases[] = {
-        {"select id, text from customers", true},
-        {"SELECT id FROM t", true},                   // 16 characters
-        {"select a from b", true},                    // 15 characters
-        {"select  from b", false},                    // 14 characters
-        {"select\tid, text from t", false},
-        {"select\nid, text from t", false},
-        {"Berlin - 2024", false},
-        {"selection from the list", false},
-        {"select id, text\nfrom t", false},           // " from " needs blanks
-        {"", false},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(isExtraDataQuery(q(c.data)), c.query) << c.data;
 }
 
 TEST(ExtraData, RowTextsAndIds)

@@ -6,7 +6,7 @@
 #include "app/App.h"
 #include "export/ExportConnection.h"
 #include "export/ExtraData.h"
-#include "export/MappingFields.h"
+#include "settings/MappingEntry.h"
 #include "export/wMySQL.h"
 #include "mainwindow/Window1.h"
 
