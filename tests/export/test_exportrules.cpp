@@ -6,6 +6,7 @@
 #include "export/ExtraData.h"
 #include "export/MySqlClient.h"
 #include "export/SqlText.h"
+#include "settings/MappingEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,12 @@ TEST(ExtraData, ChosenValueIsFieldFour)
     };
     for (const auto &c : cases)
         EXPECT_EQ(withChosenValue(q(c.entry), q(c.value)), q(c.out)) << c.entry;
+
+    // A ":" in the id or in another field survives whole.
+    const QString entry = mappingEntry({q("2"), q("c (enum('a:b'))"), q("C"), q("select concat(a, ':', b) id, text from t")});
+    const QString picked = withChosenValue(entry, q("a:b"));
+    EXPECT_EQ(mappingFields(picked), (QStringList{q("2"), q("c (enum('a:b'))"), q("C"),
+                                                  q("select concat(a, ':', b) id, text from t"), q("a:b")}));
 }
 
 } // namespace

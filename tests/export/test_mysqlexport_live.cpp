@@ -252,6 +252,31 @@ TEST_P(MySqlExportLive, WaysOutWithTheirOneMessage)
     EXPECT_FALSE(denied.contains(q("wrong")));
 }
 
+// Through the tunnel a wrong SSH password ends the run; directly the SSH
+// settings play no part.
+TEST_P(MySqlExportLive, AFailedSshLoginEndsTheRunWithItsText)
+{
+    const QString t = table("mx_sshfail");
+    createTable(t, q("summary TEXT"));
+    AppState &s = use(t);
+    s.MySQLmatch[ColSummary] = q("1:summary (text)");
+    s.SSH[3] = q("not the password");
+    ListRows rows;
+    rows.add()[ColSummary] = q("x");
+    bool started = false;
+    const QString message = run(rows, &started);
+    EXPECT_TRUE(started);
+    if (!GetParam()) {
+        EXPECT_EQ(message, AppTexts::ltExportMySQL3());
+        EXPECT_EQ(rowsOf(t, q("summary")).size(), 1u);
+        return;
+    }
+    EXPECT_EQ(message, AppTexts::ltErrorSSH7());
+    // No MySQL connection was tried, nothing went in.
+    EXPECT_EQ(user->connections(), 0);
+    EXPECT_TRUE(rowsOf(t, q("summary")).empty());
+}
+
 TEST_P(MySqlExportLive, AHeldConnectionIsUsedAndKept)
 {
     const QString t = table("mx_held");
