@@ -3,10 +3,13 @@
 #include <libssh2.h>
 
 #include <QElapsedTimer>
+#include <QStringList>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -49,6 +52,9 @@ SshSession::ConnectResult connectAddress(const addrinfo *ai, int timeoutMs, int 
     }
     // libssh2 works on a blocking socket and keeps its own time limit.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // MySQL's small requests and answers must not wait for Nagle through the tunnel.
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     *fdOut = fd;
     return SshSession::ConnectResult::Connected;
 }
@@ -81,7 +87,6 @@ SshSession::ConnectResult SshSession::connect(const QString &host, int port, int
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_ADDRCONFIG;
     addrinfo *list = nullptr;
     const QByteArray name = host.trimmed().toUtf8();
     const QByteArray service = QByteArray::number(port);
@@ -148,8 +153,26 @@ bool SshSession::handshake(const QString &hostKeyMethods)
         takeError();
         return false;
     }
-    if (!hostKeyMethods.isEmpty())
-        libssh2_session_method_pref(session_, LIBSSH2_METHOD_HOSTKEY, hostKeyMethods.toLatin1().constData());
+    if (!hostKeyMethods.isEmpty()) {
+        // Only names this libssh2 knows: dropping an unknown one from the list
+        // is unsafe in some of its versions (overlapping copy).
+        const char **algs = nullptr;
+        const int n = libssh2_session_supported_algs(session_, LIBSSH2_METHOD_HOSTKEY, &algs);
+        QStringList known;
+        for (int i = 0; i < n; ++i)
+            known << QString::fromLatin1(algs[i]);
+        if (algs)
+            libssh2_free(session_, algs);
+        QStringList wanted;
+        for (const QString &m : hostKeyMethods.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (known.contains(m))
+                wanted << m;
+        // None known: the server shows the key it likes, and the record check then
+        // finds it changed.
+        const QByteArray list = wanted.isEmpty() ? QByteArray() : wanted.join(QLatin1Char(',')).toLatin1();
+        if (!list.isEmpty())
+            libssh2_session_method_pref(session_, LIBSSH2_METHOD_HOSTKEY, list.constData());
+    }
     if (libssh2_session_handshake(session_, socket_) != 0) {
         takeError();
         return false;

@@ -190,7 +190,22 @@ TEST_F(ServerChecksTest, KeptSessionAndTunnel)
     ASSERT_TRUE(r.has_value()) << qPrintable(db.errorMessage());
     EXPECT_EQ(r->text(0, "v"), emoji);
     EXPECT_EQ(r->text(0, "p").toInt(), live::mysqlPort());
+    // Several connections at once, and cells larger than the SSH window both
+    // ways, arrive whole.
+    MySqlClient second;
+    ASSERT_TRUE(second.connect(o)) << qPrintable(second.errorMessage());
+    QString big;
+    for (int i = 0; big.size() < 3 * 1024 * 1024; ++i)
+        big += QString::number(i) + QStringLiteral(" é😀 ");
+    const auto echoed = db.select(QStringLiteral("SELECT ? AS v, CONNECTION_ID() AS c"), {big});
+    const auto other = second.select(QStringLiteral("SELECT CONNECTION_ID() AS c"));
+    ASSERT_TRUE(echoed.has_value()) << qPrintable(db.errorMessage());
+    ASSERT_TRUE(other.has_value()) << qPrintable(second.errorMessage());
+    EXPECT_TRUE(echoed->text(0, "v") == big);
+    EXPECT_NE(echoed->text(0, "c"), other->text(0, "c"));
+    EXPECT_GE(state.SSHtunnel->connectionsAccepted(), 2);
     db.close();
+    second.close();
 
     auto tunnel = state.SSHtunnel;
     stopSsh(state);

@@ -1,0 +1,69 @@
+// The record of known SSH host keys, without a server.
+
+#include "export/KnownHosts.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+TEST(KnownHosts, WholeKeyPerHostAndPort)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sub/dlpro-known-hosts"));
+    KnownHosts k(path);
+    const QString ed = QStringLiteral("ssh-ed25519");
+    const QByteArray key = QByteArray::fromHex("0000000b7373682d656432353531390000002001020304050607080910111213141516171819202122232425262728293031");
+    EXPECT_EQ(k.check(QStringLiteral("db.example"), 22, ed, key), KnownHosts::Match::Unknown); // no file yet
+    ASSERT_TRUE(k.add(QStringLiteral(" DB.Example "), 22, ed, key)) << qPrintable(k.error());
+    ASSERT_TRUE(k.add(QStringLiteral("db.example"), 2222, ed, key + "x"));
+
+    struct Case {
+        const char *name;
+        QString host;
+        int port;
+        QString type;
+        QByteArray key;
+        KnownHosts::Match expected;
+    };
+    QByteArray flipped = key;
+    flipped[flipped.size() - 1] = char(flipped[flipped.size() - 1] ^ 1);
+    const QList<Case> cases = {
+        {"same key", QStringLiteral("db.example"), 22, ed, key, KnownHosts::Match::Known},
+        {"names ignore case", QStringLiteral("DB.EXAMPLE"), 22, ed, key, KnownHosts::Match::Known},
+        {"one bit differs", QStringLiteral("db.example"), 22, ed, flipped, KnownHosts::Match::Changed},
+        {"a prefix of the key", QStringLiteral("db.example"), 22, ed, key.left(key.size() - 1), KnownHosts::Match::Changed},
+        {"another type", QStringLiteral("db.example"), 22, QStringLiteral("ssh-rsa"), key, KnownHosts::Match::Changed},
+        {"empty key", QStringLiteral("db.example"), 22, ed, QByteArray(), KnownHosts::Match::Changed},
+        {"other port, own key", QStringLiteral("db.example"), 2222, ed, key + "x", KnownHosts::Match::Known},
+        {"other port, first key", QStringLiteral("db.example"), 2222, ed, key, KnownHosts::Match::Changed},
+        {"unrecorded port", QStringLiteral("db.example"), 23, ed, key, KnownHosts::Match::Unknown},
+        {"unrecorded host", QStringLiteral("db.example.org"), 22, ed, key, KnownHosts::Match::Unknown},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KnownHosts(path).check(c.host, c.port, c.type, c.key), c.expected);
+    }
+    EXPECT_EQ(k.recordedType(QStringLiteral("db.example"), 22), ed);
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_EQ(lines.value(0), "[db.example]:22 ssh-ed25519 " + key.toBase64());
+    EXPECT_EQ(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther), 0);
+
+    // The OpenSSH fingerprint form.
+    EXPECT_EQ(KnownHosts::fingerprint(QByteArray()), QStringLiteral("SHA256:47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU"));
+}
+
+TEST(KnownHosts, ARecordThatCannotBeReadIsNotTakenAsEmpty)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dlpro-known-hosts"));
+    ASSERT_TRUE(QDir().mkpath(path)); // a folder where the file should be
+    KnownHosts k(path);
+    EXPECT_EQ(k.check(QStringLiteral("h"), 22, QStringLiteral("ssh-ed25519"), "k"), KnownHosts::Match::Unreadable);
+    EXPECT_FALSE(k.add(QStringLiteral("h"), 22, QStringLiteral("ssh-ed25519"), "k"));
+    EXPECT_FALSE(k.error().isEmpty());
+}
