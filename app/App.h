@@ -19,6 +19,7 @@
 class PasswordStore;
 class QSslCertificate;
 struct AppCorePrivate;
+struct ImportOptions;
 
 class App : public QObject, public AppState, public AppTexts {
     Q_OBJECT
@@ -114,6 +115,8 @@ signals:
     void versionCheckFinished();
 
 private:
+    /// The part of ProcessFile that reads the file (when not cached) and shows its rows.
+    void showFile(ImportOptions &options);
     void versionCheckReplied(bool ok, const QString &reply);
     std::unique_ptr<AppCorePrivate> d_;
 };

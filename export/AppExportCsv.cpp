@@ -33,14 +33,7 @@ void App::ExportDataCSV()
     CsvWriteResult result;
     {
         const WaitCursor wait;
-        QStringList headings;
-        std::vector<QStringList> noRows;
-        if (window) {
-            const OccurrenceModel &list = window->listModel();
-            result = writeCsv(path, list.table().headings, list.table().rows, textQual);
-        } else {
-            result = writeCsv(path, headings, noRows, textQual);
-        }
+        result = writeCsv(path, window ? window->listModel().table() : OccurrenceTable(), textQual);
     }
     if (result.status == CsvWriteResult::Ok) {
         showMessage(ltExportCSV2(), QString());

@@ -1,24 +1,17 @@
 #include "export/CsvWriter.h"
 
+#include "import/OccurrenceTable.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
 const QString kQuote = QStringLiteral("\"");
-const QString kBreak = QStringLiteral("<br>");
 }
 
 QString csvCell(const QString &text, const QString &textQual)
 {
-    QString out = text;
-    if (textQual == kQuote) {
-        // Doubling first, so the CRs that stand for line breaks stay single.
-        out.replace(kQuote, QStringLiteral("\"\""));
-        out.replace(kBreak, QStringLiteral("\r"), Qt::CaseInsensitive);
-    } else {
-        out.replace(QLatin1Char(';'), QLatin1Char(','));
-    }
-    return out;
+    return styledText(text, textQual == kQuote ? CellStyle::CsvQuoted : CellStyle::CsvPlain);
 }
 
 QString csvLine(const QStringList &fields, const QString &textQual, bool asCells)
@@ -43,8 +36,8 @@ QString suggestedCsvName(const QDate &today, const QString &calendarFilePath)
     return date + QLatin1Char('_') + name + QStringLiteral("_export.csv");
 }
 
-CsvWriteResult writeCsv(const QString &path, const QStringList &headings,
-                        const std::vector<QStringList> &rows, const QString &textQual)
+CsvWriteResult writeCsv(const QString &path, const QStringList &headings, size_t rowCount,
+                        const CsvField &field, const QString &textQual)
 {
     QSaveFile out(path);
     // Unbuffered, so that a short write shows in the count written: a buffered
@@ -66,14 +59,18 @@ CsvWriteResult writeCsv(const QString &path, const QStringList &headings,
         return piece.size() < pieceSize || flush();
     };
     bool ok = put(csvLine(headings, textQual, false));
-    for (size_t i = 0; ok && i < rows.size(); ++i) {
-        QStringList fields = rows[i];
-        // Every line has as many fields as the heading line.
-        while (fields.size() < headings.size())
-            fields.append(QString());
-        if (fields.size() > headings.size())
-            fields = fields.mid(0, headings.size());
-        ok = put(csvLine(fields, textQual, true));
+    const int columns = int(headings.size());
+    QString line;
+    for (size_t i = 0; ok && i < rowCount; ++i) {
+        line.clear();
+        for (int c = 0; c < columns; ++c) {
+            line += textQual;
+            line += field(i, c);
+            line += textQual;
+            line += QLatin1Char(';');
+        }
+        line += QLatin1Char('\n');
+        ok = put(line);
     }
     ok = ok && flush();
     if (!ok) {
@@ -84,4 +81,19 @@ CsvWriteResult writeCsv(const QString &path, const QStringList &headings,
     if (!out.commit())
         return {CsvWriteResult::WriteFailed, out.errorString()};
     return {};
+}
+
+CsvWriteResult writeCsv(const QString &path, const QStringList &headings,
+                        const std::vector<QStringList> &rows, const QString &textQual)
+{
+    return writeCsv(path, headings, rows.size(),
+                    [&](size_t row, int column) { return csvCell(rows[row].value(column), textQual); },
+                    textQual);
+}
+
+CsvWriteResult writeCsv(const QString &path, const OccurrenceTable &table, const QString &textQual)
+{
+    const CellStyle style = textQual == kQuote ? CellStyle::CsvQuoted : CellStyle::CsvPlain;
+    return writeCsv(path, table.headings, table.rowCount(),
+                    [&](size_t row, int column) { return table.cell(row, column, style); }, textQual);
 }

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
+
+struct OccurrenceTable;
 
 /// One line of the file: every field between textQual and textQual, each
 /// followed by ";", the line ended by LF. Headings pass unchanged (asCells
@@ -29,8 +32,19 @@ struct CsvWriteResult {
     QString error;
 };
 
-/// Writes the heading line and one line per row to path. The target is
-/// replaced only when the whole file has been written; on a failure it stays as
-/// it was.
+/// The cell of a row and a column as the file holds it (the cell rule applied).
+using CsvField = std::function<QString(size_t row, int column)>;
+
+/// Writes the heading line and then rowCount lines of headings.size() fields
+/// each to path. The target is replaced only when the whole file has been
+/// written; on a failure it stays as it was.
+CsvWriteResult writeCsv(const QString &path, const QStringList &headings, size_t rowCount,
+                        const CsvField &field, const QString &textQual);
+
+/// writeCsv() of rows of cell texts as shown; a row with fewer cells than
+/// headings gets empty ones, extra cells are left out.
 CsvWriteResult writeCsv(const QString &path, const QStringList &headings,
                         const std::vector<QStringList> &rows, const QString &textQual);
+
+/// writeCsv() of the occurrence list, its cells written from their values.
+CsvWriteResult writeCsv(const QString &path, const OccurrenceTable &table, const QString &textQual);

@@ -10,6 +10,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <new>
+
 namespace {
 // The last count of unreadable events told for a file, so that view changes do
 // not repeat the same message.
@@ -32,7 +34,14 @@ void App::openFile(const QString &path)
     // What was shown stays when the file cannot be read.
     LineCache fresh;
     QString error;
-    if (!readCalendarFile(path, fresh, &error)) {
+    bool read = false;
+    try {
+        read = readCalendarFile(path, fresh, &error);
+    } catch (const std::bad_alloc &) {
+        error = QStringLiteral("There is not enough memory to read the calendar file \"%1\".")
+                    .arg(QFileInfo(path).fileName());
+    }
+    if (!read) {
         showMessage(error);
         return;
     }
@@ -64,6 +73,19 @@ void App::ProcessFile()
         w->showOccurrences(buildOccurrenceTable(nullptr, options));
         return;
     }
+    try {
+        showFile(options);
+    } catch (const std::bad_alloc &) {
+        // Nothing half-built is shown: the list keeps what it showed.
+        showMessage(QStringLiteral("There is not enough memory to list the occurrences of the "
+                                   "calendar file \"%1\".")
+                        .arg(QFileInfo(file).fileName()));
+    }
+}
+
+void App::showFile(ImportOptions &options)
+{
+    Window1 *w = Window1::get();
     if (lineCache.filesv != file || !lineCache.calendar) {
         QString error;
         if (!readCalendarFile(file, lineCache, &error)) {
@@ -73,10 +95,9 @@ void App::ProcessFile()
         }
     }
     options.fileName = QFileInfo(file).fileName();
-    OccurrenceTable table = buildOccurrenceTable(lineCache.calendar.get(), options);
-    const int total = tableWidth(table);
+    OccurrenceTable table = buildOccurrenceTable(lineCache.calendar, options);
     const int skipped = table.skippedEvents;
-    w->showOccurrences(std::move(table));
+    const int total = w->showOccurrences(std::move(table));
     if (total > 900)
         w->widenTo(total);
     w->setWindowTitle(options.fileName);

@@ -6,6 +6,7 @@
 
 #include "import/LineCache.h"
 #include "import/OccurrenceTable.h"
+#include "import/TextStore.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -65,6 +66,8 @@ struct OccurrenceMemo {
 
 /// All events of one calendar file.
 struct ParsedCalendar {
+    /// Holds the events' texts; first, so that it goes last.
+    TextStore texts;
     std::vector<CalendarEvent> events;
     /// Indexes into events of those with a RECURRENCE-ID and a UID, ascending.
     std::vector<int> overrideEvents;
@@ -104,12 +107,6 @@ CalendarReadStatus readCalendarStream(QIODevice &in, std::shared_ptr<ParsedCalen
 /// as it was and puts a message for the user into *error.
 bool readCalendarFile(const QString &path, LineCache &cache, QString *error);
 
-/// How the two date columns ("From date", "To date") are written.
-enum class DateCellStyle {
-    Localised, ///< The user's locale (the list on screen).
-    Fixed      ///< YYYY-MM-DD, locale-independent (datelens-dump, tests).
-};
-
 /// What a run takes from the application's state.
 struct ImportOptions {
     /// The shown range; only the dates count.
@@ -141,16 +138,15 @@ qint64 eventDuration(const CalendarEvent &event, const ZoneTable &local);
 /// decimals, with separator as decimal mark.
 QString hoursText(qint64 durationSeconds, const QString &separator);
 
-/// Headings and initial widths of the eleven data columns.
+/// Heading of a data column.
 QString dataColumnCaption(int dataColumn);
-int initialColumnWidth(int dataColumn);
 
-/// Builds the whole list: columns, rows in event order, widths, sorted by the
-/// sort column. calendar may be null (no file): only the columns are set.
-OccurrenceTable buildOccurrenceTable(const ParsedCalendar *calendar, const ImportOptions &options);
-
-/// 70 plus the widths of the shown columns: the width the window needs.
-int tableWidth(const OccurrenceTable &table);
+/// Builds the whole list: columns, rows in event order, sorted by the sort
+/// column. calendar may be null (no file): only the columns are set. The rows
+/// keep the calendar and its occurrences alive. Throws std::bad_alloc when
+/// memory runs out.
+OccurrenceTable buildOccurrenceTable(std::shared_ptr<const ParsedCalendar> calendar,
+                                     const ImportOptions &options);
 
 /// The message telling the user how many events could not be read.
 QString skippedEventsMessage(int count);

@@ -189,8 +189,9 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
         }
         removeOverridden(ev, before);
     }
-    // The list is kept with the events for later runs: no spare capacity.
-    out.shrink_to_fit();
+    // The list is kept with the events for later runs. Its spare capacity is
+    // never touched, so it takes no memory; a copy to shed it would briefly
+    // take the list twice, at the import's peak.
     if (skipped)
         *skipped = failed;
     return out;

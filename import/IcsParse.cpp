@@ -288,7 +288,7 @@ bool isMissingValue(QByteArrayView value)
 enum class TextKind { Plain, SummaryOrDescription, Location, Categories };
 
 // Resolves the text escapes of a value. "\\", "\;" and "\," become their
-// characters. In a summary or description "\n" becomes "<br>" and "\r" is
+// characters. In a summary or description "\n" becomes a line feed and "\r" is
 // dropped; in a location both become ", " (an address split over lines); other
 // escaped characters lose their backslash. Categories keep every other escape
 // as written. Byte by byte and then through QString::fromUtf8: decodeText()
@@ -301,9 +301,9 @@ QString unescapeText(QByteArrayView v, TextKind kind, QByteArray &scratch)
     const char *bs = static_cast<const char *>(std::memchr(src, '\\', size_t(n)));
     if (!bs)
         return QString::fromUtf8(v);
-    // No escape grows by more than two bytes ("\n" to "<br>").
-    if (scratch.size() < 2 * n + 8)
-        scratch.resize(2 * n + 8); // one scratch buffer serves every value
+    // No escape grows the text.
+    if (scratch.size() < n + 8)
+        scratch.resize(n + 8); // one scratch buffer serves every value
     char *out = scratch.data();
     qsizetype w = bs - src;
     std::memcpy(out, src, size_t(w));
@@ -328,8 +328,7 @@ QString unescapeText(QByteArrayView v, TextKind kind, QByteArray &scratch)
         case 'n':
         case 'N':
             if (kind == TextKind::SummaryOrDescription) {
-                std::memcpy(out + w, "<br>", 4);
-                w += 4;
+                out[w++] = '\n';
             } else if (kind == TextKind::Location) {
                 out[w++] = ',';
                 out[w++] = ' ';
@@ -355,28 +354,6 @@ QString unescapeText(QByteArrayView v, TextKind kind, QByteArray &scratch)
         }
     }
     return QString::fromUtf8(out, w);
-}
-
-// The number of backslashes in [s, end).
-qsizetype countBackslashes(const uchar *s, const uchar *end)
-{
-    qsizetype count = 0;
-#if defined(__SSE2__)
-    const __m128i bs = _mm_set1_epi8('\\');
-    if (end - s >= 16) {
-        for (; end - s >= 16; s += 16)
-            count += std::popcount(unsigned(_mm_movemask_epi8(
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s)), bs))));
-        // The rest in one load that ends at the end, without the bytes counted.
-        const qsizetype rest = end - s;
-        const unsigned m = unsigned(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(end - 16)), bs)));
-        return count + std::popcount(m >> (16 - rest));
-    }
-#endif
-    for (; s < end; ++s)
-        count += *s == '\\';
-    return count;
 }
 
 // Copies the run of ASCII bytes at s, up to the first backslash if
@@ -425,7 +402,7 @@ inline void copyPlainRun(const uchar *&s, const uchar *const end, char16_t *&dst
 // into UTF-16. Returns false, having written part of the text, when the bytes
 // are not well-formed UTF-8 or the text starts with U+FEFF (which
 // QString::fromUtf8 drops): those take the general way. dst has room for the
-// bytes left plus two per backslash left, so that sixteen bytes may always be
+// bytes left (no escape grows the text), so that sixteen bytes may always be
 // widened at once.
 template <TextKind Kind>
 bool decodeInto(const uchar *s, const uchar *const end, char16_t *const begin, qsizetype &written)
@@ -453,8 +430,7 @@ bool decodeInto(const uchar *s, const uchar *const end, char16_t *const begin, q
             case 'n':
             case 'N':
                 if constexpr (Kind == TextKind::SummaryOrDescription) {
-                    dst[0] = u'<', dst[1] = u'b', dst[2] = u'r', dst[3] = u'>';
-                    dst += 4;
+                    *dst++ = u'\n';
                 } else if constexpr (Kind == TextKind::Location) {
                     dst[0] = u',', dst[1] = u' ';
                     dst += 2;
@@ -504,17 +480,14 @@ bool decodeInto(const uchar *s, const uchar *const end, char16_t *const begin, q
 }
 
 // A value as text: unescapeText() of the kind (none for Plain), then
-// QString::fromUtf8, with the same result.
-QString decodeText(QByteArrayView v, TextKind kind, QByteArray &scratch)
+// QString::fromUtf8, with the same result; kept in the calendar's store.
+QString decodeText(QByteArrayView v, TextKind kind, QByteArray &scratch, TextStore &store)
 {
     const qsizetype n = v.size();
     if (n == 0)
         return QString::fromUtf8(v); // null or not, as the view
     const auto *s = reinterpret_cast<const uchar *>(v.data());
-    // Only "\n" in a summary or description grows: two bytes become "<br>".
-    const qsizetype room = kind == TextKind::SummaryOrDescription ? n + 2 * countBackslashes(s, s + n) : n;
-    QString out(room, Qt::Uninitialized);
-    auto *dst = reinterpret_cast<char16_t *>(out.data());
+    char16_t *dst = store.room(n);
     qsizetype written = 0;
     bool ok = false;
     switch (kind) {
@@ -525,8 +498,7 @@ QString decodeText(QByteArrayView v, TextKind kind, QByteArray &scratch)
     }
     if (!ok)
         return kind == TextKind::Plain ? QString::fromUtf8(v) : unescapeText(v, kind, scratch);
-    out.truncate(written);
-    return out;
+    return store.keep(written);
 }
 
 inline bool digits(QByteArrayView v, qsizetype from, qsizetype len, int &out)
@@ -707,7 +679,7 @@ void CalendarLineParser::property(QByteArrayView line)
         return;
     switch (p.which) {
     case Prop::Uid:
-        m_ev.uid = decodeText(p.value, TextKind::Plain, m_scratch);
+        m_ev.uid = decodeText(p.value, TextKind::Plain, m_scratch, m_cal->texts);
         return;
     case Prop::DtEnd:
         if (!dateValue(p.value, p.params, m_ev.end))
@@ -741,11 +713,11 @@ void CalendarLineParser::property(QByteArrayView line)
         return;
     case Prop::Summary:
         if (!isMissingValue(p.value))
-            m_ev.summary = decodeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch);
+            m_ev.summary = decodeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch, m_cal->texts);
         return;
     case Prop::Location:
         if (!isMissingValue(p.value))
-            m_ev.location = decodeText(p.value, TextKind::Location, m_scratch);
+            m_ev.location = decodeText(p.value, TextKind::Location, m_scratch, m_cal->texts);
         return;
     case Prop::Attendee:
         attendee(p.params);
@@ -756,11 +728,11 @@ void CalendarLineParser::property(QByteArrayView line)
         return;
     case Prop::Categories:
         if (!isMissingValue(p.value))
-            m_ev.categories = decodeText(p.value, TextKind::Categories, m_scratch);
+            m_ev.categories = decodeText(p.value, TextKind::Categories, m_scratch, m_cal->texts);
         return;
     case Prop::Description:
         if (!isMissingValue(p.value))
-            m_ev.description = decodeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch);
+            m_ev.description = decodeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch, m_cal->texts);
         return;
     case Prop::RecurrenceId:
         if (!dateValue(p.value, p.params, m_ev.recurrenceId))
@@ -802,7 +774,7 @@ void CalendarLineParser::finish()
         return; // nothing to place in time
     if (m_hasAttendees)
         m_ev.attendees = decodeText(QByteArrayView(m_attendees.data(), qsizetype(m_attendees.size())),
-                                    TextKind::Plain, m_scratch);
+                                    TextKind::Plain, m_scratch, m_cal->texts);
     if (m_ev.recurrenceId.present && !m_ev.uid.isEmpty())
         m_cal->overrideEvents.push_back(int(m_cal->events.size()));
     m_cal->events.push_back(std::move(m_ev));

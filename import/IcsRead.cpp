@@ -1,7 +1,6 @@
 // Reading a calendar file: bytes from disk in pieces, unfolded, checked for UTF-8
 // and parsed line by line; unfoldCalendarBytes() does the unfolding on a whole text.
 #include "import/IcsImport.h"
-#include "import/HeapHint.h"
 #include "import/IcsParser.h"
 #include "import/Utf8.h"
 
@@ -239,7 +238,6 @@ CalendarReadStatus readCalendarStream(QIODevice &in, std::shared_ptr<ParsedCalen
         unfolder.expectBytes(expected);
     // Moves what is not consumed to the front and reads more after it.
     auto refill = [&]() -> bool {
-        prepareHeapGrowth(2 * expected); // the parsed events take about twice the text
         unfolder.own();
         if (pos > 0) {
             std::memmove(buf.data(), buf.data() + pos, size_t(have - pos));

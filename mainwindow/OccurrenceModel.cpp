@@ -13,11 +13,11 @@ void OccurrenceModel::setTable(OccurrenceTable table)
     endResetModel();
 }
 
-QString OccurrenceModel::cell(int row, int column) const
+QString OccurrenceModel::cell(int row, int column, CellStyle style) const
 {
-    if (row < 0 || size_t(row) >= table_.rows.size())
+    if (row < 0)
         return {};
-    return table_.rows[size_t(row)].value(column);
+    return table_.cell(size_t(row), column, style);
 }
 
 int OccurrenceModel::rowCount(const QModelIndex &parent) const
@@ -32,7 +32,11 @@ int OccurrenceModel::columnCount(const QModelIndex &parent) const
 
 QVariant OccurrenceModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
+        return {};
+    if (role == SortRole)
+        return table_.sortValue(size_t(index.row()), index.column());
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     return cell(index.row(), index.column());
 }
@@ -63,7 +67,7 @@ void OccurrenceModel::removeRowList(QList<int> rows)
         // Many scattered rows: one pass over the list instead of one shift of
         // the rows below for every run.
         beginResetModel();
-        std::vector<QStringList> kept;
+        std::vector<OccurrenceRow> kept;
         kept.reserve(table_.rows.size() - size_t(rows.size()));
         qsizetype next = 0;
         for (size_t i = 0; i < table_.rows.size(); ++i) {
@@ -98,32 +102,14 @@ void OccurrenceModel::renumber()
 {
     if (table_.rows.empty() || table_.headings.isEmpty())
         return;
-    for (size_t i = 0; i < table_.rows.size(); ++i) {
-        QStringList &r = table_.rows[i];
-        const QString number = QStringLiteral("%1").arg(qulonglong(i + 1), 4, 10, QLatin1Char('0'));
-        if (r.isEmpty())
-            r.append(number);
-        else
-            r[0] = number;
-    }
+    for (size_t i = 0; i < table_.rows.size(); ++i)
+        table_.rows[i].line = quint32(i + 1);
     emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DisplayRole});
 }
 
-QString OccurrenceModel::contentText() const
+bool OccurrenceModel::contentText(QString &out, qint64 maxChars) const
 {
-    QString text;
-    const int columns = columnCount();
-    for (size_t i = 0; i < table_.rows.size(); ++i) {
-        if (i > 0)
-            text += QLatin1Char('\n');
-        const QStringList &r = table_.rows[i];
-        for (int c = 0; c < columns; ++c) {
-            if (c > 0)
-                text += QLatin1Char('\t');
-            text += r.value(c);
-        }
-    }
-    return text;
+    return tableContentText(table_, CellStyle::Copy, maxChars, out);
 }
 
 void OccurrenceModel::sort(int column, Qt::SortOrder order)
@@ -134,11 +120,10 @@ void OccurrenceModel::sort(int column, Qt::SortOrder order)
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<int> newPlace(perm.size());
-    std::vector<QStringList> sorted;
-    sorted.reserve(perm.size());
+    std::vector<OccurrenceRow> sorted(perm.size());
     for (size_t to = 0; to < perm.size(); ++to) {
         newPlace[size_t(perm[to])] = int(to);
-        sorted.push_back(std::move(table_.rows[size_t(perm[to])]));
+        sorted[to] = table_.rows[size_t(perm[to])];
     }
     table_.rows = std::move(sorted);
     table_.sortColumn = column;

@@ -1,15 +1,15 @@
 #pragma once
-// Ordering of the occurrence rows by one list column. Cells keep their display
-// text; the order comes from the value each text stands for.
+// Ordering of the occurrence rows by one list column, by the value each cell
+// shows (numbers as numbers, dates and times by time, texts by the text shown,
+// letter case ignored); nothing is read back from a cell's text.
 
 #include "import/OccurrenceTable.h"
 
 #include <Qt>
 #include <vector>
 
-/// Orders the rows by one list column, comparing by value (numbers as numbers,
-/// dates and times by time); a column at or beyond the column count leaves the
-/// order as it is. Stable, so equal cells keep their build order.
+/// Orders the rows by one list column; a column at or beyond the column count
+/// leaves the order as it is. Stable, so equal cells keep their present order.
 void sortOccurrenceRows(OccurrenceTable &table, int listColumn,
                         Qt::SortOrder order = Qt::AscendingOrder);
 

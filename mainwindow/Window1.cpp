@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "export/wMySQL.h"
 #include "import/DateText.h"
+#include "mainwindow/ColumnWidths.h"
 #include "mainwindow/OccurrenceModel.h"
 #include "mainwindow/wCalendar.h"
 
@@ -30,6 +31,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 static QPointer<Window1> s_window;
 
@@ -340,11 +343,12 @@ void Window1::widenTo(int width)
 
 // ---------------------------------------------------------------- list
 
-void Window1::showOccurrences(OccurrenceTable table)
+int Window1::showOccurrences(OccurrenceTable table)
 {
     const int sortColumn = table.sortColumn;
     const Qt::SortOrder sortOrder = table.sortOrder;
-    const QVector<int> widths = table.columnWidths;
+    // Widths follow the contents of a list from a file.
+    const QVector<int> widths = listColumnWidths(table);
     const QString fileName = table.fileName;
     model_->setTable(std::move(table));
 
@@ -365,6 +369,7 @@ void Window1::showOccurrences(OccurrenceTable table)
         Listbox1->setEnabled(true);
         setWindowTitle(fileName);
     }
+    return tableWidth(widths);
 }
 
 void Window1::setDateCaptions(const QString &from, const QString &to)
@@ -446,8 +451,19 @@ void Window1::btnExportCLIP_Action()
             app->showMessage(AppTexts::ltWin1Msg1(), QString());
         return;
     }
-    QString text = model_->contentText();
-    text.replace(QStringLiteral("<br>"), QStringLiteral(" "), Qt::CaseInsensitive);
+    // The clipboard holds the text several times over (ours, its UTF-8 form,
+    // the system's copy): a text that would take more than a quarter of the
+    // memory is refused, as is one that runs out of memory on the way.
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    const qint64 memory = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : qint64(1) << 32;
+    QString text;
+    if (!model_->contentText(text, memory / 4 / 8)) {
+        if (app)
+            app->showMessage(QStringLiteral("The table is too large to be copied to the clipboard. "
+                                            "Hide some columns or choose a shorter date range."),
+                             QString());
+        return;
+    }
     QGuiApplication::clipboard()->setText(text);
     if (app)
         app->showMessage(AppTexts::ltWin1Msg2(), QString());

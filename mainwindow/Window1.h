@@ -28,9 +28,10 @@ public:
     /// The open main window, or nullptr; never makes one.
     static Window1 *existing();
 
-    /// Shows a rebuilt list: columns, rows, widths, sort column. A table that
-    /// names a file enables the list and puts the name in the title.
-    void showOccurrences(OccurrenceTable table);
+    /// Shows a rebuilt list: columns, rows, sort column, and widths that follow
+    /// its contents. A table that names a file enables the list and puts the
+    /// name in the title. Returns the width the window needs for the columns.
+    int showOccurrences(OccurrenceTable table);
     /// Writes the captions of the two date buttons.
     void setDateCaptions(const QString &from, const QString &to);
     /// Text of the chosen row of the separator choice ("," or ".").

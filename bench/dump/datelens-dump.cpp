@@ -1,6 +1,6 @@
 // datelens-dump: the import of the main window run on a file, without a window.
 //
-//   datelens-dump [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--repeat N] FILE
+//   datelens-dump [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--repeat N] [--libical-only] FILE
 //
 // Prints one line per row of the list, in list order, the eleven columns
 // separated by tabs, the date columns as YYYY-MM-DD. Without a range it uses
@@ -34,7 +34,7 @@ long long libicalParseAndExpand(const QByteArray &text, int endYear, int endMont
 static int usage()
 {
     std::fprintf(stderr, "usage: datelens-dump [--from YYYY-MM-DD] [--to YYYY-MM-DD] "
-                         "[--repeat N] [--no-libical] [--bench-recurrence] FILE\n");
+                         "[--repeat N] [--no-libical | --libical-only] [--bench-recurrence] FILE\n");
     return 2;
 }
 
@@ -74,7 +74,7 @@ int main(int argc, char **argv)
     dateRangeForMode(mode, QDateTime::currentDateTime(), from, to);
     QDate fromDate = from.date(), toDate = to.date();
     int repeat = 0;
-    bool withLibical = true, benchRecurrence = false;
+    bool withLibical = true, libicalOnly = false, benchRecurrence = false;
     QString path;
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -95,6 +95,8 @@ int main(int argc, char **argv)
             (a == "--from" ? fromDate : toDate) = d;
         } else if (a == "--no-libical") {
             withLibical = false;
+        } else if (a == "--libical-only") {
+            libicalOnly = true;
         } else if (a == "--bench-recurrence") {
             benchRecurrence = true;
         } else if (a.startsWith("--") || !path.isEmpty()) {
@@ -118,6 +120,22 @@ int main(int argc, char **argv)
     if (path.isEmpty())
         return usage();
 
+#ifdef DL_WITH_LIBICAL
+    if (libicalOnly) {
+        // libical's side alone, to time it as a whole process beside ours.
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return 1;
+        const long long n = libicalParseAndExpand(f.readAll(), toDate.year(), toDate.month(), toDate.day());
+        std::printf("libical: %lld occurrences\n", n);
+        return 0;
+    }
+#else
+    if (libicalOnly) {
+        std::fprintf(stderr, "datelens-dump: built without libical\n");
+        return 2;
+    }
+#endif
     ImportOptions options;
     options.from = fromDate;
     options.to = toDate;
@@ -138,15 +156,21 @@ int main(int argc, char **argv)
         return 1;
     }
     const qint64 readNs = timer.nsecsElapsed();
-    OccurrenceTable table = buildOccurrenceTable(cache.calendar.get(), options);
+    OccurrenceTable table = buildOccurrenceTable(cache.calendar, options);
     const qint64 firstNs = timer.nsecsElapsed();
     const qint64 firstCpu = cpuNs() - cpu0;
 
     if (repeat <= 0) {
         QTextStream out(stdout);
         out.setEncoding(QStringConverter::Utf8);
-        for (const QStringList &row : table.rows)
-            out << row.join(u'\t') << '\n';
+        for (size_t r = 0; r < table.rowCount(); ++r) {
+            for (int c = 0; c < table.columnCount(); ++c) {
+                if (c > 0)
+                    out << '\t';
+                out << table.cell(r, c);
+            }
+            out << '\n';
+        }
         out.flush();
         if (table.skippedEvents > 0)
             std::fprintf(stderr, "datelens-dump: %s\n",
@@ -160,7 +184,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < repeat; ++i) {
         timer.restart();
         cpu0 = cpuNs();
-        OccurrenceTable t = buildOccurrenceTable(cache.calendar.get(), options);
+        OccurrenceTable t = buildOccurrenceTable(cache.calendar, options);
         const qint64 ns = timer.nsecsElapsed();
         rerunCpu += cpuNs() - cpu0;
         totalRerun += ns;

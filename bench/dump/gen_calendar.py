@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes a large, realistic iCalendar file for the import benchmark.
 
-    gen_calendar.py --events N [--seed S] OUT.ics
+    gen_calendar.py --events N [--seed S] [--shape generated|real] OUT.ics
 
 The mix follows what calendar programs export: timed single events in
 Europe/Berlin and other zones (some in UTC, some floating), all-day events,
@@ -9,6 +9,11 @@ weekly, daily, monthly and yearly series with COUNT or UNTIL (some with
 EXDATEs, some with moved or retitled instances as RECURRENCE-ID overrides),
 yearly birthdays without an end, alarms, attendees, folded multi-line
 descriptions with escapes and non-ASCII text. Events spread over 2020..2027.
+
+--shape real writes what a web calendar's export looks like instead (about
+2.5 KB per event): most times in UTC, long HTML descriptions, and many
+properties the import skips (X- properties, conference data, organizer,
+attendees with long parameter lists, alarms).
 """
 import argparse
 import datetime as dt
@@ -53,13 +58,51 @@ def text(r, lo, hi):
     return " ".join(r.choice(WORDS) for _ in range(r.randint(lo, hi)))
 
 
+def html_description(r):
+    """An HTML description as web calendars write it, 1 to 3 KB."""
+    parts = ["<p>%s</p>" % text(r, 8, 20).capitalize()]
+    for _ in range(r.randint(3, 9)):
+        kind = r.random()
+        if kind < 0.4:
+            parts.append("<br>" + text(r, 10, 30))
+        elif kind < 0.6:
+            parts.append('<a href="https://meet.example.com/%s-%s">Join the %s</a>'
+                         % (r.getrandbits(32), r.getrandbits(16), r.choice(WORDS)))
+        elif kind < 0.8:
+            parts.append("<ul><li>%s</li><li>%s</li></ul>" % (text(r, 3, 8), text(r, 3, 8)))
+        else:
+            parts.append("\n-::~:~::~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~::~:~::-\n"
+                         "Join with Meet: https://meet.example.com/abc-defg-hij\n"
+                         "Or dial: +1 555-0100 PIN: %d#\n"
+                         "-::~:~::~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~::~:~::-"
+                         % r.randint(100000, 999999))
+    return "".join(parts)
+
+
+def skipped_properties(r, n, uid, start):
+    """Properties of a web calendar's export that the import does not read."""
+    out = ["CLASS:PUBLIC", "TRANSP:OPAQUE", "X-MICROSOFT-CDO-BUSYSTATUS:BUSY",
+           "X-MICROSOFT-CDO-IMPORTANCE:1", "X-MICROSOFT-DISALLOW-COUNTER:FALSE",
+           "X-GOOGLE-CONFERENCE:https://meet.example.com/%08x" % r.getrandbits(32),
+           "X-APPLE-TRAVEL-ADVISORY-BEHAVIOR:AUTOMATIC",
+           "ORGANIZER;CN=%s;SENT-BY=\"mailto:assistant@example.org\":mailto:org%d@example.org"
+           % (r.choice(NAMES), n % 97)]
+    for k in range(r.randint(2, 8)):
+        out.append("ATTENDEE;CUTYPE=INDIVIDUAL;ROLE=REQ-PARTICIPANT;PARTSTAT=%s;RSVP=TRUE;"
+                   "CN=p%d@example.org;X-NUM-GUESTS=0:mailto:p%d@example.org"
+                   % (r.choice(["ACCEPTED", "NEEDS-ACTION", "DECLINED", "TENTATIVE"]), k, k))
+    return out
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--events", type=int, required=True)
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--shape", choices=["generated", "real"], default="generated")
     ap.add_argument("out")
     a = ap.parse_args()
     r = random.Random(a.seed)
+    real = a.shape == "real"
     base = dt.datetime(2020, 1, 1)
     with open(a.out, "w", encoding="utf-8", newline="") as f:
         w = f.write
@@ -96,6 +139,8 @@ def main():
                           "RRULE:FREQ=YEARLY"]
             else:
                 form = r.random()
+                if real and form < 0.8:  # web calendars write UTC
+                    form = 0.8
                 if form < 0.75:
                     lines += ["DTSTART;TZID=%s:%s" % (zone, fmt(start)),
                               "DTEND;TZID=%s:%s" % (zone, fmt(start + length))]
@@ -138,8 +183,12 @@ def main():
                     cn = '"%s"' % nm if ("," in nm or r.random() < 0.5) else nm
                     lines.append("ATTENDEE;CUTYPE=INDIVIDUAL;ROLE=REQ-PARTICIPANT;PARTSTAT=ACCEPTED;"
                                  "CN=%s;X-NUM-GUESTS=0:mailto:p%d@example.org" % (cn, k))
-            desc = "\n".join(text(r, 4, 14) for _ in range(r.randint(1, 4)))
-            lines.append("DESCRIPTION:" + esc(desc))
+            if real:
+                lines += skipped_properties(r, n, uid, start)
+                lines.append("DESCRIPTION:" + esc(html_description(r)))
+            else:
+                desc = "\n".join(text(r, 4, 14) for _ in range(r.randint(1, 4)))
+                lines.append("DESCRIPTION:" + esc(desc))
             if r.random() < 0.3:
                 lines += ["BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:Reminder",
                           "TRIGGER:-PT%dM" % r.choice([5, 10, 15, 30]), "END:VALARM"]

@@ -1,5 +1,5 @@
 // Times the road from a column check box change to the rebuilt, painted list,
-// with a generated calendar of 100,000 occurrences, pinned to one core and on
+// with a generated calendar (100,000 occurrences unless told), pinned to one core and on
 // the headless platform unless another one is asked for.
 //   datelens-viewbench [--events N] [--per-event M] [--rounds R]
 #include "app/App.h"

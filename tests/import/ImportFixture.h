@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "import/DateText.h"
 #include "import/IcsImport.h"
+#include "mainwindow/ColumnWidths.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -29,9 +30,43 @@ inline std::shared_ptr<ParsedCalendar> parseIcs(QByteArray text)
     return parseCalendarText(text);
 }
 
+/// A built table with its cells written out as the list shows them, and the
+/// widths the list gives its columns.
+struct ListedTable {
+    OccurrenceTable table;
+    std::vector<QStringList> rows;
+    QVector<int> dataColumns;
+    QStringList headings;
+    QVector<int> columnWidths;
+    QString fileName;
+    int sortColumn = 0;
+    int skippedEvents = 0;
+};
+
+inline ListedTable listed(OccurrenceTable t)
+{
+    ListedTable l;
+    for (size_t r = 0; r < t.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < t.columnCount(); ++c)
+            row << t.cell(r, c);
+        l.rows.push_back(row);
+    }
+    l.dataColumns = t.dataColumns;
+    l.headings = t.headings;
+    l.columnWidths = listColumnWidths(t);
+    l.fileName = t.fileName;
+    l.sortColumn = t.sortColumn;
+    l.skippedEvents = t.skippedEvents;
+    l.table = std::move(t);
+    return l;
+}
+
+inline int tableWidth(const ListedTable &t) { return tableWidth(t.columnWidths); }
+
 /// The table of a calendar for a range: all columns, fixed date cells, "."
 /// as decimal mark, in build order.
-inline OccurrenceTable tableOf(const QByteArray &text, QDate from, QDate to,
+inline ListedTable tableOf(const QByteArray &text, QDate from, QDate to,
                                QVector<qint64> colStatus = {}, int sortCol = 0)
 {
     ImportOptions o;
@@ -42,12 +77,11 @@ inline OccurrenceTable tableOf(const QByteArray &text, QDate from, QDate to,
     o.separator = QStringLiteral(".");
     o.dateStyle = DateCellStyle::Fixed;
     o.fileName = QStringLiteral("test.ics");
-    const auto cal = parseIcs(text);
-    return buildOccurrenceTable(cal.get(), o);
+    return listed(buildOccurrenceTable(parseIcs(text), o));
 }
 
 /// Begin cells ("YYYY-MM-DD hh:mm") of the rows, in build order.
-inline QStringList begins(const OccurrenceTable &t)
+inline QStringList begins(const ListedTable &t)
 {
     QStringList out;
     for (const QStringList &r : t.rows)

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Escapes.
         TextCase{"SUMMARY:a\\, b\\; c\\\\d", "a, b; c\\d", nullptr, nullptr, nullptr, nullptr},
         TextCase{"DESCRIPTION:line one\\nline two\\Nthree", nullptr, nullptr,
-                 "line one<br>line two<br>three", nullptr, nullptr},
+                 "line one\nline two\nthree", nullptr, nullptr},
         TextCase{"DESCRIPTION:a\\\\nb", nullptr, nullptr, "a\\nb", nullptr, nullptr},
         TextCase{"SUMMARY:keep <br> as is\\r", "keep <br> as is", nullptr, nullptr, nullptr, nullptr},
         TextCase{"LOCATION:Main St 1\\nSpringfield\\rUSA", nullptr, "Main St 1, Springfield, USA",
@@ -114,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"DESCRIPTION:more than sixteen bytes, then M\xC3\xBCnster\\n\xF0\x9F\x8E\x82 and "
                  "more than sixteen bytes\\N",
                  nullptr, nullptr,
-                 "more than sixteen bytes, then M\xC3\xBCnster<br>\xF0\x9F\x8E\x82 and more than "
-                 "sixteen bytes<br>",
+                 "more than sixteen bytes, then M\xC3\xBCnster\n\xF0\x9F\x8E\x82 and more than "
+                 "sixteen bytes\n",
                  nullptr, nullptr},
         TextCase{"LOCATION:Stra\xC3\x9F" "e 1\\n\\rK\xC3\xB6ln\\", nullptr, "Stra\xC3\x9F" "e 1, , K\xC3\xB6ln",
                  nullptr, nullptr, nullptr},
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"SUMMARY:\\,\xEF\xBB\xBFPlan", ",\xEF\xBB\xBFPlan", nullptr, nullptr, nullptr, nullptr},
         TextCase{"UID:\xEF\xBB\xBF" "abc", nullptr, nullptr, nullptr, nullptr, "abc"},
         // Bytes that are no UTF-8 become replacement characters.
-        TextCase{"SUMMARY:caf\xC3 ok, \xE2\x82\\n", "caf\xEF\xBF\xBD ok, \xEF\xBF\xBD\xEF\xBF\xBD<br>", nullptr, nullptr,
+        TextCase{"SUMMARY:caf\xC3 ok, \xE2\x82\\n", "caf\xEF\xBF\xBD ok, \xEF\xBF\xBD\xEF\xBF\xBD\n", nullptr, nullptr,
                  nullptr, nullptr},
         // "missing value" leaves the earlier value.
         TextCase{"SUMMARY:missing value", "before", nullptr, nullptr, nullptr, nullptr},

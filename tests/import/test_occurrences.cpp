@@ -26,7 +26,7 @@ class SingleEventRange : public ::testing::TestWithParam<SingleCase> {};
 TEST_P(SingleEventRange, ListedWhenItTouchesTheRange)
 {
     const SingleCase &c = GetParam();
-    const OccurrenceTable t = tableOf(single(c.start, c.end), June1, June30);
+    const ListedTable t = tableOf(single(c.start, c.end), June1, June30);
     EXPECT_EQ(t.rows.size(), c.listed ? 1u : 0u) << (c.start ? c.start : "-") << " " << (c.end ? c.end : "-");
 }
 
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Series, WeeklyCopiesInTheRangeWithTheirEnds)
 {
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "UID:w1", "DTSTART:20240507T100000", "DTEND:20240507T113000",
              "RRULE:FREQ=WEEKLY", "SUMMARY:Weekly", "END:VEVENT"}),
         June1, June30);
@@ -60,7 +60,7 @@ TEST(Series, WeeklyCopiesInTheRangeWithTheirEnds)
 
 TEST(Series, OccurrencesTestedByStartAndEndingNextDay)
 {
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:20240531T230000", "DTEND:20240601T010000",
              "RRULE:FREQ=DAILY;COUNT=2", "END:VEVENT"}),
         June1, June30);
@@ -72,7 +72,7 @@ TEST(Series, OccurrencesTestedByStartAndEndingNextDay)
 TEST(Series, NothingAfterTheRangeEnd)
 {
     // The week of 24 June reaches past the 26th: its Friday is not listed.
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:20240603T090000", "RRULE:FREQ=WEEKLY;BYDAY=MO,FR",
              "END:VEVENT", "BEGIN:VEVENT", "DTSTART:20240627T090000", "RRULE:FREQ=DAILY",
              "END:VEVENT"}),
@@ -84,7 +84,7 @@ TEST(Series, NothingAfterTheRangeEnd)
 
 TEST(Series, EmptyRuleOpenEndAllDayAndOrder)
 {
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "RRULE:", "SUMMARY:empty", "END:VEVENT",
              "BEGIN:VEVENT", "DTSTART;VALUE=DATE:20240620", "DTEND;VALUE=DATE:20240621",
              "RRULE:FREQ=WEEKLY", "SUMMARY:B", "END:VEVENT",
@@ -104,7 +104,7 @@ TEST(Series, EmptyRuleOpenEndAllDayAndOrder)
 
 TEST(Duration, GivesTheEndWhenThereIsNoDtend)
 {
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "DURATION:PT1H30M", "SUMMARY:single",
              "END:VEVENT", "BEGIN:VEVENT", "DTSTART;VALUE=DATE:20240605", "DURATION:P1D",
              "SUMMARY:day", "END:VEVENT", "BEGIN:VEVENT", "DTSTART:20240610T090000",
@@ -126,7 +126,7 @@ TEST(Duration, GivesTheEndWhenThereIsNoDtend)
 TEST(Duration, OverTheChangeToSummerTime)
 {
     ScopedTz tz("Europe/Berlin");
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:20240331T013000", "DURATION:PT2H", "SUMMARY:floating",
              "END:VEVENT", "BEGIN:VEVENT", "DTSTART;TZID=Europe/Berlin:20240331T013000",
              "DURATION:PT2H", "SUMMARY:zoned", "END:VEVENT", "BEGIN:VEVENT",
@@ -147,7 +147,7 @@ TEST(Duration, OverTheChangeToSummerTime)
 
 TEST(Exdate, ExcludedOccurrencesAreNotListed)
 {
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "RRULE:FREQ=DAILY;COUNT=8",
              // several values in one line, another line, a date alone
              "EXDATE:20240604T100000,20240606T100000", "EXDATE;VALUE=DATE:20240608",
@@ -159,7 +159,7 @@ TEST(Exdate, ExcludedOccurrencesAreNotListed)
 
 TEST(Overrides, ReplaceTheOccurrenceTheyName)
 {
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({// listed before its series, UID in other letter case
              "BEGIN:VEVENT", "UID:Series-1", "RECURRENCE-ID:20240611T100000",
              "DTSTART:20240611T140000", "DTEND:20240611T150000", "SUMMARY:moved", "END:VEVENT",
@@ -183,7 +183,7 @@ TEST(Overrides, ReplaceTheOccurrenceTheyName)
 
 TEST(Overrides, UidsBeyondAsciiMatchInAnyLetterCaseAlsoForASingleEntry)
 {
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "UID:\xC3\x9C" "bung-\xC3\x84", "DTSTART:20240604T100000",
              "RRULE:FREQ=WEEKLY;COUNT=3", "SUMMARY:series", "END:VEVENT",
              // a plain entry at the start an override names goes as well
@@ -203,7 +203,7 @@ TEST(Overrides, UidsBeyondAsciiMatchInAnyLetterCaseAlsoForASingleEntry)
 
 TEST(Overrides, MovedOutOfTheRangeStillRemovesTheOccurrence)
 {
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "UID:s", "DTSTART:20240604T100000", "RRULE:FREQ=WEEKLY;COUNT=4",
              "END:VEVENT", "BEGIN:VEVENT", "UID:s", "RECURRENCE-ID:20240611T100000",
              "DTSTART:20240715T100000", "SUMMARY:moved to July", "END:VEVENT"}),
@@ -213,7 +213,7 @@ TEST(Overrides, MovedOutOfTheRangeStillRemovesTheOccurrence)
 
 TEST(Overrides, WithoutUidNeverMatchAndNeverFail)
 {
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:20240604T100000", "RRULE:FREQ=WEEKLY;COUNT=2",
              "END:VEVENT", "BEGIN:VEVENT", "RECURRENCE-ID:20240604T100000",
              "DTSTART:20240604T120000", "END:VEVENT"}),
@@ -224,7 +224,7 @@ TEST(Overrides, WithoutUidNeverMatchAndNeverFail)
 
 TEST(Overrides, AllDaySeriesWithADateOverride)
 {
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "UID:d", "DTSTART;VALUE=DATE:20240603", "RRULE:FREQ=DAILY;COUNT=3",
              "END:VEVENT", "BEGIN:VEVENT", "UID:d", "RECURRENCE-ID;VALUE=DATE:20240604",
              "DTSTART;VALUE=DATE:20240604", "SUMMARY:changed", "END:VEVENT"}),
@@ -239,7 +239,7 @@ TEST(Overrides, AllDaySeriesWithADateOverride)
 TEST(TimeZones, ValuesAreShownInLocalTime)
 {
     ScopedTz tz("America/New_York");
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:20240615T140000Z", "DTEND:20240615T150000Z", "SUMMARY:utc",
              "END:VEVENT", "BEGIN:VEVENT", "DTSTART;TZID=Europe/Berlin:20240615T160000",
              "SUMMARY:iana", "END:VEVENT", "BEGIN:VEVENT",
@@ -263,7 +263,7 @@ TEST(TimeZones, SeriesExpandInTheirOwnZone)
     ScopedTz tz("America/New_York");
     // Berlin 10:00 on Mondays; New York changes to summer time on 10 March,
     // Berlin on 31 March.
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "UID:b", "DTSTART;TZID=Europe/Berlin:20240304T100000",
              "DTEND;TZID=Europe/Berlin:20240304T110000", "RRULE:FREQ=WEEKLY;COUNT=5",
              "EXDATE:20240318T090000Z", "END:VEVENT",
@@ -279,7 +279,7 @@ TEST(TimeZones, UtcUntilIsComparedAsUtc)
 {
     ScopedTz tz("Europe/Berlin");
     // 20:00 in New York is midnight UTC: the third start lies after UNTIL.
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART;TZID=America/New_York:20240603T200000",
              "RRULE:FREQ=DAILY;UNTIL=20240605T235959Z", "END:VEVENT"}),
         June1, June30);
@@ -288,7 +288,7 @@ TEST(TimeZones, UtcUntilIsComparedAsUtc)
 
 TEST(BadInput, AnUnreadableEventIsSkippedAndCounted)
 {
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:20240230T100000", "SUMMARY:bad date", "END:VEVENT",
              "BEGIN:VEVENT", "DTSTART:20240603T100000", "SUMMARY:good", "END:VEVENT",
              "BEGIN:VEVENT", "DTSTART:20240604T100000", "RRULE:FREQ=WEEKLY;BYDAY=XX",
@@ -315,7 +315,7 @@ TEST(BadInput, EndlessFastRulesStayBounded)
 {
     // A rule of every second without an end, over the widest range: the import
     // must end, with or without its occurrences.
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "RRULE:FREQ=SECONDLY;INTERVAL=1",
              "END:VEVENT", "BEGIN:VEVENT", "DTSTART:20240603T100000", "SUMMARY:after",
              "END:VEVENT"}),
@@ -327,7 +327,7 @@ TEST(BadInput, EndlessFastRulesStayBounded)
 
 TEST(Rows, LineNumbersGrowPastFourDigits)
 {
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:20240101T000000", "RRULE:FREQ=HOURLY;COUNT=10001", "END:VEVENT"}),
         QDate(2024, 1, 1), QDate(2025, 12, 31));
     ASSERT_EQ(t.rows.size(), 10001u);
@@ -345,22 +345,22 @@ TEST(Rerun, FollowsRangeAndZoneChangesOfTheSameCalendar)
     o.from = June1;
     o.to = QDate(2024, 6, 12);
     ScopedTz berlin("Europe/Berlin");
-    EXPECT_EQ(begins(buildOccurrenceTable(cal.get(), o)),
+    EXPECT_EQ(begins(listed(buildOccurrenceTable(cal, o))),
               (QStringList{"2024-06-03 12:00", "2024-06-10 12:00"}));
     o.colStatus = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}; // a view change, same range
-    EXPECT_EQ(buildOccurrenceTable(cal.get(), o).rows.size(), 2u);
+    EXPECT_EQ(listed(buildOccurrenceTable(cal, o)).rows.size(), 2u);
     o.colStatus.clear();
     o.to = June30;
-    EXPECT_EQ(buildOccurrenceTable(cal.get(), o).rows.size(), 4u);
+    EXPECT_EQ(listed(buildOccurrenceTable(cal, o)).rows.size(), 4u);
     {
         ScopedTz tokyo("Asia/Tokyo");
-        EXPECT_EQ(begins(buildOccurrenceTable(cal.get(), o)).first(), "2024-06-03 19:00");
+        EXPECT_EQ(begins(listed(buildOccurrenceTable(cal, o))).first(), "2024-06-03 19:00");
     }
 }
 
 TEST(BadInput, AnEventOfMillionsOfRowsCountsAsUnreadable)
 {
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:20240101T000000", "RRULE:FREQ=MINUTELY", "SUMMARY:every minute",
              "END:VEVENT", "BEGIN:VEVENT", "DTSTART:20240603T100000", "SUMMARY:kept", "END:VEVENT"}),
         QDate(2024, 1, 1), QDate(2026, 12, 31));

@@ -6,7 +6,7 @@ static const QDate June1(2024, 6, 1), June30(2024, 6, 30);
 
 TEST(Rows, EmptyListHasTheInitialWidths)
 {
-    const OccurrenceTable t = tableOf(ics({}), June1, June30);
+    const ListedTable t = tableOf(ics({}), June1, June30);
     EXPECT_TRUE(t.rows.empty());
     EXPECT_EQ(t.columnWidths, (QVector<int>{56, 72, 64, 56, 50, 50, 100, 100, 100, 100, 50}));
     EXPECT_EQ(tableWidth(t), 868);
@@ -19,7 +19,7 @@ TEST(Rows, NoFileGivesTheColumnsOnly)
 {
     ImportOptions o;
     o.colStatus = {1, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0};
-    const OccurrenceTable t = buildOccurrenceTable(nullptr, o);
+    const ListedTable t = listed(buildOccurrenceTable(nullptr, o));
     EXPECT_EQ(t.dataColumns, (QVector<int>{0, 2, 5}));
     EXPECT_EQ(t.headings, (QStringList{"Line no.", "Begin", "Summary"}));
     EXPECT_TRUE(t.fileName.isEmpty());
@@ -28,7 +28,7 @@ TEST(Rows, NoFileGivesTheColumnsOnly)
 
 TEST(Rows, CellsOfASingleEvent)
 {
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "DTEND:20240603T113000",
              "SUMMARY:Review", "CATEGORIES:Work,Meeting", "DESCRIPTION:Agenda\\nNotes",
              "LOCATION:Room 1\\, east", "ATTENDEE;CN=Ann:mailto:a@x", "END:VEVENT"}),
@@ -41,7 +41,7 @@ TEST(Rows, CellsOfASingleEvent)
 
 TEST(Rows, WithoutEndTheEndCellsAreEmpty)
 {
-    const OccurrenceTable t = tableOf(
+    const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "SUMMARY:Open end", "END:VEVENT"}), June1, June30);
     ASSERT_EQ(t.rows.size(), 1u);
     EXPECT_EQ(t.rows[0][ColToDate], "");
@@ -53,7 +53,7 @@ TEST(Rows, OnlyShownColumnsAndNoneAtAll)
 {
     const QByteArray cal = ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "SUMMARY:A", "END:VEVENT",
                                 "BEGIN:VEVENT", "DTSTART:20240604T100000", "SUMMARY:B", "END:VEVENT"});
-    OccurrenceTable t = tableOf(cal, June1, June30, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    ListedTable t = tableOf(cal, June1, June30, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     EXPECT_EQ(t.dataColumns, (QVector<int>{5, 10}));
     ASSERT_EQ(t.rows.size(), 2u);
     EXPECT_EQ(t.rows[1], (QStringList{"B", ""}));
@@ -71,7 +71,7 @@ TEST(Rows, ColumnsWidenWithTheirLongestCellUpTo450)
 {
     auto widthFor = [](const QByteArray &summary) {
         const QByteArray line = "SUMMARY:" + summary;
-        const OccurrenceTable t = tableOf(
+        const ListedTable t = tableOf(
             ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", line.constData(), "END:VEVENT"}),
             June1, June30);
         return t.columnWidths[ColSummary];
@@ -111,7 +111,7 @@ TEST(Rows, SortColumnIsAPositionAmongTheShownColumns)
                                 "END:VEVENT", "BEGIN:VEVENT", "DTSTART:20240604T100000",
                                 "SUMMARY:a", "CATEGORIES:y", "END:VEVENT", "BEGIN:VEVENT",
                                 "DTSTART:20240605T100000", "SUMMARY:c", "CATEGORIES:x", "END:VEVENT"});
-    OccurrenceTable t = tableOf(cal, June1, June30, {}, 5);
+    ListedTable t = tableOf(cal, June1, June30, {}, 5);
     EXPECT_EQ(t.sortColumn, 5);
     ASSERT_EQ(t.rows.size(), 3u);
     EXPECT_EQ((QStringList{t.rows[0][5], t.rows[1][5], t.rows[2][5]}), (QStringList{"a", "b", "c"}));
@@ -132,9 +132,129 @@ TEST(Rows, LocalisedDateCellsUseTheAbbreviatedForm)
     o.to = June30;
     const auto cal = parseIcs(ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "DTEND:20240604T100000",
                                    "END:VEVENT"}));
-    const OccurrenceTable t = buildOccurrenceTable(cal.get(), o);
+    const ListedTable t = listed(buildOccurrenceTable(cal, o));
     ASSERT_EQ(t.rows.size(), 1u);
     EXPECT_EQ(t.rows[0][ColFromDate], abbreviatedDate(QDate(2024, 6, 3)));
     EXPECT_EQ(t.rows[0][ColToDate], abbreviatedDate(QDate(2024, 6, 4)));
     EXPECT_TRUE(t.rows[0][ColFromDate].contains("2024"));
+}
+
+// The texts are stored once, line breaks as line feeds; each reader gets its
+// own form of them.
+TEST(Rows, EachReaderGetsItsFormOfTheTexts)
+{
+    const ListedTable l = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "DTEND:20240603T113000",
+             "SUMMARY:one\\ntwo", "DESCRIPTION:say \"hi\"\\; then<BR>go\\nhome", "END:VEVENT"}),
+        June1, June30);
+    const OccurrenceTable &t = l.table;
+    ASSERT_EQ(t.rowCount(), 1u);
+    EXPECT_EQ(t.eventOf(0).summary, "one\ntwo");
+    struct Case {
+        CellStyle style;
+        const char *summary, *description, *hours;
+    } cases[] = {
+        {CellStyle::Display, "one<br>two", "say \"hi\"; then<BR>go<br>home", "1.50"},
+        {CellStyle::Copy, "one two", "say \"hi\"; then go home", "1.50"},
+        {CellStyle::CsvQuoted, "one\rtwo", "say \"\"hi\"\"; then\rgo\rhome", "1.50"},
+        {CellStyle::CsvPlain, "one<br>two", "say \"hi\", then<BR>go<br>home", "1.50"},
+        {CellStyle::MySql, "one\ntwo", "say \"hi\"; then\ngo\nhome", "1.50"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(t.dataCell(0, ColSummary, c.style), QString::fromUtf8(c.summary)) << int(c.style);
+        EXPECT_EQ(t.cell(0, ColDescription, c.style), QString::fromUtf8(c.description)) << int(c.style);
+        EXPECT_EQ(t.dataCell(0, ColHours, c.style), QString::fromUtf8(c.hours)) << int(c.style);
+    }
+    // A data column that is not shown is still there for an exporter.
+    const ListedTable hidden = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "SUMMARY:s", "LOCATION:here", "END:VEVENT"}),
+        June1, June30, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0});
+    EXPECT_EQ(hidden.table.dataCell(0, ColLocation, CellStyle::MySql), "here");
+    EXPECT_EQ(hidden.table.cell(0, 1), "");
+}
+
+TEST(Rows, ContentTextOfTheList)
+{
+    const ListedTable l = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "SUMMARY:a\\nb", "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:20240604T100000", "SUMMARY:c", "END:VEVENT"}),
+        June1, June30, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0});
+    QString text;
+    ASSERT_TRUE(tableContentText(l.table, CellStyle::Copy, 1000, text));
+    EXPECT_EQ(text, "0001\ta b\n0002\tc");
+    EXPECT_LE(text.size(), tableContentSize(l.table, CellStyle::Copy));
+    // Too long for the room given: refused, nothing written.
+    QString kept = "kept";
+    EXPECT_FALSE(tableContentText(l.table, CellStyle::Copy, 5, kept));
+    EXPECT_EQ(kept, "kept");
+}
+
+TEST(Rows, CopyOfAListFarLargerThanMemoryIsRefusedBeforeItIsMade)
+{
+    // One 3 MB location over 640,000 hourly rows: about two trillion characters.
+    const QByteArray location = "LOCATION:" + QByteArray(3 << 20, 'x');
+    ImportOptions o;
+    o.from = QDate(2024, 1, 1);
+    o.to = QDate(2099, 12, 31);
+    const OccurrenceTable t = buildOccurrenceTable(
+        parseIcs(ics({"BEGIN:VEVENT", "DTSTART:20240101T000000", "DTEND:20240101T003000",
+                      "RRULE:FREQ=HOURLY;COUNT=640000", location.constData(), "END:VEVENT"})),
+        o);
+    ASSERT_EQ(t.rowCount(), 640000u);
+    EXPECT_GT(tableContentSize(t, CellStyle::Copy), qint64(640000) * (3 << 20));
+    QString text;
+    EXPECT_FALSE(tableContentText(t, CellStyle::Copy, qint64(1) << 40, text));
+    EXPECT_TRUE(text.isEmpty());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DL_NO_ADDRESS_LIMIT 1 // the sanitizer reserves far more address space than any limit
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DL_NO_ADDRESS_LIMIT 1
+#endif
+#endif
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QFile>
+
+// Memory running out while the occurrences and rows are built is reported to
+// the caller (App shows a message) instead of ending the program.
+TEST(Rows, MemoryRunningOutWhileBuildingIsReported)
+{
+#ifdef DL_NO_ADDRESS_LIMIT
+    GTEST_SKIP() << "not under the address sanitizer";
+#else
+    // Eight series of a million rows each; a little more room than the events need.
+    QByteArray text = "BEGIN:VCALENDAR\r\n";
+    for (int i = 0; i < 8; ++i)
+        text += "BEGIN:VEVENT\r\nDTSTART:20240101T000" + QByteArray::number(i)
+            + "00\r\nRRULE:FREQ=MINUTELY;COUNT=1000000\r\nSUMMARY:m\r\nEND:VEVENT\r\n";
+    text += "END:VCALENDAR\r\n";
+    const auto cal = parseIcs(text);
+    ImportOptions o;
+    o.from = QDate(2024, 1, 1);
+    o.to = QDate(2099, 12, 31);
+    QFile statm("/proc/self/statm");
+    ASSERT_TRUE(statm.open(QIODevice::ReadOnly));
+    const qint64 used = statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+    rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    rlimit tight = old;
+    tight.rlim_cur = rlim_t(used + (48 << 20));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    bool reported = false;
+    try {
+        buildOccurrenceTable(cal, o);
+    } catch (const std::bad_alloc &) {
+        reported = true;
+    }
+    setrlimit(RLIMIT_AS, &old);
+    EXPECT_TRUE(reported);
+    // With the memory back, the same list is built: 8 million rows.
+    cal->occurrences.reset();
+    EXPECT_EQ(buildOccurrenceTable(cal, o).rowCount(), 8'000'000u);
+#endif
 }

@@ -1,7 +1,7 @@
-// Ordering of the list by value: the cells keep their text, the order follows
-// what the text stands for.
-#include "app/AppState.h"
-#include "import/DateText.h"
+// Ordering of the list by value: each column orders by what its cells show
+// (numbers as numbers, dates and times by time, texts as shown, letter case
+// ignored), in every locale, without reading a cell's text back.
+#include "../import/ImportFixture.h"
 #include "mainwindow/RowSort.h"
 
 #include <QLocale>
@@ -11,167 +11,197 @@
 
 namespace {
 
-OccurrenceTable oneColumn(int dataColumn, const QStringList &cells)
+// Five events whose every column orders them differently. Line numbers follow
+// the file order 1..5.
+const QByteArray kFive = ics({
+    "BEGIN:VEVENT", "DTSTART:20250102T093000", "DTEND:20250102T200000", // 10.50 h
+    "SUMMARY:beta\\ntwo", "CATEGORIES:Work", "DESCRIPTION:b", "LOCATION:Room 2",
+    "ATTENDEE;CN=Ann:mailto:a@x", "END:VEVENT",
+    "BEGIN:VEVENT", "DTSTART:20241215T140000", "DTEND:20241215T234500", // 9.75 h
+    "SUMMARY:Alpha", "CATEGORIES:home", "DESCRIPTION:C", "LOCATION:room 10",
+    "ATTENDEE;CN=bob:mailto:b@x", "END:VEVENT",
+    "BEGIN:VEVENT", "DTSTART:20240229T080000", "DTEND:20240304T120000", // 100.00 h
+    "SUMMARY:gamma", "CATEGORIES:Art", "DESCRIPTION:a", "LOCATION:Hall",
+    "ATTENDEE;CN=Cy:mailto:c@x", "END:VEVENT",
+    "BEGIN:VEVENT", "DTSTART:20231130T230000", // no end
+    "SUMMARY:Beta2", "CATEGORIES:zoo", "DESCRIPTION:d\\ne", "LOCATION:attic", "END:VEVENT",
+    "BEGIN:VEVENT", "DTSTART:20241012T070000", "DTEND:20241012T071500", // 0.25 h
+    "SUMMARY:delta", "DESCRIPTION:D", "LOCATION:", "ATTENDEE;CN=al:mailto:d@x", "END:VEVENT"});
+
+OccurrenceTable fiveEvents(QVector<qint64> colStatus = {}, int sortCol = 0)
 {
-    OccurrenceTable t;
-    t.dataColumns = {dataColumn};
-    t.headings = {QStringLiteral("h")};
-    for (const QString &c : cells)
-        t.rows.push_back({c});
-    return t;
+    ImportOptions o;
+    o.sortCol = sortCol;
+    o.from = QDate(2020, 1, 1);
+    o.to = QDate(2030, 12, 31);
+    o.colStatus = colStatus;
+    o.separator = QStringLiteral(",");
+    o.dateStyle = DateCellStyle::Localised;
+    o.fileName = QStringLiteral("five.ics");
+    return buildOccurrenceTable(parseIcs(kFive), o);
 }
 
-QStringList column(const OccurrenceTable &t, int c = 0)
+// The line numbers in list order.
+std::vector<quint32> lines(const OccurrenceTable &t)
 {
-    QStringList out;
-    for (const QStringList &r : t.rows)
-        out << r.value(c);
+    std::vector<quint32> out;
+    for (const OccurrenceRow &r : t.rows)
+        out.push_back(r.line);
     return out;
 }
 
-QString d(int y, int m, int day) { return abbreviatedDate(QDate(y, m, day)); }
-
-struct SortCase {
-    const char *name;
+struct ColumnCase {
     int dataColumn;
-    QStringList cells;
-    QStringList ascending;
+    std::vector<quint32> ascending;
+    std::vector<quint32> descending;
 };
 
-class RowSortByValue : public ::testing::TestWithParam<SortCase> {};
+// Each data column, all shown (list column = data column).
+const ColumnCase kColumns[] = {
+    {ColLineNo, {1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}},
+    {ColFromDate, {4, 3, 5, 2, 1}, {1, 2, 5, 3, 4}},
+    {ColBegin, {4, 3, 5, 2, 1}, {1, 2, 5, 3, 4}},
+    // Rows without an end after the others, before them when descending.
+    {ColToDate, {3, 5, 2, 1, 4}, {4, 1, 2, 5, 3}},
+    {ColEnd, {3, 5, 2, 1, 4}, {4, 1, 2, 5, 3}},
+    // As shown: "beta<br>two" after "Beta2" ("2" before "<").
+    {ColSummary, {2, 4, 1, 5, 3}, {3, 5, 1, 4, 2}},
+    // An empty cell first.
+    {ColCategories, {5, 3, 2, 1, 4}, {4, 1, 2, 3, 5}},
+    {ColDescription, {3, 1, 2, 5, 4}, {4, 5, 2, 1, 3}},
+    {ColLocation, {5, 4, 3, 2, 1}, {1, 2, 3, 4, 5}},
+    {ColAttendees, {4, 5, 1, 2, 3}, {3, 2, 1, 5, 4}},
+    // By the number, not the text ("10,50" after "9,75").
+    {ColHours, {5, 2, 1, 3, 4}, {4, 3, 1, 2, 5}},
+};
 
-TEST_P(RowSortByValue, AscendingThenDescending)
+class RowSortLocale : public ::testing::TestWithParam<QLocale> {
+protected:
+    void SetUp() override { QLocale::setDefault(GetParam()); }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+};
+
+TEST_P(RowSortLocale, EveryColumnOrdersByValueBothWays)
 {
-    const SortCase &c = GetParam();
-    OccurrenceTable t = oneColumn(c.dataColumn, c.cells);
-    sortOccurrenceRows(t, 0, Qt::AscendingOrder);
-    EXPECT_EQ(column(t), c.ascending) << c.name;
-    sortOccurrenceRows(t, 0, Qt::DescendingOrder);
-    QStringList reversed(c.ascending.rbegin(), c.ascending.rend());
-    EXPECT_EQ(column(t), reversed) << c.name;
+    for (const ColumnCase &c : kColumns) {
+        OccurrenceTable t = fiveEvents();
+        ASSERT_EQ(t.rowCount(), 5u);
+        sortOccurrenceRows(t, c.dataColumn, Qt::AscendingOrder);
+        EXPECT_EQ(lines(t), c.ascending) << "column " << c.dataColumn;
+        sortOccurrenceRows(t, c.dataColumn, Qt::DescendingOrder);
+        EXPECT_EQ(lines(t), c.descending) << "column " << c.dataColumn;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Columns, RowSortByValue,
-    ::testing::Values(
-        SortCase{"line numbers as numbers", ColLineNo,
-                 {"10000", "0010", "0002", "9999"},
-                 {"0002", "0010", "9999", "10000"}},
-        SortCase{"hours with a decimal comma", ColHours,
-                 {"10,50", "9,75", "0,25", "-1,00", "100,00"},
-                 {"-1,00", "0,25", "9,75", "10,50", "100,00"}},
-        SortCase{"hours with a decimal point", ColHours,
-                 {"10.50", "9.75", "2.00"},
-                 {"2.00", "9.75", "10.50"}},
-        SortCase{"from dates across years", ColFromDate,
-                 {d(2025, 1, 2), d(2024, 12, 15), d(2024, 2, 29), d(1999, 12, 31)},
-                 {d(1999, 12, 31), d(2024, 2, 29), d(2024, 12, 15), d(2025, 1, 2)}},
-        SortCase{"to dates", ColToDate,
-                 {d(2024, 10, 1), d(2024, 9, 30)},
-                 {d(2024, 9, 30), d(2024, 10, 1)}},
-        SortCase{"begin as date and time", ColBegin,
-                 {"2024-03-01 10:00", "2024-03-01 09:30", "2023-12-31 23:59", "2024-03-01 9:45"},
-                 {"2023-12-31 23:59", "2024-03-01 09:30", "2024-03-01 9:45", "2024-03-01 10:00"}},
-        SortCase{"end as time of day", ColEnd,
-                 {"13:00", "9:05", "09:00", "23:59"},
-                 {"09:00", "9:05", "13:00", "23:59"}},
-        SortCase{"texts ignore letter case", ColSummary,
-                 {"beta", "Alpha", "gamma", "Beta2"},
-                 {"Alpha", "beta", "Beta2", "gamma"}}),
-    [](const ::testing::TestParamInfo<SortCase> &info) {
-        std::string n = info.param.name;
-        for (char &ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
-
-TEST(RowSort, CellsWithoutAValueFollowTheValuesAndKeepTheirText)
+TEST_P(RowSortLocale, DateCellsAreTheLocalesAndSortByTime)
 {
-    OccurrenceTable t = oneColumn(ColHours, {"", "3,00", "n/a", "1,00"});
-    sortOccurrenceRows(t, 0);
-    EXPECT_EQ(column(t), (QStringList{"1,00", "3,00", "", "n/a"}));
+    OccurrenceTable t = fiveEvents();
+    sortOccurrenceRows(t, ColFromDate);
+    const QStringList expected{abbreviatedDate(QDate(2023, 11, 30)), abbreviatedDate(QDate(2024, 2, 29)),
+                               abbreviatedDate(QDate(2024, 10, 12)), abbreviatedDate(QDate(2024, 12, 15)),
+                               abbreviatedDate(QDate(2025, 1, 2))};
+    QStringList shown;
+    for (size_t r = 0; r < t.rowCount(); ++r)
+        shown << t.cell(r, ColFromDate);
+    EXPECT_EQ(shown, expected) << QLocale().dateFormat(QLocale::ShortFormat).toStdString();
 }
 
-TEST(RowSort, EqualCellsKeepTheirBuildOrder)
+INSTANTIATE_TEST_SUITE_P(Locales, RowSortLocale,
+                         ::testing::Values(QLocale(QLocale::English, QLocale::UnitedStates),
+                                           QLocale(QLocale::German), QLocale(QLocale::Swedish),
+                                           QLocale(QLocale::Japanese), QLocale(QLocale::French)),
+                         [](const ::testing::TestParamInfo<QLocale> &param) {
+                             std::string n = param.param.name().toStdString();
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+// The typed value a cell stands for, which the list sorts by.
+TEST(RowSort, EachCellHasAValueOfItsType)
 {
-    OccurrenceTable t;
-    t.dataColumns = {ColLineNo, ColHours};
-    t.headings = {"Line no.", "Hours"};
-    t.rows = {{"0001", "2,00"}, {"0002", "1,00"}, {"0003", "2,00"}, {"0004", "1,00"}};
-    sortOccurrenceRows(t, 1);
-    EXPECT_EQ(column(t, 0), (QStringList{"0002", "0004", "0001", "0003"}));
-    sortOccurrenceRows(t, 1, Qt::DescendingOrder);
-    EXPECT_EQ(column(t, 0), (QStringList{"0001", "0003", "0002", "0004"}));
+    const OccurrenceTable t = fiveEvents();
+    EXPECT_EQ(t.sortValue(0, ColLineNo), QVariant(qulonglong(1)));
+    EXPECT_EQ(t.sortValue(0, ColFromDate), QVariant(QDate(2025, 1, 2)));
+    EXPECT_EQ(t.sortValue(0, ColBegin), QVariant(QDateTime(QDate(2025, 1, 2), QTime(9, 30), Qt::UTC)));
+    EXPECT_EQ(t.sortValue(0, ColToDate), QVariant(QDate(2025, 1, 2)));
+    EXPECT_EQ(t.sortValue(0, ColEnd), QVariant(QDateTime(QDate(2025, 1, 2), QTime(20, 0), Qt::UTC)));
+    EXPECT_EQ(t.sortValue(0, ColSummary), QVariant(QStringLiteral("beta<br>two")));
+    EXPECT_EQ(t.sortValue(0, ColHours), QVariant(10.5));
+    // No end: no value for the end and hours cells.
+    EXPECT_FALSE(t.sortValue(3, ColToDate).isValid());
+    EXPECT_FALSE(t.sortValue(3, ColEnd).isValid());
+    EXPECT_FALSE(t.sortValue(3, ColHours).isValid());
+    EXPECT_FALSE(t.sortValue(0, 11).isValid());
 }
 
 TEST(RowSort, SortsTheWholeRowByTheListColumnNotTheDataColumn)
 {
-    // Line no. and From date hidden: list column 0 is Begin.
-    OccurrenceTable t;
-    t.dataColumns = {ColBegin, ColSummary};
-    t.headings = {"Begin", "Summary"};
-    t.rows = {{"2024-03-02 08:00", "late"}, {"2024-03-01 18:00", "early"}};
+    // Line no. and From date hidden: list column 0 is Begin, 3 is Summary.
+    OccurrenceTable t = fiveEvents({0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1});
     sortOccurrenceRows(t, 0);
-    EXPECT_EQ(column(t, 1), (QStringList{"early", "late"}));
+    EXPECT_EQ(lines(t), (std::vector<quint32>{4, 3, 5, 2, 1}));
+    sortOccurrenceRows(t, 3);
+    EXPECT_EQ(lines(t), (std::vector<quint32>{2, 4, 1, 5, 3}));
 }
 
 TEST(RowSort, ColumnBeyondTheShownColumnsKeepsTheOrder)
 {
-    OccurrenceTable t = oneColumn(ColSummary, {"b", "a"});
+    // The build leaves a sort column beyond the shown ones alone too.
+    OccurrenceTable t = fiveEvents({0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}, 7);
+    EXPECT_EQ(lines(t), (std::vector<quint32>{1, 2, 3, 4, 5}));
     sortOccurrenceRows(t, 3);
-    EXPECT_EQ(column(t), (QStringList{"b", "a"}));
+    EXPECT_EQ(lines(t), (std::vector<quint32>{1, 2, 3, 4, 5}));
     sortOccurrenceRows(t, -1);
-    EXPECT_EQ(column(t), (QStringList{"b", "a"}));
+    EXPECT_EQ(lines(t), (std::vector<quint32>{1, 2, 3, 4, 5}));
     EXPECT_TRUE(occurrenceSortOrder(t, 1).empty());
     sortOccurrenceRows(t, 0);
-    EXPECT_EQ(column(t), (QStringList{"a", "b"}));
+    EXPECT_EQ(lines(t), (std::vector<quint32>{2, 4, 1, 5, 3}));
 }
 
 TEST(RowSort, OrderNamesTheOldRowOfEachPlace)
 {
-    OccurrenceTable t = oneColumn(ColLineNo, {"0003", "0001", "0002"});
-    EXPECT_EQ(occurrenceSortOrder(t, 0), (std::vector<int>{1, 2, 0}));
+    const OccurrenceTable t = fiveEvents();
+    EXPECT_EQ(occurrenceSortOrder(t, ColHours), (std::vector<int>{4, 1, 0, 2, 3}));
 }
 
-// The date cells follow the user's short date form; the order must hold in
-// forms with the day, the month or the year first.
-class RowSortLocale : public ::testing::TestWithParam<QLocale::Language> {};
-
-TEST_P(RowSortLocale, DatesSortByTimeInTheUsersForm)
+TEST(RowSort, EqualValuesKeepTheirPresentOrder)
 {
-    const QLocale saved;
-    QLocale::setDefault(GetParam() == QLocale::English ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                                       : QLocale(GetParam()));
-    const QStringList asc{d(2023, 11, 30), d(2024, 1, 5), d(2024, 2, 1), d(2024, 10, 12)};
-    OccurrenceTable t = oneColumn(ColFromDate, {asc[3], asc[1], asc[0], asc[2]});
-    sortOccurrenceRows(t, 0);
-    EXPECT_EQ(column(t), asc) << QLocale().dateFormat(QLocale::ShortFormat).toStdString();
-
-    OccurrenceTable b = oneColumn(ColBegin, {asc[1] + " 10:00", asc[1] + " 09:00", asc[0] + " 23:00"});
-    sortOccurrenceRows(b, 0);
-    EXPECT_EQ(column(b), (QStringList{asc[0] + " 23:00", asc[1] + " 09:00", asc[1] + " 10:00"}));
-    QLocale::setDefault(saved);
+    // Hours 2,00, 1,00, 2,00, 1,00 in file order.
+    ImportOptions o;
+    o.from = QDate(2024, 6, 1);
+    o.to = QDate(2024, 6, 30);
+    OccurrenceTable t = buildOccurrenceTable(
+        parseIcs(ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "DTEND:20240603T120000", "END:VEVENT",
+                      "BEGIN:VEVENT", "DTSTART:20240601T100000", "DTEND:20240601T110000", "END:VEVENT",
+                      "BEGIN:VEVENT", "DTSTART:20240602T100000", "DTEND:20240602T120000", "END:VEVENT",
+                      "BEGIN:VEVENT", "DTSTART:20240604T100000", "DTEND:20240604T110000", "END:VEVENT"})),
+        o);
+    sortOccurrenceRows(t, ColHours);
+    EXPECT_EQ(lines(t), (std::vector<quint32>{2, 4, 1, 3}));
+    sortOccurrenceRows(t, ColHours, Qt::DescendingOrder);
+    EXPECT_EQ(lines(t), (std::vector<quint32>{1, 3, 2, 4}));
+    // Then by begin, from that order.
+    sortOccurrenceRows(t, ColBegin);
+    EXPECT_EQ(lines(t), (std::vector<quint32>{2, 3, 1, 4}));
 }
-
-INSTANTIATE_TEST_SUITE_P(Locales, RowSortLocale,
-                         ::testing::Values(QLocale::English, QLocale::German, QLocale::Swedish,
-                                           QLocale::Japanese, QLocale::French));
 
 TEST(RowSort, HundredThousandRowsByDate)
 {
-    // The second column holds the same date in ISO form, which orders as text.
-    OccurrenceTable t;
-    t.dataColumns = {ColFromDate, ColSummary};
-    t.headings = {"From date", "Summary"};
-    const QDate start(2020, 1, 1);
-    for (int i = 0; i < 100000; ++i) {
-        const QDate day = start.addDays((i * 7919) % 2000);
-        t.rows.push_back({abbreviatedDate(day), day.toString(Qt::ISODate)});
-    }
-    sortOccurrenceRows(t, 0);
-    const QStringList iso = column(t, 1);
-    EXPECT_TRUE(std::is_sorted(iso.begin(), iso.end()));
+    ImportOptions o;
+    o.from = QDate(2000, 1, 1);
+    o.to = QDate(2400, 12, 31);
+    o.dateStyle = DateCellStyle::Localised;
+    OccurrenceTable t = buildOccurrenceTable(
+        parseIcs(ics({"BEGIN:VEVENT", "DTSTART:20100101T100000", "DTEND:20100101T110000",
+                      "RRULE:FREQ=DAILY;COUNT=100000", "SUMMARY:daily", "END:VEVENT"})),
+        o);
+    ASSERT_EQ(t.rowCount(), 100000u);
+    sortOccurrenceRows(t, ColFromDate, Qt::DescendingOrder);
+    std::vector<qint64> starts;
+    for (size_t r = 0; r < t.rowCount(); ++r)
+        starts.push_back(t.occurrenceOf(r).start);
+    EXPECT_TRUE(std::is_sorted(starts.rbegin(), starts.rend()));
+    EXPECT_EQ(t.rows.front().line, 100000u);
 }
 
 } // namespace

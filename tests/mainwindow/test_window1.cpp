@@ -3,6 +3,7 @@
 // the date buttons and the CSV export road.
 #include "app/App.h"
 #include "../export/CsvFixture.h"
+#include "../import/ImportFixture.h"
 #include "export/AppExportCsv.h"
 #include "export/ServerChecks.h"
 #include "export/wMySQL.h"
@@ -40,31 +41,40 @@ QRect inContent(QWidget *w)
     return QRect(w->mapTo(content, QPoint(0, 0)), w->size());
 }
 
-OccurrenceTable sampleTable()
+// A table built by the import from calendar lines, in the columns given.
+OccurrenceTable tableFrom(const QByteArray &calendar, QVector<qint64> colStatus, const QString &fileName)
 {
-    OccurrenceTable t;
-    t.dataColumns = {ColLineNo, ColFromDate, ColBegin, ColSummary, ColHours};
-    t.headings = {"Line no.", "From date", "Begin", "Summary", "Hours"};
-    const QDate d1(2024, 12, 15), d2(2025, 1, 2), d3(2024, 2, 29);
-    t.rows = {
-        {"0001", abbreviatedDate(d2), "2025-01-02 09:30", "beta<br>two", "10,50"},
-        {"0002", abbreviatedDate(d1), "2024-12-15 14:00", "Alpha", "9,75"},
-        {"0003", abbreviatedDate(d3), "2024-02-29 08:00", "gamma; \"q\"", "100,00"},
-    };
-    t.columnWidths = {60, 90, 120, 200, 60};
-    t.fileName = "team.ics";
-    return t;
+    ImportOptions o;
+    o.from = QDate(2020, 1, 1);
+    o.to = QDate(2030, 12, 31);
+    o.colStatus = colStatus;
+    o.separator = QStringLiteral(",");
+    o.dateStyle = DateCellStyle::Localised;
+    o.fileName = fileName;
+    return buildOccurrenceTable(parseIcs(calendar), o);
 }
 
+// Line no., From date, Begin, Summary, Hours of three events.
+OccurrenceTable sampleTable()
+{
+    return tableFrom(ics({"BEGIN:VEVENT", "DTSTART:20250102T093000", "DTEND:20250102T200000",
+                          "SUMMARY:beta\\ntwo", "END:VEVENT",
+                          "BEGIN:VEVENT", "DTSTART:20241215T140000", "DTEND:20241215T234500",
+                          "SUMMARY:Alpha", "END:VEVENT",
+                          "BEGIN:VEVENT", "DTSTART:20240229T080000", "DTEND:20240304T120000",
+                          "SUMMARY:gamma\\; \"q\"", "END:VEVENT"}),
+                     {1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 1}, "team.ics");
+}
+
+// Line no. and Summary ("row 0", "row 1", ...) of rows events.
 OccurrenceTable numberedTable(int rows)
 {
-    OccurrenceTable t;
-    t.dataColumns = {ColLineNo, ColSummary};
-    t.headings = {"Line no.", "Summary"};
+    QByteArray text = "BEGIN:VCALENDAR\r\n";
     for (int i = 0; i < rows; ++i)
-        t.rows.push_back({QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)});
-    t.fileName = "n.ics";
-    return t;
+        text += "BEGIN:VEVENT\r\nDTSTART:20240601T100000\r\nSUMMARY:row " + QByteArray::number(i)
+            + "\r\nEND:VEVENT\r\n";
+    text += "END:VCALENDAR\r\n";
+    return tableFrom(text, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}, "n.ics");
 }
 
 QStringList columnTexts(const OccurrenceModel &m, int column)
@@ -544,7 +554,8 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("team.ics"));
         QCOMPARE(w->listModel().columnCount(), 5);
         QCOMPARE(w->listModel().rowCount(), 3);
-        QCOMPARE(w->listView()->horizontalHeader()->sectionSize(3), 200);
+        // 8 pixels per character of the longest cell, "beta<br>two".
+        QCOMPARE(w->listView()->horizontalHeader()->sectionSize(3), 88);
         QCOMPARE(w->listView()->verticalHeader()->sectionSize(0), 22);
         QCOMPARE(w->listModel().headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Summary"));
         QCOMPARE(w->listView()->horizontalHeader()->sortIndicatorSection(), 0);
@@ -721,10 +732,9 @@ private slots:
     void renumberPastFourDigits()
     {
         Window1 *w = openWindow();
-        OccurrenceTable t = numberedTable(10000);
-        for (auto &r : t.rows)
-            r[0] = "x";
-        w->showOccurrences(t);
+        w->showOccurrences(numberedTable(10000));
+        clickHeader(w, 0); // the list came sorted by it: now descending, 10000 on top
+        QCOMPARE(w->listModel().cell(0, 0), QStringLiteral("10000"));
         QTest::mousePress(child<QToolButton>(w, "imgBtnRenumber"), Qt::LeftButton);
         QCOMPARE(w->listModel().cell(0, 0), QStringLiteral("0001"));
         QCOMPARE(w->listModel().cell(9998, 0), QStringLiteral("9999"));
@@ -749,6 +759,24 @@ private slots:
         QCOMPARE(messages, QStringList{"The table has been copied to the clipboard!"});
         // The list keeps its marker.
         QCOMPARE(w->listModel().cell(1, 3), QStringLiteral("beta<br>two"));
+    }
+
+    void copyOfAListTooLargeForMemoryGivesAMessage()
+    {
+        // One 3 MB location over the hourly rows of the years shown: hundreds of
+        // billions of characters.
+        const QByteArray location = "LOCATION:" + QByteArray(3 << 20, 'x');
+        Window1 *w = openWindow();
+        w->showOccurrences(tableFrom(ics({"BEGIN:VEVENT", "DTSTART:20240101T000000",
+                                          "RRULE:FREQ=HOURLY;COUNT=640000", location.constData(),
+                                          "END:VEVENT"}),
+                                     {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, "big.ics"));
+        QVERIFY(w->listModel().rowCount() > 60000);
+        QGuiApplication::clipboard()->setText("kept");
+        child<QPushButton>(w, "btnExportCLIP")->click();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains("too large"), qPrintable(messages[0]));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
     }
 
     void emptyListAnswersNoDataOnEveryButton_data()
@@ -975,12 +1003,23 @@ private slots:
     {
         QFETCH(QString, textQual);
         QFETCH(QString, golden);
-        const CsvFixture fx = loadCsvFixture();
-        OccurrenceTable t;
-        t.dataColumns = {ColLineNo, ColSummary, ColDescription, ColHours};
-        t.headings = fx.headings;
-        t.rows = fx.rows;
-        t.fileName = "team.ics";
+        // The fixture's rows as the import lists them; the list has one decimal
+        // separator, so the last row's hours read "2,00" where the fixture
+        // (written for the file rule) has "2.00".
+        const OccurrenceTable t = tableFrom(
+            ics({"BEGIN:VEVENT", "DTSTART:20240601T100000", "DTEND:20240601T113000",
+                 "SUMMARY:Team \"A\" meeting", "DESCRIPTION:Line one\\nLine two", "END:VEVENT",
+                 "BEGIN:VEVENT", "DTSTART:20240602T100000", "DTEND:20240602T200000",
+                 "SUMMARY:a\\;b\\;c", "DESCRIPTION:x<BR>y", "END:VEVENT",
+                 "BEGIN:VEVENT", "DTSTART:20240603T100000", "DTEND:20240603T101500",
+                 "DESCRIPTION:plain", "END:VEVENT",
+                 "BEGIN:VEVENT", "DTSTART:20240604T100000", "DTEND:20240604T120000",
+                 "SUMMARY:\xC3\x9Cmlaut \xE2\x82\xAC", "DESCRIPTION:\"quoted\"\\;<br>", "END:VEVENT"}),
+            {1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1}, "team.ics");
+        QByteArray expected = readBytes(testDataPath("export/golden/" + golden));
+        const qsizetype last = expected.lastIndexOf("2.00");
+        QVERIFY(last > 0);
+        expected.replace(last, 4, "2,00");
         Window1 *w = openWindow();
         w->showOccurrences(t);
         app->textQual = textQual;
@@ -989,7 +1028,7 @@ private slots:
         csvSaveDialog() = [&](QWidget *, const QString &, const QString &) { return target; };
         child<QPushButton>(w, "btnExportCSV")->click();
         QCOMPARE(messages, QStringList{"Export to CSV successful!"});
-        QCOMPARE(readBytes(target), readBytes(testDataPath("export/golden/" + golden)));
+        QCOMPARE(readBytes(target), expected);
     }
 
     void csvExportCancelledWritesNothing()

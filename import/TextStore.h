@@ -1,0 +1,41 @@
+#pragma once
+// The texts of a calendar's events, kept in a few large blocks. A text is a
+// QString over its place in a block (QString::fromRawData): it costs no
+// allocation, header or reference count of its own, which for the hundreds of
+// thousands of short texts of a large calendar is much of their memory and of
+// the import's time. Such a text is valid as long as its store: whoever keeps
+// one longer takes a copy (OccurrenceTable's cells are copies).
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TextStore {
+public:
+    /// Room for n characters, valid until the next call.
+    char16_t *room(qsizetype n)
+    {
+        if (n > m_left) {
+            const qsizetype size = n > kBlock / 4 ? n : kBlock;
+            m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(size)));
+            m_free = m_blocks.back().get();
+            m_left = size;
+        }
+        return m_free;
+    }
+    /// The first n characters of the last room as a kept text.
+    QString keep(qsizetype n)
+    {
+        const QString text = QString::fromRawData(reinterpret_cast<const QChar *>(m_free), n);
+        m_free += n;
+        m_left -= n;
+        return text;
+    }
+
+private:
+    static constexpr qsizetype kBlock = qsizetype(1) << 17;
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    char16_t *m_free = nullptr;
+    qsizetype m_left = 0;
+};
