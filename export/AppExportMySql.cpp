@@ -17,7 +17,7 @@
 namespace {
 
 // The one place that reads the list's rows for the MySQL export: the text of
-// a list column's cell, with "<br>" where its text breaks a line.
+// a list column's cell as the export writes it (a line feed for a line break).
 ExportRows listRowsForExport(const Window1 *window)
 {
     ExportRows rows;
@@ -26,7 +26,7 @@ ExportRows listRowsForExport(const Window1 *window)
     const OccurrenceModel *list = &window->listModel();
     rows.rowCount = list->rowCount();
     rows.columnCount = list->columnCount();
-    rows.cell = [list](int row, int column) { return list->cell(row, column); };
+    rows.cell = [list](int row, int column) { return list->cell(row, column, CellStyle::MySql); };
     return rows;
 }
 

@@ -31,7 +31,7 @@ public:
     const QStringList &columns() const { return columns_; }
 
     /// The values of one row, in the order of columns(); `cell(listColumn)` gives
-    /// the list cell as the export reads it (with "<br>" for a line break).
+    /// the list cell as the export reads it (a line feed for a line break).
     QStringList values(const std::function<QString(int listColumn)> &cell) const;
 
 private:

@@ -67,9 +67,7 @@ QString exportValue(int dataColumn, const QString &cell, bool implicitDecimals)
             v[comma] = QLatin1Char('.');
         return implicitDecimals ? hundredfold(v) : v;
     }
-    default: {
-        QString v = cell;
-        return v.replace(QStringLiteral("<br>"), QStringLiteral("\n"), Qt::CaseInsensitive);
-    }
+    default:
+        return cell;
     }
 }

@@ -20,6 +20,6 @@ QString hundredfold(const QString &number);
 
 /// A cell of data column `dataColumn` as the table receives it: Begin and End
 /// gain the seconds, Hours takes "." as its separator (and is given in
-/// hundredths with implicit decimals), every other text gets its "<br>" markers
-/// back as line feeds.
+/// hundredths with implicit decimals); every other cell is taken as it is (the
+/// list gives its texts with line feeds for line breaks).
 QString exportValue(int dataColumn, const QString &cell, bool implicitDecimals);

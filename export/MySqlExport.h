@@ -15,7 +15,8 @@ class ServerChecks;
 struct ExportRows {
     int rowCount = 0;
     int columnCount = 0;
-    /// The text of a cell, row first, with "<br>" where the text breaks a line.
+    /// The text of a cell, row first, as the export writes it: a line feed where
+    /// the text breaks a line.
     std::function<QString(int row, int column)> cell;
 };
 

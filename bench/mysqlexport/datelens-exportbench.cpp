@@ -45,7 +45,7 @@ std::vector<QStringList> makeRows(int n)
         r[ColBegin] = QStringLiteral("2024-03-%1 %2:%3").arg(1 + i % 28, 2, 10, QLatin1Char('0'))
                           .arg(7 + i % 10, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
         r[ColSummary] = QStringLiteral("Weekly review %1 — team's \"sync\"").arg(i);
-        r[ColDescription] = QStringLiteral("Agenda<br>1. status of item %1<br>2. next steps 😀").arg(i);
+        r[ColDescription] = QStringLiteral("Agenda\n1. status of item %1\n2. next steps 😀").arg(i);
         r[ColLocation] = QStringLiteral("Room %1").arg(i % 40);
         r[ColHours] = QStringLiteral("%1,%2").arg(i % 9).arg(i % 100, 2, 10, QLatin1Char('0'));
         rows.push_back(r);

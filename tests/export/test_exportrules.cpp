@@ -74,9 +74,8 @@ TEST(ExportRules, CellsConvertByDataColumn)
         {ColHours, "1,2,3", false, "1.2,3"},        // only the first comma
         {ColHours, "", true, ""},
         {ColHours, "n/a", true, "n/a"},
-        {ColDescription, "a<br>b<BR>c", false, "a\nb\nc"},
-        {ColSummary, "x<br>", false, "x\n"},
-        {ColHours, "1<br>", false, "1<br>"},         // hours are never texts
+        {ColDescription, "a\nb", false, "a\nb"},
+        {ColSummary, "it's `x`", true, "it's `x`"},
         {ColLineNo, "0001", true, "0001"},
         {ColFromDate, "2024-03-01", true, "2024-03-01"},
     };

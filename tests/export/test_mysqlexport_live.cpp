@@ -96,7 +96,7 @@ TEST_P(MySqlExportLive, HostileCellsAndNamesReachTheTableByteForByte)
 
     const QString longText = QString(9990, QLatin1Char('x')) + q("é😀end!");
     const QStringList cells = {
-        q("it's \"quoted\""), q("back\\slash \\' \\\\"), q("`back`quotes`"), q("one<br>two<BR>three"),
+        q("it's \"quoted\""), q("back\\slash \\' \\\\"), q("`back`quotes`"), q("one\ntwo\r\nthree <br> as typed"),
         q("emoji 😀👍🏽 and 𝄞"), longText, q("'); drop table t;--"), q("NUL? no, %F1% and ? and :x"), q(""),
     };
     ListRows rows;
@@ -111,12 +111,8 @@ TEST_P(MySqlExportLive, HostileCellsAndNamesReachTheTableByteForByte)
     const auto stored = rowsOf(t, q("`plain`, `we``ird col`, `start time`, `start`"));
     ASSERT_EQ(stored.size(), size_t(cells.size()));
     for (size_t i = 0; i < stored.size(); ++i) {
-        QString expected = cells[qsizetype(i)];
-        expected.replace(q("<br>"), q("\n"), Qt::CaseInsensitive);
-        QString loc = q("loc ") + cells[qsizetype(i)].left(20);
-        loc.replace(q("<br>"), q("\n"), Qt::CaseInsensitive);
-        EXPECT_EQ(stored[i][0], expected) << i;
-        EXPECT_EQ(stored[i][1], loc) << i;
+        EXPECT_EQ(stored[i][0], cells[qsizetype(i)]) << i;
+        EXPECT_EQ(stored[i][1], q("loc ") + cells[qsizetype(i)].left(20)) << i;
         // The column with a blank in its name, never the one named by its first word.
         EXPECT_EQ(stored[i][2], q("2024-03-01 09:30:00"));
         EXPECT_EQ(stored[i][3], q("\\N"));

@@ -8,9 +8,11 @@
 #include "export/ExtraData.h"
 #include "settings/MappingEntry.h"
 #include "export/wMySQL.h"
+#include "mainwindow/OccurrenceModel.h"
 #include "mainwindow/Window1.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -362,18 +364,31 @@ private slots:
         app->MySQLmatch[ColHours] = QStringLiteral("3:hours (decimal(6,2))");
         setExtra(1, QStringLiteral("0:::"));
         setExtra(2, QStringLiteral("4:cust (varchar(20)):C:x:picked earlier"));   // a pick of an earlier run
-        OccurrenceTable t;
-        t.dataColumns = {ColLineNo, ColBegin, ColSummary, ColHours};
-        t.headings = {"Line no.", "Begin", "Summary", "Hours"};
-        t.rows = {{"0001", "2024-03-01 09:30", "one<br>two", "1,50"}, {"0002", "2024-03-02 10:00", "😀", "0,29"}};
+        // Through the real import: an escaped line break and a typed "<br>" both
+        // reach the table as a line feed.
+        QFile ics(dir.filePath(QStringLiteral("export.ics")));
+        QVERIFY(ics.open(QIODevice::WriteOnly));
+        ics.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+                  "BEGIN:VEVENT\r\nUID:a@x\r\nDTSTART:20240301T093000\r\nDTEND:20240301T110000\r\n"
+                  "SUMMARY:one\\ntwo\r\nEND:VEVENT\r\n"
+                  "BEGIN:VEVENT\r\nUID:b@x\r\nDTSTART:20240302T100000\r\nDTEND:20240302T101700\r\n"
+                  "SUMMARY:\xF0\x9F\x98\x80<br>it's\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        ics.close();
+        app->decSep = QStringLiteral(",");
+        app->sortCol = 0;
+        // The window's opening sets the range from the settings; March 2024 after it.
         Window1 *w = Window1::get();
-        w->showOccurrences(t);
+        app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+        app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
+        app->openFile(ics.fileName());
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+        QCOMPARE(w->listModel().rowCount(), 2);
         w->findChild<QPushButton *>(QStringLiteral("btnExportMySQL"))->click();
         QCOMPARE(messages, QStringList{"Export to MySQL was successful!"});
         const auto stored = readAll(QStringLiteral("SELECT `begin`, summary, hours, cust FROM %1 ORDER BY id").arg(table));
         const std::vector<QStringList> expected = {
             {"2024-03-01 09:30:00", "one\ntwo", "1.50", "picked earlier"},
-            {"2024-03-02 10:00:00", "😀", "0.29", "picked earlier"},
+            {"2024-03-02 10:00:00", "😀\nit's", "0.28", "picked earlier"},
         };
         QCOMPARE(stored, expected);
         QCOMPARE(user->openConnections(), 0);
