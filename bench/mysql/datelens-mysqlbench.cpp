@@ -8,6 +8,7 @@
 #include "export/LiveServerChecks.h"
 #include "export/MySqlClient.h"
 #include "export/SshTunnel.h"
+#include "tests/common/LiveServerEnv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,8 +22,6 @@
 #include <vector>
 
 namespace {
-
-QString env(const char *name) { return qEnvironmentVariable(name); }
 
 double median(std::vector<double> v)
 {
@@ -59,12 +58,8 @@ int main(int argc, char **argv)
     }
 
     // The table the rows are read from.
-    MySqlConnectOptions admin;
-    admin.host = env("DL_TEST_MYSQL_HOST");
-    admin.port = env("DL_TEST_MYSQL_PORT").toInt();
-    admin.user = env("DL_TEST_MYSQL_ADMIN_USER");
-    admin.password = env("DL_TEST_MYSQL_ADMIN_PASSWORD");
-    admin.database = env("DL_TEST_MYSQL_DATABASE");
+    MySqlConnectOptions admin = live::mysqlAdmin();
+    admin.database = live::env("DL_TEST_MYSQL_DATABASE");
     const QString table = QStringLiteral("bench_%1").arg(QRandomGenerator::global()->generate() % 1000000);
     MySqlClient setup;
     if (!setup.connect(admin))
@@ -81,12 +76,12 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString knownHosts = dir.filePath(QStringLiteral("dlpro-known-hosts"));
     {
-        QFile pub(env("DL_TEST_SSH_HOST_KEY"));
+        QFile pub(live::env("DL_TEST_SSH_HOST_KEY"));
         if (!pub.open(QIODevice::ReadOnly))
             return fail("host key", pub.fileName());
         const QList<QByteArray> parts = pub.readAll().simplified().split(' ');
         KnownHosts k(knownHosts);
-        if (parts.size() < 2 || !k.add(env("DL_TEST_SSH_HOST"), env("DL_TEST_SSH_PORT").toInt(),
+        if (parts.size() < 2 || !k.add(live::env("DL_TEST_SSH_HOST"), live::env("DL_TEST_SSH_PORT").toInt(),
                                        QString::fromLatin1(parts[0]), QByteArray::fromBase64(parts[1])))
             return fail("host key", k.error());
     }
@@ -95,12 +90,12 @@ int main(int argc, char **argv)
     LiveServerChecks checks(options);
 
     AppState direct;
-    direct.MySQL = {env("DL_TEST_MYSQL_HOST"), env("DL_TEST_MYSQL_PORT"), env("DL_TEST_MYSQL_USER"),
-                    env("DL_TEST_MYSQL_PASSWORD"), env("DL_TEST_MYSQL_DATABASE"), table, QStringLiteral("0")};
+    direct.MySQL = {live::env("DL_TEST_MYSQL_HOST"), live::env("DL_TEST_MYSQL_PORT"), live::env("DL_TEST_MYSQL_USER"),
+                    live::env("DL_TEST_MYSQL_PASSWORD"), live::env("DL_TEST_MYSQL_DATABASE"), table, QStringLiteral("0")};
     AppState tunnel = direct;
     tunnel.MySQL[6] = QStringLiteral("1");
-    tunnel.SSH = {env("DL_TEST_SSH_HOST"), env("DL_TEST_SSH_PORT"), env("DL_TEST_SSH_USER"),
-                  env("DL_TEST_SSH_PASSWORD"), QStringLiteral("0"), QString()};
+    tunnel.SSH = {live::env("DL_TEST_SSH_HOST"), live::env("DL_TEST_SSH_PORT"), live::env("DL_TEST_SSH_USER"),
+                  live::env("DL_TEST_SSH_PASSWORD"), QStringLiteral("0"), QString()};
 
     // The connection check, the sides taking turns.
     std::vector<double> checkDirect, checkTunnel;

@@ -1,0 +1,72 @@
+// App's connection checks with the real client, against the test servers:
+// the known SSH host keys are kept beside the settings file.
+#include "app/App.h"
+#include "export/ConnectionSettings.h"
+#include "export/MySqlClient.h"
+#include "export/SshTunnel.h"
+#include "tests/common/LiveServerEnv.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestAppChecks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void checksThroughApp()
+    {
+        if (!live::haveMySql() || !live::haveSsh())
+            QSKIP("*** NO TEST MARIADB OR SSH SERVER: DL_TEST_* not set; run scripts/test.sh as root ***");
+        const QString table = QStringLiteral("appchk_%1").arg(QRandomGenerator::global()->generate() % 1000000);
+        MySqlClient admin;
+        MySqlConnectOptions o = live::mysqlAdmin();
+        o.database = live::env("DL_TEST_MYSQL_DATABASE");
+        QVERIFY2(admin.connect(o), qPrintable(admin.errorMessage()));
+        QVERIFY(admin.execute(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, note TEXT)").arg(table)));
+
+        QTemporaryDir dir;
+        App app;
+        app.setSettingsPath(dir.filePath(QStringLiteral("cfg/dlpro-prefs.ini")));
+        app.MySQL = {live::env("DL_TEST_MYSQL_HOST"), live::env("DL_TEST_MYSQL_PORT"), live::env("DL_TEST_MYSQL_USER"),
+                     live::env("DL_TEST_MYSQL_PASSWORD"), live::env("DL_TEST_MYSQL_DATABASE"), table, QStringLiteral("0")};
+        app.SSH = {live::env("DL_TEST_SSH_HOST"), live::env("DL_TEST_SSH_PORT"), live::env("DL_TEST_SSH_USER"),
+                   live::env("DL_TEST_SSH_PASSWORD"), QStringLiteral("0"), QString()};
+        QCOMPARE(app.chkMySQL(true), QString());
+        QCOMPARE(app.MySQLtable, QStringList{QStringLiteral("note (text)")});
+
+        // Through SSH: refused until the key is accepted from the SSH test.
+        app.MySQL[6] = QStringLiteral("1");
+        app.MySQLtable.clear();
+        QVERIFY(app.chkMySQL(true).startsWith(QStringLiteral("SSH: The SSH server ")));
+        const QString knownHosts = dir.filePath(QStringLiteral("cfg/dlpro-known-hosts"));
+        QVERIFY(!QFile::exists(knownHosts));
+        QCOMPARE(app.chkSSH(false, false, [](const QString &, int, const QString &) { return true; }), QString());
+        QVERIFY(QFile::exists(knownHosts));
+        QVERIFY(!app.SSHsession);
+        QCOMPARE(app.chkMySQL(true), QString());
+        QCOMPARE(app.MySQLtable, QStringList{QStringLiteral("note (text)")});
+        QVERIFY(!app.SSHsession);
+        QVERIFY(app.SSHtunnel && !app.SSHtunnel->isRunning());
+
+        // What the export and the extra-data window do: open, connect, tear down.
+        QCOMPARE(app.chkSSH(true, true), QString());
+        QVERIFY(app.SSHtunnel && app.SSHtunnel->isRunning());
+        MySqlClient db;
+        QVERIFY2(db.connect(mysqlConnectOptions(app)), qPrintable(db.errorMessage()));
+        QVERIFY(db.execute(QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(MySqlClient::quoteIdentifier(table)),
+                           {1, QStringLiteral("\U0001F4C5 through the tunnel")}));
+        db.close();
+        stopSsh(app);
+        QVERIFY(!app.SSHsession);
+        QVERIFY(!app.SSHtunnel->isRunning());
+        const auto rows = admin.select(QStringLiteral("SELECT note FROM %1").arg(table));
+        QVERIFY(rows && rows->rowCount() == 1);
+        QCOMPARE(rows->text(0, QStringLiteral("note")), QStringLiteral("\U0001F4C5 through the tunnel"));
+        admin.execute(QStringLiteral("DROP TABLE %1").arg(table));
+    }
+};
+
+QTEST_MAIN(TestAppChecks)
+#include "test_appchecks.moc"
