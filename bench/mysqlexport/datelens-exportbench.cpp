@@ -3,13 +3,13 @@
 // INSERT statement each, measured in the same run on the same table.
 //   datelens-exportbench [--rows N] [--rounds R]
 // Reads where the servers are from DL_TEST_* (scripts/test-servers.sh).
+#include "tests/export/ExportLive.h"
+
 #include "app/AppState.h"
 #include "app/AppTexts.h"
 #include "export/ConnectionSettings.h"
 #include "export/ExportConnection.h"
 #include "export/ExportPlan.h"
-#include "export/KnownHosts.h"
-#include "export/LiveServerChecks.h"
 #include "export/MySqlClient.h"
 #include "export/MySqlExport.h"
 #include "export/ServerChecks.h"
@@ -26,8 +26,6 @@
 #include <vector>
 
 namespace {
-
-QString env(const char *name) { return qEnvironmentVariable(name); }
 
 struct Bench {
     AppState state;
@@ -134,33 +132,29 @@ int main(int argc, char **argv)
         else if (args[i] == QLatin1String("--rounds"))
             rounds = std::max(1, args[i + 1].toInt());
     }
-    if (env("DL_TEST_MYSQL_PORT").isEmpty()) {
+    if (live::env("DL_TEST_MYSQL_PORT").isEmpty()) {
         std::fprintf(stderr, "no test MariaDB: run through scripts/test-servers.sh\n");
         return 2;
     }
-    const bool haveSsh = !env("DL_TEST_SSH_PORT").isEmpty();
+    const bool haveSsh = !live::env("DL_TEST_SSH_PORT").isEmpty();
 
     QTemporaryDir dir;
     Bench b;
     // The export's SSH road never asks about a host key: record the test server's.
+    const QString knownHosts = dir.filePath(QStringLiteral("known_hosts"));
     if (haveSsh) {
-        QFile pub(env("DL_TEST_SSH_HOST_KEY"));
-        const QList<QByteArray> parts = pub.open(QIODevice::ReadOnly) ? pub.readAll().trimmed().split(' ') : QList<QByteArray>();
-        KnownHosts known(dir.filePath(QStringLiteral("known_hosts")));
-        if (parts.size() < 2 || !known.add(env("DL_TEST_SSH_HOST"), env("DL_TEST_SSH_PORT").toInt(),
-                                           QString::fromLatin1(parts[0]), QByteArray::fromBase64(parts[1]))) {
-            std::fprintf(stderr, "cannot record the test host key\n");
+        const QString error = exportlive::recordTestHostKey(knownHosts);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "host key: %s\n", qPrintable(error));
             return 1;
         }
     }
-    ServerCheckOptions options;
-    options.knownHostsFile = [path = dir.filePath(QStringLiteral("known_hosts"))] { return path; };
-    b.checks = makeServerChecks(std::move(options));
+    b.checks = exportlive::checksWithKnownHosts(knownHosts);
     b.rows = makeRows(n);
     AppState &s = b.state;
-    s.MySQL = {env("DL_TEST_MYSQL_HOST"), env("DL_TEST_MYSQL_PORT"), env("DL_TEST_MYSQL_USER"),
-               env("DL_TEST_MYSQL_PASSWORD"), env("DL_TEST_MYSQL_DATABASE"), QStringLiteral("bench_rows"), QStringLiteral("0")};
-    s.SSH = {env("DL_TEST_SSH_HOST"), env("DL_TEST_SSH_PORT"), env("DL_TEST_SSH_USER"), env("DL_TEST_SSH_PASSWORD"),
+    s.MySQL = {live::env("DL_TEST_MYSQL_HOST"), live::env("DL_TEST_MYSQL_PORT"), live::env("DL_TEST_MYSQL_USER"),
+               live::env("DL_TEST_MYSQL_PASSWORD"), live::env("DL_TEST_MYSQL_DATABASE"), QStringLiteral("bench_rows"), QStringLiteral("0")};
+    s.SSH = {live::env("DL_TEST_SSH_HOST"), live::env("DL_TEST_SSH_PORT"), live::env("DL_TEST_SSH_USER"), live::env("DL_TEST_SSH_PASSWORD"),
              QStringLiteral("0"), QString()};
     s.colStatus = QVector<qint64>(DataColumnCount, 1);
     s.MySQLmatch = QStringList(21, QStringLiteral("0:"));

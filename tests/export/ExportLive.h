@@ -11,7 +11,7 @@
 #include "export/ConnectionSettings.h"
 #include "export/KnownHosts.h"
 #include "export/LiveServerChecks.h"
-#include "tests/common/LiveServers.h"
+#include "tests/common/LiveServerEnv.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,6 +2,7 @@
 // SSH tunnel of the real test OpenSSH server: what reaches the table, byte for
 // byte, how a run stops, its one message, and that it leaves nothing open.
 #include "ExportLive.h"
+#include "tests/common/LiveServers.h"
 
 #include "app/AppTexts.h"
 #include "export/ConnectionSettings.h"
