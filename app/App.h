@@ -56,6 +56,9 @@ public:
 
     // Export.
     void ExportDataCSV();
+    /// Inserts one record per list row into the MySQL table; ends with one
+    /// message.
+    void ExportDataMySQL();
     /// The MySQL connection check: "" on success, else the message to show.
     QString chkMySQL(bool getColumns);
     /// The SSH login, kept as a session (and a tunnel) when asked: "" on

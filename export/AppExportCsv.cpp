@@ -3,6 +3,7 @@
 
 #include "app/App.h"
 #include "export/CsvWriter.h"
+#include "export/WaitCursor.h"
 #include "mainwindow/OccurrenceModel.h"
 #include "mainwindow/Window1.h"
 
@@ -15,18 +16,6 @@ CsvSaveDialog &csvSaveDialog()
     static CsvSaveDialog dialog;
     return dialog;
 }
-
-namespace {
-
-// Shows the wait cursor for its lifetime.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
-} // namespace
 
 void App::ExportDataCSV()
 {

@@ -374,3 +374,68 @@ std::optional<MySqlResult> MySqlClient::runPrepared(const QString &sql, const QL
     clearError();
     return result;
 }
+
+std::unique_ptr<MySqlStatement> MySqlClient::prepare(const QString &sql)
+{
+    if (!db_) {
+        takeError();
+        return nullptr;
+    }
+    StmtPtr stmt(mysql_stmt_init(db_));
+    if (!stmt) {
+        takeError();
+        return nullptr;
+    }
+    const QByteArray q = sql.toUtf8();
+    if (mysql_stmt_prepare(stmt.get(), q.constData(), (unsigned long)q.size()) != 0) {
+        fail(QString::fromUtf8(mysql_stmt_error(stmt.get())), mysql_stmt_errno(stmt.get()));
+        return nullptr;
+    }
+    clearError();
+    return std::unique_ptr<MySqlStatement>(new MySqlStatement(stmt.release()));
+}
+
+MySqlStatement::~MySqlStatement() { mysql_stmt_close(stmt_); }
+
+bool MySqlStatement::fail()
+{
+    errorMessage_ = QString::fromUtf8(mysql_stmt_error(stmt_));
+    errorNumber_ = mysql_stmt_errno(stmt_);
+    if (!errorNumber_)
+        errorNumber_ = CR_UNKNOWN_ERROR;
+    return false;
+}
+
+bool MySqlStatement::execute(const QStringList &values)
+{
+    errorMessage_.clear();
+    errorNumber_ = 0;
+    const unsigned long markers = mysql_stmt_param_count(stmt_);
+    if (markers != (unsigned long)values.size()) {
+        errorMessage_ = QStringLiteral("The statement has %1 value markers but %2 values were given.")
+                            .arg(markers).arg(values.size());
+        errorNumber_ = CR_PARAMS_NOT_BOUND;
+        return false;
+    }
+    // Storage that must outlive mysql_stmt_execute.
+    std::vector<MYSQL_BIND> binds(size_t(values.size()));
+    std::vector<QByteArray> texts(size_t(values.size()));
+    for (size_t i = 0; i < binds.size(); ++i) {
+        MYSQL_BIND &b = binds[i];
+        std::memset(&b, 0, sizeof b);
+        const QString &v = values[qsizetype(i)];
+        if (v.isNull()) {
+            b.buffer_type = MYSQL_TYPE_NULL;
+            continue;
+        }
+        texts[i] = v.toUtf8();
+        b.buffer_type = MYSQL_TYPE_STRING;
+        b.buffer = texts[i].data();
+        b.buffer_length = (unsigned long)texts[i].size();
+    }
+    if (!binds.empty() && mysql_stmt_bind_param(stmt_, binds.data()) != 0)
+        return fail();
+    if (mysql_stmt_execute(stmt_) != 0)
+        return fail();
+    return true;
+}

@@ -8,9 +8,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 struct st_mysql;
+struct st_mysql_stmt;
+class MySqlStatement;
 
 /// Where and as whom to connect, and how long to wait for each step.
 struct MySqlConnectOptions {
@@ -67,6 +70,10 @@ public:
     bool execute(const QString &sql, const QList<QVariant> &values = {});
     /// Runs one query and reads its rows; nullopt on failure (errorMessage()).
     std::optional<MySqlResult> select(const QString &sql, const QList<QVariant> &values = {});
+    /// Prepares one statement to be run many times with new values (one insert
+    /// per row without parsing it again); nullptr on failure (errorMessage()).
+    /// The statement must not outlive the connection.
+    std::unique_ptr<MySqlStatement> prepare(const QString &sql);
     /// Rows changed by the last execute().
     quint64 affectedRows() const { return affectedRows_; }
 
@@ -92,4 +99,26 @@ private:
     QString errorMessage_;
     unsigned errorNumber_ = 0;
     quint64 affectedRows_ = 0;
+};
+
+/// A prepared statement of a MySqlClient, run again and again with texts bound
+/// to its "?" markers (a null QString is NULL).
+class MySqlStatement {
+public:
+    ~MySqlStatement();
+    MySqlStatement(const MySqlStatement &) = delete;
+    MySqlStatement &operator=(const MySqlStatement &) = delete;
+
+    /// Runs it once with these values, one per marker; false with errorMessage().
+    bool execute(const QStringList &values);
+    QString errorMessage() const { return errorMessage_; }
+    unsigned errorNumber() const { return errorNumber_; }
+
+private:
+    friend class MySqlClient;
+    explicit MySqlStatement(st_mysql_stmt *stmt) : stmt_(stmt) {}
+    bool fail();
+    st_mysql_stmt *stmt_;
+    QString errorMessage_;
+    unsigned errorNumber_ = 0;
 };

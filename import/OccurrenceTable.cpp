@@ -103,7 +103,7 @@ QString styledText(const QString &text, CellStyle style)
 {
     const bool hasBreak = text.contains(u'\n');
     switch (style) {
-    case CellStyle::Display:
+    case CellStyle::List:
         if (!hasBreak)
             return text;
         return QString(text).replace(u'\n', kBreak);
@@ -258,7 +258,7 @@ QVariant OccurrenceTable::sortValue(size_t row, int listColumn) const
             return {};
         return double(hoursHundredths(seconds)) / 100.0;
     }
-    default: return dataCell(row, c, CellStyle::Display);
+    default: return dataCell(row, c, CellStyle::List);
     }
 }
 
@@ -272,7 +272,7 @@ qint64 tableContentSize(const OccurrenceTable &t, CellStyle style)
         const qint64 n = text.size();
         switch (style) {
         case CellStyle::CsvQuoted: return 2 * n;
-        case CellStyle::Display:
+        case CellStyle::List:
         case CellStyle::CsvPlain: return n + 3 * text.count(u'\n');
         default: return n;
         }

@@ -29,7 +29,7 @@ enum class DateCellStyle {
 /// breaks of a summary or description are written (a literal "<br>" in a text is
 /// taken as one as well, as the list shows both alike) and in the CSV rules.
 enum class CellStyle {
-    Display,   ///< The list: "<br>" for a line break.
+    List,      ///< The list: "<br>" for a line break.
     Copy,      ///< The clipboard: a blank for a line break.
     CsvQuoted, ///< CSV with the double-quote qualifier: quotes doubled, CR for a line break.
     CsvPlain,  ///< CSV without qualifier: ";" becomes ",", "<br>" for a line break.
@@ -78,10 +78,10 @@ struct OccurrenceTable {
     bool durationOf(size_t row, qint64 &seconds) const;
 
     /// The text of a cell by list column; empty outside the table.
-    QString cell(size_t row, int listColumn, CellStyle style = CellStyle::Display) const;
+    QString cell(size_t row, int listColumn, CellStyle style = CellStyle::List) const;
     /// The text of a cell by data column (0..10), shown or not: what an
     /// exporter that maps data columns asks for.
-    QString dataCell(size_t row, int dataColumn, CellStyle style = CellStyle::Display) const;
+    QString dataCell(size_t row, int dataColumn, CellStyle style = CellStyle::List) const;
 
     /// What a cell stands for, typed: the line number (qulonglong), the day
     /// (QDate), the wall time to the minute (QDateTime without zone offset,

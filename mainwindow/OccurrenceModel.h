@@ -23,7 +23,7 @@ public:
     /// A cell's text in a style: as shown (the default), or as the copy or an
     /// export writes it (see CellStyle). Exporters that map data columns ask
     /// table().dataCell() with the data column.
-    QString cell(int row, int column, CellStyle style = CellStyle::Display) const;
+    QString cell(int row, int column, CellStyle style = CellStyle::List) const;
     QString heading(int column) const { return table_.headings.value(column); }
 
     /// Removes the given rows (any order, duplicates allowed).

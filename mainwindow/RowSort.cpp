@@ -39,7 +39,7 @@ std::vector<qint64> textKeys(const OccurrenceTable &t, int dataColumn)
             : dataColumn == ColDescription               ? ev.description
             : dataColumn == ColLocation                  ? ev.location
                                                          : ev.attendees;
-        texts[size_t(e)] = styledText(text, CellStyle::Display);
+        texts[size_t(e)] = styledText(text, CellStyle::List);
     }
     auto less = [&](int a, int b) {
         return QString::compare(texts[size_t(a)], texts[size_t(b)], Qt::CaseInsensitive) < 0;

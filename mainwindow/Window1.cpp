@@ -4,6 +4,7 @@
 #include "app/MenuBar1.h"
 
 #include "app/App.h"
+#include "export/wMySQL.h"
 #include "import/DateText.h"
 #include "mainwindow/ColumnWidths.h"
 #include "mainwindow/OccurrenceModel.h"
@@ -489,7 +490,19 @@ void Window1::btnExportMySQL_Action()
         app->showMessage(AppTexts::ltWin1Msg1(), QString());
         return;
     }
-    // The MySQL export road starts here once it exists.
+    // Without a target column for extra data field 1 there is nothing to pick:
+    // straight to the export.
+    const QString extra1 = app->MySQLmatch.value(15);
+    if (extra1.startsWith(QLatin1String("-1::")) || extra1.startsWith(QLatin1String("0::"))) {
+        app->ExportDataMySQL();
+        return;
+    }
+    const QString error = app->chkMySQL(true);
+    if (!error.isEmpty()) {
+        app->showMessage(error, QString());
+        return;
+    }
+    wMySQL::instance()->showModal();
 }
 
 void Window1::btnDateFrom_Action()

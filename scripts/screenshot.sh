@@ -11,6 +11,7 @@
 # settings are touched.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+args=("$@")
 prefs=""
 if [ "${1:-}" = --prefs ]; then
   prefs=1
@@ -20,29 +21,25 @@ else
   out=$(realpath -m "${1:-$top/build/screenshot.png}")
 fi
 ics=$(realpath -m "${2:-$top/samples/sample.ics}")
-size=${DL_SCREEN_SIZE:-1280x900}
 
 if ! command -v Xvfb >/dev/null || ! command -v import >/dev/null || ! command -v xdotool >/dev/null; then
   bash "$top/scripts/install-deps.sh" test
 fi
 [ -x "$top/build/app/datelens-pro" ] || bash "$top/scripts/build.sh"
 
+# On a virtual X server of its own.
+if [ -z "${DISPLAY_FROM_XVFB_RUN:-}" ]; then
+  exec env DISPLAY_FROM_XVFB_RUN=1 bash "$top/scripts/xvfb-run.sh" bash "$0" "${args[@]}"
+fi
+
 scratch=$(mktemp -d /tmp/dlshot.XXXXXX)
-xvfb_pid="" app_pid=""
+app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-
-# Xvfb picks a free display number and reports it on the descriptor given.
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-[ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(tr -d '\n' <"$scratch/display")"
 
 mkdir -p "$scratch/home/.config" "$scratch/run" && chmod 700 "$scratch/run"
 # A settings file to start with, for pictures of a filled dialog.

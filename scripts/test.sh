@@ -21,8 +21,7 @@ dbus-run-session -- bash "$top/scripts/test-services.sh" \
 echo "== 2/3: core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$top/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDATELENS_WERROR=ON -DDATELENS_SANITIZE=ON
-cmake --build "$top/build-sanitize" -j"$jobs" --target \
-  test_import_core test_rrule_rfc test_parseRrule test_settingsfile test_csvwriter
+cmake --build "$top/build-sanitize" -j"$jobs" --target dl_core_tests
 ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$top/build-sanitize" -L core --output-on-failure -j"$jobs"

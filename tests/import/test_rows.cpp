@@ -154,7 +154,7 @@ TEST(Rows, EachReaderGetsItsFormOfTheTexts)
         CellStyle style;
         const char *summary, *description, *hours;
     } cases[] = {
-        {CellStyle::Display, "one<br>two", "say \"hi\"; then<BR>go<br>home", "1.50"},
+        {CellStyle::List, "one<br>two", "say \"hi\"; then<BR>go<br>home", "1.50"},
         {CellStyle::Copy, "one two", "say \"hi\"; then go home", "1.50"},
         {CellStyle::CsvQuoted, "one\rtwo", "say \"\"hi\"\"; then\rgo\rhome", "1.50"},
         {CellStyle::CsvPlain, "one<br>two", "say \"hi\", then<BR>go<br>home", "1.50"},

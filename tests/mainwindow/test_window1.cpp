@@ -5,6 +5,8 @@
 #include "../export/CsvFixture.h"
 #include "../import/ImportFixture.h"
 #include "export/AppExportCsv.h"
+#include "export/ServerChecks.h"
+#include "export/wMySQL.h"
 #include "import/DateText.h"
 #include "mainwindow/OccurrenceModel.h"
 #include "mainwindow/Window1.h"
@@ -25,6 +27,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 #include <QToolButton>
 
@@ -806,12 +809,71 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
     }
 
-    void mysqlButtonWithRowsShowsNothingYet()
+    // Extra data field 1 without a target column goes straight to the export;
+    // with one, the connection check decides whether the extra-data window opens.
+    void mysqlButtonRoad_data()
     {
+        QTest::addColumn<QString>("extra1");
+        QTest::addColumn<QString>("checkResult");
+        QTest::addColumn<int>("checks");
+        QTest::addColumn<bool>("windowShown");
+        QTest::addColumn<QString>("message");
+        const QString refused = "Export to MySQL error (0): not all columns for export are selected in the data window.";
+        QTest::newRow("-1:: exports at once") << "-1:::x:y" << "" << 0 << false << refused;
+        QTest::newRow("0:: exports at once") << "0:::" << "" << 0 << false << refused;
+        QTest::newRow("failed check shows its text")
+            << "2:customer (int):Customer:select id, text from c" << "Please enter a MySQL server IP or domain name."
+            << 1 << false << "Please enter a MySQL server IP or domain name.";
+        QTest::newRow("passed check opens the window")
+            << "2:customer (int):Customer:select id, text from c" << "" << 1 << true << "";
+    }
+    void mysqlButtonRoad()
+    {
+        QFETCH(QString, extra1);
+        QFETCH(QString, checkResult);
+        QFETCH(int, checks);
+        QFETCH(bool, windowShown);
+        QFETCH(QString, message);
+        struct Checks final : ServerChecks {
+            QString result;
+            int calls = 0;
+            QString chkMySQL(AppState &, bool getColumns) override
+            {
+                ++calls;
+                return getColumns ? result : QStringLiteral("columns not asked for");
+            }
+            QString chkSSH(AppState &, bool, bool, const HostKeyConfirm &) override { return "no SSH here"; }
+            QString testQuery(const AppState &, const QString &) override { return {}; }
+        };
+        auto owned = std::make_unique<Checks>();
+        Checks *stub = owned.get();
+        stub->result = checkResult;
+        app->setServerChecks(std::move(owned));
+        // Nothing listens on port 1: the window's connection is refused at once.
+        app->MySQL = QStringList{"127.0.0.1", "1", "u", "p", "d", "t", "0"};
+        app->MySQLmatch = QStringList(21, "0:");
+        app->MySQLmatch[15] = extra1;
+        // Summary is mapped but hidden: an export that starts stops at once.
+        app->MySQLmatch[ColSummary] = "1:s (text)";
+        app->colStatus[ColSummary] = 0;
+
         Window1 *w = openWindow();
         w->showOccurrences(sampleTable());
+        bool sawWindow = false;
+        QTimer::singleShot(0, [&] {
+            if (wMySQL *x = wMySQL::existing()) {
+                sawWindow = x->isVisible();
+                x->reject();
+            }
+        });
         child<QPushButton>(w, "btnExportMySQL")->click();
-        QVERIFY(messages.isEmpty());
+        QCOMPARE(stub->calls, checks);
+        QCOMPARE(sawWindow, windowShown);
+        // The window's own opening reports its failed connection; nothing else.
+        if (windowShown)
+            QVERIFY(messages.size() == 1 && messages[0].startsWith("Connect to MySQL error (2): "));
+        else
+            QCOMPARE(messages, QStringList{message});
     }
 
     void dateButtons_data()

@@ -1,0 +1,235 @@
+// Rows per second of the MySQL export, directly and through the SSH tunnel,
+// beside the stock mariadb command-line client sending the same rows as one
+// INSERT statement each, measured in the same run on the same table.
+//   datelens-exportbench [--rows N] [--rounds R]
+// Reads where the servers are from DL_TEST_* (scripts/test-servers.sh).
+#include "tests/export/ExportLive.h"
+
+#include "app/AppState.h"
+#include "app/AppTexts.h"
+#include "export/ConnectionSettings.h"
+#include "export/ExportConnection.h"
+#include "export/ExportPlan.h"
+#include "export/MySqlClient.h"
+#include "export/MySqlExport.h"
+#include "export/ServerChecks.h"
+#include "export/SqlText.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Bench {
+    AppState state;
+    std::vector<QStringList> rows;
+    std::unique_ptr<ServerChecks> checks;
+};
+
+std::vector<QStringList> makeRows(int n)
+{
+    std::vector<QStringList> rows;
+    rows.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        QStringList r(DataColumnCount);
+        r[ColLineNo] = QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0'));
+        r[ColBegin] = QStringLiteral("2024-03-%1 %2:%3").arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                          .arg(7 + i % 10, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+        r[ColSummary] = QStringLiteral("Weekly review %1 — team's \"sync\"").arg(i);
+        r[ColDescription] = QStringLiteral("Agenda\n1. status of item %1\n2. next steps 😀").arg(i);
+        r[ColLocation] = QStringLiteral("Room %1").arg(i % 40);
+        r[ColHours] = QStringLiteral("%1,%2").arg(i % 9).arg(i % 100, 2, 10, QLatin1Char('0'));
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+ExportRows view(const std::vector<QStringList> &rows)
+{
+    ExportRows r;
+    r.rowCount = int(rows.size());
+    r.columnCount = DataColumnCount;
+    r.cell = [&rows](int row, int column) { return rows[size_t(row)][column]; };
+    return r;
+}
+
+bool run(MySqlClient &db, const QString &sql)
+{
+    if (db.execute(sql))
+        return true;
+    std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(db.errorMessage()));
+    return false;
+}
+
+// The same rows as the export writes them, as one INSERT statement per line.
+QByteArray stockStatements(const AppState &state, const std::vector<QStringList> &rows)
+{
+    const ExportPlan plan(state, DataColumnCount);
+    QStringList names;
+    for (const QString &c : plan.columns())
+        names << MySqlClient::quoteIdentifier(c);
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES (").arg(MySqlClient::quoteIdentifier(state.MySQL[5]), names.join(QStringLiteral(", ")));
+    QByteArray out = "SET NAMES utf8mb4;\n";
+    for (const QStringList &r : rows) {
+        QStringList values;
+        for (const QString &v : plan.values([&r](int j) { return r[j]; }))
+            values << QLatin1Char('\'') + escapeStringContents(v) + QLatin1Char('\'');
+        out += (head + values.join(QStringLiteral(", ")) + QStringLiteral(");\n")).toUtf8();
+    }
+    return out;
+}
+
+// Seconds the stock client takes for the statements, or a negative number.
+double stockClient(const QString &file, const QString &host, int port, const AppState &state)
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("MYSQL_PWD"), state.MySQL[3]);   // kept off the command line
+    p.setProcessEnvironment(e);
+    p.setStandardInputFile(file);
+    QElapsedTimer clock;
+    clock.start();
+    p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"),
+                                         QStringLiteral("--host=") + host, QStringLiteral("--port=%1").arg(port),
+                                         QStringLiteral("--user=") + state.MySQL[2], state.MySQL[4]});
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "mariadb failed: %s\n", p.readAllStandardError().constData());
+        return -1;
+    }
+    return clock.nsecsElapsed() / 1e9;
+}
+
+int rowCount(MySqlClient &db, const QString &table)
+{
+    const auto r = db.select(QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(MySqlClient::quoteIdentifier(table)));
+    return r ? r->text(0, QStringLiteral("n")).toInt() : -1;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication qapp(argc, argv);
+    int n = 10000;
+    int rounds = 3;
+    const QStringList args = qapp.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--rows"))
+            n = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--rounds"))
+            rounds = std::max(1, args[i + 1].toInt());
+    }
+    if (live::env("DL_TEST_MYSQL_PORT").isEmpty()) {
+        std::fprintf(stderr, "no test MariaDB: run through scripts/test-servers.sh\n");
+        return 2;
+    }
+    const bool haveSsh = !live::env("DL_TEST_SSH_PORT").isEmpty();
+
+    QTemporaryDir dir;
+    Bench b;
+    // The export's SSH road never asks about a host key: record the test server's.
+    const QString knownHosts = dir.filePath(QStringLiteral("known_hosts"));
+    if (haveSsh) {
+        const QString error = exportlive::recordTestHostKey(knownHosts);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "host key: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    b.checks = exportlive::checksWithKnownHosts(knownHosts);
+    b.rows = makeRows(n);
+    AppState &s = b.state;
+    s.MySQL = {live::env("DL_TEST_MYSQL_HOST"), live::env("DL_TEST_MYSQL_PORT"), live::env("DL_TEST_MYSQL_USER"),
+               live::env("DL_TEST_MYSQL_PASSWORD"), live::env("DL_TEST_MYSQL_DATABASE"), QStringLiteral("bench_rows"), QStringLiteral("0")};
+    s.SSH = {live::env("DL_TEST_SSH_HOST"), live::env("DL_TEST_SSH_PORT"), live::env("DL_TEST_SSH_USER"), live::env("DL_TEST_SSH_PASSWORD"),
+             QStringLiteral("0"), QString()};
+    s.colStatus = QVector<qint64>(DataColumnCount, 1);
+    s.MySQLmatch = QStringList(21, QStringLiteral("0:"));
+    s.MySQLmatch[ColLineNo] = QStringLiteral("1:line (varchar(8))");
+    s.MySQLmatch[ColBegin] = QStringLiteral("2:begin (datetime)");
+    s.MySQLmatch[ColSummary] = QStringLiteral("3:summary (varchar(200))");
+    s.MySQLmatch[ColDescription] = QStringLiteral("4:description (text)");
+    s.MySQLmatch[ColLocation] = QStringLiteral("5:location (varchar(100))");
+    s.MySQLmatch[ColHours] = QStringLiteral("6:hours (decimal(8,2))");
+    s.MySQLmatch[11] = QStringLiteral("7:unit (varchar(8)):Hrs");
+    for (int e = 15; e <= 17; ++e)
+        s.MySQLmatch[e] = QStringLiteral("0:::");
+
+    MySqlClient admin;
+    if (!admin.connect(mysqlConnectOptions(s))) {
+        std::fprintf(stderr, "connect: %s\n", qPrintable(admin.errorMessage()));
+        return 1;
+    }
+    if (!run(admin, QStringLiteral("DROP TABLE IF EXISTS bench_rows"))
+        || !run(admin, QStringLiteral("CREATE TABLE bench_rows (id INT AUTO_INCREMENT PRIMARY KEY, line VARCHAR(8), "
+                                      "`begin` DATETIME, summary VARCHAR(200), description TEXT, location VARCHAR(100), "
+                                      "hours DECIMAL(8,2), unit VARCHAR(8)) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4")))
+        return 1;
+
+    const QString sqlFile = dir.filePath(QStringLiteral("inserts.sql"));
+    {
+        QFile f(sqlFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(stockStatements(s, b.rows)) < 0)
+            return 1;
+    }
+
+    // A table without a log flush per commit: both sides pay for the round trips
+    // and the statements, not for the disk.
+    std::printf("datelens-exportbench: %d rows into a MyISAM table, median of %d rounds\n", n, rounds);
+    for (const bool ssh : {false, true}) {
+        if (ssh && !haveSsh) {
+            std::printf("through the tunnel: skipped (no test SSH server; needs root)\n");
+            continue;
+        }
+        std::vector<double> ours, stock;
+        for (int round = 0; round < rounds; ++round) {
+            run(admin, QStringLiteral("TRUNCATE TABLE bench_rows"));
+            s.MySQL[6] = ssh ? QStringLiteral("1") : QStringLiteral("0");
+            QElapsedTimer clock;
+            clock.start();
+            const QString message = exportToMySql(s, *b.checks, view(b.rows));
+            ours.push_back(clock.nsecsElapsed() / 1e9);
+            if (message != AppTexts::ltExportMySQL3() || rowCount(admin, QStringLiteral("bench_rows")) != n) {
+                std::fprintf(stderr, "export failed: %s\n", qPrintable(message));
+                return 1;
+            }
+
+            run(admin, QStringLiteral("TRUNCATE TABLE bench_rows"));
+            // The stock client goes through a tunnel of ours too, opened beforehand.
+            QString host = s.MySQL[0];
+            int port = s.MySQL[1].toInt();
+            if (ssh) {
+                const QString error = b.checks->chkSSH(s, true, true);
+                if (!error.isEmpty()) {
+                    std::fprintf(stderr, "tunnel: %s\n", qPrintable(error));
+                    return 1;
+                }
+                port = mysqlConnectOptions(s).port;
+            }
+            const double t = stockClient(sqlFile, host, port, s);
+            if (ssh)
+                stopSsh(s);
+            if (t < 0 || rowCount(admin, QStringLiteral("bench_rows")) != n)
+                return 1;
+            stock.push_back(t);
+        }
+        const double a = median(ours), c = median(stock);
+        std::printf("%-18s  datelens %8.0f rows/s   mariadb client %8.0f rows/s   ratio %.2f\n",
+                    ssh ? "through the tunnel" : "direct", n / a, n / c, c / a);
+    }
+    run(admin, QStringLiteral("DROP TABLE IF EXISTS bench_rows"));
+    return 0;
+}

@@ -1,0 +1,103 @@
+#include "export/MySqlExport.h"
+
+#include "app/AppState.h"
+#include "app/AppTexts.h"
+#include "export/ExportPlan.h"
+#include "export/ConnectionSettings.h"
+#include "export/MySqlClient.h"
+#include "export/ServerChecks.h"
+#include "export/SqlText.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int kTableEntry = 5;
+
+QString failure(const char *tag, const QString &detail)
+{
+    return AppTexts::ltExportMySQL1() + QLatin1String(tag) + detail;
+}
+
+// Inserts the rows through one prepared statement; "" when every row went in
+// (or none was to go), else the message of the first failure.
+QString insertRows(MySqlClient &db, const QString &table, const ExportPlan &plan, const ExportRows &rows,
+                   const ExportProgress &progress, bool &inserted)
+{
+    inserted = false;
+    if (!plan.mapsRows() || rows.rowCount <= 0)
+        return QString();
+    const auto statement = db.prepare(insertStatement(table, plan.columns()));
+    if (!statement)
+        return failure(" (2): ", db.errorMessage());
+    const auto cellOf = [&](int row) { return [&, row](int column) { return rows.cell(row, column); }; };
+    for (int i = 0; i < rows.rowCount; ++i) {
+        if (!statement->execute(plan.values(cellOf(i)))) {
+            inserted = false;
+            return failure(" (2): ", statement->errorMessage());
+        }
+        inserted = true;
+        if (progress)
+            progress(i + 1, rows.rowCount);
+    }
+    return QString();
+}
+
+} // namespace
+
+QString prepareExportSession(MySqlClient &db)
+{
+    for (const char *sql : {"SET NAMES 'utf8mb4' COLLATE 'utf8mb4_general_ci'",
+                            "SET autocommit = 1",
+                            "SET SESSION sql_mode = CONCAT_WS(',', @@SESSION.sql_mode, 'STRICT_ALL_TABLES')"}) {
+        if (!db.execute(QString::fromLatin1(sql)))
+            return db.errorMessage();
+    }
+    return QString();
+}
+
+QString exportToMySql(AppState &state, ServerChecks &checks, const ExportRows &rows,
+                      const std::function<void()> &started, const ExportProgress &progress)
+{
+    if (ExportPlan::hiddenMappedColumn(state) >= 0)
+        return failure(" (0): ", AppTexts::ltExportMySQL2());
+    if (started)
+        started();
+    if (progress)
+        progress(0, rows.rowCount);
+
+    // What this run opens, it closes on every way out, also when something
+    // is thrown in the middle.
+    struct SshTeardown {
+        AppState &state;
+        bool opened = false;
+        ~SshTeardown()
+        {
+            if (opened && mysqlUsesSsh(state))
+                stopSsh(state);
+        }
+    } ssh{state};
+    if (!state.SSHsession && mysqlUsesSsh(state)) {
+        const QString sshError = checks.chkSSH(state, true, true);
+        if (!sshError.isEmpty())
+            return sshError;
+        ssh.opened = true;
+    }
+
+    std::shared_ptr<MySqlClient> db = state.dbConnection;
+    if (!db) {
+        // The run's own connection ends with the run (the client closes itself).
+        db = std::make_shared<MySqlClient>();
+        if (!db->connect(mysqlConnectOptions(state)))
+            return failure(" (3): ", db->errorMessage());
+    }
+    const QString setupError = prepareExportSession(*db);
+    if (!setupError.isEmpty())
+        return failure(" (4): ", setupError);
+    const ExportPlan plan(state, rows.columnCount);
+    bool inserted = false;
+    const QString message = insertRows(*db, state.MySQL.value(kTableEntry), plan, rows, progress, inserted);
+    if (!message.isEmpty())
+        return message;
+    return inserted ? AppTexts::ltExportMySQL3() : AppTexts::ltExportMySQL4();
+}

@@ -1,0 +1,267 @@
+// The MySQL export's pure rules: reading settings, cell conversions, the plan of
+// a record, the SQL text it builds and the extra data fields' helpers.
+#include "app/AppState.h"
+#include "export/ExportPlan.h"
+#include "export/ExportRules.h"
+#include "export/ExtraData.h"
+#include "export/MySqlClient.h"
+#include "export/SqlText.h"
+#include "settings/MappingEntry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString q(const char *s) { return QString::fromUtf8(s); }
+
+struct TextCase {
+    const char *in;
+    const char *out;
+};
+
+TEST(ExportRules, MappedWhenTheRowIndexIsAboveZero)
+{
+    const struct { const char *in; bool mapped; } cases[] = {
+        {"", false}, {"0", false}, {"-1", false}, {"x2", false}, {"1", true}, {"12", true}, {" 3", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isMappedIndex(q(c.in)), c.mapped) << c.in;
+}
+
+TEST(ExportRules, TargetColumnIsTheItemWithoutItsType)
+{
+    const TextCase cases[] = {
+        {"hours (decimal(5,2))", "hours"},
+        {"start time (datetime)", "start time"},     // a blank inside the name
+        {"  note (text)  ", "note"},
+        {"a (b) (int)", "a (b)"},                   // only the trailing type goes
+        {"plain", "plain"},                         // an item without a type
+        {"", ""},
+        {"odd(int)", "odd(int)"},                   // no blank before the type: a name
+        {"size (enum('s','m (x)'))", "size"},
+    };
+    for (const TextCase &c : cases)
+        EXPECT_EQ(targetColumnName(q(c.in)), q(c.out)) << c.in;
+}
+
+TEST(ExportRules, HundredfoldMovesThePointOnTheDigits)
+{
+    const TextCase cases[] = {
+        {"0.29", "29"}, {"1.15", "115"}, {"12345.67", "1234567"}, {"-1.25", "-125"},
+        {"1.50", "150"}, {"2", "200"}, {"1.5", "150"}, {"1.505", "150.5"}, {"0.005", "0.5"},
+        {"-0.05", "-5"}, {"0", "0"}, {"-0.00", "0"}, {".5", "50"}, {"7.", "700"},
+        {"4.35", "435"}, {"8.20", "820"}, {"99999999.99", "9999999999"},
+        // Not a plain number: unchanged.
+        {"", ""}, {"abc", "abc"}, {"1.2.3", "1.2.3"}, {"1e5", "1e5"}, {".", "."}, {"-", "-"},
+    };
+    for (const TextCase &c : cases)
+        EXPECT_EQ(hundredfold(q(c.in)), q(c.out)) << c.in;
+}
+
+TEST(ExportRules, CellsConvertByDataColumn)
+{
+    const struct { int col; const char *cell; bool implicit; const char *out; } cases[] = {
+        {ColBegin, "2024-03-01 09:30", false, "2024-03-01 09:30:00"},
+        {ColEnd, "2024-03-01 10:00", true, "2024-03-01 10:00:00"},
+        {ColHours, "1,50", false, "1.50"},
+        {ColHours, "1,50", true, "150"},
+        {ColHours, "1.50", false, "1.50"},
+        {ColHours, "1.50", true, "150"},
+        {ColHours, "0,29", true, "29"},
+        {ColHours, "1,15", true, "115"},
+        {ColHours, "12345,67", true, "1234567"},
+        {ColHours, "-1.25", true, "-125"},
+        {ColHours, "1,2,3", false, "1.2,3"},        // only the first comma
+        {ColHours, "", true, ""},
+        {ColHours, "n/a", true, "n/a"},
+        {ColDescription, "a\nb", false, "a\nb"},
+        {ColSummary, "it's `x`", true, "it's `x`"},
+        {ColLineNo, "0001", true, "0001"},
+        {ColFromDate, "2024-03-01", true, "2024-03-01"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(exportValue(c.col, q(c.cell), c.implicit), q(c.out)) << c.col << " " << c.cell;
+}
+
+// A state with every column shown and nothing mapped; tests map what they need.
+AppState stateAllShown()
+{
+    AppState s;
+    s.colStatus = QVector<qint64>(DataColumnCount, 1);
+    for (int i = 0; i < 21; ++i)
+        s.MySQLmatch << q("0:");
+    s.MySQLmatch[11] = q("0:s:Hrs");
+    for (int e = 15; e <= 17; ++e)
+        s.MySQLmatch[e] = q("0:::");
+    return s;
+}
+
+QStringList cellsOf(int count, std::initializer_list<std::pair<int, const char *>> set)
+{
+    QStringList cells(count);
+    for (const auto &[col, text] : set)
+        cells[col] = q(text);
+    return cells;
+}
+
+QStringList valuesFor(const ExportPlan &plan, const QStringList &cells)
+{
+    return plan.values([&](int j) { return cells.value(j); });
+}
+
+TEST(ExportPlan, SeveralColumnsJoinWithABarBetweenNonEmptyValues)
+{
+    AppState s = stateAllShown();
+    s.MySQLmatch[ColSummary] = q("3:notes (text)");
+    s.MySQLmatch[ColDescription] = q("3:notes (text)");
+    const ExportPlan plan(s, DataColumnCount);
+    ASSERT_EQ(plan.columns(), QStringList{q("notes")});
+    const struct { const char *summary; const char *description; const char *out; } cases[] = {
+        {"A", "B", "A | B"}, {"", "B", "B"}, {"A", "", "A"}, {"", "", ""},
+    };
+    for (const auto &c : cases) {
+        const QStringList cells = cellsOf(DataColumnCount, {{ColSummary, c.summary}, {ColDescription, c.description}});
+        EXPECT_EQ(valuesFor(plan, cells), QStringList{q(c.out)}) << c.summary << "/" << c.description;
+    }
+    EXPECT_TRUE(plan.mapsRows());
+}
+
+TEST(ExportPlan, ColumnNamesDifferingInCaseAreOneColumn)
+{
+    AppState s = stateAllShown();
+    s.MySQLmatch[ColSummary] = q("1:Notes (text)");
+    s.MySQLmatch[ColLocation] = q("2:NOTES (text)");
+    s.MySQLmatch[ColBegin] = q("3:start time (datetime)");
+    const ExportPlan plan(s, DataColumnCount);
+    EXPECT_EQ(plan.columns(), (QStringList{q("start time"), q("Notes")}));
+    const QStringList cells = cellsOf(DataColumnCount, {{ColBegin, "2024-03-01 09:30"}, {ColSummary, "S"}, {ColLocation, "L"}});
+    EXPECT_EQ(valuesFor(plan, cells), (QStringList{q("2024-03-01 09:30:00"), q("S | L")}));
+}
+
+TEST(ExportPlan, UnitThenExtraFieldsReplaceInOrder)
+{
+    AppState s = stateAllShown();
+    s.MySQLmatch[ColSummary] = q("1:c (text)");
+    s.MySQLmatch[11] = q("1:C (varchar(5)):Hrs ");
+    s.MySQLmatch[15] = q("2:c (int):Customer:select id, text from t:17");
+    s.MySQLmatch[16] = q("2:x (int):X:static:");           // empty pick: not written
+    s.MySQLmatch[17] = q("2:c (int):Y:select id, text from u:42::");
+    const ExportPlan plan(s, DataColumnCount);
+    EXPECT_EQ(plan.columns(), QStringList{q("c")});
+    EXPECT_EQ(valuesFor(plan, cellsOf(DataColumnCount, {{ColSummary, "S"}})), QStringList{q("42")});
+
+    s.MySQLmatch[15] = q("2:c (int):Customer:select id, text from t");  // four fields: no pick
+    s.MySQLmatch[17] = q("0:::");
+    const ExportPlan unitOnly(s, DataColumnCount);
+    EXPECT_EQ(valuesFor(unitOnly, cellsOf(DataColumnCount, {{ColSummary, "S"}})), QStringList{q("Hrs ")});
+}
+
+TEST(ExportPlan, ListColumnsPairWithTheShownDataColumns)
+{
+    AppState s = stateAllShown();
+    s.colStatus = QVector<qint64>(DataColumnCount, 0);
+    s.colStatus[ColBegin] = 1;
+    s.colStatus[ColHours] = 1;
+    s.MySQLmatch[ColHours] = q("4:h (decimal(9,2))");
+    s.MySQLmatch[14] = q("1");
+    const ExportPlan plan(s, 2);
+    EXPECT_EQ(plan.columns(), QStringList{q("h")});
+    EXPECT_EQ(valuesFor(plan, QStringList{q("2024-03-01 09:30"), q("1,50")}), QStringList{q("150")});
+    EXPECT_EQ(ExportPlan::hiddenMappedColumn(s), -1);
+
+    s.MySQLmatch[ColSummary] = q("1:s (text)");
+    EXPECT_EQ(ExportPlan::hiddenMappedColumn(s), ColSummary);
+}
+
+TEST(ExportPlan, NothingMappedInsertsNoRow)
+{
+    AppState s = stateAllShown();
+    s.MySQLmatch[15] = q("2:c (int):C:select id, text from t:5");
+    const ExportPlan plan(s, DataColumnCount);
+    EXPECT_FALSE(plan.mapsRows());
+}
+
+TEST(SqlText, IdentifiersAreQuotedAndTheInsertBindsValues)
+{
+    EXPECT_EQ(MySqlClient::quoteIdentifier(q("a`b")), q("`a``b`"));
+    EXPECT_EQ(MySqlClient::quoteIdentifier(q("start time")), q("`start time`"));
+    EXPECT_EQ(insertStatement(q("t`; drop table x;--"), {q("a"), q("b c")}),
+              q("INSERT INTO `t``; drop table x;--` (`a`, `b c`) VALUES (?, ?)"));
+    EXPECT_EQ(escapeStringContents(q("O'Brien \"x\" \\ \n\r")) + QChar(0) + QChar(26),
+              q("O\\'Brien \\\"x\\\" \\\\ \\n\\r") + QChar(0) + QChar(26));
+    EXPECT_EQ(escapeStringContents(QString(QChar(0)) + QChar(26)), q("\\0\\Z"));
+}
+
+TEST(SqlText, PlaceholdersTakeIdsWithoutChangingTheQuery)
+{
+    const struct { const char *query; const char *id; const char *out; } cases[] = {
+        {"select id, text from t where a = %F1%", "7", "select id, text from t where a = 7"},
+        {"select id, text from t where a = %f1%", "A_b9", "select id, text from t where a = A_b9"},
+        {"select id, text from t where a = %F1%", "7 OR 1=1", "select id, text from t where a = '7 OR 1=1'"},
+        {"select id, text from t where a = %F1%", "O'Brien", "select id, text from t where a = 'O\\'Brien'"},
+        {"select id, text from t where a = %F1%", "A&B", "select id, text from t where a = 'A&B'"},
+        {"select id, text from t where a = %F1%", "x - y", "select id, text from t where a = 'x - y'"},
+        {"select id, text from t where a = %F1%", "-3", "select id, text from t where a = '-3'"},
+        {"select id, text from t where a = %F1%", "2.5", "select id, text from t where a = 2.5"},
+        {"select id, text from t where a = '%F1%'", "O'Brien", "select id, text from t where a = 'O\\'Brien'"},
+        {"select id, text from t where a = \"%F1%\"", "say \"hi\"", "select id, text from t where a = \"say \\\"hi\\\"\""},
+        {"select id, text from t where a = '%F1%'", "7 OR 1=1", "select id, text from t where a = '7 OR 1=1'"},
+        {"select id, text from t where a = 'x''%F1%'", "'", "select id, text from t where a = 'x''\\''"},
+        {"select id, text from t where a = 'it\\'s %F1%'", "b", "select id, text from t where a = 'it\\'s b'"},
+        {"select id, text from `%F1%`", "a`b", "select id, text from `a``b`"},
+        {"select id, text from t -- it's %F1%\nwhere a = %F1%", "7",
+         "select id, text from t -- it's %F1%\nwhere a = 7"},
+        {"select id, text from t /* %F1% ' */ where a = %F1%", "8", "select id, text from t /* %F1% ' */ where a = 8"},
+        {"select id, text from t where a = %F1% and b = '%F1%'", "x y", "select id, text from t where a = 'x y' and b = 'x y'"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(substitutePlaceholders(q(c.query), {{q("%F1%"), q(c.id)}}), q(c.out)) << c.query << " <- " << c.id;
+}
+
+TEST(SqlText, PlaceholdersAreReplacedInOnePass)
+{
+    const QString query = q("select id, text from t where a = '%F1%' and b = %F2%");
+    // An id that holds the other placeholder is not replaced again.
+    EXPECT_EQ(substitutePlaceholders(query, {{q("%F1%"), q("%F2%")}, {q("%F2%"), q("9")}}),
+              q("select id, text from t where a = '%F2%' and b = 9"));
+    // Without an id the placeholder stays as written.
+    EXPECT_EQ(substitutePlaceholders(query, {{q("%F1%"), std::nullopt}, {q("%F2%"), q("9")}}),
+              q("select id, text from t where a = '%F1%' and b = 9"));
+}
+
+TEST(ExtraData, RowTextsAndIds)
+{
+    EXPECT_EQ(queryRowText(1, q("7"), q("A&B")), q("7 - A&B"));
+    EXPECT_EQ(queryRowText(1, q("8"), QString()), q("8 - "));
+    EXPECT_EQ(queryRowText(2, q("8"), QString()), q("8"));
+    EXPECT_EQ(queryRowText(3, q("9"), q("x")), q("9 - x"));
+
+    const TextCase ids[] = {
+        {"42 - Alpha", "42"}, {"  42 - Alpha - Beta", "42"}, {"42", "42"}, {"Berlin", "Berlin"},
+        {"Acme - Main office", "Acme"}, {"", ""}, {"a-b", "a-b"},
+    };
+    for (const TextCase &c : ids)
+        EXPECT_EQ(idOfStaticRow(q(c.in)), q(c.out)) << c.in;
+}
+
+TEST(ExtraData, ChosenValueIsFieldFour)
+{
+    const struct { const char *entry; const char *value; const char *out; } cases[] = {
+        {"2:customer (int):Customer:select id, text from customers", "17",
+         "2:customer (int):Customer:select id, text from customers:17"},
+        {"2:c (int):C:select id, text from t:12", "", "2:c (int):C:select id, text from t:"},
+        {"2:c (int):C:select id, text from t::", "5", "2:c (int):C:select id, text from t:5:"},
+        {"", "", "::::"},
+        {"0:::", "", "0::::"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(withChosenValue(q(c.entry), q(c.value)), q(c.out)) << c.entry;
+
+    // A ":" in the id or in another field survives whole.
+    const QString entry = mappingEntry({q("2"), q("c (enum('a:b'))"), q("C"), q("select concat(a, ':', b) id, text from t")});
+    const QString picked = withChosenValue(entry, q("a:b"));
+    EXPECT_EQ(mappingFields(picked), (QStringList{q("2"), q("c (enum('a:b'))"), q("C"),
+                                                  q("select concat(a, ':', b) id, text from t"), q("a:b")}));
+}
+
+} // namespace

@@ -1,0 +1,313 @@
+// The MySQL export against the real test MariaDB, directly and through the
+// SSH tunnel of the real test OpenSSH server: what reaches the table, byte for
+// byte, how a run stops, its one message, and that it leaves nothing open.
+#include "ExportLive.h"
+#include "tests/common/LiveServers.h"
+
+#include "app/AppTexts.h"
+#include "export/ConnectionSettings.h"
+#include "export/ExportConnection.h"
+#include "export/ServerChecks.h"
+#include "export/SqlText.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace exportlive;
+
+// Texts in failure reports as texts.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QString q(const char *s) { return QString::fromUtf8(s); }
+
+const QString kRefused = q("Export to MySQL error (0): not all columns for export are selected in the data window.");
+
+class MySqlExportLive : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam()) {
+            DL_REQUIRE_SSH();
+        } else {
+            DL_REQUIRE_MYSQL();
+        }
+        user = std::make_unique<OwnUser>();
+        ASSERT_EQ(user->error, QString());
+        ASSERT_TRUE(dir.isValid());
+        const QString known = dir.filePath(QStringLiteral("known_hosts"));
+        if (GetParam()) {
+            ASSERT_EQ(recordTestHostKey(known), QString());
+        }
+        checks = checksWithKnownHosts(known);
+    }
+    void TearDown() override
+    {
+        if (!user)
+            return;
+        // Nothing of the run stays: no connection, no session, no listener.
+        EXPECT_EQ(user->openConnections(), 0);
+        EXPECT_FALSE(state.SSHsession);
+        EXPECT_FALSE(state.dbConnection);
+        EXPECT_FALSE(tunnelListening(state));
+        user.reset();
+    }
+
+    /// The state for a table, direct or through the tunnel as the test runs.
+    AppState &use(const QString &table)
+    {
+        state = stateFor(*user, table);
+        if (GetParam())
+            throughTunnel(state);
+        return state;
+    }
+    QString run(const ListRows &rows, bool *started = nullptr)
+    {
+        return exportToMySql(state, *checks, rows.view(), [started] { if (started) *started = true; });
+    }
+    void createTable(const QString &table, const QString &columns)
+    {
+        ASSERT_EQ(adminRun({QStringLiteral("DROP TABLE IF EXISTS %1%2").arg(dbPrefix(), MySqlClient::quoteIdentifier(table)),
+                  QStringLiteral("CREATE TABLE %1%2 (id INT AUTO_INCREMENT PRIMARY KEY, %3) "
+                                 "DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin")
+                      .arg(dbPrefix(), MySqlClient::quoteIdentifier(table), columns)}), QString());
+    }
+    std::vector<QStringList> rowsOf(const QString &table, const QString &columns)
+    {
+        return readAll(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY id").arg(columns, dbPrefix(), MySqlClient::quoteIdentifier(table)));
+    }
+    QString table(const char *base) const { return q(base) + (GetParam() ? q("_ssh") : q("_direct")); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<OwnUser> user;
+    std::unique_ptr<ServerChecks> checks;
+    AppState state;
+};
+
+TEST_P(MySqlExportLive, HostileCellsAndNamesReachTheTableByteForByte)
+{
+    // A table and a column name that would end the statement if pasted in.
+    const QString t = table("mx t`'; drop table x;--");
+    createTable(t, q("`plain` LONGTEXT, `we``ird col` TEXT, `start time` DATETIME, `start` DATETIME"));
+    AppState &s = use(t);
+    s.MySQLmatch[ColSummary] = q("1:plain (longtext)");
+    s.MySQLmatch[ColLocation] = q("2:we`ird col (text)");
+    s.MySQLmatch[ColBegin] = q("3:start time (datetime)");
+
+    const QString longText = QString(9990, QLatin1Char('x')) + q("é😀end!");
+    const QStringList cells = {
+        q("it's \"quoted\""), q("back\\slash \\' \\\\"), q("`back`quotes`"), q("one\ntwo\r\nthree <br> as typed"),
+        q("emoji 😀👍🏽 and 𝄞"), longText, q("'); drop table t;--"), q("NUL? no, %F1% and ? and :x"), q(""),
+    };
+    ListRows rows;
+    for (const QString &c : cells) {
+        QStringList &r = rows.add();
+        r[ColSummary] = c;
+        r[ColLocation] = q("loc ") + c.left(20);
+        r[ColBegin] = q("2024-03-01 09:30");
+    }
+    ASSERT_EQ(run(rows), AppTexts::ltExportMySQL3());
+
+    const auto stored = rowsOf(t, q("`plain`, `we``ird col`, `start time`, `start`"));
+    ASSERT_EQ(stored.size(), size_t(cells.size()));
+    for (size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(stored[i][0], cells[qsizetype(i)]) << i;
+        EXPECT_EQ(stored[i][1], q("loc ") + cells[qsizetype(i)].left(20)) << i;
+        // The column with a blank in its name, never the one named by its first word.
+        EXPECT_EQ(stored[i][2], q("2024-03-01 09:30:00"));
+        EXPECT_EQ(stored[i][3], q("\\N"));
+    }
+    EXPECT_EQ(stored[5][0].size(), longText.size());
+}
+
+TEST_P(MySqlExportLive, HoursArriveExactInDecimalColumns)
+{
+    const QString t = table("mx_hours");
+    createTable(t, q("h DECIMAL(14,2), hi BIGINT, line VARCHAR(10)"));
+    const struct { const char *cell; const char *plain; const char *hundredths; } cases[] = {
+        {"0,29", "0.29", "29"}, {"1,15", "1.15", "115"}, {"12345,67", "12345.67", "1234567"},
+        {"-1.25", "-1.25", "-125"}, {"1.50", "1.50", "150"}, {"4,35", "4.35", "435"}, {"8.20", "8.20", "820"},
+        {"0,57", "0.57", "57"}, {"2", "2.00", "200"},
+    };
+    // Without implicit decimals into the DECIMAL column, with them into the integer one.
+    for (const bool implicit : {false, true}) {
+        ASSERT_EQ(adminRun({QStringLiteral("TRUNCATE TABLE %1%2").arg(dbPrefix(), MySqlClient::quoteIdentifier(t))}), QString());
+        AppState &s = use(t);
+        s.MySQLmatch[ColHours] = implicit ? q("2:hi (bigint)") : q("1:h (decimal(14,2))");
+        s.MySQLmatch[14] = implicit ? q("1") : q("0:");
+        s.MySQLmatch[ColLineNo] = q("3:line (varchar(10))");
+        ListRows rows;
+        for (const auto &c : cases) {
+            QStringList &r = rows.add();
+            r[ColHours] = q(c.cell);
+            r[ColLineNo] = q(c.cell);
+        }
+        ASSERT_EQ(run(rows), AppTexts::ltExportMySQL3());
+        const auto stored = rowsOf(t, implicit ? q("hi") : q("h"));
+        ASSERT_EQ(stored.size(), std::size(cases));
+        for (size_t i = 0; i < stored.size(); ++i) {
+            EXPECT_EQ(stored[i][0], q(implicit ? cases[i].hundredths : cases[i].plain)) << cases[i].cell;
+        }
+    }
+}
+
+TEST_P(MySqlExportLive, JoinedColumnsUnitAndExtraFields)
+{
+    const QString t = table("mx_join");
+    createTable(t, q("notes TEXT, unit VARCHAR(10), cust INT, region VARCHAR(20)"));
+    AppState &s = use(t);
+    s.MySQLmatch[ColSummary] = q("1:notes (text)");
+    s.MySQLmatch[ColDescription] = q("1:NOTES (text)");   // one column as the server sees it
+    s.MySQLmatch[11] = q("2:unit (varchar(10)):Hrs");
+    s.MySQLmatch[15] = q("3:cust (int):Customer:select id, text from c:17");
+    s.MySQLmatch[16] = q("4:region (varchar(20)):Region:Berlin:Berlin");
+    s.MySQLmatch[17] = q("3:cust (int):Other:select id, text from d:42::");  // the later field wins
+    ListRows rows;
+    const char *pairs[][2] = {{"A", "B"}, {"", "B"}, {"A", ""}, {"", ""}};
+    for (const auto &p : pairs) {
+        QStringList &r = rows.add();
+        r[ColSummary] = q(p[0]);
+        r[ColDescription] = q(p[1]);
+    }
+    // Progress goes from none to every row, one step per row.
+    QList<QPair<int, int>> steps;
+    ASSERT_EQ(exportToMySql(state, *checks, rows.view(), {}, [&](int done, int total) { steps.append({done, total}); }),
+              AppTexts::ltExportMySQL3());
+    EXPECT_EQ(steps, (QList<QPair<int, int>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    const std::vector<QStringList> expected = {
+        {q("A | B"), q("Hrs"), q("42"), q("Berlin")}, {q("B"), q("Hrs"), q("42"), q("Berlin")},
+        {q("A"), q("Hrs"), q("42"), q("Berlin")}, {q(""), q("Hrs"), q("42"), q("Berlin")},
+    };
+    EXPECT_EQ(rowsOf(t, q("notes, unit, cust, region")), expected);
+}
+
+TEST_P(MySqlExportLive, TheThirdOfFiveRowsFailing)
+{
+    const QString t = table("mx_fail");
+    const QString log = t + q("_tries");
+    createTable(t, q("summary VARCHAR(40)"));
+    // The log is not transactional, so it keeps every row the server was sent.
+    ASSERT_EQ(adminRun({QStringLiteral("DROP TABLE IF EXISTS %1%2").arg(dbPrefix(), MySqlClient::quoteIdentifier(log)),
+              QStringLiteral("CREATE TABLE %1%2 (summary VARCHAR(40)) ENGINE=MyISAM").arg(dbPrefix(), MySqlClient::quoteIdentifier(log)),
+              QStringLiteral("CREATE TRIGGER %1%2 BEFORE INSERT ON %1%3 FOR EACH ROW BEGIN "
+                             "INSERT INTO %1%4 VALUES (NEW.summary); "
+                             "IF NEW.summary = 'three' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'row three is refused'; END IF; END")
+                  .arg(dbPrefix(), MySqlClient::quoteIdentifier(t + q("_refuse")), MySqlClient::quoteIdentifier(t), MySqlClient::quoteIdentifier(log))}),
+              QString());
+    AppState &s = use(t);
+    s.MySQLmatch[ColSummary] = q("1:summary (varchar(40))");
+    ListRows rows;
+    for (const char *name : {"one", "two", "three", "four", "five"})
+        rows.add()[ColSummary] = q(name);
+    EXPECT_EQ(run(rows), AppTexts::ltExportMySQL1() + q(" (2): row three is refused"));
+    EXPECT_EQ(rowsOf(t, q("summary")), (std::vector<QStringList>{{q("one")}, {q("two")}}));
+    EXPECT_EQ(readAll(QStringLiteral("SELECT summary FROM %1%2").arg(dbPrefix(), MySqlClient::quoteIdentifier(log))),
+              (std::vector<QStringList>{{q("one")}, {q("two")}, {q("three")}}));
+}
+
+TEST_P(MySqlExportLive, WaysOutWithTheirOneMessage)
+{
+    const QString t = table("mx_ways");
+    createTable(t, q("summary VARCHAR(5), other TEXT"));
+    ListRows rows;
+    rows.add()[ColSummary] = q("abc");
+
+    // Nothing shown is mapped: connected and torn down, nothing inserted.
+    use(t);
+    EXPECT_EQ(run(rows), AppTexts::ltExportMySQL4());
+
+    // A mapped column is hidden: refused before anything is opened.
+    use(t).MySQLmatch[ColSummary] = q("1:summary (varchar(5))");
+    state.colStatus[ColSummary] = 0;
+    state.MySQL[1] = q("1");
+    bool started = false;
+    EXPECT_EQ(run(rows, &started), kRefused);
+    EXPECT_FALSE(started);
+
+    // A table that does not exist: the server's text after the first insert.
+    use(q("mx_missing_table")).MySQLmatch[ColSummary] = q("1:summary (varchar(5))");
+    EXPECT_EQ(run(rows), AppTexts::ltExportMySQL1() + QStringLiteral(" (2): Table '%1.mx_missing_table' doesn't exist")
+                                                         .arg(live::mysqlUser().database));
+
+    // An extra data field with a pick but no column names a column without a name.
+    use(t).MySQLmatch[ColSummary] = q("1:summary (varchar(5))");
+    state.MySQLmatch[16] = q("0::D:x:x");
+    EXPECT_TRUE(run(rows).startsWith(AppTexts::ltExportMySQL1() + q(" (2): ")));
+
+    // A value the column cannot hold is the insert's error, not a cut value.
+    use(t).MySQLmatch[ColSummary] = q("1:summary (varchar(5))");
+    rows.rows[0][ColSummary] = q("far too long");
+    EXPECT_EQ(run(rows), AppTexts::ltExportMySQL1() + q(" (2): Data too long for column 'summary' at row 1"));
+    EXPECT_TRUE(rowsOf(t, q("summary")).empty());
+
+    // A wrong password: the connection's text.
+    use(t).MySQLmatch[ColSummary] = q("1:summary (varchar(5))");
+    state.MySQL[3] = q("wrong");
+    const QString denied = run(rows);
+    EXPECT_TRUE(denied.startsWith(AppTexts::ltExportMySQL1() + q(" (3): Access denied for user"))) << denied.toStdString();
+    EXPECT_FALSE(denied.contains(q("wrong")));
+}
+
+// Through the tunnel a wrong SSH password ends the run; directly the SSH
+// settings play no part.
+TEST_P(MySqlExportLive, AFailedSshLoginEndsTheRunWithItsText)
+{
+    const QString t = table("mx_sshfail");
+    createTable(t, q("summary TEXT"));
+    AppState &s = use(t);
+    s.MySQLmatch[ColSummary] = q("1:summary (text)");
+    s.SSH[3] = q("not the password");
+    ListRows rows;
+    rows.add()[ColSummary] = q("x");
+    bool started = false;
+    const QString message = run(rows, &started);
+    EXPECT_TRUE(started);
+    if (!GetParam()) {
+        EXPECT_EQ(message, AppTexts::ltExportMySQL3());
+        EXPECT_EQ(rowsOf(t, q("summary")).size(), 1u);
+        return;
+    }
+    EXPECT_EQ(message, AppTexts::ltErrorSSH7());
+    // No MySQL connection was tried, nothing went in.
+    EXPECT_EQ(user->connections(), 0);
+    EXPECT_TRUE(rowsOf(t, q("summary")).empty());
+}
+
+TEST_P(MySqlExportLive, AHeldConnectionIsUsedAndKept)
+{
+    const QString t = table("mx_held");
+    createTable(t, q("summary VARCHAR(5)"));
+    AppState &s = use(t);
+    s.MySQLmatch[ColSummary] = q("1:summary (varchar(5))");
+    if (GetParam()) {
+        ASSERT_EQ(checks->chkSSH(s, true, true), QString());
+    }
+    auto held = std::make_shared<MySqlClient>();
+    ASSERT_TRUE(held->connect(mysqlConnectOptions(s))) << held->errorMessage().toStdString();
+    // A session that would lose its rows or cut values unless the export says otherwise.
+    ASSERT_TRUE(held->execute(q("SET autocommit = 0")));
+    ASSERT_TRUE(held->execute(q("SET SESSION sql_mode = ''")));
+    s.dbConnection = held;
+    const auto sessionBefore = s.SSHsession;
+
+    ListRows rows;
+    rows.add()[ColSummary] = q("kept");
+    EXPECT_EQ(run(rows), AppTexts::ltExportMySQL3());
+    rows.rows[0][ColSummary] = q("cut me short");
+    EXPECT_EQ(run(rows), AppTexts::ltExportMySQL1() + q(" (2): Data too long for column 'summary' at row 1"));
+
+    // The held connection stays open and set, the session as it was.
+    EXPECT_EQ(s.dbConnection, held);
+    EXPECT_TRUE(held->isOpen());
+    EXPECT_EQ(s.SSHsession, sessionBefore);
+    held.reset();
+    closeExtraDataConnection(s);
+    // Another connection sees the row: it was committed.
+    EXPECT_EQ(rowsOf(t, q("summary")), (std::vector<QStringList>{{q("kept")}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Road, MySqlExportLive, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "ThroughTunnel" : "Direct"; });
+
+} // namespace

@@ -1,0 +1,441 @@
+// The extra-data window against the real test MariaDB (and the SSH tunnel):
+// its layout, the static and query rows of its popups, the placeholders, the
+// staged refill, the chosen values it stores and the teardown on every way out.
+#include "ExportLive.h"
+
+#include "app/App.h"
+#include "export/ExportConnection.h"
+#include "export/ExtraData.h"
+#include "settings/MappingEntry.h"
+#include "export/wMySQL.h"
+#include "mainwindow/OccurrenceModel.h"
+#include "mainwindow/Window1.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace exportlive;
+
+namespace {
+
+QStringList rowsOf(const QComboBox *c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
+}
+
+} // namespace
+
+class TestWMySQL : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<App> app;
+    std::unique_ptr<OwnUser> user;
+    QTemporaryDir dir;
+    QStringList messages;
+
+    bool live() const { return live::haveMySql(); }
+
+    // The window opened as the main window's button opens it, but not modal.
+    wMySQL *open()
+    {
+        wMySQL *w = wMySQL::instance();
+        w->Event_Open();
+        w->show();
+        return w;
+    }
+    void setExtra(int n, const QString &entry) { app->MySQLmatch[extraDataEntry(n)] = entry; }
+
+private slots:
+    void initTestCase()
+    {
+        if (!live())
+            return;
+        const QString ids = QStringLiteral("%1`wm_ids`").arg(dbPrefix());
+        const QString many = QStringLiteral("%1`wm_many`").arg(dbPrefix());
+        QStringList setup = {
+            QStringLiteral("DROP TABLE IF EXISTS %1, %2").arg(ids, many),
+            QStringLiteral("CREATE TABLE %1 (ord INT, id VARCHAR(40), text VARCHAR(40), grp VARCHAR(40)) "
+                           "DEFAULT CHARSET=utf8mb4").arg(ids),
+            QStringLiteral("INSERT INTO %1 VALUES (1, '7', 'A&B', 'g1'), (2, '8', NULL, 'g1'), "
+                           "(3, 'A&B', 'amp', 'g2'), (4, 'x - y', 'dash', 'g2'), (5, 'O''Brien', 'quote', 'g3'), "
+                           "(6, '7 OR 1=1', 'or', 'g3')").arg(ids),
+            QStringLiteral("CREATE TABLE %1 (id INT, text VARCHAR(20))").arg(many),
+            QStringLiteral("INSERT INTO %1 SELECT seq, CONCAT('row ', seq) FROM %2seq_1_to_600").arg(many, dbPrefix()),
+        };
+        QCOMPARE(adminRun(setup), QString());
+        user = std::make_unique<OwnUser>();
+        QCOMPARE(user->error, QString());
+        QCOMPARE(recordTestHostKeyIfAny(), QString());
+    }
+    void cleanupTestCase()
+    {
+        if (live())
+            adminRun({QStringLiteral("DROP TABLE IF EXISTS %1`wm_ids`, %1`wm_many`").arg(dbPrefix())});
+        user.reset();
+    }
+    void init()
+    {
+        app = std::make_unique<App>();
+        messages.clear();
+        app->messageSink = [this](const QString &m, const QString &) { messages << m; return 1; };
+        if (live()) {
+            static_cast<AppState &>(*app) = stateFor(*user, QStringLiteral("unused"));
+            app->setServerChecks(checksWithKnownHosts(dir.filePath(QStringLiteral("known_hosts"))));
+        } else {
+            app->MySQLmatch = QStringList(21, QStringLiteral("0:"));
+        }
+    }
+    void cleanup()
+    {
+        delete wMySQL::existing();
+        if (app) {
+            closeExtraDataConnection(*app);
+            app.reset();
+        }
+    }
+
+    void layout()
+    {
+        wMySQL *w = wMySQL::instance();
+        QCOMPARE(w->size(), QSize(600, 442));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
+        QCOMPARE(w->btnPrefCancel->geometry(), QRect(20, 402, 90, 20));
+        QCOMPARE(w->btnExportMySQL->geometry(), QRect(419, 402, 161, 20));
+        QCOMPARE(w->TabPanel1->geometry(), QRect(20, 11, 560, 375));
+        QCOMPARE(w->TabPanel1->tabText(0), QStringLiteral("Extra MySQL Data"));
+        QCOMPARE(w->MySQLExtraPopup2->geometry(), QRect(298, 105, 262, 20));
+        QCOMPARE(w->MySQLExtraF3->geometry(), QRect(40, 130, 237, 20));
+        QCOMPARE(w->MySQLExtraF1->text(), QStringLiteral("Untitled"));
+        QCOMPARE(w->Label9->text(), QStringLiteral("Column Description"));
+        QVERIFY(w->Label8->font().bold());
+        QVERIFY(!w->btnExportMySQL->autoDefault() && !w->btnPrefCancel->autoDefault());
+        QCOMPARE(w->allowedToShow, 0);
+        // Return presses no button.
+        w->show();
+        bool exported = false;
+        connect(w->btnExportMySQL, &QPushButton::clicked, [&] { exported = true; });
+        QTest::keyClick(w, Qt::Key_Return);
+        QVERIFY(!exported && w->isVisible());
+    }
+
+    void staticDataAndFieldsNotInUse()
+    {
+        if (!live())
+            QSKIP("no test MariaDB (run scripts/test.sh)");
+        setExtra(1, QStringLiteral("1:c (int):Office:Acme - Main office %F1%"));
+        setExtra(2, QStringLiteral("0:::"));
+        setExtra(3, QStringLiteral("1:c (int):Described:"));
+        wMySQL *w = open();
+        QCOMPARE(rowsOf(w->MySQLExtraPopup1), QStringList{QStringLiteral("Acme - Main office %F1%")});
+        QCOMPARE(w->MySQLExtraPopup1->currentIndex(), 0);
+        QCOMPARE(w->chosenId(1), QStringLiteral("Acme"));
+        QCOMPARE(w->MySQLExtraF2->text(), QStringLiteral("No data"));
+        QVERIFY(!w->MySQLExtraF2->isEnabled() && !w->MySQLExtraPopup2->isEnabled());
+        QCOMPARE(w->MySQLExtraPopup2->count(), 0);
+        QCOMPARE(w->MySQLExtraF3->text(), QStringLiteral("Described"));
+        QVERIFY(w->MySQLExtraF3->isEnabled() && w->MySQLExtraPopup3->isEnabled());
+        QCOMPARE(w->MySQLExtraPopup3->count(), 0);
+        QCOMPARE(w->allowedToShow, 3);
+        QVERIFY(messages.isEmpty());
+    }
+
+    void queryRowsKeepTheirIds()
+    {
+        if (!live())
+            QSKIP("no test MariaDB (run scripts/test.sh)");
+        const QString query = QStringLiteral("select id, text from wm_ids where grp = 'g1' order by ord");
+        setExtra(1, QStringLiteral("1:c (int):One:") + query);
+        setExtra(2, QStringLiteral("1:c (int):Two:") + query);
+        setExtra(3, QStringLiteral("1:c (int):Three:SELECT id, text FROM wm_ids WHERE grp = 'none'"));
+        wMySQL *w = open();
+        // "&" is shown as it is; a NULL text reads as empty.
+        QCOMPARE(rowsOf(w->MySQLExtraPopup1), (QStringList{"7 - A&B", "8 - "}));
+        QCOMPARE(rowsOf(w->MySQLExtraPopup2), (QStringList{"7 - A&B", "8"}));
+        QCOMPARE(w->chosenId(1), QStringLiteral("7"));
+        // No row: nothing selected, no message.
+        QCOMPARE(w->MySQLExtraPopup3->count(), 0);
+        QCOMPARE(w->MySQLExtraPopup3->currentIndex(), -1);
+        QVERIFY(messages.isEmpty());
+    }
+
+    void placeholdersTakeIdsAsData_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("id");
+        const struct { const char *id; int row; } ids[] = {{"A&B", 2}, {"x - y", 3}, {"O'Brien", 4}, {"7 OR 1=1", 5}};
+        for (const auto &i : ids) {
+            QTest::newRow((QByteArray("quoted ") + i.id).constData()) << QStringLiteral("id = '%F1%'") << i.row << QString::fromUtf8(i.id);
+            QTest::newRow((QByteArray("bare ") + i.id).constData()) << QStringLiteral("id = %f1%") << i.row << QString::fromUtf8(i.id);
+        }
+        // A bare number goes in as a number (the text column compares numerically).
+        QTest::newRow("bare number") << QStringLiteral("id = %F1% and text = 'A&B'") << 0 << QStringLiteral("7");
+    }
+    void placeholdersTakeIdsAsData()
+    {
+        if (!live())
+            QSKIP("no test MariaDB (run scripts/test.sh)");
+        QFETCH(QString, where);
+        QFETCH(int, row);
+        QFETCH(QString, id);
+        setExtra(1, QStringLiteral("1:c (int):One:select id, text from wm_ids order by ord"));
+        setExtra(2, QStringLiteral("1:c (int):Two:select id, text from wm_ids where ") + where);
+        setExtra(3, QStringLiteral("1:c (int):Three:select id, text from wm_ids where id = '%F2%'"));
+        wMySQL *w = open();
+        QVERIFY(messages.isEmpty());
+        w->MySQLExtraPopup1->setCurrentIndex(row);   // the user's choice runs the cascade
+        QCOMPARE(w->chosenId(1), id);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        // Exactly the row with that id: the id compared as data, never as SQL.
+        QCOMPARE(w->MySQLExtraPopup2->count(), 1);
+        QCOMPARE(w->chosenId(2), id);
+        QCOMPARE(w->MySQLExtraPopup3->count(), 1);
+        QCOMPARE(w->chosenId(3), id);
+
+        // The export button stores the ids as read.
+        w->btnExportMySQL->click();
+        QCOMPARE(mappingField(app->MySQLmatch[15], 4), id);
+        QCOMPARE(mappingField(app->MySQLmatch[16], 4), id);
+        QCOMPARE(mappingField(app->MySQLmatch[17], 4), id);
+    }
+
+    void popupOneStopsAtFiveHundredRows()
+    {
+        if (!live())
+            QSKIP("no test MariaDB (run scripts/test.sh)");
+        setExtra(1, QStringLiteral("1:c (int):Many:select id, text from wm_many order by id"));
+        setExtra(2, QStringLiteral("1:c (int):All:select id, text from wm_many where id > %F1% order by id"));
+        setExtra(3, QStringLiteral("0:::"));
+        wMySQL *w = open();
+        QCOMPARE(w->MySQLExtraPopup1->count(), 500);
+        QCOMPARE(w->MySQLExtraPopup1->itemText(499), QStringLiteral("500 - row 500"));
+        QCOMPARE(w->MySQLExtraPopup2->count(), 599);   // no limit for the later popups
+        w->MySQLExtraPopup1->setCurrentIndex(99);
+        QCOMPARE(w->MySQLExtraPopup2->count(), 500);
+        QCOMPARE(w->MySQLExtraPopup2->currentIndex(), 0);
+        QCOMPARE(w->MySQLExtraPopup2->itemText(0), QStringLiteral("101 - row 101"));
+    }
+
+    void stagedRefill()
+    {
+        if (!live())
+            QSKIP("no test MariaDB (run scripts/test.sh)");
+        setExtra(1, QStringLiteral("1:c (int):One:select distinct grp as id, grp as text from wm_ids order by grp"));
+        setExtra(2, QStringLiteral("1:c (int):Two:select id, text from wm_ids where grp = '%F1%' order by ord"));
+        setExtra(3, QStringLiteral("1:c (int):Three:select concat(grp, '/', id) as id, '' as text from wm_ids "
+                                   "where grp = '%F1%' and id = '%F2%'"));
+        wMySQL *w = open();
+        QCOMPARE(rowsOf(w->MySQLExtraPopup2), (QStringList{"7 - A&B", "8"}));
+        QCOMPARE(rowsOf(w->MySQLExtraPopup3), QStringList{"g1/7"});
+        w->MySQLExtraPopup2->setCurrentIndex(1);
+        QCOMPARE(rowsOf(w->MySQLExtraPopup3), QStringList{"g1/8"});
+        w->MySQLExtraPopup1->setCurrentIndex(2);
+        QCOMPARE(rowsOf(w->MySQLExtraPopup2), (QStringList{"O'Brien - quote", "7 OR 1=1 - or"}));
+        QCOMPARE(w->MySQLExtraPopup2->currentIndex(), 0);
+        QCOMPARE(rowsOf(w->MySQLExtraPopup3), QStringList{"g3/O'Brien"});
+        QVERIFY(messages.isEmpty());
+    }
+
+    void rejectedQueries()
+    {
+        if (!live())
+            QSKIP("no test MariaDB (run scripts/test.sh)");
+        // Popup 1 rejected: one message from the opening, the later popups untouched.
+        setExtra(1, QStringLiteral("1:c (int):One:select id, text from wm_ids;"));
+        setExtra(2, QStringLiteral("1:c (int):Two:select id, text from wm_ids"));
+        wMySQL *w = open();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith("Error getting data (1): "), qPrintable(messages[0]));
+        QCOMPARE(w->MySQLExtraF1->text(), QStringLiteral("One"));
+        QCOMPARE(w->MySQLExtraF2->text(), QStringLiteral("Untitled"));
+        QCOMPARE(w->allowedToShow, 0);
+        delete w;
+        closeExtraDataConnection(*app);
+
+        // Popup 2 rejected: its own message, popup 3 still filled.
+        messages.clear();
+        setExtra(1, QStringLiteral("1:c (int):One:select id, text from wm_ids order by ord"));
+        setExtra(2, QStringLiteral("1:c (int):Two:select id, text from no_such_table"));
+        setExtra(3, QStringLiteral("1:c (int):Three:static"));
+        w = open();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith("Error getting data (2): "), qPrintable(messages[0]));
+        QCOMPARE(rowsOf(w->MySQLExtraPopup3), QStringList{"static"});
+    }
+
+    void exportButtonStoresThePicks()
+    {
+        if (!live())
+            QSKIP("no test MariaDB (run scripts/test.sh)");
+        setExtra(1, QStringLiteral("2:customer (int):Customer:select id, text from wm_ids where grp = 'g1' order by ord"));
+        setExtra(2, QStringLiteral("1:c (int):Two:select id, text from wm_ids where grp = 'none':12"));
+        setExtra(3, QStringLiteral("1:c (int):Three:Gamma 7 - x:5::"));
+        wMySQL *w = open();
+        w->btnExportMySQL->click();
+        QCOMPARE(app->MySQLmatch[15], QStringLiteral("2:customer (int):Customer:select id, text from wm_ids where grp = 'g1' order by ord:7"));
+        QCOMPARE(app->MySQLmatch[16], QStringLiteral("1:c (int):Two:select id, text from wm_ids where grp = 'none':"));
+        QCOMPARE(app->MySQLmatch[17], QStringLiteral("1:c (int):Three:Gamma 7 - x:Gamma 7::"));
+        // The window's connection was gone before the export ran; the export
+        // (with no list) reports its one message.
+        QVERIFY(!app->dbConnection);
+        QCOMPARE(messages, QStringList{"Export to MySQL was unsuccessful. Please check the field mappings."});
+        QCOMPARE(user->openConnections(), 0);
+    }
+
+    void fieldOneNotTakenTakesNothing()
+    {
+        if (!live())
+            QSKIP("no test MariaDB (run scripts/test.sh)");
+        setExtra(1, QStringLiteral("0:::"));
+        setExtra(2, QStringLiteral("1:c (int):Two:beta:3"));
+        setExtra(3, QStringLiteral("1:c (int):Three:gamma"));
+        wMySQL *w = open();
+        w->btnExportMySQL->click();
+        for (int e = 15; e <= 17; ++e)
+            QCOMPARE(mappingField(app->MySQLmatch[e], 4), QString());
+    }
+
+    void everyWayOutTearsDown_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<bool>("ssh");
+        for (const bool ssh : {false, true}) {
+            const QByteArray road = ssh ? " through the tunnel" : " direct";
+            QTest::newRow("cancel" + road) << 0 << ssh;
+            QTest::newRow("escape" + road) << 1 << ssh;
+            QTest::newRow("close box" + road) << 2 << ssh;
+        }
+    }
+    void everyWayOutTearsDown()
+    {
+        QFETCH(int, way);
+        QFETCH(bool, ssh);
+        if (!live())
+            QSKIP("no test MariaDB (run scripts/test.sh)");
+        if (ssh && !live::haveSsh())
+            QSKIP("no test SSH server (run scripts/test.sh as root)");
+        if (ssh)
+            throughTunnel(*app);
+        const QString before = QStringLiteral("1:c (int):One:select id, text from wm_ids order by ord:12");
+        setExtra(1, before);
+        wMySQL *w = open();
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        QVERIFY(app->dbConnection);
+        QCOMPARE(user->connections(), 1);
+        QCOMPARE(bool(app->SSHsession), ssh);
+        switch (way) {
+        case 0: w->btnPrefCancel->click(); break;
+        case 1: QTest::keyClick(w, Qt::Key_Escape); break;
+        default: w->close(); break;
+        }
+        QVERIFY(!app->dbConnection);
+        QVERIFY(!app->SSHsession);
+        QVERIFY(!tunnelListening(*app));
+        QCOMPARE(user->openConnections(), 0);
+        QCOMPARE(app->MySQLmatch[15], before);
+        QVERIFY(messages.isEmpty());
+    }
+
+    // The main window's button with extra data field 1 unset: the list's rows
+    // go straight into the table, as shown and with "<br>" as a line feed.
+    void mainWindowButtonExportsTheList()
+    {
+        if (!live())
+            QSKIP("no test MariaDB (run scripts/test.sh)");
+        const QString table = QStringLiteral("%1`wm_export`").arg(dbPrefix());
+        QCOMPARE(adminRun({QStringLiteral("DROP TABLE IF EXISTS %1").arg(table),
+                           QStringLiteral("CREATE TABLE %1 (id INT AUTO_INCREMENT PRIMARY KEY, `begin` DATETIME, "
+                                          "summary TEXT, hours DECIMAL(6,2), cust VARCHAR(20)) DEFAULT CHARSET=utf8mb4").arg(table)}),
+                 QString());
+        app->MySQL[5] = QStringLiteral("wm_export");
+        app->colStatus = QVector<qint64>(DataColumnCount, 0);
+        for (int c : {ColLineNo, ColBegin, ColSummary, ColHours})
+            app->colStatus[c] = 1;
+        app->MySQLmatch[ColBegin] = QStringLiteral("1:begin (datetime)");
+        app->MySQLmatch[ColSummary] = QStringLiteral("2:summary (text)");
+        app->MySQLmatch[ColHours] = QStringLiteral("3:hours (decimal(6,2))");
+        setExtra(1, QStringLiteral("0:::"));
+        setExtra(2, QStringLiteral("4:cust (varchar(20)):C:x:picked earlier"));   // a pick of an earlier run
+        // Through the real import: an escaped line break and a typed "<br>" both
+        // reach the table as a line feed.
+        QFile ics(dir.filePath(QStringLiteral("export.ics")));
+        QVERIFY(ics.open(QIODevice::WriteOnly));
+        ics.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+                  "BEGIN:VEVENT\r\nUID:a@x\r\nDTSTART:20240301T093000\r\nDTEND:20240301T110000\r\n"
+                  "SUMMARY:one\\ntwo\r\nEND:VEVENT\r\n"
+                  "BEGIN:VEVENT\r\nUID:b@x\r\nDTSTART:20240302T100000\r\nDTEND:20240302T101700\r\n"
+                  "SUMMARY:\xF0\x9F\x98\x80<br>it's\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        ics.close();
+        app->decSep = QStringLiteral(",");
+        app->sortCol = 0;
+        // The window's opening sets the range from the settings; March 2024 after it.
+        Window1 *w = Window1::get();
+        app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+        app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
+        app->openFile(ics.fileName());
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+        QCOMPARE(w->listModel().rowCount(), 2);
+        w->findChild<QPushButton *>(QStringLiteral("btnExportMySQL"))->click();
+        QCOMPARE(messages, QStringList{"Export to MySQL was successful!"});
+        const auto stored = readAll(QStringLiteral("SELECT `begin`, summary, hours, cust FROM %1 ORDER BY id").arg(table));
+        const std::vector<QStringList> expected = {
+            {"2024-03-01 09:30:00", "one\ntwo", "1.50", "picked earlier"},
+            {"2024-03-02 10:00:00", "😀\nit's", "0.28", "picked earlier"},
+        };
+        QCOMPARE(stored, expected);
+        QCOMPARE(user->openConnections(), 0);
+        delete w;
+        adminRun({QStringLiteral("DROP TABLE IF EXISTS %1").arg(table)});
+    }
+
+    void closingAfterAFailedConnection()
+    {
+        if (!live())
+            QSKIP("no test MariaDB (run scripts/test.sh)");
+        app->MySQL[3] = QStringLiteral("wrong");
+        setExtra(1, QStringLiteral("1:c (int):One:select id, text from wm_ids"));
+        wMySQL *w = open();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith("Connect to MySQL error (2): Access denied"), qPrintable(messages[0]));
+        QVERIFY(!messages[0].contains("wrong"));
+        QVERIFY(!app->dbConnection);
+        QCOMPARE(w->MySQLExtraF1->text(), QStringLiteral("Untitled"));
+        w->btnPrefCancel->click();
+        QVERIFY(!app->dbConnection);
+    }
+
+    // Not a check: with DL_WMYSQL_SCREENSHOT set (scripts/screenshot-wmysql.sh),
+    // saves a picture of the window filled from queries.
+    void screenshot()
+    {
+        const QString path = qEnvironmentVariable("DL_WMYSQL_SCREENSHOT");
+        if (path.isEmpty() || !live())
+            QSKIP("only for scripts/screenshot-wmysql.sh");
+        setExtra(1, QStringLiteral("2:customer (int):Customer:select id, text from wm_ids order by ord"));
+        setExtra(2, QStringLiteral("3:project (varchar(40)):Project:select concat(grp, '-', ord) as id, text "
+                                   "from wm_ids where id = '%F1%'"));
+        setExtra(3, QStringLiteral("4:site (varchar(40)):Site:Berlin - head office"));
+        wMySQL *w = open();
+        w->MySQLExtraPopup1->setCurrentIndex(2);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTest::qWait(300);
+        QVERIFY(w->grab().save(path));
+    }
+
+private:
+    QString recordTestHostKeyIfAny()
+    {
+        return live::haveSsh() ? recordTestHostKey(dir.filePath(QStringLiteral("known_hosts"))) : QString();
+    }
+};
+
+QTEST_MAIN(TestWMySQL)
+#include "test_wmysql.moc"
