@@ -75,11 +75,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     options.to = h.to;
     options.dateStyle = DateCellStyle::Fixed;
     options.separator = QStringLiteral(".");
-    const OccurrenceTable table = buildOccurrenceTable(calendar.get(), options);
+    const OccurrenceTable table = buildOccurrenceTable(calendar, options);
+    // Cells are written only when read: read those of the first and last rows
+    // in every form, so that the formatting runs on what the fuzzer made.
+    const size_t n = table.rowCount();
+    for (size_t r = 0; r < n; r = (r == 15 && n > 32) ? n - 16 : r + 1) {
+        for (int c = 0; c < table.columnCount(); ++c) {
+            for (CellStyle style : {CellStyle::List, CellStyle::Copy, CellStyle::CsvQuoted,
+                                    CellStyle::CsvPlain, CellStyle::MySql})
+                (void)table.cell(r, c, style);
+            (void)table.sortValue(r, c);
+        }
+    }
     // A second range on the same events, as after a view change.
     options.to = h.from.addDays(31);
-    const OccurrenceTable again = buildOccurrenceTable(calendar.get(), options);
-    (void)table;
+    const OccurrenceTable again = buildOccurrenceTable(calendar, options);
     (void)again;
     return 0;
 }
