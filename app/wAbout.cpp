@@ -1,4 +1,5 @@
 #include "app/wAbout.h"
+#include "app/TextColour.h"
 
 #include "app/App.h"
 #include "app/Pictures.h"
@@ -20,12 +21,6 @@ namespace {
 constexpr int kWidth = 614;
 constexpr int kHeight = 419;
 
-void setTextColour(QLabel *label, const QColor &colour)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "settings/wPrefs.h"
+#include "app/TextColour.h"
 
 #include "app/App.h"
 #include "app/wAbout.h"
@@ -35,12 +36,6 @@ constexpr int kImplicitDecimals = 14;
 constexpr int kFirstExtraField = 15;
 const QString kLoopback = QStringLiteral("127.0.0.1");
 
-void setTextColour(QWidget *w, const QColor &colour)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, colour);
-    w->setPalette(p);
-}
 
 // The dark blue of the headers, or a light blue that stays readable on a dark
 // palette.
