@@ -196,18 +196,18 @@ std::uint32_t DayFilter::listedMonthDays(int len) const
 }
 
 /// The days of a month whose weekday is in the mask, a bit per day.
-std::uint32_t DayFilter::weekdaysOfMonth(qint64 y, int m, unsigned weekdays)
+std::uint32_t DayFilter::weekdaysOfMonth(qint64 firstDay, unsigned weekdays)
 {
-    // The weekdays repeat every seven days.
-    const int first = civil::weekdayOf(civil::daysFromCivil(y, m, 1));
-    std::uint64_t week = 0; // bit k: day 1 + k
-    for (int k = 0; k < 7; ++k)
-        if ((weekdays >> ((first + k) % 7)) & 1u)
-            week |= std::uint64_t(1) << k;
+    // The weekdays repeat every seven days. The first week (bit k: day 1 + k) is
+    // the weekday mask turned to start at the 1st's weekday: no branch per day,
+    // whose pattern changes from month to month.
+    const int first = civil::weekdayOf(firstDay);
+    const unsigned mask = weekdays & 0x7Fu;
+    const std::uint64_t week = ((mask >> first) | (mask << (7 - first))) & 0x7Fu;
     return std::uint32_t((week | week << 7 | week << 14 | week << 21 | week << 28) << 1);
 }
 
-std::uint32_t DayFilter::monthCandidates(qint64 y, int m, bool &exact) const
+std::uint32_t DayFilter::monthCandidates(qint64 y, int m, qint64 firstDay, bool &exact) const
 {
     const int len = civil::daysInMonth(y, m);
     if (m_monthDays != 0) {
@@ -220,7 +220,7 @@ std::uint32_t DayFilter::monthCandidates(qint64 y, int m, bool &exact) const
         return all;
     // Only days of a weekday that BYDAY names can pass; with plain weekdays as
     // the only filter, all of them do.
-    return all & weekdaysOfMonth(y, m, m_needCivil ? m_byDayWeekdays : m_plainDays);
+    return all & weekdaysOfMonth(firstDay, m_needCivil ? m_byDayWeekdays : m_plainDays);
 }
 
 } // namespace parseRrule

@@ -24,7 +24,7 @@ public:
 
     /// The days of month m of year y worth looking at, a bit per day of the month
     /// (bit 1 is the first); exact when each of them passes every day part.
-    std::uint32_t monthCandidates(qint64 y, int m, bool &exact) const;
+    std::uint32_t monthCandidates(qint64 y, int m, qint64 firstDay, bool &exact) const;
 
     bool anyDayPart() const { return m_anyDayFilter; }
     /// Whether only plain weekdays filter days (no other day part).
@@ -54,7 +54,7 @@ private:
     bool nthWeekday(qint64 dayNo, const civil::Date &c, int weekday) const;
     qint64 weekOneStart(qint64 year) const;
     std::uint32_t listedMonthDays(int len) const;
-    static std::uint32_t weekdaysOfMonth(qint64 y, int m, unsigned weekdays);
+    static std::uint32_t weekdaysOfMonth(qint64 firstDay, unsigned weekdays);
 
     const std::vector<int> *m_byYear;
     const std::vector<WeekdayNum> *m_byDay;

@@ -54,7 +54,7 @@ private:
 
     void walkYears();
     void walkMonths();
-    void walkMonth(qint64 y, int m);
+    void walkMonth(qint64 y, int m, qint64 first);
     void walkWeeks();
     void walkPlainWeeks(qint64 week0);
     void walkDays();
@@ -76,6 +76,8 @@ private:
     std::vector<int> m_times;
 
     std::vector<qint64> m_starts;
+    /// The earliest start still to come: DTSTART, then one past the last start.
+    qint64 m_nextFree;
     bool m_done = false;
     bool m_capped = false;
     qint64 m_counted = 0;
@@ -83,6 +85,8 @@ private:
     /// BYSETPOS: the bases of one period's candidates, each with every time of
     /// m_times; kept instead of the candidates, which can be millions.
     std::vector<qint64> m_periodBases;
+    /// BYSETPOS: the starts picked from one period; kept to reuse its memory.
+    std::vector<qint64> m_picked;
 };
 
 RuleExpansion::RuleExpansion(const RecurrenceRule &rule, qint64 start,
@@ -93,7 +97,7 @@ RuleExpansion::RuleExpansion(const RecurrenceRule &rule, qint64 start,
       m_countLimit(rule.limit == SeriesLimit::Count ? rule.count
                                                     : std::numeric_limits<qint64>::max()),
       m_countFrom(m_counting ? bounds.countFrom : std::numeric_limits<qint64>::max()),
-      m_days(rule, m_startDay)
+      m_days(rule, m_startDay), m_nextFree(start)
 {
     if (bounds.end)
         m_limit = std::min(m_limit, *bounds.end);
@@ -170,17 +174,20 @@ void RuleExpansion::emitTimes(qint64 base)
     }
 }
 
-void RuleExpansion::collect(qint64 t)
+/// Inline: it runs once for every start, and the call around so little work
+/// cost a good part of the expansion.
+inline void RuleExpansion::collect(qint64 t)
 {
-    if (m_done || t < m_start)
-        return; // nothing lies before DTSTART
+    // Nothing lies before DTSTART, and a second of 60 can meet the next minute's
+    // 0: one test keeps out both.
+    if (m_done || t < m_nextFree)
+        return;
     if (pastLimit(t))
         return;
-    if (!m_starts.empty() && t <= m_starts.back())
-        return; // a second of 60 can meet the next minute's 0
     if (qint64(m_starts.size()) >= kMaxOccurrences)
         tooManyStarts();
     m_starts.push_back(t);
+    m_nextFree = t + 1;
     m_idle = 0;
     if (qint64(m_starts.size()) >= m_countLimit)
         m_done = true;
@@ -197,7 +204,8 @@ void RuleExpansion::pickSetPositions()
     const qint64 perBase = qint64(m_times.size());
     const qint64 n = qint64(m_periodBases.size()) * perBase;
     const std::vector<int> &pos = m_rule.bySetPos; // ascending, no 0
-    std::vector<qint64> picked;
+    std::vector<qint64> &picked = m_picked;
+    picked.clear();
     const auto from = std::lower_bound(pos.begin(), pos.end(), -std::min<qint64>(n, 366));
     const auto to = std::upper_bound(from, pos.end(), std::min<qint64>(n, 366));
     for (auto it = from; it != to; ++it) {
@@ -236,8 +244,10 @@ void RuleExpansion::walkYears()
         if (!m_days.yearAllowed(y))
             continue;
         const size_t before = m_starts.size();
-        for (unsigned rest = months; rest != 0 && !m_done; rest &= rest - 1)
-            walkMonth(y, std::countr_zero(rest));
+        for (unsigned rest = months; rest != 0 && !m_done; rest &= rest - 1) {
+            const int m = std::countr_zero(rest);
+            walkMonth(y, m, civil::daysFromCivil(y, m, 1));
+        }
         endPeriod(before);
     }
 }
@@ -249,22 +259,22 @@ void RuleExpansion::walkMonths()
     for (qint64 mi = qint64(c0.year) * 12 + (c0.month - 1); !m_done; mi += m_rule.interval) {
         const qint64 y = civil::floorDiv(mi, 12);
         const int m = int(mi - y * 12) + 1;
-        if (y > 9999 || (lastYear && y > lastYear)
-            || pastLimit(civil::daysFromCivil(y, m, 1) * kSecondsPerDay))
+        const qint64 first = civil::daysFromCivil(y, m, 1);
+        if (y > 9999 || (lastYear && y > lastYear) || pastLimit(first * kSecondsPerDay))
             break;
         const size_t before = m_starts.size();
         if (m_days.monthAllowed(m))
-            walkMonth(y, m);
+            walkMonth(y, m, first);
         endPeriod(before);
     }
 }
 
-/// The days of one month that the day parts keep, in order.
-void RuleExpansion::walkMonth(qint64 y, int m)
+/// The days of one month (first: the day number of its 1st) that the day parts
+/// keep, in order.
+void RuleExpansion::walkMonth(qint64 y, int m, qint64 first)
 {
-    const qint64 first = civil::daysFromCivil(y, m, 1);
     bool exact = false;
-    const std::uint32_t days = m_days.monthCandidates(y, m, exact);
+    const std::uint32_t days = m_days.monthCandidates(y, m, first, exact);
     for (std::uint32_t rest = days; rest != 0 && !m_done; rest &= rest - 1) {
         const int day = std::countr_zero(rest);
         const qint64 d = first + day - 1;
