@@ -80,6 +80,15 @@ inline ListedTable tableOf(const QByteArray &text, QDate from, QDate to,
     return listed(buildOccurrenceTable(parseIcs(text), o));
 }
 
+/// "Begin Summary" of each row, in build order.
+inline QStringList startsAndNames(const ListedTable &t)
+{
+    QStringList out;
+    for (const QStringList &r : t.rows)
+        out << r.value(ColBegin) + " " + r.value(ColSummary);
+    return out;
+}
+
 /// Begin cells ("YYYY-MM-DD hh:mm") of the rows, in build order.
 inline QStringList begins(const ListedTable &t)
 {

@@ -88,10 +88,7 @@ TEST(RealCalendars, AnOverrideWithACopyOfTheSeriesRuleIsOneOccurrence)
              "RECURRENCE-ID:20240610T100000", "DTSTART:20240611T120000",
              "RRULE:FREQ=WEEKLY;COUNT=4", "SUMMARY:moved", "END:VEVENT"}),
         First, Last);
-    QStringList got;
-    for (const QStringList &r : t.rows)
-        got << r[ColBegin] + " " + r[ColSummary];
-    EXPECT_EQ(got, (QStringList{"2024-06-03 10:00 series", "2024-06-17 10:00 series",
+    EXPECT_EQ(startsAndNames(t), (QStringList{"2024-06-03 10:00 series", "2024-06-17 10:00 series",
                                 "2024-06-24 10:00 series", "2024-06-11 12:00 moved"}));
 }
 

@@ -178,10 +178,7 @@ TEST(Overrides, ReplaceTheOccurrenceTheyName)
              "BEGIN:VEVENT", "UID:series-1", "RECURRENCE-ID:20240625T100001",
              "DTSTART:20240627T100000", "SUMMARY:not a start", "END:VEVENT"}),
         June1, June30);
-    QStringList got;
-    for (const QStringList &r : t.rows)
-        got << r[ColBegin] + " " + r[ColSummary];
-    EXPECT_EQ(got, (QStringList{"2024-06-11 14:00 moved", "2024-06-04 10:00 series",
+    EXPECT_EQ(startsAndNames(t), (QStringList{"2024-06-11 14:00 moved", "2024-06-04 10:00 series",
                                 "2024-06-25 10:00 series", "2024-06-18 10:00 retitled",
                                 "2024-06-26 10:00 other", "2024-06-27 10:00 not a start"}));
 }
@@ -199,10 +196,7 @@ TEST(Overrides, UidsBeyondAsciiMatchInAnyLetterCaseAlsoForASingleEntry)
              "BEGIN:VEVENT", "UID:\xC3\x9C" "bung-\xC3\x84", "RECURRENCE-ID:20240620T100000",
              "DTSTART:20240621T100000", "SUMMARY:moved plain", "END:VEVENT"}),
         June1, June30);
-    QStringList got;
-    for (const QStringList &r : t.rows)
-        got << r[ColBegin] + " " + r[ColSummary];
-    EXPECT_EQ(got, (QStringList{"2024-06-04 10:00 series", "2024-06-18 10:00 series",
+    EXPECT_EQ(startsAndNames(t), (QStringList{"2024-06-04 10:00 series", "2024-06-18 10:00 series",
                                 "2024-06-11 15:00 moved", "2024-06-21 10:00 moved plain"}));
 }
 
@@ -234,10 +228,7 @@ TEST(Overrides, AllDaySeriesWithADateOverride)
              "END:VEVENT", "BEGIN:VEVENT", "UID:d", "RECURRENCE-ID;VALUE=DATE:20240604",
              "DTSTART;VALUE=DATE:20240604", "SUMMARY:changed", "END:VEVENT"}),
         June1, June30);
-    QStringList got;
-    for (const QStringList &r : t.rows)
-        got << r[ColBegin] + " " + r[ColSummary];
-    EXPECT_EQ(got, (QStringList{"2024-06-03 12:00 ", "2024-06-05 12:00 ", "2024-06-04 12:00 changed"}));
+    EXPECT_EQ(startsAndNames(t), (QStringList{"2024-06-03 12:00 ", "2024-06-05 12:00 ", "2024-06-04 12:00 changed"}));
 }
 
 // Zones: the computer's zone is set by each test.
@@ -254,10 +245,7 @@ TEST(TimeZones, ValuesAreShownInLocalTime)
              "SUMMARY:floating", "END:VEVENT", "BEGIN:VEVENT", "DTSTART;VALUE=DATE:20240615",
              "SUMMARY:date", "END:VEVENT"}),
         June1, June30);
-    QStringList got;
-    for (const QStringList &r : t.rows)
-        got << r[ColBegin] + " " + r[ColSummary];
-    EXPECT_EQ(got, (QStringList{"2024-06-15 10:00 utc", "2024-06-15 10:00 iana",
+    EXPECT_EQ(startsAndNames(t), (QStringList{"2024-06-15 10:00 utc", "2024-06-15 10:00 iana",
                                 "2024-06-15 10:00 windows", "2024-06-15 16:00 unknown",
                                 "2024-06-15 16:00 floating", "2024-06-15 12:00 date"}));
     EXPECT_EQ(t.rows[0][ColEnd], "2024-06-15 11:00");

@@ -7,15 +7,6 @@
 
 static const QDate Jan1(2024, 1, 1), Dec31(2024, 12, 31);
 
-// Begin cell and summary of each row.
-static QStringList startsAndNames(const ListedTable &t)
-{
-    QStringList out;
-    for (const QStringList &r : t.rows)
-        out << r[ColBegin] + " " + r[ColSummary];
-    return out;
-}
-
 TEST(ZoneNames, OnlyNamesTheDatabaseListsAreZones)
 {
     for (const char *listed : {"Europe/Berlin", "Asia/Kolkata", "UTC", "US/Eastern", "Asia/Calcutta",
