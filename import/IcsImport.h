@@ -105,6 +105,15 @@ enum class CalendarReadStatus { Ok, ReadError, NotUtf8 };
 CalendarReadStatus readCalendarStream(QIODevice &in, std::shared_ptr<ParsedCalendar> &out,
                                       qsizetype chunkSize = 1 << 20);
 
+/// Reads a calendar file as readCalendarStream() does, in parts of about
+/// partBytes on up to `threads` threads at once: the parts are cut where a line
+/// BEGIN:VEVENT begins that no continuation follows, and the result is the
+/// same. *errorString gets the reason of a ReadError.
+CalendarReadStatus readCalendarFileInParts(const QString &path, int threads,
+                                           qint64 partBytes,
+                                           std::shared_ptr<ParsedCalendar> &out,
+                                           QString *errorString);
+
 /// Reads a calendar file from disk, unfolds and parses it. On success replaces
 /// the cache (key: the exact path) and returns true; otherwise leaves the cache
 /// as it was and puts a message for the user into *error.

@@ -474,17 +474,16 @@ static EventTime endAfter(const EventTime &start, qint64 days, qint64 seconds)
     return e;
 }
 
-// A TZID the database does not list: the zone of the calendar's VTIMEZONE block
-// of that name. Named before its block, it is a stand-in that the block fills
-// in when it comes.
+// A TZID the database does not list: a stand-in for the zone of the calendar's
+// VTIMEZONE block of that name, wherever in the text that block comes.
 std::shared_ptr<const ZoneTable> CalendarLineParser::calendarZone(const QByteArray &tzid)
 {
-    const auto own = m_ownZones.constFind(tzid);
-    if (own != m_ownZones.constEnd())
-        return own.value();
+    const auto known = m_pendingZones.constFind(tzid);
+    if (known != m_pendingZones.constEnd())
+        return known.value();
     std::shared_ptr<ZoneTable> standIn = ZoneTable::fromChanges(tzid, 0, {});
     m_pendingZones.insert(tzid, standIn);
-    m_standIns.push_back(standIn.get());
+    m_standIns.insert(standIn.get());
     return standIn;
 }
 
@@ -495,45 +494,97 @@ void CalendarLineParser::zoneBlockRead()
     const QByteArray tzid = m_zoneReader.tzid();
     if (tzid.isEmpty() || m_ownZones.contains(tzid) || ZoneTable::forTzid(QString::fromUtf8(tzid)))
         return;
-    std::shared_ptr<ZoneTable> defined = m_zoneReader.zone();
-    if (!defined)
-        return;
-    const auto pending = m_pendingZones.find(tzid);
-    if (pending != m_pendingZones.end()) {
-        // Events already point to the stand-in.
-        *pending.value() = *defined;
-        defined = pending.value();
-        m_pendingZones.erase(pending);
-    }
-    m_ownZones.insert(tzid, defined);
+    if (std::shared_ptr<ZoneTable> defined = m_zoneReader.zone())
+        m_ownZones.insert(tzid, std::move(defined));
 }
 
-// At the end of the text: times in a zone that no block defined are floating,
-// and ends counted from them are computed again.
-void CalendarLineParser::settleZones()
+// At the end of a part: a block left open is lost.
+void CalendarLineParser::close()
 {
-    if (!m_pendingZones.isEmpty()) {
-        QSet<const ZoneTable *> undefined;
-        for (const auto &z : std::as_const(m_pendingZones))
-            undefined.insert(z.get());
-        auto settle = [&](EventTime &t) {
-            if (t.zone && undefined.contains(t.zone))
-                t.zone = nullptr;
-        };
-        for (CalendarEvent &ev : m_cal->events) {
-            settle(ev.start);
-            settle(ev.end);
-            settle(ev.recurrenceId);
-            for (EventTime &x : ev.exdates)
-                settle(x);
+    if (m_inEvent) {
+        ++m_cal->badEvents; // a block that never ended
+        m_inEvent = false;
+    }
+    if (m_inZone) {
+        m_inZone = false;
+        zoneBlockRead();
+    }
+}
+
+std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineParser> parts)
+{
+    for (CalendarLineParser &p : parts)
+        p.close();
+    // Each stand-in takes the first block of its name in the text; times in a
+    // zone that no block defines are floating.
+    QHash<QByteArray, const ZoneTable *> defined;
+    for (const CalendarLineParser &p : parts)
+        for (auto it = p.m_ownZones.cbegin(); it != p.m_ownZones.cend(); ++it)
+            if (!defined.contains(it.key()))
+                defined.insert(it.key(), it.value().get());
+    QSet<const ZoneTable *> undefined;
+    for (CalendarLineParser &p : parts) {
+        for (auto it = p.m_pendingZones.cbegin(); it != p.m_pendingZones.cend(); ++it) {
+            if (const ZoneTable *d = defined.value(it.key()))
+                *it.value() = *d;
+            else
+                undefined.insert(it.value().get());
         }
-        m_pendingZones.clear();
     }
-    for (const LateEnd &l : m_lateEnds) {
-        CalendarEvent &ev = m_cal->events[l.event];
-        ev.end = endAfter(ev.start, l.days, l.seconds);
+    auto settle = [&](EventTime &t) {
+        if (t.zone && undefined.contains(t.zone))
+            t.zone = nullptr;
+    };
+    ParsedCalendar &cal = *parts.front().m_cal;
+    // The first part's events hold room for the whole text.
+    int lineOffset = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        CalendarLineParser &p = parts[k];
+        ParsedCalendar &part = *p.m_cal;
+        const size_t first = k == 0 ? 0 : cal.events.size();
+        if (k > 0) {
+            for (CalendarEvent &ev : part.events) {
+                ev.line += lineOffset;
+                cal.events.push_back(std::move(ev));
+            }
+            std::vector<CalendarEvent>().swap(part.events); // its memory goes now
+            for (const int i : part.overrideEvents)
+                cal.overrideEvents.push_back(i + int(first));
+            cal.badEvents += part.badEvents;
+            for (auto &z : part.zones)
+                cal.zones.push_back(std::move(z));
+            cal.texts.absorb(std::move(part.texts));
+        }
+        if (!undefined.isEmpty()) {
+            for (size_t i = first; i < cal.events.size(); ++i) {
+                CalendarEvent &ev = cal.events[i];
+                settle(ev.start);
+                settle(ev.end);
+                settle(ev.recurrenceId);
+                for (EventTime &x : ev.exdates)
+                    settle(x);
+            }
+        }
+        for (const LateEnd &l : p.m_lateEnds) {
+            CalendarEvent &ev = cal.events[first + l.event];
+            ev.end = endAfter(ev.start, l.days, l.seconds);
+        }
+        lineOffset += p.m_lineNo;
     }
-    m_lateEnds.clear();
+    // The own zones' tables not named by any event need not stay, but they are
+    // few; the stand-ins stay with the events that point to them.
+    std::shared_ptr<ParsedCalendar> result = std::move(parts.front().m_cal);
+    for (CalendarLineParser &p : parts) {
+        p.m_cal = std::make_shared<ParsedCalendar>();
+        p.m_ownZones.clear();
+        p.m_pendingZones.clear();
+        p.m_standIns.clear();
+        p.m_lateEnds.clear();
+        p.m_zones.clear();
+        p.m_recentZones.clear();
+        p.m_lineNo = 0;
+    }
+    return result;
 }
 
 // A DTSTART, DTEND, RECURRENCE-ID or EXDATE value: "Z" marks UTC, a TZID names
@@ -755,8 +806,7 @@ void CalendarLineParser::finish()
             m_bad = true;
         } else {
             m_ev.end = endAfter(m_ev.start, days, secs);
-            if (secs != 0 && m_ev.start.zone
-                && std::find(m_standIns.begin(), m_standIns.end(), m_ev.start.zone) != m_standIns.end())
+            if (secs != 0 && m_ev.start.zone && m_standIns.contains(m_ev.start.zone))
                 m_lateEnds.push_back({m_cal->events.size(), days, secs});
         }
     }
@@ -835,18 +885,7 @@ void CalendarLineParser::expectBytes(qint64 bytes)
 
 std::shared_ptr<ParsedCalendar> CalendarLineParser::take()
 {
-    if (m_inEvent) {
-        ++m_cal->badEvents; // a block that never ended
-        m_inEvent = false;
-    }
-    if (m_inZone) {
-        m_inZone = false;
-        zoneBlockRead();
-    }
-    settleZones();
-    std::shared_ptr<ParsedCalendar> cal = std::move(m_cal);
-    m_cal = std::make_shared<ParsedCalendar>();
-    return cal;
+    return join(std::span(this, 1));
 }
 
 std::shared_ptr<ParsedCalendar> parseCalendarText(const QByteArray &unfolded)

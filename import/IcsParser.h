@@ -8,8 +8,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QSet>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +26,11 @@ public:
     /// The events of the lines so far; a block not yet closed is lost and
     /// counted as not readable.
     std::shared_ptr<ParsedCalendar> take();
+    /// The events of consecutive parts of one text, each part fed to its own
+    /// parser and cut where a line BEGIN:VEVENT begins: what one parser fed the
+    /// whole text gives (line numbers, zones defined in another part, ends
+    /// counted in them). Takes the parsers' events.
+    static std::shared_ptr<ParsedCalendar> join(std::span<CalendarLineParser> parts);
 
 private:
     void property(QByteArrayView line);
@@ -32,7 +39,7 @@ private:
     const ZoneTable *zone(QByteArrayView tzid);
     std::shared_ptr<const ZoneTable> calendarZone(const QByteArray &tzid);
     void zoneBlockRead();
-    void settleZones();
+    void close();
     void attendee(QByteArrayView params);
 
     std::shared_ptr<ParsedCalendar> m_cal;
@@ -50,19 +57,20 @@ private:
     std::string m_attendees; // of the block, as UTF-8
 
     // The calendar's own zones (VTIMEZONE blocks), for TZIDs the database
-    // does not list.
+    // does not list: the first block of each name read here. A block may come
+    // after the events that name it, or in another part of the text.
     VTimeZoneReader m_zoneReader;
     bool m_inZone = false;
     QHash<QByteArray, std::shared_ptr<ZoneTable>> m_ownZones;
-    // Named by an event before any block defined them: a block that comes
-    // later fills them in; at the end, those still undefined are floating.
+    // Such TZIDs named by events, each a stand-in filled in from its block once
+    // all blocks are known (join()); those no block defines are floating.
     QHash<QByteArray, std::shared_ptr<ZoneTable>> m_pendingZones;
-    // Ends from a DURATION whose start lay in a pending zone: computed again
-    // once the zones are settled.
+    QSet<const ZoneTable *> m_standIns;
+    // Ends from a DURATION whose start lay in a stand-in: computed again once
+    // the zones are settled.
     struct LateEnd {
         size_t event;
         qint64 days, seconds;
     };
     std::vector<LateEnd> m_lateEnds;
-    std::vector<const ZoneTable *> m_standIns;
 };

@@ -9,10 +9,15 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 
@@ -130,10 +135,11 @@ private:
     bool m_high = false, m_owned = false, m_have = false, m_any = false;
 };
 
-// Reads physical lines from the device piece by piece, chunkSize bytes at a
-// time, and unfolds them: the one unfolder of the import.
-template <typename Sink, bool checkUtf8>
-CalendarReadStatus unfoldStream(QIODevice &in, Sink &sink, qsizetype chunkSize)
+// Reads physical lines piece by piece, chunkSize bytes at a time, and unfolds
+// them: the one unfolder of the import. read(buffer, max) gives the number of
+// bytes read, 0 at the end, or -1 on an error.
+template <typename Sink, bool checkUtf8, typename Read>
+CalendarReadStatus unfoldStream(Read &&read, Sink &sink, qsizetype chunkSize)
 {
     std::vector<char> buf(size_t(std::max<qsizetype>(chunkSize, 16)));
     qsizetype have = 0, pos = 0;
@@ -149,7 +155,7 @@ CalendarReadStatus unfoldStream(QIODevice &in, Sink &sink, qsizetype chunkSize)
         }
         if (have == qsizetype(buf.size()))
             buf.resize(buf.size() * 2); // a line longer than the buffer
-        const qint64 n = in.read(buf.data() + have, qint64(buf.size()) - have);
+        const qint64 n = read(buf.data() + have, qint64(buf.size()) - have);
         if (n < 0)
             return false;
         if (n == 0)
@@ -203,6 +209,11 @@ CalendarReadStatus unfoldStream(QIODevice &in, Sink &sink, qsizetype chunkSize)
     return CalendarReadStatus::Ok;
 }
 
+inline auto deviceReader(QIODevice &in)
+{
+    return [&in](char *data, qint64 max) { return in.read(data, max); };
+}
+
 // The unfolded lines as one text, LF between them.
 struct JoinedLines {
     QByteArray text;
@@ -224,7 +235,7 @@ void unfoldCalendarBytes(QByteArray &text)
     in.open(QIODevice::ReadOnly);
     JoinedLines out;
     out.text.reserve(text.size());
-    unfoldStream<JoinedLines, false>(in, out, 1 << 20);
+    unfoldStream<JoinedLines, false>(deviceReader(in), out, 1 << 20);
     text = std::move(out.text);
 }
 
@@ -236,11 +247,163 @@ CalendarReadStatus readCalendarStream(QIODevice &in, std::shared_ptr<ParsedCalen
     if (expected > 0)
         parser.expectBytes(expected);
     const CalendarReadStatus status =
-        unfoldStream<CalendarLineParser, true>(in, parser, chunkSize);
+        unfoldStream<CalendarLineParser, true>(deviceReader(in), parser, chunkSize);
     if (status == CalendarReadStatus::Ok)
         out = parser.take();
     return status;
 }
+
+namespace {
+
+bool isFoldBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+// The first offset at or after from (from >= 1) where a line that is exactly
+// BEGIN:VEVENT begins, followed by a line end and a line that does not
+// continue it (a blank or tab would, and blank lines between do not count);
+// size when there is none or the file cannot be read. The parser sees such a
+// line as the start of an event whatever came before it, so the text can be
+// cut there.
+qint64 eventLineFrom(QFile &f, qint64 from, qint64 size)
+{
+    static constexpr QByteArrayView kBegin("BEGIN:VEVENT");
+    constexpr qint64 kWindow = 1 << 16;
+    // A hit needs the byte before it and up to three after it.
+    constexpr qint64 kOverlap = 17;
+    QByteArray buf;
+    qint64 pos = from - 1;
+    while (pos < size) {
+        if (!f.seek(pos))
+            return size;
+        buf = f.read(kWindow);
+        if (buf.isEmpty())
+            return size;
+        const bool last = pos + buf.size() >= size;
+        const QByteArrayView w(buf);
+        qsizetype h = 1;
+        while ((h = w.indexOf(kBegin, h)) >= 0) {
+            const qsizetype after = h + kBegin.size();
+            if (!last && after + 3 > w.size())
+                break; // seen whole in the next window
+            auto at = [&](qsizetype i) { return i < w.size() ? w[i] : '\0'; };
+            bool cut = w[h - 1] == '\n' || w[h - 1] == '\r';
+            qsizetype next = after;
+            if (at(next) == '\r')
+                ++next;
+            if (at(next) == '\n')
+                ++next;
+            cut = cut && next > after;
+            // The line after it: at the end of the file, or not blank.
+            cut = cut && (next >= w.size() ? last : !isFoldBlank(w[next]));
+            if (cut)
+                return pos + h;
+            h = after;
+        }
+        if (last)
+            return size;
+        pos += buf.size() - kOverlap;
+    }
+    return size;
+}
+
+} // namespace
+
+CalendarReadStatus readCalendarFileInParts(const QString &path, int threads,
+                                           qint64 partBytes,
+                                           std::shared_ptr<ParsedCalendar> &out,
+                                           QString *errorString)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || f.isSequential()) {
+        if (errorString)
+            *errorString = f.errorString();
+        return CalendarReadStatus::ReadError;
+    }
+    const qint64 size = f.size();
+    partBytes = std::max<qint64>(partBytes, 1);
+    // Where each part begins; the last one reads on to the end, should the
+    // file have grown.
+    std::vector<qint64> starts{0};
+    for (qint64 nominal = partBytes; nominal < size; nominal = starts.back() + partBytes) {
+        const qint64 at = eventLineFrom(f, nominal, size);
+        if (at >= size)
+            break;
+        starts.push_back(at);
+    }
+    f.close();
+
+    const size_t n = starts.size();
+    std::vector<CalendarLineParser> parsers(n);
+    std::vector<CalendarReadStatus> status(n, CalendarReadStatus::Ok);
+    std::vector<QString> errors(n);
+    std::vector<std::exception_ptr> failures(n);
+    auto readPart = [&](size_t k) {
+        try {
+            QFile part(path);
+            if (!part.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !part.seek(starts[k])) {
+                status[k] = CalendarReadStatus::ReadError;
+                errors[k] = part.errorString();
+                return;
+            }
+            const bool toEnd = k + 1 == n;
+            qint64 left = toEnd ? 0 : starts[k + 1] - starts[k];
+            auto read = [&](char *data, qint64 max) -> qint64 {
+                if (!toEnd)
+                    max = std::min(max, left);
+                if (max == 0)
+                    return 0;
+                const qint64 got = part.read(data, max);
+                if (got > 0)
+                    left -= got;
+                return got;
+            };
+            // The first part's list of events takes the others' at the end.
+            parsers[k].expectBytes(k == 0 ? size : (toEnd ? size : starts[k + 1]) - starts[k]);
+            status[k] = unfoldStream<CalendarLineParser, true>(read, parsers[k], 1 << 18);
+            if (status[k] == CalendarReadStatus::ReadError)
+                errors[k] = part.errorString();
+        } catch (...) {
+            failures[k] = std::current_exception();
+        }
+    };
+    // Each thread takes the next part not yet taken. Parts are small against
+    // the file, so that the threads end at about the same time and a part's
+    // list of events, freed when it joins the first part's, is no large block.
+    std::atomic<size_t> next = 0;
+    auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < n;)
+            readPart(k);
+    };
+    std::vector<std::thread> pool;
+    const size_t helpers = size_t(std::clamp<qint64>(threads, 1, qint64(n))) - 1;
+    pool.reserve(helpers);
+    try {
+        for (size_t t = 0; t < helpers; ++t)
+            pool.emplace_back(work);
+    } catch (const std::system_error &) {
+        // Fewer threads than asked for: the parts are read all the same.
+    }
+    work();
+    for (std::thread &t : pool)
+        t.join();
+    for (size_t k = 0; k < n; ++k) {
+        if (failures[k])
+            std::rethrow_exception(failures[k]);
+        if (status[k] != CalendarReadStatus::Ok) {
+            if (errorString)
+                *errorString = errors[k];
+            return status[k];
+        }
+    }
+    out = CalendarLineParser::join(parsers);
+    return CalendarReadStatus::Ok;
+}
+
+// Parts of a file read on threads of their own: about this size each, and
+// only for a file of two parts or more.
+constexpr qint64 kPartBytes = qint64(2) << 20;
 
 bool readCalendarFile(const QString &path, LineCache &cache, QString *error)
 {
@@ -253,16 +416,27 @@ bool readCalendarFile(const QString &path, LineCache &cache, QString *error)
                          .arg(name, f.errorString());
         return false;
     }
-    // Read in pieces to the end; the size the file reports may be wrong (pipes,
-    // files that grow).
+    // A large file on disk is read in parts on the processor's cores; anything
+    // else in pieces to the end, as the size the file reports may be wrong
+    // (pipes, files that grow).
     std::shared_ptr<ParsedCalendar> parsed;
-    switch (readCalendarStream(f, parsed)) {
+    CalendarReadStatus status;
+    QString reason;
+    const int cores = QThread::idealThreadCount();
+    if (cores > 1 && !f.isSequential() && f.size() >= 2 * kPartBytes) {
+        f.close();
+        status = readCalendarFileInParts(path, cores, kPartBytes, parsed, &reason);
+    } else {
+        status = readCalendarStream(f, parsed);
+        reason = f.errorString();
+    }
+    switch (status) {
     case CalendarReadStatus::Ok:
         break;
     case CalendarReadStatus::ReadError:
         if (error)
             *error = QStringLiteral("The calendar file \"%1\" could not be read: %2")
-                         .arg(name, f.errorString());
+                         .arg(name, reason);
         return false;
     case CalendarReadStatus::NotUtf8:
         if (error)

@@ -33,6 +33,17 @@ public:
         return text;
     }
 
+    /// Takes over the blocks of another store: its texts stay where they are
+    /// and are now valid as long as this store.
+    void absorb(TextStore &&other)
+    {
+        for (auto &block : other.m_blocks)
+            m_blocks.push_back(std::move(block));
+        other.m_blocks.clear();
+        other.m_free = nullptr;
+        other.m_left = 0;
+    }
+
 private:
     static constexpr qsizetype kBlock = qsizetype(1) << 17;
     std::vector<std::unique_ptr<char16_t[]>> m_blocks;

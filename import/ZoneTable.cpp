@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <mutex>
 
 ZoneTable::ZoneTable(const QByteArray &ianaId) : m_id(ianaId)
 {
@@ -88,6 +89,20 @@ bool ZoneTable::isListedZone(const QByteArray &ianaId)
     return !ianaId.isEmpty() && listedZones().contains(ianaId);
 }
 
+ZoneTable &ZoneTable::operator=(const ZoneTable &other)
+{
+    if (this != &other) {
+        m_id = other.m_id;
+        m_at = other.m_at;
+        m_offset = other.m_offset;
+        m_hint.store(0, std::memory_order_relaxed);
+    }
+    return *this;
+}
+
+// Guards the cache: the parts of a large file are read on several threads.
+static std::mutex s_zoneCacheMutex;
+
 static QHash<QByteArray, std::shared_ptr<const ZoneTable>> &zoneCache()
 {
     static QHash<QByteArray, std::shared_ptr<const ZoneTable>> cache;
@@ -100,6 +115,7 @@ std::shared_ptr<const ZoneTable> ZoneTable::forTzid(const QString &tzidText)
     if (tzid.size() >= 2 && tzid.startsWith(u'"') && tzid.endsWith(u'"'))
         tzid = tzid.mid(1, tzid.size() - 2);
     const QByteArray key = tzid.toUtf8();
+    const std::lock_guard lock(s_zoneCacheMutex);
     auto &cache = zoneCache();
     auto it = cache.constFind("tzid:" + key);
     if (it != cache.constEnd())
@@ -129,6 +145,7 @@ std::shared_ptr<const ZoneTable> ZoneTable::forTzid(const QString &tzidText)
 std::shared_ptr<const ZoneTable> ZoneTable::local()
 {
     const QByteArray id = QTimeZone::systemTimeZoneId();
+    const std::lock_guard lock(s_zoneCacheMutex);
     auto &cache = zoneCache();
     auto it = cache.constFind(id);
     if (it != cache.constEnd())
@@ -146,11 +163,11 @@ std::shared_ptr<const ZoneTable> ZoneTable::utc()
 
 int ZoneTable::offsetAtUtc(qint64 utc) const
 {
-    const size_t h = m_hint;
+    const size_t h = m_hint.load(std::memory_order_relaxed);
     if ((h == 0 || m_at[h - 1] <= utc) && (h == m_at.size() || utc < m_at[h]))
         return m_offset[h];
     const auto pos = std::upper_bound(m_at.begin(), m_at.end(), utc) - m_at.begin();
-    m_hint = size_t(pos);
+    m_hint.store(size_t(pos), std::memory_order_relaxed);
     return m_offset[size_t(pos)];
 }
 

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,11 @@ public:
 
     QByteArray id() const { return m_id; }
 
+    /// Takes over another zone's id and changes; tables of a calendar's own
+    /// zones are filled in this way once their VTIMEZONE block is known.
+    ZoneTable &operator=(const ZoneTable &other);
+    ZoneTable(const ZoneTable &) = delete;
+
 private:
     ZoneTable() = default;
     explicit ZoneTable(const QByteArray &ianaId);
@@ -51,6 +57,7 @@ private:
     std::vector<qint64> m_at;  // UTC instants of offset changes, ascending
     std::vector<int> m_offset; // m_offset[i] holds from m_at[i-1] to m_at[i]; one more entry than m_at
     // The span of the last look-up: conversions come in runs of nearby instants.
-    // The import runs on the UI thread only.
-    mutable size_t m_hint = 0;
+    // The parts of a large file are read on several threads at once, which may
+    // share a zone: any span is a valid hint, so relaxed order suffices.
+    mutable std::atomic<size_t> m_hint = 0;
 };
