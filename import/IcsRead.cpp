@@ -370,7 +370,9 @@ CalendarReadStatus readCalendarFileInParts(const QString &path, int threads,
     };
     // Each thread takes the next part not yet taken. Parts are small against
     // the file, so that the threads end at about the same time and a part's
-    // list of events, freed when it joins the first part's, is no large block.
+    // list of events, freed when it joins the first part's, is no large block
+    // (freeing one makes the allocator keep later blocks up to its size in the
+    // heap, where the list of occurrences, growing, would leave holes).
     std::atomic<size_t> next = 0;
     auto work = [&] {
         for (size_t k; (k = next.fetch_add(1)) < n;)
@@ -401,9 +403,11 @@ CalendarReadStatus readCalendarFileInParts(const QString &path, int threads,
     return CalendarReadStatus::Ok;
 }
 
-// Parts of a file read on threads of their own: about this size each, and
-// only for a file of two parts or more.
-constexpr qint64 kPartBytes = qint64(2) << 20;
+// Parts of a file read on threads of their own: four for each core, so that
+// the threads end at about the same time, within these sizes; a file of less
+// than two parts is read in one piece.
+constexpr qint64 kMinPartBytes = qint64(256) << 10;
+constexpr qint64 kMaxPartBytes = qint64(2) << 20;
 
 bool readCalendarFile(const QString &path, LineCache &cache, QString *error)
 {
@@ -423,9 +427,10 @@ bool readCalendarFile(const QString &path, LineCache &cache, QString *error)
     CalendarReadStatus status;
     QString reason;
     const int cores = QThread::idealThreadCount();
-    if (cores > 1 && !f.isSequential() && f.size() >= 2 * kPartBytes) {
+    const qint64 partBytes = std::clamp<qint64>(f.size() / (qint64(cores) * 4), kMinPartBytes, kMaxPartBytes);
+    if (cores > 1 && !f.isSequential() && f.size() >= 2 * partBytes) {
         f.close();
-        status = readCalendarFileInParts(path, cores, kPartBytes, parsed, &reason);
+        status = readCalendarFileInParts(path, cores, partBytes, parsed, &reason);
     } else {
         status = readCalendarStream(f, parsed);
         reason = f.errorString();

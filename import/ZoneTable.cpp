@@ -55,30 +55,58 @@ std::shared_ptr<ZoneTable> ZoneTable::fromChanges(const QByteArray &id, int init
     return z;
 }
 
-// The names of the zone database: Qt's list and, where the system has it, every
-// zone and link name of tzdata's own summary (Qt leaves out the links, such as
-// "US/Eastern" or "Asia/Calcutta", that calendar programs still write).
-static const QSet<QByteArray> &listedZones()
+// The names of the zone database: every zone and link name of tzdata's own
+// summary, where the system has it, and Qt's list (Qt leaves out the links,
+// such as "US/Eastern" or "Asia/Calcutta", that calendar programs still write;
+// the summary lacks Qt's own "UTC+01:00" forms). Qt's list takes as long to
+// make as reading a small calendar, so it is made only for a name the summary
+// does not hold.
+static const QSet<QByteArray> &summaryZones()
+{
+    static const QSet<QByteArray> names = [] {
+        QSet<QByteArray> set;
+        QFile zi(QStringLiteral("/usr/share/zoneinfo/tzdata.zi"));
+        if (!zi.open(QIODevice::ReadOnly))
+            return set;
+        // "Z name ..." names a zone, "L target name" a link.
+        const QByteArray text = zi.readAll();
+        const QByteArrayView all(text);
+        auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+        qsizetype at = 0;
+        while (at < all.size()) {
+            qsizetype end = all.indexOf('\n', at);
+            if (end < 0)
+                end = all.size();
+            const QByteArrayView line = all.sliced(at, end - at);
+            at = end + 1;
+            if (line.size() < 3 || line[1] != ' ' || (line[0] != 'Z' && line[0] != 'L'))
+                continue;
+            // The name is the second field of a zone, the third of a link.
+            qsizetype i = 1;
+            QByteArrayView field;
+            for (int k = line[0] == 'Z' ? 1 : 2; k > 0; --k) {
+                while (i < line.size() && blank(line[i]))
+                    ++i;
+                const qsizetype from = i;
+                while (i < line.size() && !blank(line[i]))
+                    ++i;
+                field = line.sliced(from, i - from);
+            }
+            if (!field.isEmpty())
+                set.insert(field.toByteArray());
+        }
+        return set;
+    }();
+    return names;
+}
+
+static const QSet<QByteArray> &qtZones()
 {
     static const QSet<QByteArray> names = [] {
         QSet<QByteArray> set;
         const QList<QByteArray> ids = QTimeZone::availableTimeZoneIds();
         for (const QByteArray &id : ids)
             set.insert(id);
-        QFile zi(QStringLiteral("/usr/share/zoneinfo/tzdata.zi"));
-        if (zi.open(QIODevice::ReadOnly)) {
-            // "Z name ..." names a zone, "L target name" a link.
-            const QList<QByteArray> lines = zi.readAll().split('\n');
-            for (const QByteArray &line : lines) {
-                if (line.size() < 3 || line[1] != ' ' || (line[0] != 'Z' && line[0] != 'L'))
-                    continue;
-                const QList<QByteArray> f = line.simplified().split(' ');
-                if (line[0] == 'Z' && f.size() >= 2)
-                    set.insert(f[1]);
-                else if (line[0] == 'L' && f.size() >= 3)
-                    set.insert(f[2]);
-            }
-        }
         return set;
     }();
     return names;
@@ -86,7 +114,7 @@ static const QSet<QByteArray> &listedZones()
 
 bool ZoneTable::isListedZone(const QByteArray &ianaId)
 {
-    return !ianaId.isEmpty() && listedZones().contains(ianaId);
+    return !ianaId.isEmpty() && (summaryZones().contains(ianaId) || qtZones().contains(ianaId));
 }
 
 ZoneTable &ZoneTable::operator=(const ZoneTable &other)

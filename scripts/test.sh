@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test, in three steps:
+# Installs, builds and runs every test, in four steps:
 #  1. the normal build with warnings as errors, and every test in it; a private
 #     D-Bus session with an unlocked throwaway Secret Service keyring is started
 #     for them and stopped again;
@@ -7,18 +7,20 @@
 #     detection on) of the core tests (import, recurrence, settings, CSV), run
 #     once;
 #  3. the import's fuzz target (clang's libFuzzer) for a bounded time on its
-#     seed corpus (DL_FUZZ_SECONDS, default 60).
+#     seed corpus (DL_FUZZ_SECONDS, default 60);
+#  4. the import's tests under ThreadSanitizer: it reads large files on
+#     several threads.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 bash "$top/scripts/install-deps.sh" test
 
-echo "== 1/3: build with warnings as errors, all tests"
+echo "== 1/4: build with warnings as errors, all tests"
 bash "$top/scripts/build.sh" -DDATELENS_WERROR=ON
 dbus-run-session -- bash "$top/scripts/test-services.sh" \
   ctest --test-dir "$top/build" --output-on-failure -j"$jobs"
 
-echo "== 2/3: core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+echo "== 2/4: core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$top/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDATELENS_WERROR=ON -DDATELENS_SANITIZE=ON
 cmake --build "$top/build-sanitize" -j"$jobs" --target dl_core_tests
@@ -26,9 +28,16 @@ ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$top/build-sanitize" -L core --output-on-failure -j"$jobs"
 
-echo "== 3/3: fuzz smoke test of the import"
+echo "== 3/4: fuzz smoke test of the import"
 CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$top/build-fuzz" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDATELENS_WERROR=ON -DDATELENS_FUZZ=ON \
   -DDATELENS_BUILD_TESTS=OFF
 cmake --build "$top/build-fuzz" -j"$jobs" --target fuzz_import
 bash "$top/tests/fuzz/run-fuzz.sh" "$top/build-fuzz/fuzz_import" "${DL_FUZZ_SECONDS:-60}"
+
+echo "== 4/4: the import's tests under ThreadSanitizer"
+cmake -S "$top" -B "$top/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DDATELENS_WERROR=ON -DDATELENS_TSAN=ON
+cmake --build "$top/build-tsan" -j"$jobs" --target test_import_core
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir "$top/build-tsan" -R '^test_import_core\.' --output-on-failure -j"$jobs"

@@ -207,10 +207,12 @@ TEST(Rows, CopyOfAListFarLargerThanMemoryIsRefusedBeforeItIsMade)
     EXPECT_TRUE(text.isEmpty());
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define DL_NO_ADDRESS_LIMIT 1 // the sanitizer reserves far more address space than any limit
+// The address and thread sanitizers reserve far more address space than any
+// limit, and their allocators end the program where memory runs out.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DL_NO_ADDRESS_LIMIT 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define DL_NO_ADDRESS_LIMIT 1
 #endif
 #endif
@@ -225,7 +227,7 @@ TEST(Rows, CopyOfAListFarLargerThanMemoryIsRefusedBeforeItIsMade)
 TEST(Rows, MemoryRunningOutWhileBuildingIsReported)
 {
 #ifdef DL_NO_ADDRESS_LIMIT
-    GTEST_SKIP() << "not under the address sanitizer";
+    GTEST_SKIP() << "not under the address or thread sanitizer";
 #else
     // Eight series of a million rows each; a little more room than the events need.
     QByteArray text = "BEGIN:VCALENDAR\r\n";

@@ -9,8 +9,9 @@ static const QDate Jan1(2024, 1, 1), Dec31(2024, 12, 31);
 
 TEST(ZoneNames, OnlyNamesTheDatabaseListsAreZones)
 {
+    // Zone and link names of tzdata, Windows names, and Qt's own offset names.
     for (const char *listed : {"Europe/Berlin", "Asia/Kolkata", "UTC", "US/Eastern", "Asia/Calcutta",
-                               "W. Europe Standard Time", "India Standard Time"})
+                               "W. Europe Standard Time", "India Standard Time", "UTC+05:30"})
         EXPECT_NE(ZoneTable::forTzid(QString::fromLatin1(listed)), nullptr) << listed;
     // Paths lead to zone files (or to the standard input, or to a FIFO that
     // never ends) but are no names of the database.
