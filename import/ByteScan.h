@@ -102,14 +102,10 @@ inline const unsigned char *skipAscii(const unsigned char *s, const unsigned cha
     return s;
 }
 
-// The number of backslashes in [s, end). The compiler vectorises this loop
-// itself; a hand-written one gained nothing.
-inline qsizetype countBackslashes(const uchar *s, const uchar *end)
+// White space as the import sees it around values and in blank lines.
+inline bool isBlank(char c)
 {
-    qsizetype count = 0;
-    for (; s < end; ++s)
-        count += *s == '\\';
-    return count;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
 // Copies the run of ASCII bytes at s, up to the first backslash if

@@ -19,8 +19,8 @@
 namespace {
 
 using bytescan::copyPlainRun;
-using bytescan::countBackslashes;
 using bytescan::findEither;
+using bytescan::isBlank;
 using bytescan::nameEnd;
 
 [[maybe_unused]] inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
@@ -105,17 +105,12 @@ inline bool is(QByteArrayView a)
     }
 }
 
-inline bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
 inline QByteArrayView trimmed(QByteArrayView v)
 {
     qsizetype b = 0, e = v.size();
-    while (b < e && isSpace(v[b]))
+    while (b < e && isBlank(v[b]))
         ++b;
-    while (e > b && isSpace(v[e - 1]))
+    while (e > b && isBlank(v[e - 1]))
         --e;
     return v.sliced(b, e - b);
 }

@@ -20,12 +20,6 @@
 #include <thread>
 #include <vector>
 
-
-static inline bool isBlankByte(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
 bool isValidUtf8(const char *data, qsizetype size)
 {
     using bytescan::skipAscii;
@@ -54,6 +48,7 @@ bool isValidUtf8(const char *data, qsizetype size)
 
 namespace {
 
+using bytescan::isBlank;
 using bytescan::physicalLineEnd;
 
 
@@ -75,7 +70,7 @@ public:
                 // Nothing to continue: a line of its own, unless it is blank.
                 bool blank = true;
                 for (qsizetype i = 1; i < len && blank; ++i)
-                    blank = isBlankByte(p[i]);
+                    blank = isBlank(p[i]);
                 if (blank)
                     return true;
                 start(p + 1, len - 1, high);
@@ -89,7 +84,7 @@ public:
         if (len == 0 || uchar(p[0]) <= ' ') {
             bool blank = true;
             for (qsizetype i = 0; i < len && blank; ++i)
-                blank = isBlankByte(p[i]);
+                blank = isBlank(p[i]);
             if (blank)
                 return true;
         }
@@ -255,11 +250,6 @@ CalendarReadStatus readCalendarStream(QIODevice &in, std::shared_ptr<ParsedCalen
 
 namespace {
 
-bool isFoldBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
 // The first offset at or after from (from >= 1) where a line that is exactly
 // BEGIN:VEVENT begins, followed by a line end and a line that does not
 // continue it (a blank or tab would, and blank lines between do not count);
@@ -296,7 +286,7 @@ qint64 eventLineFrom(QFile &f, qint64 from, qint64 size)
                 ++next;
             cut = cut && next > after;
             // The line after it: at the end of the file, or not blank.
-            cut = cut && (next >= w.size() ? last : !isFoldBlank(w[next]));
+            cut = cut && (next >= w.size() ? last : !isBlank(w[next]));
             if (cut)
                 return pos + h;
             h = after;

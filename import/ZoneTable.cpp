@@ -1,4 +1,5 @@
 #include "import/ZoneTable.h"
+#include "import/ByteScan.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -71,7 +72,6 @@ static const QSet<QByteArray> &summaryZones()
         // "Z name ..." names a zone, "L target name" a link.
         const QByteArray text = zi.readAll();
         const QByteArrayView all(text);
-        auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
         qsizetype at = 0;
         while (at < all.size()) {
             qsizetype end = all.indexOf('\n', at);
@@ -85,10 +85,10 @@ static const QSet<QByteArray> &summaryZones()
             qsizetype i = 1;
             QByteArrayView field;
             for (int k = line[0] == 'Z' ? 1 : 2; k > 0; --k) {
-                while (i < line.size() && blank(line[i]))
+                while (i < line.size() && bytescan::isBlank(line[i]))
                     ++i;
                 const qsizetype from = i;
-                while (i < line.size() && !blank(line[i]))
+                while (i < line.size() && !bytescan::isBlank(line[i]))
                     ++i;
                 field = line.sliced(from, i - from);
             }
