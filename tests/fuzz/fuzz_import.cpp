@@ -4,6 +4,7 @@
 // reader as a file on disk.
 #include "import/IcsImport.h"
 
+#include <algorithm>
 #include <QBuffer>
 #include <QByteArray>
 #include <QDate>
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     // A second range on the same events, as after a view change.
-    options.to = h.from.addDays(31);
+    options.to = std::min(kLast, h.from.addDays(31)); // the program offers no later day
     const OccurrenceTable again = buildOccurrenceTable(calendar, options);
     (void)again;
     return 0;

@@ -1,6 +1,11 @@
 #include "ImportFixture.h"
+#include "tests/common/AddressSpaceLimit.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 static const QDate June1(2024, 6, 1), June30(2024, 6, 30);
 
@@ -217,11 +222,6 @@ TEST(Rows, CopyOfAListFarLargerThanMemoryIsRefusedBeforeItIsMade)
 #endif
 #endif
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <QFile>
-
 // Memory running out while the occurrences and rows are built is reported to
 // the caller (App shows a message) instead of ending the program.
 TEST(Rows, MemoryRunningOutWhileBuildingIsReported)
@@ -242,18 +242,16 @@ TEST(Rows, MemoryRunningOutWhileBuildingIsReported)
     QFile statm("/proc/self/statm");
     ASSERT_TRUE(statm.open(QIODevice::ReadOnly));
     const qint64 used = statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
-    rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
-    rlimit tight = old;
-    tight.rlim_cur = rlim_t(used + (48 << 20));
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
     bool reported = false;
-    try {
-        buildOccurrenceTable(cal, o);
-    } catch (const std::bad_alloc &) {
-        reported = true;
+    {
+        const AddressSpaceLimit limit(rlim_t(used + (48 << 20)));
+        ASSERT_TRUE(limit.ok());
+        try {
+            buildOccurrenceTable(cal, o);
+        } catch (const std::bad_alloc &) {
+            reported = true;
+        }
     }
-    setrlimit(RLIMIT_AS, &old);
     EXPECT_TRUE(reported);
     // With the memory back, the same list is built: 8 million rows.
     cal->occurrences.reset();
