@@ -292,7 +292,11 @@ void SshTunnel::relay()
         });
         if (sessionGone)
             break;
-        bool roomForChannelData = forwards.empty();
+        // With nothing forwarded, nothing would read what the server sends (a
+        // keepalive, its closing the connection): the socket is then watched
+        // only for the server going away, or poll would wake at once forever.
+        const bool idle = forwards.empty();
+        bool roomForChannelData = false;
         std::vector<pollfd> fds;
         fds.push_back({wakeFd_, POLLIN, 0});
         fds.push_back({listenFd_, POLLIN, 0});
@@ -311,6 +315,8 @@ void SshTunnel::relay()
             sessionEvents |= POLLIN;
         if (directions & LIBSSH2_SESSION_BLOCK_OUTBOUND)
             sessionEvents |= POLLOUT;
+        if (idle)
+            sessionEvents |= POLLRDHUP;
         fds.push_back({sessionSocket, sessionEvents, 0});
 
         const int rc = ::poll(fds.data(), nfds_t(fds.size()), moved ? 0 : 1000);
@@ -322,6 +328,12 @@ void SshTunnel::relay()
         }
         if (cancelled_)
             break;
+        if (idle && (fds.back().revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+            // The server closed the connection: a tunnel that can no longer
+            // forward stops, and the next check opens a new one.
+            sessionGone = true;
+            break;
+        }
         if (fds[1].revents & POLLIN)
             acceptOne();
         moved = false;

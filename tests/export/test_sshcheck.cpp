@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+#include <sys/resource.h>
+
 using checks::ServerChecksTest;
 
 namespace {
@@ -319,4 +321,34 @@ TEST_F(ServerChecksTest, QueryTestThroughTheTunnel)
     EXPECT_FALSE(state.SSHsession);
     EXPECT_EQ(checks::openFds(), fds);
     EXPECT_EQ(serverConnections(), 0);
+}
+
+// A tunnel that forwards nothing waits for its next connection without taking
+// a processor, also once the server has closed the connection under it.
+TEST_F(ServerChecksTest, IdleTunnelWaitsWithoutSpinning)
+{
+    DL_REQUIRE_SSH();
+    const int port = live::env("DL_TEST_SSH_IDLE_CLOSE_PORT").toInt();
+    if (port == 0)
+        GTEST_SKIP() << "no SSH server that closes idle connections";
+    trustServer(port);
+    state.SSH[1] = QString::number(port);
+    state.MySQL[0] = QStringLiteral("127.0.0.1");
+    ASSERT_EQ(checks->chkSSH(state, true, true), QString());
+    ASSERT_TRUE(state.SSHtunnel);
+    // The server closes the connection a second after it was opened.
+    QThread::msleep(2000);
+    auto cpuSeconds = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+            + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = cpuSeconds();
+    QThread::msleep(1500);
+    // A relay that spins takes the whole 1.5 s.
+    EXPECT_LT(cpuSeconds() - before, 0.5);
+    // It has stopped, so that nothing connects to a tunnel that forwards nowhere.
+    EXPECT_FALSE(state.SSHtunnel->isRunning());
+    stopSsh(state);
 }
