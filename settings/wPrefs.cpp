@@ -378,11 +378,13 @@ void wPrefs::Event_Open()
         setTextColour(infoSSHerror, QColor(0xFF, 0x80, 0x00));
         setTextColour(infoMySQLerror, QColor(0xFF, 0x80, 0x00));
     }
+    // Only the check is guarded: the dialog must open whole even when it
+    // fails, or OK would store the empty pop-ups over the mapping.
     QString result;
-    {
+    guarded([&] {
         WaitCursor wait;
         result = app_->chkMySQL(true);
-    }
+    });
     if (result.left(4) == u"SSH:")
         infoSSHerror->setText(result);
     else

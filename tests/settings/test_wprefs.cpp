@@ -423,6 +423,23 @@ private slots:
         QVERIFY(messages_.isEmpty());
     }
 
+    // A check that fails with an error while the dialog opens is reported; the
+    // dialog still opens whole, and OK keeps the mapping and the SSH fields.
+    void openingCheckThatThrowsLosesNothing()
+    {
+        app_->MySQLtable = {QStringLiteral("a (int)"), QStringLiteral("b (text)")};
+        app_->MySQLmatch[5] = QStringLiteral("2:b (text)");
+        app_->SSH[0] = QStringLiteral("gate");
+        server_->mysql = [](AppState &) -> QString { throw std::runtime_error("lost"); };
+        QPointer<wPrefs> d = open();
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY(messages_.first().contains(u"lost"));
+        QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentText(), QStringLiteral("b (text)"));
+        ctl<QPushButton>(d, "btnPrefOk")->click();
+        QCOMPARE(app_->MySQLmatch[5], QStringLiteral("2:b (text)"));
+        QCOMPARE(app_->SSH[0], QStringLiteral("gate"));
+    }
+
     void okStoresSavesClosesAndRebuilds()
     {
         app_->dateRange = 2;
