@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "export/SshSession.h"
 #include "export/SshTunnel.h"
+#include "settings/PrefsRules.h"
 
 #include <QRegularExpression>
 
@@ -26,22 +27,21 @@ int portNumber(const QString &text)
     return v >= 1 && v <= 65535 ? int(v) : 0;
 }
 
-QString settingAt(const QStringList &settings, int i) { return i < settings.size() ? settings[i] : QString(); }
-
-bool mysqlUsesSsh(const AppState &state) { return numericValue(settingAt(state.MySQL, 6)) == 1.0; }
+// Read as the preferences' "Use SSH" switch reads it.
+bool mysqlUsesSsh(const AppState &state) { return PrefsRules::isOn(state.MySQL.value(6)); }
 
 MySqlConnectOptions mysqlConnectOptions(const AppState &state)
 {
     MySqlConnectOptions o;
-    o.host = settingAt(state.MySQL, 0);
-    o.port = portNumber(settingAt(state.MySQL, 1));
+    o.host = state.MySQL.value(0);
+    o.port = portNumber(state.MySQL.value(1));
     if (mysqlUsesSsh(state)) {
         o.host = SshTunnel::localAddress();
         o.port = state.SSHtunnel ? state.SSHtunnel->localPort() : 0;
     }
-    o.user = settingAt(state.MySQL, 2);
-    o.password = settingAt(state.MySQL, 3);
-    o.database = settingAt(state.MySQL, 4);
+    o.user = state.MySQL.value(2);
+    o.password = state.MySQL.value(3);
+    o.database = state.MySQL.value(4);
     return o;
 }
 

@@ -12,9 +12,7 @@ struct AppState;
 /// The whole-number part of a port text's numeric value ("3306", "3306.9",
 /// "3306abc" give 3306); 0 when that is no port (outside 1..65535, or no number).
 int portNumber(const QString &text);
-/// Entry i of a settings array, "" when the array is shorter.
-QString settingAt(const QStringList &settings, int i);
-/// The use-SSH flag of the MySQL settings is on: its numeric value is exactly 1.
+/// The use-SSH flag of the MySQL settings is on, as the preferences show it.
 bool mysqlUsesSsh(const AppState &state);
 /// Where a MySQL connection of the settings goes: MySQL entry 0 and its port,
 /// or the local end of the tunnel in state.SSHtunnel when SSH is on; user,

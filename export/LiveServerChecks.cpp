@@ -144,10 +144,10 @@ QString LiveServerChecks::checkHostKey(SshSession &session, const QString &host,
 QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const HostKeyConfirm &confirm,
                                   std::shared_ptr<SshSession> &sessionOut, std::shared_ptr<SshTunnel> &tunnelOut)
 {
-    const QString host = settingAt(state.SSH, 0).trimmed();
+    const QString host = state.SSH.value(0).trimmed();
     if (host.isEmpty())
         return AppTexts::ltErrorSSH1();
-    const int port = portNumber(settingAt(state.SSH, 1));
+    const int port = portNumber(state.SSH.value(1));
     if (!port)
         return AppTexts::ltErrorSSH2();
 
@@ -168,8 +168,8 @@ QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const 
         return handshakeText(session->lastError());
     }
 
-    const QString user = settingAt(state.SSH, 2);
-    const QString password = settingAt(state.SSH, 3);
+    const QString user = state.SSH.value(2);
+    const QString password = state.SSH.value(3);
     if (user.isEmpty())
         return AppTexts::ltErrorSSH3();
     if (password.isEmpty())
@@ -199,7 +199,7 @@ QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const 
         // The MySQL server runs on the SSH host, reached there at its loopback
         // address, as the server setting reads while SSH is on.
         const QString remoteHost = QStringLiteral("127.0.0.1");
-        const int remotePort = portNumber(settingAt(state.MySQL, 1));
+        const int remotePort = portNumber(state.MySQL.value(1));
         if (!remotePort)
             return AppTexts::ltErrorMySQL2();
         auto tunnel = std::make_shared<SshTunnel>(session);
@@ -240,23 +240,23 @@ QString LiveServerChecks::chkMySQL(AppState &state, bool getColumns)
         while (state.MySQL.size() < 1)
             state.MySQL.append(QString());
         state.MySQL[0] = SshTunnel::localAddress();
-    } else if (settingAt(state.MySQL, 0).trimmed().isEmpty()) {
+    } else if (state.MySQL.value(0).trimmed().isEmpty()) {
         return AppTexts::ltErrorMySQL1();
     }
-    if (!portNumber(settingAt(state.MySQL, 1)))
+    if (!portNumber(state.MySQL.value(1)))
         return AppTexts::ltErrorMySQL2();
-    if (settingAt(state.MySQL, 2).isEmpty())
+    if (state.MySQL.value(2).isEmpty())
         return AppTexts::ltErrorMySQL3();
-    if (settingAt(state.MySQL, 3).isEmpty())
+    if (state.MySQL.value(3).isEmpty())
         return AppTexts::ltErrorMySQL4();
-    const QString database = settingAt(state.MySQL, 4);
+    const QString database = state.MySQL.value(4);
     if (database.isEmpty())
         return AppTexts::ltErrorMySQL5();
-    const QString table = settingAt(state.MySQL, 5);
+    const QString table = state.MySQL.value(5);
     if (table.isEmpty())
         return AppTexts::ltErrorMySQL6();
-    if (!ssh && !resolves(settingAt(state.MySQL, 0)))
-        return mysqlHostText(settingAt(state.MySQL, 0).trimmed());
+    if (!ssh && !resolves(state.MySQL.value(0)))
+        return mysqlHostText(state.MySQL.value(0).trimmed());
 
     if (ssh) {
         const QString r = chkSSH(state, true, true);

@@ -2,6 +2,7 @@
 // a record, the SQL text it builds and the extra data fields' helpers.
 #include "app/AppState.h"
 #include "export/ExportPlan.h"
+#include "export/ConnectionSettings.h"
 #include "export/ExportRules.h"
 #include "export/ExtraData.h"
 #include "export/MySqlClient.h"
@@ -26,6 +27,23 @@ TEST(ExportRules, MappedWhenTheRowIndexIsAboveZero)
     };
     for (const auto &c : cases)
         EXPECT_EQ(isMappedIndex(q(c.in)), c.mapped) << c.in;
+}
+
+// The connections go through SSH exactly when the preferences show "Use SSH"
+// ticked, whatever form the stored flag has.
+TEST(ExportRules, UseSshReadsAsThePreferencesShowIt)
+{
+    const struct { const char *flag; bool on; } cases[] = {
+        {"1", true}, {" 1", true}, {"1.5", true}, {"+1", true}, {"0", false}, {"", false},
+        {"2", false}, {"-1", false}, {"x1", false},
+    };
+    AppState s;
+    for (const auto &c : cases) {
+        s.MySQL = {"db", "3306", "u", "p", "d", "t", q(c.flag)};
+        EXPECT_EQ(mysqlUsesSsh(s), c.on) << c.flag;
+    }
+    s.MySQL = {"db"}; // a short list: off
+    EXPECT_FALSE(mysqlUsesSsh(s));
 }
 
 TEST(ExportRules, TargetColumnIsTheItemWithoutItsType)
