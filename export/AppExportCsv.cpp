@@ -3,7 +3,7 @@
 
 #include "app/App.h"
 #include "export/CsvWriter.h"
-#include "export/WaitCursor.h"
+#include "app/WaitCursor.h"
 #include "mainwindow/OccurrenceModel.h"
 #include "mainwindow/Window1.h"
 

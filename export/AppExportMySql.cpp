@@ -2,7 +2,7 @@
 // closing message around the export itself.
 #include "app/App.h"
 #include "export/MySqlExport.h"
-#include "export/WaitCursor.h"
+#include "app/WaitCursor.h"
 #include "mainwindow/OccurrenceModel.h"
 #include "mainwindow/Window1.h"
 

@@ -4,7 +4,6 @@
 #include "app/AppTexts.h"
 #include "export/ConnectionSettings.h"
 #include "export/MySqlClient.h"
-#include "export/MySqlExport.h"
 #include "export/ServerChecks.h"
 
 QString openExtraDataConnection(AppState &state, ServerChecks &checks)

@@ -357,5 +357,3 @@ std::unique_ptr<ServerChecks> makeServerChecks(ServerCheckOptions options)
 {
     return std::make_unique<LiveServerChecks>(std::move(options));
 }
-
-std::unique_ptr<ServerChecks> makeServerChecks() { return makeServerChecks(ServerCheckOptions{}); }

@@ -33,7 +33,6 @@ public:
     QString chkSSH(AppState &state, bool keepSession, bool makeTunnel, const HostKeyConfirm &confirm = {}) override;
     QString testQuery(const AppState &state, const QString &statement) override;
 
-    const ServerCheckOptions &options() const { return options_; }
 
 private:
     QString openSsh(const AppState &state, bool makeTunnel, const HostKeyConfirm &confirm,

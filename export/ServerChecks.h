@@ -35,6 +35,3 @@ public:
     /// settings, changing nothing; returns the one message to show.
     virtual QString testQuery(const AppState &state, const QString &statement) = 0;
 };
-
-/// The checks that talk to the real servers.
-std::unique_ptr<ServerChecks> makeServerChecks();

@@ -31,8 +31,6 @@ public:
 
     static QString localAddress() { return QStringLiteral("127.0.0.1"); }
     int localPort() const { return localPort_; }
-    QString remoteHost() const { return remoteHost_; }
-    int remotePort() const { return remotePort_; }
 
     /// Why starting failed, or why the server last refused to forward a
     /// connection; empty when nothing went wrong.

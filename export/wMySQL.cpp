@@ -7,7 +7,7 @@
 #include "settings/PrefsRules.h"
 #include "export/MySqlClient.h"
 #include "export/SqlText.h"
-#include "export/WaitCursor.h"
+#include "app/WaitCursor.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -1,5 +1,6 @@
 #include "settings/wPrefs.h"
 #include "app/TextColour.h"
+#include "app/WaitCursor.h"
 
 #include "app/App.h"
 #include "app/wAbout.h"
@@ -40,16 +41,6 @@ const QString kLoopback = QStringLiteral("127.0.0.1");
 // The dark blue of the headers, or a light blue that stays readable on a dark
 // palette.
 QColor headerColour() { return wAbout::darkAppearance() ? QColor(0x8F, 0xB8, 0xF0) : QColor(0x03, 0x2E, 0x6C); }
-
-// Shows the wait cursor while a server call blocks; a message restores the arrow.
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor()
-    {
-        if (QGuiApplication::overrideCursor())
-            QGuiApplication::restoreOverrideCursor();
-    }
-};
 
 // The focus left for good: to another control, not for a moment to a message
 // window, another application or a pop-up.
