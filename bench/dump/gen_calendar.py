@@ -79,7 +79,7 @@ def html_description(r):
     return "".join(parts)
 
 
-def skipped_properties(r, n, uid, start):
+def skipped_properties(r, n):
     """Properties of a web calendar's export that the import does not read."""
     out = ["CLASS:PUBLIC", "TRANSP:OPAQUE", "X-MICROSOFT-CDO-BUSYSTATUS:BUSY",
            "X-MICROSOFT-CDO-IMPORTANCE:1", "X-MICROSOFT-DISALLOW-COUNTER:FALSE",
@@ -184,7 +184,7 @@ def main():
                     lines.append("ATTENDEE;CUTYPE=INDIVIDUAL;ROLE=REQ-PARTICIPANT;PARTSTAT=ACCEPTED;"
                                  "CN=%s;X-NUM-GUESTS=0:mailto:p%d@example.org" % (cn, k))
             if real:
-                lines += skipped_properties(r, n, uid, start)
+                lines += skipped_properties(r, n)
                 lines.append("DESCRIPTION:" + esc(html_description(r)))
             else:
                 desc = "\n".join(text(r, 4, 14) for _ in range(r.randint(1, 4)))

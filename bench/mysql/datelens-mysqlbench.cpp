@@ -3,8 +3,8 @@
 // sides run interleaved in the same run, so the ratios hold on a noisy machine.
 //   bash scripts/test-servers.sh build/datelens-mysqlbench [--checks N] [--rows R] [--rounds K]
 #include "app/AppState.h"
+#include "bench/common/Median.h"
 #include "export/ConnectionSettings.h"
-#include "export/KnownHosts.h"
 #include "export/LiveServerChecks.h"
 #include "export/MySqlClient.h"
 #include "export/SshTunnel.h"
@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -21,13 +20,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+using bench::median;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
+namespace {
 
 int fail(const char *what, const QString &detail)
 {
@@ -51,18 +46,16 @@ int main(int argc, char **argv)
         else if (!std::strcmp(argv[i], "--rounds"))
             rounds = std::max(1, std::atoi(argv[i + 1]));
     }
-    if (!qEnvironmentVariableIsSet("DL_TEST_MYSQL_PORT") || !qEnvironmentVariableIsSet("DL_TEST_SSH_PORT")) {
+    if (!live::haveMySql() || !live::haveSsh()) {
         std::fprintf(stderr, "datelens-mysqlbench: needs the test servers; run it as\n"
                              "  bash scripts/test-servers.sh build/datelens-mysqlbench\n");
         return 2;
     }
 
     // The table the rows are read from.
-    MySqlConnectOptions admin = live::mysqlAdmin();
-    admin.database = live::env("DL_TEST_MYSQL_DATABASE");
     const QString table = QStringLiteral("bench_%1").arg(QRandomGenerator::global()->generate() % 1000000);
     MySqlClient setup;
-    if (!setup.connect(admin))
+    if (!setup.connect(live::mysqlAdminOnTestDatabase()))
         return fail("connect", setup.errorMessage());
     const QString qt = MySqlClient::quoteIdentifier(table);
     if (!setup.execute(QStringLiteral("CREATE TABLE %1 (id INT AUTO_INCREMENT PRIMARY KEY, title VARCHAR(64), "
@@ -75,27 +68,17 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString knownHosts = dir.filePath(QStringLiteral("dlpro-known-hosts"));
-    {
-        QFile pub(live::env("DL_TEST_SSH_HOST_KEY"));
-        if (!pub.open(QIODevice::ReadOnly))
-            return fail("host key", pub.fileName());
-        const QList<QByteArray> parts = pub.readAll().simplified().split(' ');
-        KnownHosts k(knownHosts);
-        if (parts.size() < 2 || !k.add(live::env("DL_TEST_SSH_HOST"), live::env("DL_TEST_SSH_PORT").toInt(),
-                                       QString::fromLatin1(parts[0]), QByteArray::fromBase64(parts[1])))
-            return fail("host key", k.error());
-    }
+    if (const QString error = live::recordTestHostKey(knownHosts); !error.isEmpty())
+        return fail("host key", error);
     ServerCheckOptions options;
     options.knownHostsFile = [knownHosts] { return knownHosts; };
     LiveServerChecks checks(options);
 
     AppState direct;
-    direct.MySQL = {live::env("DL_TEST_MYSQL_HOST"), live::env("DL_TEST_MYSQL_PORT"), live::env("DL_TEST_MYSQL_USER"),
-                    live::env("DL_TEST_MYSQL_PASSWORD"), live::env("DL_TEST_MYSQL_DATABASE"), table, QStringLiteral("0")};
+    direct.MySQL = live::mysqlSettings(table);
     AppState tunnel = direct;
     tunnel.MySQL[6] = QStringLiteral("1");
-    tunnel.SSH = {live::env("DL_TEST_SSH_HOST"), live::env("DL_TEST_SSH_PORT"), live::env("DL_TEST_SSH_USER"),
-                  live::env("DL_TEST_SSH_PASSWORD"), QStringLiteral("0"), QString()};
+    tunnel.SSH = live::sshSettings();
 
     // The connection check, the sides taking turns.
     std::vector<double> checkDirect, checkTunnel;

@@ -7,6 +7,7 @@
 
 #include "app/AppState.h"
 #include "app/AppTexts.h"
+#include "bench/common/Median.h"
 #include "export/ConnectionSettings.h"
 #include "export/ExportConnection.h"
 #include "export/ExportPlan.h"
@@ -25,11 +26,13 @@
 #include <cstdio>
 #include <vector>
 
+using bench::median;
+
 namespace {
 
 struct Bench {
     AppState state;
-    std::vector<QStringList> rows;
+    exportlive::ListRows rows;
     std::unique_ptr<ServerChecks> checks;
 };
 
@@ -49,15 +52,6 @@ std::vector<QStringList> makeRows(int n)
         rows.push_back(r);
     }
     return rows;
-}
-
-ExportRows view(const std::vector<QStringList> &rows)
-{
-    ExportRows r;
-    r.rowCount = int(rows.size());
-    r.columnCount = DataColumnCount;
-    r.cell = [&rows](int row, int column) { return rows[size_t(row)][column]; };
-    return r;
 }
 
 bool run(MySqlClient &db, const QString &sql)
@@ -112,12 +106,6 @@ int rowCount(MySqlClient &db, const QString &table)
     return r ? r->text(0, QStringLiteral("n")).toInt() : -1;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -132,11 +120,11 @@ int main(int argc, char **argv)
         else if (args[i] == QLatin1String("--rounds"))
             rounds = std::max(1, args[i + 1].toInt());
     }
-    if (live::env("DL_TEST_MYSQL_PORT").isEmpty()) {
+    if (!live::haveMySql()) {
         std::fprintf(stderr, "no test MariaDB: run through scripts/test-servers.sh\n");
         return 2;
     }
-    const bool haveSsh = !live::env("DL_TEST_SSH_PORT").isEmpty();
+    const bool haveSsh = live::haveSsh();
 
     QTemporaryDir dir;
     Bench b;
@@ -150,12 +138,10 @@ int main(int argc, char **argv)
         }
     }
     b.checks = exportlive::checksWithKnownHosts(knownHosts);
-    b.rows = makeRows(n);
+    b.rows.rows = makeRows(n);
     AppState &s = b.state;
-    s.MySQL = {live::env("DL_TEST_MYSQL_HOST"), live::env("DL_TEST_MYSQL_PORT"), live::env("DL_TEST_MYSQL_USER"),
-               live::env("DL_TEST_MYSQL_PASSWORD"), live::env("DL_TEST_MYSQL_DATABASE"), QStringLiteral("bench_rows"), QStringLiteral("0")};
-    s.SSH = {live::env("DL_TEST_SSH_HOST"), live::env("DL_TEST_SSH_PORT"), live::env("DL_TEST_SSH_USER"), live::env("DL_TEST_SSH_PASSWORD"),
-             QStringLiteral("0"), QString()};
+    s.MySQL = live::mysqlSettings(QStringLiteral("bench_rows"));
+    s.SSH = live::sshSettings();
     s.colStatus = QVector<qint64>(DataColumnCount, 1);
     s.MySQLmatch = QStringList(21, QStringLiteral("0:"));
     s.MySQLmatch[ColLineNo] = QStringLiteral("1:line (varchar(8))");
@@ -182,7 +168,7 @@ int main(int argc, char **argv)
     const QString sqlFile = dir.filePath(QStringLiteral("inserts.sql"));
     {
         QFile f(sqlFile);
-        if (!f.open(QIODevice::WriteOnly) || f.write(stockStatements(s, b.rows)) < 0)
+        if (!f.open(QIODevice::WriteOnly) || f.write(stockStatements(s, b.rows.rows)) < 0)
             return 1;
     }
 
@@ -200,7 +186,7 @@ int main(int argc, char **argv)
             s.MySQL[6] = ssh ? QStringLiteral("1") : QStringLiteral("0");
             QElapsedTimer clock;
             clock.start();
-            const QString message = exportToMySql(s, *b.checks, view(b.rows));
+            const QString message = exportToMySql(s, *b.checks, b.rows.view());
             ours.push_back(clock.nsecsElapsed() / 1e9);
             if (message != AppTexts::ltExportMySQL3() || rowCount(admin, QStringLiteral("bench_rows")) != n) {
                 std::fprintf(stderr, "export failed: %s\n", qPrintable(message));

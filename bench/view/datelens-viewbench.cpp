@@ -3,6 +3,7 @@
 // the headless platform unless another one is asked for.
 //   datelens-viewbench [--events N] [--per-event M] [--rounds R]
 #include "app/App.h"
+#include "bench/common/Median.h"
 #include "mainwindow/OccurrenceModel.h"
 #include "mainwindow/Window1.h"
 
@@ -21,6 +22,8 @@
 #ifdef __linux__
 #include <sched.h>
 #endif
+
+using bench::median;
 
 namespace {
 
@@ -46,12 +49,6 @@ QByteArray generateCalendar(int events, int perEvent)
     }
     ics += "END:VCALENDAR\r\n";
     return ics;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "export/LiveServerChecks.h"
 #include "export/MySqlClient.h"
 #include "export/SshTunnel.h"
+#include "tests/common/LiveMySqlUser.h"
 #include "tests/common/LiveServers.h"
+#include "tests/common/SilentListener.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +22,10 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <memory>
 
 namespace checks {
 
@@ -31,57 +34,11 @@ inline QString randomTag()
     return QString::number(QRandomGenerator::global()->generate64(), 36).left(8);
 }
 
-/// A socket listening on 127.0.0.1 (port 0: any free one) that never accepts
-/// or answers; the kernel still completes TCP handshakes into its backlog.
-struct Listener {
-    int fd = -1;
-    int port = 0;
-    explicit Listener(int wanted = 0, in_addr_t address = htonl(INADDR_LOOPBACK))
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int one = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = address;
-        a.sin_port = htons(quint16(wanted));
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0) {
-            ::close(fd);
-            fd = -1;
-            return;
-        }
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~Listener()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    bool ok() const { return fd >= 0; }
-    /// Connections waiting in the backlog (accepted here, then closed).
-    int pending() const
-    {
-        int n = 0;
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 0) <= 0)
-                return n;
-            const int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0)
-                return n;
-            ::close(c);
-            ++n;
-        }
-    }
-};
-
 /// A port on which nothing listens at the moment.
 inline int closedPort()
 {
-    Listener l;
-    return l.port; // closed again when l goes
+    SilentListener l;
+    return l.port(); // closed again when l goes
 }
 
 /// True when something accepts TCP connections at address:port.
@@ -102,22 +59,11 @@ inline int countEntries(const char *dir) { return int(QDir(QString::fromLatin1(d
 inline int openFds() { return countEntries("/proc/self/fd"); }
 inline int threads() { return countEntries("/proc/self/task"); }
 
-/// The test sshd's host key as "type base64" from its .pub file.
-inline std::pair<QString, QByteArray> serverHostKey()
-{
-    QFile f(live::env("DL_TEST_SSH_HOST_KEY"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QList<QByteArray> parts = f.readAll().simplified().split(' ');
-    if (parts.size() < 2)
-        return {};
-    return {QString::fromLatin1(parts[0]), QByteArray::fromBase64(parts[1])};
-}
-
 class ServerChecksTest : public ::testing::Test {
 protected:
-    // A MySQL user of this test binary's own, with a password that breaks
-    // careless quoting, so that its connections can be counted on the server.
+    // A MySQL user of this test binary's own, with a name and a password that
+    // break careless quoting, so that its connections can be counted on the server.
+    static inline std::unique_ptr<live::OwnUser> ownUser;
     static inline QString user;
     static inline QString password;
     static inline QString table;
@@ -126,29 +72,27 @@ protected:
     {
         if (!live::haveMySql())
             return;
-        user = QStringLiteral("dl chk'%1").arg(randomTag());
-        password = QStringLiteral("p:a'ss\"wo\\rd with blanks");
+        ownUser = std::make_unique<live::OwnUser>(QStringLiteral("dl chk'%1").arg(randomTag()),
+                                                  QStringLiteral("p:a'ss\"wo\\rd with blanks"));
+        user = ownUser->name;
+        password = ownUser->password;
         table = QStringLiteral("chk_%1").arg(randomTag());
+        ASSERT_TRUE(ownUser->error.isEmpty()) << qPrintable(ownUser->error);
         MySqlClient admin;
         ASSERT_TRUE(admin.connect(live::mysqlAdmin())) << qPrintable(admin.errorMessage());
-        const QString account = admin.quoteString(user) + QStringLiteral("@'127.0.0.1'");
-        ASSERT_TRUE(admin.execute(QStringLiteral("CREATE USER %1 IDENTIFIED BY %2").arg(account, admin.quoteString(password))))
-            << qPrintable(admin.errorMessage());
-        ASSERT_TRUE(admin.execute(QStringLiteral("GRANT ALL ON `dltest`.* TO %1").arg(account)));
-        ASSERT_TRUE(admin.execute(QStringLiteral("CREATE TABLE dltest.%1 (id INT AUTO_INCREMENT PRIMARY KEY, "
+        ASSERT_TRUE(admin.execute(QStringLiteral("CREATE TABLE %1%2 (id INT AUTO_INCREMENT PRIMARY KEY, "
                                                  "title VARCHAR(255), hours DECIMAL(5,2)) ENGINE=InnoDB")
-                                      .arg(MySqlClient::quoteIdentifier(table))))
+                                      .arg(live::dbPrefix(), MySqlClient::quoteIdentifier(table))))
             << qPrintable(admin.errorMessage());
     }
     static void TearDownTestSuite()
     {
-        if (!live::haveMySql() || user.isEmpty())
+        if (!ownUser)
             return;
+        ownUser.reset();
         MySqlClient admin;
-        if (admin.connect(live::mysqlAdmin())) {
-            admin.execute(QStringLiteral("DROP USER IF EXISTS %1@'127.0.0.1'").arg(admin.quoteString(user)));
-            admin.execute(QStringLiteral("DROP TABLE IF EXISTS dltest.%1").arg(MySqlClient::quoteIdentifier(table)));
-        }
+        if (admin.connect(live::mysqlAdmin()))
+            admin.execute(QStringLiteral("DROP TABLE IF EXISTS %1%2").arg(live::dbPrefix(), MySqlClient::quoteIdentifier(table)));
     }
 
     void SetUp() override
@@ -161,10 +105,8 @@ protected:
         o.mysqlConnectTimeout = 5;
         o.mysqlReadTimeout = 10;
         checks = std::make_unique<LiveServerChecks>(o);
-        state.MySQL = {live::env("DL_TEST_MYSQL_HOST"), live::env("DL_TEST_MYSQL_PORT"), user, password,
-                       live::env("DL_TEST_MYSQL_DATABASE"), table, QStringLiteral("0")};
-        state.SSH = {live::env("DL_TEST_SSH_HOST"), live::env("DL_TEST_SSH_PORT"), live::env("DL_TEST_SSH_USER"),
-                     live::env("DL_TEST_SSH_PASSWORD"), QStringLiteral("0"), QString()};
+        state.MySQL = live::mysqlSettings(table, user, password);
+        state.SSH = live::sshSettings();
         state.MySQLtable = {QStringLiteral("old (int)")};
     }
 
@@ -173,10 +115,8 @@ protected:
     /// Records the test sshd's real key for a port, as an accepted test would.
     void trustServer(int port = 0)
     {
-        const auto [type, key] = serverHostKey();
-        ASSERT_FALSE(key.isEmpty());
-        KnownHosts k(knownHostsFile());
-        ASSERT_TRUE(k.add(live::env("DL_TEST_SSH_HOST"), port ? port : live::sshPort(), type, key));
+        const QString error = live::recordTestHostKey(knownHostsFile(), port ? port : live::sshPort());
+        ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
     }
     void trustAllServers()
     {
@@ -195,23 +135,7 @@ protected:
 
     /// Connections of this test's MySQL user that the server still holds; waits
     /// a little, as the server notices a closed connection a moment later.
-    static int serverConnections()
-    {
-        MySqlClient admin;
-        if (!admin.connect(live::mysqlAdmin()))
-            return -1;
-        int n = -1;
-        for (int i = 0; i < 40; ++i) {
-            const auto r = admin.select(QStringLiteral("SELECT COUNT(*) AS n FROM information_schema.processlist WHERE user = ?"), {user});
-            if (!r)
-                return -1;
-            n = r->text(0, QStringLiteral("n")).toInt();
-            if (n == 0)
-                break;
-            QThread::msleep(50);
-        }
-        return n;
-    }
+    static int serverConnections() { return ownUser ? ownUser->openConnections() : -1; }
 
     QTemporaryDir dir;
     std::unique_ptr<LiveServerChecks> checks;

@@ -21,18 +21,14 @@ private slots:
             QSKIP("*** NO TEST MARIADB OR SSH SERVER: DL_TEST_* not set; run scripts/test.sh as root ***");
         const QString table = QStringLiteral("appchk_%1").arg(QRandomGenerator::global()->generate() % 1000000);
         MySqlClient admin;
-        MySqlConnectOptions o = live::mysqlAdmin();
-        o.database = live::env("DL_TEST_MYSQL_DATABASE");
-        QVERIFY2(admin.connect(o), qPrintable(admin.errorMessage()));
+        QVERIFY2(admin.connect(live::mysqlAdminOnTestDatabase()), qPrintable(admin.errorMessage()));
         QVERIFY(admin.execute(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, note TEXT)").arg(table)));
 
         QTemporaryDir dir;
         App app;
         app.setSettingsPath(dir.filePath(QStringLiteral("cfg/dlpro-prefs.ini")));
-        app.MySQL = {live::env("DL_TEST_MYSQL_HOST"), live::env("DL_TEST_MYSQL_PORT"), live::env("DL_TEST_MYSQL_USER"),
-                     live::env("DL_TEST_MYSQL_PASSWORD"), live::env("DL_TEST_MYSQL_DATABASE"), table, QStringLiteral("0")};
-        app.SSH = {live::env("DL_TEST_SSH_HOST"), live::env("DL_TEST_SSH_PORT"), live::env("DL_TEST_SSH_USER"),
-                   live::env("DL_TEST_SSH_PASSWORD"), QStringLiteral("0"), QString()};
+        app.MySQL = live::mysqlSettings(table);
+        app.SSH = live::sshSettings();
         QCOMPARE(app.chkMySQL(true), QString());
         QCOMPARE(app.MySQLtable, QStringList{QStringLiteral("note (text)")});
 

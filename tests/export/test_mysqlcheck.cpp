@@ -101,9 +101,10 @@ TEST_F(ServerChecksTest, ServerRefusalsComeBackAsTheServersText)
     {
         MySqlClient admin;
         ASSERT_TRUE(admin.connect(live::mysqlAdmin()));
-        ASSERT_TRUE(admin.execute(QStringLiteral("CREATE TABLE dltest.%1 (id INT PRIMARY KEY)").arg(MySqlClient::quoteIdentifier(keyOnly))));
-        ASSERT_TRUE(admin.execute(QStringLiteral("CREATE TABLE dltest.%1 (`a b` TEXT, `k` INT, PRIMARY KEY (`k`))")
-                                      .arg(MySqlClient::quoteIdentifier(hostile))))
+        ASSERT_TRUE(admin.execute(QStringLiteral("CREATE TABLE %1%2 (id INT PRIMARY KEY)")
+                                      .arg(live::dbPrefix(), MySqlClient::quoteIdentifier(keyOnly))));
+        ASSERT_TRUE(admin.execute(QStringLiteral("CREATE TABLE %1%2 (`a b` TEXT, `k` INT, PRIMARY KEY (`k`))")
+                                      .arg(live::dbPrefix(), MySqlClient::quoteIdentifier(hostile))))
             << qPrintable(admin.errorMessage());
     }
     const QString account = QStringLiteral("'%1'@'127.0.0.1'").arg(user);
@@ -120,7 +121,8 @@ TEST_F(ServerChecksTest, ServerRefusalsComeBackAsTheServersText)
          QStringLiteral("Access denied for user %1 (using password: YES)").arg(account), kept},
         {"unknown database", 4, QStringLiteral("no_such_db"),
          QStringLiteral("Access denied for user %1 to database 'no_such_db'").arg(account), kept},
-        {"missing table", 5, QStringLiteral("no_such_table"), QStringLiteral("Table 'dltest.no_such_table' doesn't exist"), kept},
+        {"missing table", 5, QStringLiteral("no_such_table"),
+         QStringLiteral("Table '%1.no_such_table' doesn't exist").arg(live::mysqlUser().database), kept},
         {"only a key column", 5, keyOnly, QString(), {}},
         {"hostile table name", 5, hostile, QString(), {QStringLiteral("a b (text)")}},
     };
@@ -135,9 +137,9 @@ TEST_F(ServerChecksTest, ServerRefusalsComeBackAsTheServersText)
     MySqlClient admin;
     ASSERT_TRUE(admin.connect(live::mysqlAdmin()));
     // The hostile name did nothing but name its table.
-    EXPECT_TRUE(admin.select(QStringLiteral("SELECT 1 FROM dltest.%1").arg(MySqlClient::quoteIdentifier(table))).has_value());
-    admin.execute(QStringLiteral("DROP TABLE dltest.%1, dltest.%2")
-                      .arg(MySqlClient::quoteIdentifier(keyOnly), MySqlClient::quoteIdentifier(hostile)));
+    EXPECT_TRUE(admin.select(QStringLiteral("SELECT 1 FROM %1%2").arg(live::dbPrefix(), MySqlClient::quoteIdentifier(table))).has_value());
+    admin.execute(QStringLiteral("DROP TABLE %1%2, %1%3")
+                      .arg(live::dbPrefix(), MySqlClient::quoteIdentifier(keyOnly), MySqlClient::quoteIdentifier(hostile)));
 }
 
 TEST_F(ServerChecksTest, DatabaseNameWithQuotesIsQuotedAndEscaped)
@@ -161,17 +163,18 @@ TEST_F(ServerChecksTest, DatabaseNameWithQuotesIsQuotedAndEscaped)
 TEST_F(ServerChecksTest, QueryTestRunsTheStatementButChangesNothing)
 {
     DL_REQUIRE_MYSQL();
+    const QString db = live::dbPrefix();
     const QString t = MySqlClient::quoteIdentifier(table);
     const QString fn = QStringLiteral("dl_write_") + checks::randomTag();
     const QString audit = QStringLiteral("audit_") + checks::randomTag();
     MySqlClient admin;
     ASSERT_TRUE(admin.connect(live::mysqlAdmin()));
-    ASSERT_TRUE(admin.execute(QStringLiteral("INSERT INTO dltest.%1 (title, hours) VALUES ('kept', 1.5)").arg(t)));
+    ASSERT_TRUE(admin.execute(QStringLiteral("INSERT INTO %1%2 (title, hours) VALUES ('kept', 1.5)").arg(db, t)));
     for (const char *engine : {"InnoDB", "MyISAM"})
-        ASSERT_TRUE(admin.execute(QStringLiteral("CREATE TABLE dltest.%1_%2 (n INT) ENGINE=%2").arg(audit, QLatin1String(engine))));
-    ASSERT_TRUE(admin.execute(QStringLiteral("CREATE FUNCTION dltest.%1() RETURNS INT MODIFIES SQL DATA "
-                                             "BEGIN INSERT INTO dltest.%2_InnoDB VALUES (1); INSERT INTO dltest.%2_MyISAM VALUES (1); RETURN 1; END")
-                                  .arg(fn, audit)))
+        ASSERT_TRUE(admin.execute(QStringLiteral("CREATE TABLE %3%1_%2 (n INT) ENGINE=%2").arg(audit, QLatin1String(engine), db)));
+    ASSERT_TRUE(admin.execute(QStringLiteral("CREATE FUNCTION %3%1() RETURNS INT MODIFIES SQL DATA "
+                                             "BEGIN INSERT INTO %3%2_InnoDB VALUES (1); INSERT INTO %3%2_MyISAM VALUES (1); RETURN 1; END")
+                                  .arg(fn, audit, db)))
         << qPrintable(admin.errorMessage());
 
     const QString works = AppTexts::ltPanelTab4Msg2();
@@ -193,19 +196,19 @@ TEST_F(ServerChecksTest, QueryTestRunsTheStatementButChangesNothing)
         {QStringLiteral("delete from %1").arg(t), readOnly},
         {QStringLiteral("update %1 set title = 'changed'").arg(t), readOnly},
         {QStringLiteral("insert into %1_MyISAM select 1 from dual").arg(audit), readOnly},
-        {QStringLiteral("create table dltest.made_%1 select 1 as a from dual").arg(fn), readOnly},
+        {QStringLiteral("create table %1made_%2 select 1 as a from dual").arg(db, fn), readOnly},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(qPrintable(c.statement));
         const QString message = checks->testQuery(state, c.statement);
         EXPECT_TRUE(message.startsWith(c.expectedStart)) << qPrintable(message);
     }
-    const auto rows = admin.select(QStringLiteral("SELECT title FROM dltest.%1").arg(t));
+    const auto rows = admin.select(QStringLiteral("SELECT title FROM %1%2").arg(db, t));
     ASSERT_TRUE(rows.has_value());
     ASSERT_EQ(rows->rowCount(), 1);
     EXPECT_EQ(rows->text(0, QStringLiteral("title")), QStringLiteral("kept"));
     for (const char *engine : {"InnoDB", "MyISAM"}) {
-        const auto n = admin.select(QStringLiteral("SELECT COUNT(*) AS n FROM dltest.%1_%2").arg(audit, QLatin1String(engine)));
+        const auto n = admin.select(QStringLiteral("SELECT COUNT(*) AS n FROM %3%1_%2").arg(audit, QLatin1String(engine), db));
         ASSERT_TRUE(n.has_value());
         EXPECT_EQ(n->text(0, QStringLiteral("n")), QStringLiteral("0")) << engine;
     }
@@ -223,7 +226,7 @@ TEST_F(ServerChecksTest, QueryTestRunsTheStatementButChangesNothing)
     EXPECT_EQ(checks->testQuery(state, QStringLiteral("select 1 from dual")),
               AppTexts::ltPanelTab4Msg3() + QStringLiteral(" (1): ") + AppTexts::ltErrorMySQL2());
 
-    admin.execute(QStringLiteral("DROP FUNCTION dltest.%1").arg(fn));
-    admin.execute(QStringLiteral("DROP TABLE dltest.%1_InnoDB, dltest.%1_MyISAM").arg(audit));
-    admin.execute(QStringLiteral("DELETE FROM dltest.%1").arg(t));
+    admin.execute(QStringLiteral("DROP FUNCTION %1%2").arg(db, fn));
+    admin.execute(QStringLiteral("DROP TABLE %1%2_InnoDB, %1%2_MyISAM").arg(db, audit));
+    admin.execute(QStringLiteral("DELETE FROM %1%2").arg(db, t));
 }

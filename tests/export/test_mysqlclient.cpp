@@ -2,35 +2,11 @@
 
 #include "export/MySqlClient.h"
 #include "tests/common/LiveServers.h"
+#include "tests/common/SilentListener.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
-
-// A socket that listens but never answers: the kernel completes the TCP
-// handshake and then nothing is ever said.
-struct SilentPort {
-    int fd = -1;
-    int port = 0;
-    SilentPort()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(fd, 8);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~SilentPort() { ::close(fd); }
-};
 
 class MySqlClientTest : public ::testing::Test {
 protected:
@@ -191,10 +167,11 @@ TEST(MySqlClientConnect, LocalhostMeansTcpToThatPort)
 TEST(MySqlClientConnect, NothingWaitsForever)
 {
     DL_REQUIRE_MYSQL();
-    SilentPort silent;
+    SilentListener silent;
+    ASSERT_TRUE(silent.ok());
     MySqlClient db;
     MySqlConnectOptions o = live::mysqlUser();
-    o.port = silent.port;
+    o.port = silent.port();
     o.connectTimeout = 1;
     o.readTimeout = 1;
     EXPECT_FALSE(db.connect(o));

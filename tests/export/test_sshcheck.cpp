@@ -58,9 +58,9 @@ TEST_F(ServerChecksTest, SshLoginResults)
 TEST_F(ServerChecksTest, SilentServerTimesOut)
 {
     DL_REQUIRE_SSH();
-    checks::Listener silent;
+    SilentListener silent;
     ASSERT_TRUE(silent.ok());
-    state.SSH[1] = QString::number(silent.port);
+    state.SSH[1] = QString::number(silent.port());
     EXPECT_EQ(checks->chkSSH(state, false, false), AppTexts::ltErrorSSH6() + QStringLiteral(" (-9)"));
     state.MySQL[6] = QStringLiteral("1");
     EXPECT_EQ(checks->chkMySQL(state, true), QStringLiteral("SSH: ") + AppTexts::ltErrorSSH6() + QStringLiteral(" (-9)"));
@@ -70,7 +70,7 @@ TEST_F(ServerChecksTest, SilentServerTimesOut)
 TEST_F(ServerChecksTest, UnknownHostKeyIsAcceptedOnlyWhenConfirmed)
 {
     DL_REQUIRE_SSH();
-    const auto [type, key] = checks::serverHostKey();
+    const auto [type, key] = live::testHostKey();
     const QString fingerprint = KnownHosts::fingerprint(key);
     const QString host = live::env("DL_TEST_SSH_HOST");
     const int port = live::sshPort();
@@ -119,7 +119,7 @@ TEST_F(ServerChecksTest, UnknownHostKeyIsAcceptedOnlyWhenConfirmed)
 TEST_F(ServerChecksTest, ChangedHostKeyIsRefusedBeforeTheUserNameIsSent)
 {
     DL_REQUIRE_SSH();
-    const auto [type, key] = checks::serverHostKey();
+    const auto [type, key] = live::testHostKey();
     const QString host = live::env("DL_TEST_SSH_HOST");
     const int port = live::sshPort();
     // On record: another key of the same type (one byte differs at the end).
@@ -250,7 +250,7 @@ TEST_F(ServerChecksTest, CheckThroughTheTunnelLeavesNothingBehind)
         {"wrong MySQL password", [&] { state.MySQL[3] += QStringLiteral("x"); },
          QStringLiteral("Access denied for user %1 (using password: YES)").arg(account)},
         {"missing table", [&] { state.MySQL[5] = QStringLiteral("no_such_table"); },
-         QStringLiteral("Table 'dltest.no_such_table' doesn't exist")},
+         QStringLiteral("Table '%1.no_such_table' doesn't exist").arg(live::mysqlUser().database)},
         {"forwarding refused", [&] { state.SSH[1] = live::env("DL_TEST_SSH_NO_FORWARD_PORT"); },
          QStringLiteral("SSH: The SSH server refused to forward the connection to 127.0.0.1 port %1 (").arg(live::mysqlPort())},
         {"SSH password wrong", [&] { state.SSH[3] += QStringLiteral("x"); }, QStringLiteral("SSH: ") + AppTexts::ltErrorSSH7()},
@@ -286,7 +286,7 @@ TEST_F(ServerChecksTest, AnotherProgramOnTheUsualPortReceivesNothing)
     trustServer();
     // Hold 33070 ourselves; when something else already holds it, the tunnel must
     // still not use it, and that is what is checked.
-    checks::Listener squatter(33070);
+    SilentListener squatter(33070);
     if (!squatter.ok())
         std::fprintf(stderr, "note: port 33070 is held by another program already\n");
     useSsh();
