@@ -74,6 +74,10 @@ private:
     qint64 m_limit = kLastSecond;
     /// Seconds from a period's start (of the day, hour or minute), ascending.
     std::vector<int> m_times;
+    /// BYHOUR and BYMINUTE as bits (all set when the rule has none), tested
+    /// once per hour or minute of an hourly or minutely walk.
+    std::uint32_t m_hourMask = ~0u;
+    std::uint64_t m_minuteMask = ~std::uint64_t(0);
 
     std::vector<qint64> m_starts;
     /// The earliest start still to come: DTSTART, then one past the last start.
@@ -107,6 +111,19 @@ RuleExpansion::RuleExpansion(const RecurrenceRule &rule, qint64 start,
     if (rule.limit == SeriesLimit::Until)
         m_limit = std::min(m_limit, rule.untilIsUtc && utcToWall ? utcToWall(rule.until)
                                                                  : rule.until);
+    // Values outside a day's hours and an hour's minutes match no time.
+    if (!rule.byHour.empty()) {
+        m_hourMask = 0;
+        for (const int h : rule.byHour)
+            if (h >= 0 && h < 24)
+                m_hourMask |= 1u << h;
+    }
+    if (!rule.byMinute.empty()) {
+        m_minuteMask = 0;
+        for (const int m : rule.byMinute)
+            if (m >= 0 && m < 60)
+                m_minuteMask |= std::uint64_t(1) << m;
+    }
     buildTimesOfPeriod();
 }
 
@@ -423,12 +440,10 @@ void RuleExpansion::walkHoursOrMinutes()
         const int hour = secondOfDay / 3600, minute = secondOfDay / 60 % 60;
         if (!cachedPass) {
             n = skipTo((day + 1) * kSecondsPerDay);
-        } else if (!m_rule.byHour.empty()
-                   && !std::binary_search(m_rule.byHour.begin(), m_rule.byHour.end(), hour)) {
+        } else if (!((m_hourMask >> hour) & 1u)) {
             n = skipTo(day * kSecondsPerDay + (hour + 1) * 3600);
         } else {
-            if (!minutely || m_rule.byMinute.empty()
-                || std::binary_search(m_rule.byMinute.begin(), m_rule.byMinute.end(), minute))
+            if (!minutely || ((m_minuteMask >> minute) & 1u))
                 emitTimes(ps);
             ++n;
         }
