@@ -333,14 +333,10 @@ QString LiveServerChecks::testQuery(const AppState &state, const QString &statem
         } else if (!db.connect(o)) {
             message = connectError
                 + (tunnel && !tunnel->errorMessage().isEmpty() ? tunnel->errorMessage() : db.errorMessage());
-        } else if (!db.execute(QStringLiteral("SET SESSION TRANSACTION READ ONLY"))
-                   || !db.execute(QStringLiteral("START TRANSACTION READ ONLY"))) {
-            message = queryError + db.errorMessage();
         } else {
             // The user's own statement, in a read-only transaction that is rolled back.
-            message = db.execute(statement + QStringLiteral(" limit 1")) ? AppTexts::ltPanelTab4Msg2()
-                                                                         : queryError + db.errorMessage();
-            db.execute(QStringLiteral("ROLLBACK"));
+            message = db.selectReadOnly(statement + QStringLiteral(" limit 1")) ? AppTexts::ltPanelTab4Msg2()
+                                                                                : queryError + db.errorMessage();
         }
         db.close();
     } catch (const std::exception &e) {
