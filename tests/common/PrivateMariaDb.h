@@ -89,6 +89,9 @@ public:
         server_.waitForFinished(30000);
     }
 
+    /// The server's process, for stopping it from another thread (kill(2)).
+    qint64 pid() const { return server_.processId(); }
+
     /// Starts the server again on its data (after kill()); false with error().
     bool start()
     {
