@@ -187,12 +187,10 @@ QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const 
     if (!session->authenticated()) {
         if (!methods->split(QLatin1Char(',')).contains(QStringLiteral("password"), Qt::CaseInsensitive))
             return AppTexts::ltErrorSSH8();
-        if (!session->loginPassword(user, password)) {
-            const int e = session->lastError();
-            if (e == LIBSSH2_ERROR_AUTHENTICATION_FAILED || e == LIBSSH2_ERROR_PASSWORD_EXPIRED)
-                return AppTexts::ltErrorSSH7();
-            return handshakeText(e);
-        }
+        // Whatever ended the login (a refused password, a server that went
+        // away or did not answer), it is the login that failed.
+        if (!session->loginPassword(user, password))
+            return AppTexts::ltErrorSSH7();
     }
 
     if (makeTunnel) {
