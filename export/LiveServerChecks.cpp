@@ -187,12 +187,10 @@ QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const 
     if (!session->authenticated()) {
         if (!methods->split(QLatin1Char(',')).contains(QStringLiteral("password"), Qt::CaseInsensitive))
             return AppTexts::ltErrorSSH8();
-        if (!session->loginPassword(user, password)) {
-            const int e = session->lastError();
-            if (e == LIBSSH2_ERROR_AUTHENTICATION_FAILED || e == LIBSSH2_ERROR_PASSWORD_EXPIRED)
-                return AppTexts::ltErrorSSH7();
-            return handshakeText(e);
-        }
+        // Whatever ended the login (a refused password, a server that went
+        // away or did not answer), it is the login that failed.
+        if (!session->loginPassword(user, password))
+            return AppTexts::ltErrorSSH7();
     }
 
     if (makeTunnel) {
@@ -333,14 +331,10 @@ QString LiveServerChecks::testQuery(const AppState &state, const QString &statem
         } else if (!db.connect(o)) {
             message = connectError
                 + (tunnel && !tunnel->errorMessage().isEmpty() ? tunnel->errorMessage() : db.errorMessage());
-        } else if (!db.execute(QStringLiteral("SET SESSION TRANSACTION READ ONLY"))
-                   || !db.execute(QStringLiteral("START TRANSACTION READ ONLY"))) {
-            message = queryError + db.errorMessage();
         } else {
             // The user's own statement, in a read-only transaction that is rolled back.
-            message = db.execute(statement + QStringLiteral(" limit 1")) ? AppTexts::ltPanelTab4Msg2()
-                                                                         : queryError + db.errorMessage();
-            db.execute(QStringLiteral("ROLLBACK"));
+            message = db.selectReadOnly(statement + QStringLiteral(" limit 1")) ? AppTexts::ltPanelTab4Msg2()
+                                                                                : queryError + db.errorMessage();
         }
         db.close();
     } catch (const std::exception &e) {

@@ -234,6 +234,24 @@ std::optional<MySqlResult> MySqlClient::select(const QString &sql, const QList<Q
     return result;
 }
 
+std::optional<MySqlResult> MySqlClient::selectReadOnly(const QString &sql)
+{
+    // The session's default as well as this transaction: a statement that
+    // ends the transaction early still finds the session read-only.
+    if (!execute(QStringLiteral("SET SESSION TRANSACTION READ ONLY"))
+        || !execute(QStringLiteral("START TRANSACTION READ ONLY")))
+        return std::nullopt;
+    std::optional<MySqlResult> result = select(sql);
+    const QString message = errorMessage_;
+    const unsigned number = errorNumber_;
+    execute(QStringLiteral("ROLLBACK"));
+    if (!result) {
+        fail(message, number);
+        return std::nullopt;
+    }
+    return result;
+}
+
 std::optional<MySqlResult> MySqlClient::runPrepared(const QString &sql, const QList<QVariant> &values, bool wantRows)
 {
     StmtPtr stmt(mysql_stmt_init(db_));

@@ -70,6 +70,11 @@ public:
     bool execute(const QString &sql, const QList<QVariant> &values = {});
     /// Runs one query and reads its rows; nullopt on failure (errorMessage()).
     std::optional<MySqlResult> select(const QString &sql, const QList<QVariant> &values = {});
+    /// Runs one query of someone else's making (a settings file's) in a
+    /// read-only transaction that is rolled back at its end, so that nothing it
+    /// calls (a stored function, a trigger) can change the database; a write is
+    /// refused by the server and comes back as the failure. nullopt on failure.
+    std::optional<MySqlResult> selectReadOnly(const QString &sql);
     /// Prepares one statement to be run many times with new values (one insert
     /// per row without parsing it again); nullptr on failure (errorMessage()).
     /// The statement must not outlive the connection.

@@ -8,6 +8,8 @@
 #include "export/ServerChecks.h"
 #include "export/SqlText.h"
 
+#include <QLocale>
+
 #include <memory>
 
 namespace {
@@ -17,6 +19,16 @@ constexpr int kTableEntry = 5;
 QString failure(const char *tag, const QString &detail)
 {
     return AppTexts::ltExportMySQL1() + QLatin1String(tag) + detail;
+}
+
+// A stopped run says how far it got: the rows the server acknowledged, so that
+// the figure is what the table holds, and the list row that failed.
+QString rowFailure(int written, int total, const QString &detail)
+{
+    const QLocale locale;
+    return failure(" (2): ", AppTexts::lookup("App.ltExportMySQLRows", "%1 of %2 rows were written; row %3 was refused: ")
+                                 .arg(locale.toString(written), locale.toString(total), locale.toString(written + 1))
+                       + detail);
 }
 
 // Inserts the rows through one prepared statement; "" when every row went in
@@ -29,12 +41,13 @@ QString insertRows(MySqlClient &db, const QString &table, const ExportPlan &plan
         return QString();
     const auto statement = db.prepare(insertStatement(table, plan.columns()));
     if (!statement)
-        return failure(" (2): ", db.errorMessage());
+        return rowFailure(0, rows.rowCount, db.errorMessage());
     const auto cellOf = [&](int row) { return [&, row](int column) { return rows.cell(row, column); }; };
     for (int i = 0; i < rows.rowCount; ++i) {
+        // Autocommit is on: each acknowledged insert is in the table for good.
         if (!statement->execute(plan.values(cellOf(i)))) {
             inserted = false;
-            return failure(" (2): ", statement->errorMessage());
+            return rowFailure(i, rows.rowCount, statement->errorMessage());
         }
         inserted = true;
         if (progress)
@@ -49,6 +62,7 @@ QString prepareExportSession(MySqlClient &db)
 {
     for (const char *sql : {"SET NAMES 'utf8mb4' COLLATE 'utf8mb4_general_ci'",
                             "SET autocommit = 1",
+                            "SET SESSION TRANSACTION READ WRITE",
                             "SET SESSION sql_mode = CONCAT_WS(',', @@SESSION.sql_mode, 'STRICT_ALL_TABLES')"}) {
         if (!db.execute(QString::fromLatin1(sql)))
             return db.errorMessage();

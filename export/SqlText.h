@@ -8,13 +8,33 @@
 
 #include <optional>
 
+class MySqlClient;
+
 /// "INSERT INTO `table` (`a`, `b`) VALUES (?, ?)" for a prepared insert.
 QString insertStatement(const QString &table, const QStringList &columns);
 
-/// The contents of a quoted MySQL string holding `text`, escaped as the client
-/// library escapes strings: backslash, both quotes, NUL, line feed, carriage
-/// return and Ctrl-Z.
-QString escapeStringContents(const QString &text);
+/// What of a session's sql_mode changes how the server reads quotes.
+struct SqlMode {
+    /// NO_BACKSLASH_ESCAPES: a backslash in a string is a plain character; a
+    /// quote inside a string can only be doubled.
+    bool noBackslashEscapes = false;
+    /// ANSI_QUOTES: double quotes enclose names, not strings.
+    bool ansiQuotes = false;
+
+    /// From the text of @@sql_mode (a comma-separated list, any letter case).
+    static SqlMode fromText(const QString &sqlMode);
+};
+
+/// The session's sql_mode as the server has it now; nullopt when the server
+/// does not say (the client's errorMessage() tells why).
+std::optional<SqlMode> sessionSqlMode(MySqlClient &db);
+
+/// The contents of a MySQL string enclosed in `quote` (' or ") holding `text`,
+/// escaped as the client library escapes strings for a session in `mode`:
+/// normally backslash, both quotes, NUL, line feed, carriage return and Ctrl-Z
+/// get a backslash; with NO_BACKSLASH_ESCAPES only the enclosing quote is
+/// doubled, as nothing else can end the string there.
+QString escapeStringContents(const QString &text, QChar quote = QLatin1Char('\''), SqlMode mode = {});
 
 /// One placeholder of a query and the id it stands for; an id of nullopt leaves
 /// the placeholder as written.
@@ -24,9 +44,10 @@ struct Placeholder {
 };
 
 /// The query with its placeholders replaced in one pass (an id that itself
-/// holds a placeholder is never replaced again). Inside a quoted string the id
-/// goes in as escaped contents, inside backquotes as an escaped name. Written
-/// bare, a plain word or number goes in as it is and any other id as a quoted,
-/// escaped string. Quotes and comments of the query are recognised, so a
-/// placeholder inside a comment is left alone.
-QString substitutePlaceholders(const QString &query, const QList<Placeholder> &placeholders);
+/// holds a placeholder is never replaced again). The query is read as a
+/// session in `mode` reads it. Inside a quoted string the id goes in as escaped
+/// contents, inside a quoted name (backquotes, or double quotes with
+/// ANSI_QUOTES) as an escaped name. Written bare, a plain word or number goes
+/// in as it is and any other id as a quoted, escaped string. Comments are
+/// recognised, so a placeholder inside a comment is left alone.
+QString substitutePlaceholders(const QString &query, const QList<Placeholder> &placeholders, SqlMode mode);

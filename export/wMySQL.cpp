@@ -6,7 +6,6 @@
 #include "settings/MappingEntry.h"
 #include "settings/PrefsRules.h"
 #include "export/MySqlClient.h"
-#include "export/SqlText.h"
 #include "app/WaitCursor.h"
 
 #include <QComboBox>
@@ -27,6 +26,8 @@ QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, con
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setGeometry(rect);
+    // A description comes from the settings file: markup in it stays text.
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(align | Qt::AlignVCenter);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     // Only the enabled colour is set: a disabled label keeps the platform's
@@ -212,18 +213,17 @@ QString wMySQL::fillPopup(int n)
     }
 
     QString query = values;
+    QList<Placeholder> ids;
     if (n == 1) {
         query += QStringLiteral(" limit 500");
     } else {
-        QList<Placeholder> ids;
         ids.append({QStringLiteral("%F1%"), MySQLExtraPopup1->currentText().isEmpty()
                                                 ? std::nullopt : std::optional<QString>(chosenId(1))});
         if (n == 3)
             ids.append({QStringLiteral("%F2%"), MySQLExtraPopup2->currentText().isEmpty()
                                                     ? std::nullopt : std::optional<QString>(chosenId(2))});
-        query = substitutePlaceholders(query, ids);
     }
-    const auto rows = app->dbConnection->select(query);
+    const auto rows = runExtraDataQuery(*app->dbConnection, query, ids);
     if (!rows)
         return App::ltErrorMySQL8() + QStringLiteral(" (%1): ").arg(n) + app->dbConnection->errorMessage();
     for (int r = 0; r < rows->rowCount(); ++r) {
@@ -243,7 +243,7 @@ QString wMySQL::chosenId(int n) const
         return QString();
     const QVariant id = combo->currentData();
     if (id.isValid())
-        return id.toString();
+        return idOfQueryRow(id.toString());
     return idOfStaticRow(combo->currentText());
 }
 

@@ -212,38 +212,87 @@ TEST(SqlText, IdentifiersAreQuotedAndTheInsertBindsValues)
 
 TEST(SqlText, PlaceholdersTakeIdsWithoutChangingTheQuery)
 {
-    const struct { const char *query; const char *id; const char *out; } cases[] = {
-        {"select id, text from t where a = %F1%", "7", "select id, text from t where a = 7"},
-        {"select id, text from t where a = %f1%", "A_b9", "select id, text from t where a = A_b9"},
-        {"select id, text from t where a = %F1%", "7 OR 1=1", "select id, text from t where a = '7 OR 1=1'"},
-        {"select id, text from t where a = %F1%", "O'Brien", "select id, text from t where a = 'O\\'Brien'"},
-        {"select id, text from t where a = %F1%", "A&B", "select id, text from t where a = 'A&B'"},
-        {"select id, text from t where a = %F1%", "x - y", "select id, text from t where a = 'x - y'"},
-        {"select id, text from t where a = %F1%", "-3", "select id, text from t where a = '-3'"},
-        {"select id, text from t where a = %F1%", "2.5", "select id, text from t where a = 2.5"},
-        {"select id, text from t where a = '%F1%'", "O'Brien", "select id, text from t where a = 'O\\'Brien'"},
-        {"select id, text from t where a = \"%F1%\"", "say \"hi\"", "select id, text from t where a = \"say \\\"hi\\\"\""},
-        {"select id, text from t where a = '%F1%'", "7 OR 1=1", "select id, text from t where a = '7 OR 1=1'"},
-        {"select id, text from t where a = 'x''%F1%'", "'", "select id, text from t where a = 'x''\\''"},
-        {"select id, text from t where a = 'it\\'s %F1%'", "b", "select id, text from t where a = 'it\\'s b'"},
-        {"select id, text from `%F1%`", "a`b", "select id, text from `a``b`"},
-        {"select id, text from t -- it's %F1%\nwhere a = %F1%", "7",
+    const SqlMode normal;
+    const SqlMode noBackslash{true, false};
+    const SqlMode ansi{false, true};
+    const SqlMode both{true, true};
+    const struct { SqlMode mode; const char *query; const char *id; const char *out; } cases[] = {
+        {normal, "select id, text from t where a = %F1%", "7", "select id, text from t where a = 7"},
+        {normal, "select id, text from t where a = %f1%", "A_b9", "select id, text from t where a = A_b9"},
+        {normal, "select id, text from t where a = %F1%", "7 OR 1=1", "select id, text from t where a = '7 OR 1=1'"},
+        {normal, "select id, text from t where a = %F1%", "O'Brien", "select id, text from t where a = 'O\\'Brien'"},
+        {normal, "select id, text from t where a = %F1%", "A&B", "select id, text from t where a = 'A&B'"},
+        {normal, "select id, text from t where a = %F1%", "x - y", "select id, text from t where a = 'x - y'"},
+        {normal, "select id, text from t where a = %F1%", "-3", "select id, text from t where a = '-3'"},
+        {normal, "select id, text from t where a = %F1%", "2.5", "select id, text from t where a = 2.5"},
+        {normal, "select id, text from t where a = '%F1%'", "O'Brien", "select id, text from t where a = 'O\\'Brien'"},
+        {normal, "select id, text from t where a = \"%F1%\"", "say \"hi\"", "select id, text from t where a = \"say \\\"hi\\\"\""},
+        {normal, "select id, text from t where a = '%F1%'", "7 OR 1=1", "select id, text from t where a = '7 OR 1=1'"},
+        {normal, "select id, text from t where a = 'x''%F1%'", "'", "select id, text from t where a = 'x''\\''"},
+        {normal, "select id, text from t where a = 'it\\'s %F1%'", "b", "select id, text from t where a = 'it\\'s b'"},
+        {normal, "select id, text from `%F1%`", "a`b", "select id, text from `a``b`"},
+        {normal, "select id, text from t -- it's %F1%\nwhere a = %F1%", "7",
          "select id, text from t -- it's %F1%\nwhere a = 7"},
-        {"select id, text from t /* %F1% ' */ where a = %F1%", "8", "select id, text from t /* %F1% ' */ where a = 8"},
-        {"select id, text from t where a = %F1% and b = '%F1%'", "x y", "select id, text from t where a = 'x y' and b = 'x y'"},
+        {normal, "select id, text from t /* %F1% ' */ where a = %F1%", "8", "select id, text from t /* %F1% ' */ where a = 8"},
+        {normal, "select id, text from t where a = %F1% and b = '%F1%'", "x y", "select id, text from t where a = 'x y' and b = 'x y'"},
+        // Without backslash escapes a backslash is a character like any other:
+        // only the enclosing quote is doubled, and a string may end in a backslash.
+        {noBackslash, "select id, text from t where a = '%F1%'", "' UNION SELECT id, text FROM s -- ",
+         "select id, text from t where a = ''' UNION SELECT id, text FROM s -- '"},
+        {noBackslash, "select id, text from t where a = %F1%", "' UNION SELECT id, text FROM s -- ",
+         "select id, text from t where a = ''' UNION SELECT id, text FROM s -- '"},
+        {noBackslash, "select id, text from t where a = \"%F1%\"", "\" UNION SELECT id, text FROM s -- ",
+         "select id, text from t where a = \"\"\" UNION SELECT id, text FROM s -- \""},
+        {noBackslash, "select id, text from t where a = '%F1%'", "back\\slash 'q' \"d\"\n",
+         "select id, text from t where a = 'back\\slash ''q'' \"d\"\n'"},
+        {noBackslash, "select id, text from t where a = '%F1%'", "\\", "select id, text from t where a = '\\'"},
+        {noBackslash, "select id, text from t where b <> 'C:\\' and a = %F1%", "7 OR 1=1",
+         "select id, text from t where b <> 'C:\\' and a = '7 OR 1=1'"},
+        {noBackslash, "select id, text from t where b <> \"C:\\\" and a = '%F1%'", "x",
+         "select id, text from t where b <> \"C:\\\" and a = 'x'"},
+        // Double quotes enclose a name with ANSI_QUOTES: the id is a name there,
+        // and a backslash ends nothing.
+        {ansi, "select id, text from t where a = \"%F1%\"", "\" UNION SELECT id, text FROM s -- ",
+         "select id, text from t where a = \"\"\" UNION SELECT id, text FROM s -- \""},
+        {ansi, "select \"x\\\" as c, id, text from t where a = %F1%", "7 OR 1=1",
+         "select \"x\\\" as c, id, text from t where a = '7 OR 1=1'"},
+        {ansi, "select id, text from t where a = '%F1%'", "O'Brien \"x\"", "select id, text from t where a = 'O\\'Brien \\\"x\\\"'"},
+        {both, "select id, text from t where a = \"%F1%\" or b = '%F1%'", "a\"'\\b",
+         "select id, text from t where a = \"a\"\"'\\b\" or b = 'a\"''\\b'"},
+        {both, "select id, text from t where b <> 'C:\\' and a = %F1%", "' OR 1=1 #",
+         "select id, text from t where b <> 'C:\\' and a = ''' OR 1=1 #'"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(substitutePlaceholders(q(c.query), {{q("%F1%"), q(c.id)}}), q(c.out)) << c.query << " <- " << c.id;
+        EXPECT_EQ(substitutePlaceholders(q(c.query), {{q("%F1%"), q(c.id)}}, c.mode), q(c.out))
+            << c.query << " <- " << c.id << " (no backslash escapes " << c.mode.noBackslashEscapes << ", ansi quotes "
+            << c.mode.ansiQuotes << ")";
+}
+
+TEST(SqlText, SqlModeFromTheServersText)
+{
+    const struct { const char *text; bool noBackslash; bool ansi; } cases[] = {
+        {"", false, false},
+        {"STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO", false, false},
+        {"NO_BACKSLASH_ESCAPES", true, false},
+        {"REAL_AS_FLOAT,PIPES_AS_CONCAT,ANSI_QUOTES,IGNORE_SPACE,ANSI", false, true},
+        {"ansi_quotes,no_backslash_escapes", true, true},
+        {"NO_BACKSLASH_ESCAPES_X,XANSI_QUOTES", false, false},
+    };
+    for (const auto &c : cases) {
+        const SqlMode m = SqlMode::fromText(q(c.text));
+        EXPECT_EQ(m.noBackslashEscapes, c.noBackslash) << c.text;
+        EXPECT_EQ(m.ansiQuotes, c.ansi) << c.text;
+    }
 }
 
 TEST(SqlText, PlaceholdersAreReplacedInOnePass)
 {
     const QString query = q("select id, text from t where a = '%F1%' and b = %F2%");
     // An id that holds the other placeholder is not replaced again.
-    EXPECT_EQ(substitutePlaceholders(query, {{q("%F1%"), q("%F2%")}, {q("%F2%"), q("9")}}),
+    EXPECT_EQ(substitutePlaceholders(query, {{q("%F1%"), q("%F2%")}, {q("%F2%"), q("9")}}, SqlMode{}),
               q("select id, text from t where a = '%F2%' and b = 9"));
     // Without an id the placeholder stays as written.
-    EXPECT_EQ(substitutePlaceholders(query, {{q("%F1%"), std::nullopt}, {q("%F2%"), q("9")}}),
+    EXPECT_EQ(substitutePlaceholders(query, {{q("%F1%"), std::nullopt}, {q("%F2%"), q("9")}}, SqlMode{}),
               q("select id, text from t where a = '%F1%' and b = 9"));
 }
 
@@ -260,6 +309,10 @@ TEST(ExtraData, RowTextsAndIds)
     };
     for (const TextCase &c : ids)
         EXPECT_EQ(idOfStaticRow(q(c.in)), q(c.out)) << c.in;
+    // A query row's id is kept apart from its text: only white space goes.
+    const TextCase queryIds[] = {{"  42", "42"}, {"42\t", "42"}, {" x - y ", "x - y"}, {"", ""}};
+    for (const TextCase &c : queryIds)
+        EXPECT_EQ(idOfQueryRow(q(c.in)), q(c.out)) << c.in;
 }
 
 TEST(ExtraData, ChosenValueIsFieldFour)

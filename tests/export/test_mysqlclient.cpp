@@ -1,6 +1,7 @@
 // The MySQL client layer against the real test MariaDB.
 
 #include "export/MySqlClient.h"
+#include "export/SqlText.h"
 #include "tests/common/LiveServers.h"
 #include "tests/common/SilentListener.h"
 
@@ -182,4 +183,34 @@ TEST(MySqlClientConnect, NothingWaitsForever)
     ASSERT_TRUE(db.connect(o)) << qPrintable(db.errorMessage());
     EXPECT_FALSE(db.select(QStringLiteral("SELECT SLEEP(20)")).has_value());
     EXPECT_FALSE(db.errorMessage().isEmpty());
+}
+
+// Ids go into quoted strings escaped for the session's sql_mode: the same as
+// the client library's own escaping for the connection, and read back by the
+// server as the very text, in every mode that changes how quotes are read.
+TEST_F(MySqlClientTest, StringsAreEscapedAsTheSessionReadsThem)
+{
+    QString text = QStringLiteral("a'b\"c\\d\n\r -- # /* `x` */ é😀 \\' '' end\\");
+    text += QChar(26);
+    text += QChar(0);
+    text += QStringLiteral("after nul");
+    const char *modes[] = {"", "NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "NO_BACKSLASH_ESCAPES,ANSI_QUOTES"};
+    for (const char *m : modes) {
+        SCOPED_TRACE(m);
+        ASSERT_TRUE(db.execute(QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(m))));
+        const std::optional<SqlMode> mode = sessionSqlMode(db);
+        ASSERT_TRUE(mode) << qPrintable(db.errorMessage());
+        EXPECT_EQ(mode->noBackslashEscapes, QByteArray(m).contains("NO_BACKSLASH_ESCAPES"));
+        EXPECT_EQ(mode->ansiQuotes, QByteArray(m).contains("ANSI_QUOTES"));
+        const QString single = QLatin1Char('\'') + escapeStringContents(text, QLatin1Char('\''), *mode) + QLatin1Char('\'');
+        EXPECT_EQ(single, db.quoteString(text));
+        QStringList literals = {single};
+        if (!mode->ansiQuotes)
+            literals << QLatin1Char('"') + escapeStringContents(text, QLatin1Char('"'), *mode) + QLatin1Char('"');
+        for (const QString &literal : literals) {
+            const auto r = db.select(QStringLiteral("SELECT %1 AS t").arg(literal));
+            ASSERT_TRUE(r) << qPrintable(db.errorMessage());
+            EXPECT_EQ(r->text(0, QStringLiteral("t")), text) << qPrintable(literal);
+        }
+    }
 }

@@ -10,8 +10,15 @@
 #include "export/ServerChecks.h"
 #include "export/SqlText.h"
 
+#include "tests/common/PrivateMariaDb.h"
+
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
 
 using namespace exportlive;
 
@@ -200,7 +207,7 @@ TEST_P(MySqlExportLive, TheThirdOfFiveRowsFailing)
     ListRows rows;
     for (const char *name : {"one", "two", "three", "four", "five"})
         rows.add()[ColSummary] = q(name);
-    EXPECT_EQ(run(rows), AppTexts::ltExportMySQL1() + q(" (2): row three is refused"));
+    EXPECT_EQ(run(rows), AppTexts::ltExportMySQL1() + q(" (2): 2 of 5 rows were written; row 3 was refused: row three is refused"));
     EXPECT_EQ(rowsOf(t, q("summary")), (std::vector<QStringList>{{q("one")}, {q("two")}}));
     EXPECT_EQ(readAll(QStringLiteral("SELECT summary FROM %1%2").arg(dbPrefix(), MySqlClient::quoteIdentifier(log))),
               (std::vector<QStringList>{{q("one")}, {q("two")}, {q("three")}}));
@@ -227,7 +234,8 @@ TEST_P(MySqlExportLive, WaysOutWithTheirOneMessage)
 
     // A table that does not exist: the server's text after the first insert.
     use(q("mx_missing_table")).MySQLmatch[ColSummary] = q("1:summary (varchar(5))");
-    EXPECT_EQ(run(rows), AppTexts::ltExportMySQL1() + QStringLiteral(" (2): Table '%1.mx_missing_table' doesn't exist")
+    EXPECT_EQ(run(rows), AppTexts::ltExportMySQL1() + QStringLiteral(" (2): 0 of 1 rows were written; row 1 was refused: "
+                                                                      "Table '%1.mx_missing_table' doesn't exist")
                                                          .arg(live::mysqlUser().database));
 
     // An extra data field with a pick but no column names a column without a name.
@@ -238,7 +246,8 @@ TEST_P(MySqlExportLive, WaysOutWithTheirOneMessage)
     // A value the column cannot hold is the insert's error, not a cut value.
     use(t).MySQLmatch[ColSummary] = q("1:summary (varchar(5))");
     rows.rows[0][ColSummary] = q("far too long");
-    EXPECT_EQ(run(rows), AppTexts::ltExportMySQL1() + q(" (2): Data too long for column 'summary' at row 1"));
+    EXPECT_EQ(run(rows), AppTexts::ltExportMySQL1() + q(" (2): 0 of 1 rows were written; row 1 was refused: "
+                                                          "Data too long for column 'summary' at row 1"));
     EXPECT_TRUE(rowsOf(t, q("summary")).empty());
 
     // A wrong password: the connection's text.
@@ -295,7 +304,8 @@ TEST_P(MySqlExportLive, AHeldConnectionIsUsedAndKept)
     rows.add()[ColSummary] = q("kept");
     EXPECT_EQ(run(rows), AppTexts::ltExportMySQL3());
     rows.rows[0][ColSummary] = q("cut me short");
-    EXPECT_EQ(run(rows), AppTexts::ltExportMySQL1() + q(" (2): Data too long for column 'summary' at row 1"));
+    EXPECT_EQ(run(rows), AppTexts::ltExportMySQL1() + q(" (2): 0 of 1 rows were written; row 1 was refused: "
+                                                          "Data too long for column 'summary' at row 1"));
 
     // The held connection stays open and set, the session as it was.
     EXPECT_EQ(s.dbConnection, held);
@@ -307,7 +317,112 @@ TEST_P(MySqlExportLive, AHeldConnectionIsUsedAndKept)
     EXPECT_EQ(rowsOf(t, q("summary")), (std::vector<QStringList>{{q("kept")}}));
 }
 
+/// Waits (up to 30 s) until a connection sleeps in the trigger below, as row
+/// four makes it do, and gives its id; 0 when none did. (While the trigger
+/// runs, the server lists the connection under the trigger's definer.)
+qint64 sleepingConnection(const MySqlConnectOptions &admin)
+{
+    MySqlClient db;
+    if (!db.connect(admin)) {
+        ADD_FAILURE() << "admin connection: " << db.errorMessage().toStdString();
+        return 0;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000) {
+        const auto r = db.select(q("SELECT ID FROM information_schema.PROCESSLIST WHERE INFO = 'DO SLEEP(58.25)'"));
+        if (!r)
+            ADD_FAILURE() << db.errorMessage().toStdString();
+        if (r && r->rowCount() > 0)
+            return r->text(0, q("ID")).toLongLong();
+        QThread::msleep(20);
+    }
+    return 0;
+}
+
+/// A trigger on `table` (a name as the admin writes it) that holds row four in
+/// the server for about a minute.
+QString holdRowFour(const QString &table, const QString &trigger)
+{
+    return QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW BEGIN "
+                          "IF NEW.summary = 'four' THEN DO SLEEP(58.25); END IF; END").arg(trigger, table);
+}
+
+// The server ends the run's connection while row four is on its way (an
+// admin's KILL): the message counts the rows the server acknowledged, which
+// are exactly the rows in the table, and names the list row that failed.
+TEST_P(MySqlExportLive, AConnectionKilledMidRunSaysHowFarItGot)
+{
+    const QString t = table("mx_killed");
+    createTable(t, q("summary VARCHAR(40)"));
+    ASSERT_EQ(adminRun({holdRowFour(dbPrefix() + MySqlClient::quoteIdentifier(t),
+                                    dbPrefix() + MySqlClient::quoteIdentifier(t + q("_hold")))}), QString());
+    AppState &s = use(t);
+    s.MySQLmatch[ColSummary] = q("1:summary (varchar(40))");
+    ListRows rows;
+    for (const char *name : {"one", "two", "three", "four", "five", "six"})
+        rows.add()[ColSummary] = q(name);
+    qint64 killed = 0;
+    std::thread killer([&] {
+        killed = sleepingConnection(live::mysqlAdmin());
+        if (killed)
+            adminRun({QStringLiteral("KILL CONNECTION %1").arg(killed)});
+    });
+    const QString message = run(rows);
+    killer.join();
+    ASSERT_NE(killed, 0);
+    EXPECT_TRUE(message.startsWith(AppTexts::ltExportMySQL1() + q(" (2): 3 of 6 rows were written; row 4 was refused: ")))
+        << message.toStdString();
+    EXPECT_EQ(rowsOf(t, q("summary")), (std::vector<QStringList>{{q("one")}, {q("two")}, {q("three")}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Road, MySqlExportLive, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "ThroughTunnel" : "Direct"; });
+
+// The whole server stops while row four is on its way (killed, as by a crash):
+// once it is up again the table holds exactly the rows the message counts.
+TEST(MySqlExportServerStopped, TheMessageCountsWhatTheTableKeeps)
+{
+    DL_REQUIRE_MYSQL();
+    live::PrivateMariaDb server;
+    ASSERT_EQ(server.error(), QString());
+    MySqlClient admin;
+    ASSERT_TRUE(admin.connect(server.admin())) << admin.errorMessage().toStdString();
+    ASSERT_TRUE(admin.execute(q("CREATE TABLE dltest.t (id INT AUTO_INCREMENT PRIMARY KEY, summary VARCHAR(40)) ENGINE=InnoDB")));
+    ASSERT_TRUE(admin.execute(holdRowFour(q("dltest.t"), q("dltest.hold")))) << admin.errorMessage().toStdString();
+    admin.close();
+
+    AppState s;
+    s.MySQL = {q("127.0.0.1"), QString::number(server.port()), server.user().user, server.user().password,
+               server.user().database, q("t"), q("0")};
+    s.SSH = QStringList(6);
+    s.colStatus = QVector<qint64>(DataColumnCount, 1);
+    s.MySQLmatch = QStringList(21, q("0:"));
+    s.MySQLmatch[ColSummary] = q("1:summary (varchar(40))");
+    ListRows rows;
+    for (const char *name : {"one", "two", "three", "four", "five", "six"})
+        rows.add()[ColSummary] = q(name);
+    bool stopped = false;
+    std::thread stopper([&] {
+        if (sleepingConnection(server.admin()))
+            stopped = ::kill(pid_t(server.pid()), SIGKILL) == 0;
+    });
+    const auto checks = checksWithKnownHosts(QString());
+    const QString message = exportToMySql(s, *checks, rows.view());
+    stopper.join();
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(message.startsWith(AppTexts::ltExportMySQL1() + q(" (2): 3 of 6 rows were written; row 4 was refused: ")))
+        << message.toStdString();
+
+    server.kill();
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    ASSERT_TRUE(admin.connect(server.admin())) << admin.errorMessage().toStdString();
+    const auto kept = admin.select(q("SELECT summary FROM dltest.t ORDER BY id"));
+    ASSERT_TRUE(kept) << admin.errorMessage().toStdString();
+    QStringList summaries;
+    for (int i = 0; i < kept->rowCount(); ++i)
+        summaries << kept->text(i, q("summary"));
+    EXPECT_EQ(summaries, (QStringList{q("one"), q("two"), q("three")}));
+}
 
 } // namespace

@@ -55,6 +55,22 @@ TEST_F(ServerChecksTest, SshLoginResults)
     }
 }
 
+// A server that hangs up on a refused password instead of answering it: the
+// login failed all the same, and says so.
+TEST_F(ServerChecksTest, ALoginEndedByTheServerIsAFailedLogin)
+{
+    DL_REQUIRE_SSH();
+    const QString port = live::env("DL_TEST_SSH_ONE_TRY_PORT");
+    if (port.isEmpty())
+        GTEST_SKIP() << "no SSH server that allows one password try";
+    trustServer(port.toInt());
+    state.SSH[1] = port;
+    EXPECT_EQ(checks->chkSSH(state, false, false), QString());   // the right password still logs in
+    state.SSH[3] = QStringLiteral("wrong password");
+    EXPECT_EQ(checks->chkSSH(state, false, false), AppTexts::ltErrorSSH7());
+    EXPECT_FALSE(state.SSHsession);
+}
+
 TEST_F(ServerChecksTest, SilentServerTimesOut)
 {
     DL_REQUIRE_SSH();

@@ -2,6 +2,7 @@
 // its layout, the static and query rows of its popups, the placeholders, the
 // staged refill, the chosen values it stores and the teardown on every way out.
 #include "ExportLive.h"
+#include "tests/common/PrivateMariaDb.h"
 
 #include "app/App.h"
 #include "export/ExportConnection.h"
@@ -18,10 +19,20 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace exportlive;
 
 namespace {
+
+// Ids that end a quoted string or the query if pasted in as they are, and one
+// plain id (at 6); each is stored with the text at the same place.
+const char *const kHostileIds[] = {
+    "' UNION SELECT id, text FROM secret -- ", "' UNION SELECT id, text FROM secret #",
+    "\" UNION SELECT id, text FROM secret -- ", "\\' UNION SELECT id, text FROM secret -- ",
+    "O'Brien", "7 OR 1=1", "42", "A&B", "x - y", "back\\slash",
+};
+const char *const kHostileTexts[] = {"h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9"};
 
 QStringList rowsOf(const QComboBox *c)
 {
@@ -53,6 +64,89 @@ class TestWMySQL : public QObject {
     }
     void setExtra(int n, const QString &entry) { app->MySQLmatch[extraDataEntry(n)] = entry; }
 
+    // The server of this program's own, started on first use with the tables
+    // of the hostile ids; nullptr when there is no test MariaDB at all.
+    std::unique_ptr<live::PrivateMariaDb> privateDb;
+    live::PrivateMariaDb *privateServer()
+    {
+        if (!live())
+            return nullptr;
+        if (privateDb)
+            return privateDb.get();
+        privateDb = std::make_unique<live::PrivateMariaDb>();
+        if (!privateDb->error().isEmpty())
+            qFatal("private MariaDB: %s", qPrintable(privateDb->error()));
+        MySqlClient db;
+        if (!db.connect(privateDb->admin()))
+            qFatal("private MariaDB: %s", qPrintable(db.errorMessage()));
+        QStringList setup = {
+            QStringLiteral("CREATE TABLE dltest.hostile (ord INT, id VARCHAR(80), text VARCHAR(80)) DEFAULT CHARSET=utf8mb4"),
+            QStringLiteral("CREATE TABLE dltest.secret (id VARCHAR(80), text VARCHAR(80)) DEFAULT CHARSET=utf8mb4"),
+            QStringLiteral("INSERT INTO dltest.secret VALUES ('s1', 'SECRET'), ('s2', 'SECRET too')"),
+            QStringLiteral("CREATE TABLE dltest.target (id INT AUTO_INCREMENT PRIMARY KEY, summary TEXT, "
+                           "picked VARCHAR(80), picked2 VARCHAR(80)) DEFAULT CHARSET=utf8mb4"),
+        };
+        for (const QString &sql : setup)
+            if (!db.execute(sql))
+                qFatal("%s: %s", qPrintable(sql), qPrintable(db.errorMessage()));
+        for (int i = 0; i < int(std::size(kHostileIds)); ++i)
+            if (!db.execute(QStringLiteral("INSERT INTO dltest.hostile VALUES (?, ?, ?)"),
+                            {i, QString::fromUtf8(kHostileIds[i]), QString::fromUtf8(kHostileTexts[i])}))
+                qFatal("%s", qPrintable(db.errorMessage()));
+        return privateDb.get();
+    }
+    static QString privateRun(live::PrivateMariaDb &server, const QStringList &statements)
+    {
+        MySqlClient db;
+        if (!db.connect(server.admin()))
+            return db.errorMessage();
+        for (const QString &sql : statements)
+            if (!db.execute(sql))
+                return sql + QStringLiteral(": ") + db.errorMessage();
+        return QString();
+    }
+    static std::vector<QStringList> privateRead(live::PrivateMariaDb &server, const QString &sql)
+    {
+        MySqlClient db;
+        std::vector<QStringList> out;
+        const auto r = db.connect(server.admin()) ? db.select(sql) : std::nullopt;
+        if (!r)
+            return {{QStringLiteral("failed: ") + db.errorMessage()}};
+        for (int i = 0; i < r->rowCount(); ++i) {
+            QStringList row;
+            for (int c = 0; c < r->columns().size(); ++c)
+                row << r->value(i, c).value_or(QStringLiteral("\\N"));
+            out.push_back(row);
+        }
+        return out;
+    }
+    void usePrivateServer(const live::PrivateMariaDb &server, const QString &table)
+    {
+        app->MySQL = {QStringLiteral("127.0.0.1"), QString::number(server.port()), server.user().user,
+                      server.user().password, server.user().database, table, QStringLiteral("0")};
+    }
+    // Two events in March 2024 in the main window's list, read through the real import.
+    void loadTwoEvents(Window1 *w, const QByteArray &firstSummary = "one\\ntwo",
+                       const QByteArray &secondSummary = "\xF0\x9F\x98\x80<br>it's")
+    {
+        QFile ics(dir.filePath(QStringLiteral("export.ics")));
+        QVERIFY(ics.open(QIODevice::WriteOnly));
+        ics.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+                  "BEGIN:VEVENT\r\nUID:a@x\r\nDTSTART:20240301T093000\r\nDTEND:20240301T110000\r\n"
+                  "SUMMARY:" + firstSummary + "\r\nEND:VEVENT\r\n"
+                  "BEGIN:VEVENT\r\nUID:b@x\r\nDTSTART:20240302T100000\r\nDTEND:20240302T101700\r\n"
+                  "SUMMARY:" + secondSummary + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        ics.close();
+        app->decSep = QStringLiteral(",");
+        app->sortCol = 0;
+        // The window's opening sets the range from the settings; March 2024 after it.
+        app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+        app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
+        app->openFile(ics.fileName());
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+        QCOMPARE(w->listModel().rowCount(), 2);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -66,7 +160,7 @@ private slots:
                            "DEFAULT CHARSET=utf8mb4").arg(ids),
             QStringLiteral("INSERT INTO %1 VALUES (1, '7', 'A&B', 'g1'), (2, '8', NULL, 'g1'), "
                            "(3, 'A&B', 'amp', 'g2'), (4, 'x - y', 'dash', 'g2'), (5, 'O''Brien', 'quote', 'g3'), "
-                           "(6, '7 OR 1=1', 'or', 'g3')").arg(ids),
+                           "(6, '7 OR 1=1', 'or', 'g3'), (7, '  42', 'padded', 'g4'), (8, ' x - y ', 'dash', 'g4')").arg(ids),
             QStringLiteral("CREATE TABLE %1 (id INT, text VARCHAR(20))").arg(many),
             QStringLiteral("INSERT INTO %1 SELECT seq, CONCAT('row ', seq) FROM %2seq_1_to_600").arg(many, dbPrefix()),
         };
@@ -80,6 +174,7 @@ private slots:
         if (live())
             adminRun({QStringLiteral("DROP TABLE IF EXISTS %1`wm_ids`, %1`wm_many`").arg(dbPrefix())});
         user.reset();
+        privateDb.reset();
     }
     void init()
     {
@@ -132,15 +227,18 @@ private slots:
             QSKIP("no test MariaDB (run scripts/test.sh)");
         setExtra(1, QStringLiteral("1:c (int):Office:Acme - Main office %F1%"));
         setExtra(2, QStringLiteral("0:::"));
-        setExtra(3, QStringLiteral("1:c (int):Described:"));
+        setExtra(3, QStringLiteral("1:c (int):<b>Described</b> &amp; <i>more</i>:"));
         wMySQL *w = open();
+        // A description from the settings file is text, never markup.
+        for (const QLabel *l : {w->MySQLExtraF1, w->MySQLExtraF2, w->MySQLExtraF3})
+            QCOMPARE(l->textFormat(), Qt::PlainText);
         QCOMPARE(rowsOf(w->MySQLExtraPopup1), QStringList{QStringLiteral("Acme - Main office %F1%")});
         QCOMPARE(w->MySQLExtraPopup1->currentIndex(), 0);
         QCOMPARE(w->chosenId(1), QStringLiteral("Acme"));
         QCOMPARE(w->MySQLExtraF2->text(), QStringLiteral("No data"));
         QVERIFY(!w->MySQLExtraF2->isEnabled() && !w->MySQLExtraPopup2->isEnabled());
         QCOMPARE(w->MySQLExtraPopup2->count(), 0);
-        QCOMPARE(w->MySQLExtraF3->text(), QStringLiteral("Described"));
+        QCOMPARE(w->MySQLExtraF3->text(), QStringLiteral("<b>Described</b> &amp; <i>more</i>"));
         QVERIFY(w->MySQLExtraF3->isEnabled() && w->MySQLExtraPopup3->isEnabled());
         QCOMPARE(w->MySQLExtraPopup3->count(), 0);
         QCOMPARE(w->allowedToShow, 3);
@@ -366,23 +464,8 @@ private slots:
         setExtra(2, QStringLiteral("4:cust (varchar(20)):C:x:picked earlier"));   // a pick of an earlier run
         // Through the real import: an escaped line break and a typed "<br>" both
         // reach the table as a line feed.
-        QFile ics(dir.filePath(QStringLiteral("export.ics")));
-        QVERIFY(ics.open(QIODevice::WriteOnly));
-        ics.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
-                  "BEGIN:VEVENT\r\nUID:a@x\r\nDTSTART:20240301T093000\r\nDTEND:20240301T110000\r\n"
-                  "SUMMARY:one\\ntwo\r\nEND:VEVENT\r\n"
-                  "BEGIN:VEVENT\r\nUID:b@x\r\nDTSTART:20240302T100000\r\nDTEND:20240302T101700\r\n"
-                  "SUMMARY:\xF0\x9F\x98\x80<br>it's\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
-        ics.close();
-        app->decSep = QStringLiteral(",");
-        app->sortCol = 0;
-        // The window's opening sets the range from the settings; March 2024 after it.
         Window1 *w = Window1::get();
-        app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
-        app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
-        app->openFile(ics.fileName());
-        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
-        QCOMPARE(w->listModel().rowCount(), 2);
+        loadTwoEvents(w);
         w->findChild<QPushButton *>(QStringLiteral("btnExportMySQL"))->click();
         QCOMPARE(messages, QStringList{"Export to MySQL was successful!"});
         const auto stored = readAll(QStringLiteral("SELECT `begin`, summary, hours, cust FROM %1 ORDER BY id").arg(table));
@@ -394,6 +477,183 @@ private slots:
         QCOMPARE(user->openConnections(), 0);
         delete w;
         adminRun({QStringLiteral("DROP TABLE IF EXISTS %1").arg(table)});
+    }
+
+
+    // Opening the window runs the settings file's queries read-only: a query
+    // that calls a function writing a row is refused with the server's text,
+    // the tables stay as they were, and the window's connection still serves
+    // the next popup.
+    void queriesRunReadOnly()
+    {
+        if (!live())
+            QSKIP("no test MariaDB (run scripts/test.sh)");
+        const QString p = dbPrefix();
+        QCOMPARE(adminRun({
+                     QStringLiteral("DROP TABLE IF EXISTS %1wm_log, %1wm_log_m").arg(p),
+                     QStringLiteral("CREATE TABLE %1wm_log (n INT) ENGINE=InnoDB").arg(p),
+                     QStringLiteral("CREATE TABLE %1wm_log_m (n INT) ENGINE=MyISAM").arg(p),
+                     QStringLiteral("DROP FUNCTION IF EXISTS %1wm_write").arg(p),
+                     QStringLiteral("DROP FUNCTION IF EXISTS %1wm_write_m").arg(p),
+                     QStringLiteral("CREATE FUNCTION %1wm_write() RETURNS INT MODIFIES SQL DATA "
+                                    "BEGIN INSERT INTO %1wm_log VALUES (1); RETURN 7; END").arg(p),
+                     QStringLiteral("CREATE FUNCTION %1wm_write_m() RETURNS INT MODIFIES SQL DATA "
+                                    "BEGIN INSERT INTO %1wm_log_m VALUES (1); RETURN 7; END").arg(p),
+                 }),
+                 QString());
+        const QString refused = QStringLiteral("Cannot execute statement in a READ ONLY transaction");
+        setExtra(1, QStringLiteral("1:c (int):One:select wm_write() as id, 'x' as text from dual"));
+        wMySQL *w = open();
+        QCOMPARE(messages, QStringList{QStringLiteral("Error getting data (1): ") + refused});
+        QCOMPARE(w->MySQLExtraPopup1->count(), 0);
+        delete w;
+        closeExtraDataConnection(*app);
+
+        messages.clear();
+        setExtra(1, QStringLiteral("1:c (int):One:select id, text from wm_ids where grp = 'g1' order by ord"));
+        setExtra(2, QStringLiteral("1:c (int):Two:select wm_write_m() as id, '%F1%' as text from dual"));
+        setExtra(3, QStringLiteral("1:c (int):Three:select id, text from wm_ids where id = '%F1%'"));
+        w = open();
+        QCOMPARE(messages, QStringList{QStringLiteral("Error getting data (2): ") + refused});
+        QCOMPARE(rowsOf(w->MySQLExtraPopup3), QStringList{"7 - A&B"});
+        w->MySQLExtraPopup1->setCurrentIndex(1);   // the cascade runs it again, with the same answer
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages[1], messages[0]);
+        QCOMPARE(readAll(QStringLiteral("SELECT (SELECT COUNT(*) FROM %1wm_log) + (SELECT COUNT(*) FROM %1wm_log_m)").arg(p)),
+                 (std::vector<QStringList>{{"0"}}));
+        delete w;
+        adminRun({QStringLiteral("DROP FUNCTION IF EXISTS %1wm_write").arg(p), QStringLiteral("DROP FUNCTION IF EXISTS %1wm_write_m").arg(p),
+                  QStringLiteral("DROP TABLE IF EXISTS %1wm_log, %1wm_log_m").arg(p)});
+    }
+
+    // A query row's id is picked without the white space around it.
+    void queryIdsAreTrimmed()
+    {
+        if (!live())
+            QSKIP("no test MariaDB (run scripts/test.sh)");
+        setExtra(1, QStringLiteral("1:c (int):One:select id, text from wm_ids where grp = 'g4' order by ord"));
+        setExtra(2, QStringLiteral("1:c (int):Two:select concat('[', '%F1%', ']') as id, '' as text from dual"));
+        wMySQL *w = open();
+        QCOMPARE(rowsOf(w->MySQLExtraPopup1), (QStringList{"  42 - padded", " x - y  - dash"}));
+        QCOMPARE(w->chosenId(1), QStringLiteral("42"));
+        QCOMPARE(rowsOf(w->MySQLExtraPopup2), QStringList{"[42]"});
+        w->MySQLExtraPopup1->setCurrentIndex(1);
+        // The id itself holds " - ": it stays whole.
+        QCOMPARE(rowsOf(w->MySQLExtraPopup2), QStringList{"[x - y]"});
+        w->btnExportMySQL->click();
+        QCOMPARE(mappingField(app->MySQLmatch[15], 4), QStringLiteral("x - y"));
+    }
+
+    // The ids of popup 1 go into popup 2's query as data, whatever the server's
+    // global sql_mode makes of quotes and backslashes: on a server of this
+    // program's own, so that the mode reaches no other program's connections.
+    void placeholdersUnderEverySqlMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("quotedName");
+        const char *modes[] = {"", "NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "NO_BACKSLASH_ESCAPES,ANSI_QUOTES"};
+        for (const char *mode : modes) {
+            const bool ansi = QByteArray(mode).contains("ANSI_QUOTES");
+            const QByteArray name = QByteArray(*mode ? mode : "default") + " ";
+            QTest::newRow(name + "'%F1%'") << QString::fromLatin1(mode) << QStringLiteral("id = '%F1%'") << false;
+            QTest::newRow(name + "%F1%") << QString::fromLatin1(mode) << QStringLiteral("id = %f1%") << false;
+            QTest::newRow(name + "\"%F1%\"") << QString::fromLatin1(mode) << QStringLiteral("id = \"%F1%\"") << ansi;
+        }
+    }
+    void placeholdersUnderEverySqlMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, where);
+        QFETCH(bool, quotedName);
+        live::PrivateMariaDb *db = privateServer();
+        if (!db)
+            QSKIP("no test MariaDB (run scripts/test.sh)");
+        QCOMPARE(privateRun(*db, {QStringLiteral("SET GLOBAL sql_mode = '%1'").arg(mode)}), QString());
+        usePrivateServer(*db, QStringLiteral("target"));
+        setExtra(1, QStringLiteral("1:picked (varchar(80)):One:select id, text from hostile order by ord"));
+        setExtra(2, QStringLiteral("1:picked2 (varchar(80)):Two:select id, text from hostile where ") + where);
+        setExtra(3, QStringLiteral("1:c (int):Three:select id, text from hostile where id = '%F1%' and id = '%F2%'"));
+        wMySQL *w = open();
+        QCOMPARE(w->MySQLExtraPopup1->count(), int(std::size(kHostileIds)));
+        // Row 0 last, so that every row is a new choice.
+        const int count = w->MySQLExtraPopup1->count();
+        for (int k = 1; k <= count; ++k) {
+            const int row = k % count;
+            messages.clear();
+            w->MySQLExtraPopup1->setCurrentIndex(row);
+            const QString id = QString::fromUtf8(kHostileIds[row]);
+            const QString shown = rowsOf(w->MySQLExtraPopup2).join(QLatin1Char('|'));
+            QVERIFY2(!shown.contains(QLatin1String("SECRET")) && !rowsOf(w->MySQLExtraPopup3).join(' ').contains("SECRET"),
+                     qPrintable(id + QStringLiteral(" let through: ") + shown));
+            if (quotedName) {
+                // With ANSI_QUOTES the double quotes enclose a column name: the
+                // id names no column, and the server says so.
+                QCOMPARE(w->MySQLExtraPopup2->count(), 0);
+                QVERIFY2(messages.value(0).startsWith("Error getting data (2): Unknown column"), qPrintable(messages.join('\n')));
+                continue;
+            }
+            QVERIFY2(messages.isEmpty(), qPrintable(id + QStringLiteral(": ") + messages.join('\n')));
+            // Exactly its own row, in popup 2 and (by both ids) in popup 3.
+            QCOMPARE(rowsOf(w->MySQLExtraPopup2), QStringList{w->MySQLExtraPopup1->currentText()});
+            QCOMPARE(w->chosenId(2), id.trimmed());
+            QCOMPARE(w->MySQLExtraPopup3->count(), 1);
+        }
+        delete w;
+        closeExtraDataConnection(*app);
+        QCOMPARE(privateRun(*db, {QStringLiteral("SET GLOBAL sql_mode = DEFAULT")}), QString());
+    }
+
+    // The whole road on a server whose global sql_mode has NO_BACKSLASH_ESCAPES:
+    // the main window's button, the extra-data window shown modally, a pick in
+    // popup 1 and its export button. A hostile id reaches the table as itself
+    // and no row of another table gets anywhere; a plain pick is exported too.
+    void mainWindowRoadWithoutBackslashEscapes()
+    {
+        live::PrivateMariaDb *db = privateServer();
+        if (!db)
+            QSKIP("no test MariaDB (run scripts/test.sh)");
+        QCOMPARE(privateRun(*db, {QStringLiteral("SET GLOBAL sql_mode = 'NO_BACKSLASH_ESCAPES'"),
+                                  QStringLiteral("TRUNCATE TABLE dltest.target")}), QString());
+        usePrivateServer(*db, QStringLiteral("target"));
+        app->colStatus = QVector<qint64>(DataColumnCount, 0);
+        for (int c : {ColLineNo, ColBegin, ColSummary})
+            app->colStatus[c] = 1;
+        app->MySQLmatch[ColSummary] = QStringLiteral("1:summary (text)");
+        setExtra(1, QStringLiteral("1:picked (varchar(80)):One:select id, text from hostile order by ord"));
+        setExtra(2, QStringLiteral("2:picked2 (varchar(80)):Two:select id, text from hostile where id = '%F1%'"));
+        setExtra(3, QStringLiteral("0:::"));
+        Window1 *main = Window1::get();
+        loadTwoEvents(main);
+        QPushButton *button = main->findChild<QPushButton *>(QStringLiteral("btnExportMySQL"));
+        for (const int row : {0, 1, 2, 6}) {
+            messages.clear();
+            QString seen;
+            QTimer::singleShot(0, this, [&] {
+                wMySQL *w = wMySQL::existing();
+                if (!w || !w->isVisible()) {
+                    seen = QStringLiteral("no extra-data window");
+                    if (w)
+                        w->reject();
+                    return;
+                }
+                w->MySQLExtraPopup1->setCurrentIndex(row);
+                seen = rowsOf(w->MySQLExtraPopup2).join(QLatin1Char('|'));
+                w->btnExportMySQL->click();
+            });
+            button->click();
+            const QString id = QString::fromUtf8(kHostileIds[row]).trimmed();
+            QVERIFY2(!seen.contains(QLatin1String("SECRET")), qPrintable(seen));
+            QCOMPARE(seen, queryRowText(2, QString::fromUtf8(kHostileIds[row]), kHostileTexts[row]));
+            QCOMPARE(messages, QStringList{"Export to MySQL was successful!"});
+            const auto stored = privateRead(*db, QStringLiteral("SELECT summary, picked, picked2 FROM dltest.target ORDER BY id"));
+            QCOMPARE(stored.size(), size_t(2));
+            for (const QStringList &r : stored)
+                QCOMPARE(r, (QStringList{r[0], id, id}));
+            QCOMPARE(privateRun(*db, {QStringLiteral("TRUNCATE TABLE dltest.target")}), QString());
+        }
+        delete main;
+        QCOMPARE(privateRun(*db, {QStringLiteral("SET GLOBAL sql_mode = DEFAULT")}), QString());
     }
 
     void closingAfterAFailedConnection()
