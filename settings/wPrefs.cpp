@@ -499,8 +499,7 @@ void wPrefs::btnPrefOk_Action()
         return;
     accept();
     app_->setDateRange();
-    if (Window1::rebuildList)
-        Window1::rebuildList();
+    Window1::rebuild();
 }
 
 void wPrefs::btnPrefCancel_Action() { reject(); }
