@@ -25,6 +25,9 @@ struct AppCorePrivate {
     std::unique_ptr<ServerChecks> serverChecks;
     /// The settings file could not be read at start: quitting must not overwrite it.
     bool keepSettingsFileAtQuit = false;
+    /// The settings file was not read completely at start: the next save keeps
+    /// a copy of it first.
+    bool keepSettingsFileBeforeSaving = false;
     /// The user has been told that passwords stay for this run only.
     bool toldPasswordsNotKept = false;
     /// Accounts whose password could not be read at start: an empty entry then

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -174,6 +175,56 @@ private slots:
         QCOMPARE(app.dateFrom.date(), first);
         quit(app);
         QCOMPARE(readFile(settingsFile()).split('\n').value(3), QByteArray("0.1"));
+    }
+
+    // One line of [mysql-table] that is not hexadecimal: the program starts with
+    // every other setting, names the line, and OK and quit keep the original
+    // beside the file before writing it; nothing the user set is lost.
+    void oneUnreadableLineLosesNothing()
+    {
+        AppState set;
+        SettingsFile::read(SettingsFile::defaultContent(), set);
+        set.MySQL = {"db.example.org", "3307", "anna", "", "billing", "hours", "0"};
+        set.MySQLmatch[5] = QStringLiteral("1:title (varchar(80))");
+        set.MySQLmatch[7] = QStringLiteral("2:notes (text)");
+        set.MySQLtable = {QStringLiteral("title (varchar(80))"), QStringLiteral("notes (text)")};
+        set.SSH = {"gate.example.org", "2222", "tunnel", "", "0", ""};
+        QByteArrayList lines = SettingsFile::write(set).split('\n');
+        const int broken = int(lines.indexOf("[mysql-table]")) + 1 + 6; // entry 6
+        lines[broken] = "4D446F3Z";
+        const QByteArray original = lines.join('\n');
+        QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+        QVERIFY(writeFile(settingsFile(), original));
+
+        App app;
+        start(app);
+        QTRY_COMPARE(messages_.size(), 1);
+        QVERIFY2(messages_.at(0).contains(QStringLiteral("line %1 (section [mysql-table])").arg(broken + 1)),
+                 qPrintable(messages_.at(0)));
+        QCOMPARE(app.MySQL.mid(0, 3), QStringList({"db.example.org", "3307", "anna"}));
+
+        preferences(app, [](wPrefs *d) {
+            QCOMPARE(ctl<QLineEdit>(d, "prefMySQLserver")->text(), QStringLiteral("db.example.org"));
+            QCOMPARE(ctl<QComboBox>(d, "prefPopup7")->currentText(), QStringLiteral("notes (text)"));
+            QTest::mouseClick(ctl<QPushButton>(d, "btnPrefOk"), Qt::LeftButton);
+        });
+        const QString kept = settingsFile() + QStringLiteral(".unreadable");
+        QTRY_COMPARE(messages_.size(), 2);
+        QVERIFY2(messages_.at(1).contains(QDir::toNativeSeparators(kept)), qPrintable(messages_.at(1)));
+        QCOMPARE(readFile(kept), original);
+        quit(app);
+
+        AppState back;
+        QVERIFY(SettingsFile::read(readFile(settingsFile()), back).unreadable.isEmpty());
+        QCOMPARE(back.MySQL.mid(0, 3), set.MySQL.mid(0, 3));
+        QCOMPARE(back.MySQL.mid(4, 3), set.MySQL.mid(4, 3));
+        QCOMPARE(back.MySQLmatch[5], set.MySQLmatch[5]);
+        QCOMPARE(back.MySQLmatch[6], QStringLiteral("0:"));
+        QCOMPARE(back.MySQLmatch[7], set.MySQLmatch[7]);
+        QCOMPARE(back.MySQLtable, set.MySQLtable);
+        QCOMPARE(back.SSH.mid(0, 3), set.SSH.mid(0, 3));
+        QCOMPARE(readFile(kept), original);
+        QCOMPARE(messages_.size(), 2);
     }
 };
 
