@@ -222,7 +222,7 @@ ReadResult read(const QByteArray &content, AppState &state)
 
     QString &unit = s.MySQLmatch[11];
     if (unit == u"0:" || unit.compare(u"-1::W", Qt::CaseInsensitive) == 0)
-        unit = QStringLiteral("1:s:Hrs");
+        unit = QLatin1String(defaultUnitEntry);
     // An extra data field gets two empty fields unless its last two are empty
     // already; for a plain entry that is appending "::" unless it ends in "::".
     for (int i = 15; i <= 17; ++i) {

@@ -18,6 +18,10 @@ namespace SettingsFile {
 /// The file's name inside the user's configuration folder.
 inline constexpr const char *fileName = "dlpro-prefs.ini";
 
+/// The unit entry a new settings file gets: popup row 1, column text "s", unit
+/// "Hrs". Its column text names no real column.
+inline constexpr const char *defaultUnitEntry = "1:s:Hrs";
+
 /// The six lines a first start writes.
 QByteArray defaultContent();
 

@@ -25,6 +25,7 @@
 #include <QTabWidget>
 
 #include <exception>
+#include <limits>
 
 static QPointer<wPrefs> s_prefs;
 
@@ -116,6 +117,8 @@ QLineEdit *wPrefs::field(QWidget *page, const char *name, QRect r, bool password
 {
     auto *f = new QLineEdit(page);
     f->setObjectName(QLatin1String(name));
+    // Values have no length limit; the line edit's own would cut them silently.
+    f->setMaxLength(std::numeric_limits<int>::max());
     if (password)
         f->setEchoMode(QLineEdit::Password);
     place(f, r);
@@ -264,9 +267,11 @@ void wPrefs::CreateControls()
     };
     for (const Row &r : rows) {
         label(mapping, r.label, r.caption, {74, r.top, 237, 20});
+        mappingCaption_[r.entry] = r.caption;
         prefPopup[r.entry] = popup(mapping, r.popup, {322, r.top + (r.entry == 0 ? 1 : 0), 262, 20});
     }
     label(mapping, "Label20", App::ltPanelTab4CUnit(), {74, 304, 165, 20});
+    mappingCaption_[kUnitEntry] = App::ltPanelTab4CUnit();
     prefUnit = field(mapping, "prefUnit", {251, 302, 62, 22});
     prefPopup[kUnitEntry] = popup(mapping, "prefPopup11", {322, 304, 262, 20});
     prefCheckID = checkBox(mapping, "prefCheckID", App::ltPanelTab3Label3(), {169, 344, 503, 20});
@@ -434,6 +439,7 @@ void wPrefs::setgetMySQL(const QString &mode)
         return;
     }
     const bool ssh = PrefsRules::isOn(my.at(6));
+    serverBeforeSSH_ = my.at(0);
     prefUseSSH->setChecked(ssh);
     prefMySQLserver->setText(ssh ? kLoopback : my.at(0));
     prefMySQLserver->setEnabled(!ssh);
@@ -460,21 +466,52 @@ void wPrefs::setPopupMenus()
         app_->textQual.clear();
     }
 
+    // A mapping follows its column, not the row number: columns added to the
+    // table move the rows. One whose column is gone is named on the MySQL tab
+    // before OK stores it empty.
     const QStringList rows = PrefsRules::mappingRows(app_->MySQLtable);
     const QStringList &match = app_->MySQLmatch;
+    QStringList lost;
+    auto fillMapping = [&](QComboBox *popup, const QString &entry, const QString &caption) {
+        bool gone = false;
+        fillPopup(popup, rows, PrefsRules::mappedRow(entry, rows, &gone));
+        if (gone)
+            lost << QStringLiteral("%1 (%2)").arg(caption, PrefsRules::columnName(mappingField(entry, 1)));
+    };
     for (int entry : kMappedEntries)
-        fillPopup(prefPopup[entry], rows, PrefsRules::storedRow(match.at(entry), int(rows.size())));
+        fillMapping(prefPopup[entry], match.at(entry), mappingCaption_[entry]);
     prefUnit->setText(PrefsRules::unitText(match.at(kUnitEntry), App::ltPanelTab0CHours()));
 
     for (int i = 0; i < 3; ++i) {
         const QStringList fields = mappingFields(match.at(kFirstExtraField + i));
-        fillPopup(prefExtraPopup[i], rows, PrefsRules::storedRow(match.at(kFirstExtraField + i), int(rows.size())));
+        const QString description = fields.value(2).isEmpty() ? QStringLiteral("Extra data %1").arg(i + 1)
+                                                              : fields.value(2);
+        fillMapping(prefExtraPopup[i], match.at(kFirstExtraField + i), description);
         prefExtraF[i]->setText(fields.value(2));
         prefExtraData[i]->setPlainText(fields.value(3));
         const bool query = PrefsRules::beginsWithSelect(fields.value(3));
         prefExtraB[i]->setEnabled(query);
         prefExtraB[i]->setVisible(query);
     }
+    const QString before = lostMappings_;
+    lostMappings_ = lost.isEmpty() ? QString()
+                                   : QStringLiteral("The table has no column for these mappings any more; OK "
+                                                    "leaves them empty: %1.")
+                                         .arg(lost.join(QStringLiteral(", ")));
+    QString shown = infoMySQLerror->text();
+    if (!before.isEmpty() && shown.endsWith(before))
+        shown.chop(before.size());
+    showMySQLinfo(shown.trimmed());
+}
+
+void wPrefs::showMySQLinfo(const QString &text)
+{
+    QStringList parts;
+    if (!text.isEmpty())
+        parts << text;
+    if (!lostMappings_.isEmpty())
+        parts << lostMappings_;
+    infoMySQLerror->setText(parts.join(u'\n'));
 }
 
 void wPrefs::execSQL(const QString &statement)
@@ -519,10 +556,14 @@ void wPrefs::prefTextQualifierPopup_Change()
 
 void wPrefs::prefUseSSH_Action(bool on)
 {
+    // The field shows the tunnel's end while the box is on; the server typed
+    // before comes back when it goes off. Only OK stores either.
     prefMySQLserver->setEnabled(!on);
     if (on) {
+        serverBeforeSSH_ = prefMySQLserver->text();
         prefMySQLserver->setText(kLoopback);
-        app_->MySQL[0] = kLoopback;
+    } else {
+        prefMySQLserver->setText(serverBeforeSSH_);
     }
 }
 
@@ -546,6 +587,8 @@ void wPrefs::btnMySQLtest_Action()
         result = app_->chkMySQL(true);
     }
     if (!result.isEmpty()) {
+        // The pop-ups stay as they were; what they lost was said when they were filled.
+        lostMappings_.clear();
         infoMySQLerror->setText(result);
         return;
     }

@@ -126,6 +126,13 @@ class TestPrefs : public QObject {
         QVERIFY(app_->Preferences(QStringLiteral("R")));
     }
 
+    // A new dialog, as the next Preferences command makes once the closed one is gone.
+    wPrefs *reopen()
+    {
+        if (wPrefs *old = wPrefs::existing()) delete old;
+        return open();
+    }
+
     wPrefs *open()
     {
         wPrefs *d = wPrefs::instance();
@@ -334,13 +341,13 @@ private slots:
         QStringList &m = app_->MySQLmatch;
         m[0] = "2:beginn (datetime)";
         m[2] = "4:gone";                    // beyond the rows: row 0
-        m[4] = "2.7:x";                     // a fraction: cut toward zero
+        m[4] = "2.7:beginn (datetime)";     // a fraction: cut toward zero
         m[5] = "-1:";                       // no selection stored: row 0
-        m[11] = "1:s:";                     // no unit text: the first letter of "Hours"
+        m[11] = "1:id_kunde (int(11)):";    // no unit text: the first letter of "Hours"
         m[14] = "1";
         m[15] = mappingEntry({"3", "text (varchar(200))", "Kunde: Name", "SELECT concat(a,':',b) from t", "", ""});
         m[16] = "0:::";
-        m[17] = "1:x:D:select";              // begins with "select" but without the blank
+        m[17] = "1:id_kunde (int(11)):D:select"; // begins with "select" but without the blank
         wPrefs *d = open();
 
         QCOMPARE(ctl<QComboBox>(d, "prefDateRangePopup")->count(), 5);
@@ -580,7 +587,9 @@ private slots:
         if (german) QCoreApplication::removeTranslator(&texts);
     }
 
-    void sshSwitchOnOffThenCancel()
+    // The switch shows the tunnel's end while on and gives the typed server
+    // back when off; only OK stores, and Cancel leaves the stored server alone.
+    void sshSwitchKeepsTheServer()
     {
         app_->MySQL = {"db.example.org", "3306", "u", "p", "d", "t", "0"};
         QPointer<wPrefs> d = open();
@@ -588,19 +597,105 @@ private slots:
         auto *server = ctl<QLineEdit>(d, "prefMySQLserver");
         QVERIFY(server->isEnabled());
         QCOMPARE(server->text(), QStringLiteral("db.example.org"));
+        server->setText("typed.example.org");
         box->click();
         QVERIFY(!server->isEnabled());
         QCOMPARE(server->text(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(app_->MySQL[0], QStringLiteral("127.0.0.1"));
+        QCOMPARE(app_->MySQL[0], QStringLiteral("db.example.org"));
         box->click();
         QVERIFY(server->isEnabled());
-        QCOMPARE(server->text(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(app_->MySQL[0], QStringLiteral("127.0.0.1"));
+        QCOMPARE(server->text(), QStringLiteral("typed.example.org"));
         box->click();
         ctl<QPushButton>(d, "btnPrefCancel")->click();
         QVERIFY(d.isNull() || !d->isVisible());
-        QCOMPARE(app_->MySQL[0], QStringLiteral("127.0.0.1"));
+        QCOMPARE(app_->MySQL[0], QStringLiteral("db.example.org"));
         QCOMPARE(app_->MySQL[6], QStringLiteral("0"));
+
+        // On, then OK: the tunnel's end is stored, as before; off again in a
+        // new dialog shows what was stored.
+        d = reopen();
+        ctl<QCheckBox>(d, "prefUseSSH")->click();
+        ctl<QPushButton>(d, "btnPrefOk")->click();
+        QCOMPARE(app_->MySQL[0], QStringLiteral("127.0.0.1"));
+        QCOMPARE(app_->MySQL[6], QStringLiteral("1"));
+        d = reopen();
+        QVERIFY(ctl<QCheckBox>(d, "prefUseSSH")->isChecked());
+        ctl<QCheckBox>(d, "prefUseSSH")->click();
+        QCOMPARE(ctl<QLineEdit>(d, "prefMySQLserver")->text(), QStringLiteral("127.0.0.1"));
+    }
+
+    // A mapping finds its column by name when the table's columns moved; a gone
+    // column leaves the pop-up empty and is named on the MySQL tab before OK.
+    void mappingFollowsItsColumn()
+    {
+        app_->MySQLtable = {QStringLiteral("title (varchar(80))"), QStringLiteral("hours (decimal(5,2))"),
+                            QStringLiteral("notes (text)")};
+        QStringList &m = app_->MySQLmatch;
+        m[5] = QStringLiteral("1:title (varchar(80))");
+        m[10] = QStringLiteral("2:hours (decimal(5,2))");
+        m[7] = QStringLiteral("3:notes (text)");
+        m[8] = QStringLiteral("2:place (varchar(20))");
+        m[15] = mappingEntry({"3", "notes (text)", "Customer", "", "", ""});
+        // A column added in front, a type changed, one column dropped.
+        server_->mysql = [](AppState &s) {
+            s.MySQLtable = {QStringLiteral("id_new (int(11))"), QStringLiteral("title (varchar(80))"),
+                            QStringLiteral("hours (decimal(7,2))"), QStringLiteral("other (int)")};
+            return QString();
+        };
+        QPointer<wPrefs> d = open();
+        const struct { const char *popup; int row; } rows[] = {
+            {"prefPopup5", 2}, {"prefPopup10", 3}, {"prefPopup7", 0}, {"prefPopup8", 0}, {"prefExtraPopup1", 0},
+            {"prefPopup0", 0}, {"prefPopup11", 1}};
+        for (const auto &r : rows)
+            QCOMPARE(ctl<QComboBox>(d, r.popup)->currentIndex(), r.row);
+        const QString label = ctl<QLabel>(d, "infoMySQLerror")->text();
+        for (const char *lost : {"Description (notes)", "Location (place)", "Customer (notes)"})
+            QVERIFY2(label.contains(QLatin1String(lost)), qPrintable(label));
+        QVERIFY2(!label.contains(u"Summary") && !label.contains(u"Hours"), qPrintable(label));
+        ctl<QPushButton>(d, "btnPrefOk")->click();
+        QCOMPARE(m[5], QStringLiteral("2:title (varchar(80))"));
+        QCOMPARE(m[10], QStringLiteral("3:hours (decimal(7,2))"));
+        QCOMPARE(m[7], QStringLiteral("0:"));
+
+        // A successful test refills the pop-ups the same way.
+        d = reopen();
+        QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), QString());
+        server_->mysql = [](AppState &s) {
+            s.MySQLtable = {QStringLiteral("hours (decimal(7,2))"), QStringLiteral("title (varchar(80))")};
+            return QString();
+        };
+        ctl<QPushButton>(d, "btnMySQLtest")->click();
+        QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentText(), QStringLiteral("title (varchar(80))"));
+        QCOMPARE(ctl<QComboBox>(d, "prefPopup10")->currentText(), QStringLiteral("hours (decimal(7,2))"));
+        // The unit went to the first column when the dialog filled; that one is gone now.
+        QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(),
+                 QStringLiteral("Connection successful!\nThe table has no column for these mappings any more; OK "
+                                "leaves them empty: Unit (id_new)."));
+    }
+
+    // Values have no length limit: 100,000 characters go through OK, the file
+    // and a new start whole.
+    void longValuesAreNotCut()
+    {
+        const QString longText = QString(100000, u'v') + QStringLiteral("end");
+        QPointer<wPrefs> d = open();
+        for (const char *name : {"prefMySQLdb", "prefSSHuser", "prefExtraF1", "prefUnit"})
+            ctl<QLineEdit>(d, name)->setText(longText);
+        QTest::keyClicks(ctl<QLineEdit>(d, "prefMySQLtable"), "t");
+        ctl<QLineEdit>(d, "prefMySQLtable")->setText(longText);
+        ctl<QPushButton>(d, "btnPrefOk")->click();
+        QCOMPARE(app_->MySQL[4], longText);
+        if (wPrefs *old = wPrefs::existing()) delete old;
+        newApp();
+        QCOMPARE(app_->MySQL[4], longText);
+        QCOMPARE(app_->MySQL[5], longText);
+        QCOMPARE(app_->SSH[2], longText);
+        QCOMPARE(mappingField(app_->MySQLmatch[15], 2), longText);
+        QCOMPARE(mappingField(app_->MySQLmatch[11], 2), longText);
+        d = reopen();
+        QCOMPARE(ctl<QLineEdit>(d, "prefMySQLdb")->text(), longText);
+        QCOMPARE(ctl<QLineEdit>(d, "prefUnit")->text(), longText);
+        QCOMPARE(ctl<QLineEdit>(d, "prefExtraF1")->text(), longText);
     }
 
     void queryFieldOnLeaving_data()
@@ -697,10 +792,11 @@ private slots:
             QCOMPARE(messages_.size(), 1); // reported, and the program goes on
             QVERIFY(messages_.first().contains(u"lost"));
         } else if (result.isEmpty()) {
-            QCOMPARE(label, QStringLiteral("Connection successful!"));
+            // The chosen column is gone from the new table: no row, and the label says so.
+            QVERIFY2(label.startsWith(QStringLiteral("Connection successful!\n")), qPrintable(label));
+            QVERIFY2(label.contains(QStringLiteral("Summary (a)")), qPrintable(label));
             QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->count(), 4);
-            QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentIndex(), 1); // the row, whatever stands there
-            QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentText(), kTable.first());
+            QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentIndex(), 0);
         } else {
             QCOMPARE(label, result);
             QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->count(), 2);
