@@ -13,6 +13,8 @@
 #include <QString>
 #include <QUrl>
 
+class QWidget;
+
 #include <functional>
 #include <memory>
 
@@ -32,7 +34,12 @@ public:
 
     // Application events.
     void Event_Open();
+    /// Saves the settings at quit; once per run, whichever comes first: the
+    /// main window closing for good or the end of the event loop.
     void Event_Close();
+    /// The main window is closing. When that ends the program, the settings
+    /// are saved now, so that a message about them stands over that window.
+    void mainWindowClosing(const QWidget *window);
     void Event_OpenDocument(const QString &path);
 
     // Menu commands; each reports the item as handled.

@@ -23,6 +23,10 @@ struct AppCorePrivate {
     QString settingsPath;
     std::unique_ptr<PasswordStore> passwordStore;
     std::unique_ptr<ServerChecks> serverChecks;
+    /// The open event has run: this is the program, not a part of it in a test.
+    bool started = false;
+    /// The settings have been saved at quit.
+    bool closed = false;
     /// The settings file could not be read at start: quitting must not overwrite it.
     bool keepSettingsFileAtQuit = false;
     /// The settings file was not read completely at start: the next save keeps

@@ -546,6 +546,10 @@ void Window1::dateRangePicked(const QDateTime &oldFrom, const QDateTime &oldTo)
 
 void Window1::closeEvent(QCloseEvent *event)
 {
+    // The last window closing quits the program: the settings are saved while
+    // this window still stands, and a message about that shows over it.
+    if (App *app = App::instance(); app && s_window == this)
+        app->mainWindowClosing(this);
     QMainWindow::closeEvent(event);
     // A closed window is gone for the accessor at once, though Qt deletes it
     // later: the next use makes a new one.
