@@ -110,7 +110,7 @@ bool App::_Preferences_Action()
     return true;
 }
 
-void App::showMessage(const QString &message, const QString &mode)
+void App::showMessage(const QString &message, const QString &mode, const QString &detail)
 {
     // Whatever wait cursor an operation left, the message shows the arrow.
     while (QGuiApplication::overrideCursor())
@@ -121,7 +121,7 @@ void App::showMessage(const QString &message, const QString &mode)
     if (question)
         msgOK = 0;
     if (messageSink) {
-        msgOK = messageSink(message, mode);
+        msgOK = messageSink(detail.isEmpty() ? message : message + u'\n' + detail, mode);
         return;
     }
 
@@ -132,6 +132,7 @@ void App::showMessage(const QString &message, const QString &mode)
     }
     wMessage *w = wMessage::instance();
     w->setMessage(message);
+    w->setDetail(detail);
     w->PushButton2()->setVisible(question);
     w->PushButton2()->setEnabled(question);
     if (mode == u"P") {

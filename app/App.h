@@ -77,8 +77,10 @@ public:
     void setServerChecks(std::unique_ptr<ServerChecks> checks);
 
     /// Shows a message; mode "" OK only, "C" OK and Cancel (answer in msgOK),
-    /// "P" without waiting, anything else waits until closed.
-    void showMessage(const QString &message, const QString &mode = QString());
+    /// "P" without waiting, anything else waits until closed. A detail (a host
+    /// key's fingerprint) stands whole on a line of its own, fixed-width and
+    /// selectable; messageSink gets it on the message's last line.
+    void showMessage(const QString &message, const QString &mode = QString(), const QString &detail = QString());
 
     /// When set, messages go here instead of the message window (tests, batch
     /// use); its result becomes msgOK.

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,6 +23,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -95,9 +100,13 @@ void wPrefs::place(QWidget *control, QRect r) { places_.emplace_back(control, r)
 
 QRect wPrefs::layoutRect(const QWidget *control) const
 {
-    for (const auto &[w, r] : places_)
+    for (const auto &[w, r] : places_) {
         if (w == control)
             return r;
+        // An information label fills the scrolling place made for it.
+        if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget() == control)
+            return r;
+    }
     return {};
 }
 
@@ -212,8 +221,7 @@ void wPrefs::CreateControls()
     prefSSHsavepw = checkBox(ssh, "prefSSHsavepw", App::ltPanelTab1Label1(), {320, 212, 274, 20});
     btnSSHtest = button(ssh, "btnSSHtest", App::ltPanelTab2Btn1(), {322, 282, 160, 20});
     connect(btnSSHtest, &QPushButton::clicked, this, [this] { guarded([this] { btnSSHtest_Action(); }); });
-    infoSSHerror = label(ssh, "infoSSHerror", QString(), {322, 314, 335, 43}, Qt::AlignLeft | Qt::AlignTop);
-    infoSSHerror->setWordWrap(true);
+    infoSSHerror = infoLabel(ssh, "infoSSHerror", {322, 314, 335, 43});
     setTextColour(infoSSHerror, QColor(0xFF, 0x26, 0x00));
     for (QLineEdit *f : {prefSSHserver, prefSSHport, prefSSHuser, prefSSHpass})
         f->installEventFilter(this);
@@ -239,8 +247,7 @@ void wPrefs::CreateControls()
     prefMySQLtable = field(mysql, "prefMySQLtable", {322, 239, 272, 22});
     btnMySQLtest = button(mysql, "btnMySQLtest", App::ltPanelTab2Btn1(), {322, 282, 160, 20});
     connect(btnMySQLtest, &QPushButton::clicked, this, [this] { guarded([this] { btnMySQLtest_Action(); }); });
-    infoMySQLerror = label(mysql, "infoMySQLerror", QString(), {322, 314, 335, 43}, Qt::AlignLeft | Qt::AlignTop);
-    infoMySQLerror->setWordWrap(true);
+    infoMySQLerror = infoLabel(mysql, "infoMySQLerror", {322, 314, 335, 43});
     setTextColour(infoMySQLerror, QColor(0xFF, 0x00, 0x00));
 
     // MySQL Column Mapping.
@@ -382,9 +389,9 @@ void wPrefs::Event_Open()
         result = app_->chkMySQL(true);
     });
     if (result.left(4) == u"SSH:")
-        infoSSHerror->setText(result);
+        showInfo(infoSSHerror, result);
     else
-        infoMySQLerror->setText(result);
+        showMySQLinfo(result);
     setPopupMenus();
     prefCheckID->setChecked(PrefsRules::isOn(app_->MySQLmatch.at(kImplicitDecimals)));
     changeEventAllowed = 1;
@@ -493,25 +500,71 @@ void wPrefs::setPopupMenus()
         prefExtraB[i]->setEnabled(query);
         prefExtraB[i]->setVisible(query);
     }
-    const QString before = lostMappings_;
     lostMappings_ = lost.isEmpty() ? QString()
                                    : QStringLiteral("The table has no column for these mappings any more; OK "
                                                     "leaves them empty: %1.")
                                          .arg(lost.join(QStringLiteral(", ")));
-    QString shown = infoMySQLerror->text();
-    if (!before.isEmpty() && shown.endsWith(before))
-        shown.chop(before.size());
-    showMySQLinfo(shown.trimmed());
+    showMySQLinfo(mysqlInfo_);
 }
 
 void wPrefs::showMySQLinfo(const QString &text)
 {
+    mysqlInfo_ = text;
     QStringList parts;
     if (!text.isEmpty())
         parts << text;
     if (!lostMappings_.isEmpty())
         parts << lostMappings_;
-    infoMySQLerror->setText(parts.join(u'\n'));
+    showInfo(infoMySQLerror, parts.join(u'\n'));
+}
+
+QLabel *wPrefs::infoLabel(QWidget *page, const char *name, QRect r)
+{
+    // Scrolls when a message is longer than its place, so that every word of
+    // it (and a host key's fingerprint) can be read and selected.
+    auto *area = new QScrollArea(page);
+    area->setObjectName(QLatin1String(name) + QStringLiteral("Area"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    auto *l = new QLabel;
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setWordWrap(true);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->setAutoFillBackground(false);
+    area->setWidget(l);
+    place(area, r);
+    return l;
+}
+
+void wPrefs::showInfo(QLabel *label, const QString &text)
+{
+    // A host key's fingerprint stands whole on a line of its own, fixed-width,
+    // so that the user can compare it character by character.
+    static const QRegularExpression fingerprint(QStringLiteral("SHA256:[A-Za-z0-9+/]+=*"));
+    const QRegularExpressionMatch m = fingerprint.match(text);
+    if (!m.hasMatch()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        return;
+    }
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(label->font().pointSizeF());
+    const int room = layoutRect(label).width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 4;
+    while (fixed.pointSizeF() > 6 && QFontMetricsF(fixed).horizontalAdvance(m.captured()) > room)
+        fixed.setPointSizeF(fixed.pointSizeF() - 0.5);
+    auto html = [](const QString &plain) { return plain.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")); };
+    label->setTextFormat(Qt::RichText);
+    label->setText(html(text.left(m.capturedStart()).trimmed()) +
+                   QStringLiteral("<br><span style=\"font-family:'%1'; font-size:%2pt; white-space:pre\">%3</span><br>")
+                       .arg(fixed.family().toHtmlEscaped())
+                       .arg(fixed.pointSizeF())
+                       .arg(m.captured().toHtmlEscaped()) +
+                   html(text.mid(m.capturedEnd()).trimmed()));
 }
 
 void wPrefs::execSQL(const QString &statement)
@@ -589,10 +642,10 @@ void wPrefs::btnMySQLtest_Action()
     if (!result.isEmpty()) {
         // The pop-ups stay as they were; what they lost was said when they were filled.
         lostMappings_.clear();
-        infoMySQLerror->setText(result);
+        showMySQLinfo(result);
         return;
     }
-    infoMySQLerror->setText(App::ltConnSucces());
+    showMySQLinfo(App::ltConnSucces());
     setPopupMenus();
 }
 
@@ -608,12 +661,12 @@ void wPrefs::btnSSHtest_Action()
     setgetSSH(QStringLiteral("S"));
     // An unknown host key is shown to the user, who decides whether to trust it.
     const HostKeyConfirm confirm = [this](const QString &host, int port, const QString &fingerprint) {
-        app_->showMessage(QStringLiteral("The SSH server %1 (port %2) is not known yet.\n\nIts host key has the "
-                                         "SHA-256 fingerprint\n%3\n\nTrust this key and connect?")
+        app_->showMessage(QStringLiteral("The SSH server %1 (port %2) is not known yet. Compare its host key's "
+                                         "SHA-256 fingerprint below with the one the server's owner gives you. "
+                                         "Trust this key and connect?")
                               .arg(host)
-                              .arg(port)
-                              .arg(fingerprint),
-                          QStringLiteral("C"));
+                              .arg(port),
+                          QStringLiteral("C"), fingerprint);
         return app_->msgOK == 1;
     };
     QString result;
@@ -625,12 +678,12 @@ void wPrefs::btnSSHtest_Action()
         throw;
     }
     if (!result.isEmpty()) {
-        infoSSHerror->setText(result);
+        showInfo(infoSSHerror, result);
         if (!restored)
             restore();
         return;
     }
-    infoSSHerror->setText(App::ltConnSucces());
+    showInfo(infoSSHerror, App::ltConnSucces());
 }
 
 void wPrefs::prefSSHfield_LostFocus() { setgetSSH(QStringLiteral("S")); }

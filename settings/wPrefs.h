@@ -93,7 +93,13 @@ private:
     /// The mappings whose column the table no longer has, as the MySQL tab's
     /// label names them; empty when none was lost.
     QString lostMappings_;
+    /// What the MySQL tab's label reports besides the lost mappings.
+    QString mysqlInfo_;
     void showMySQLinfo(const QString &text);
+    /// An information label in a place that scrolls when the text is longer.
+    QLabel *infoLabel(QWidget *page, const char *name, QRect r);
+    /// Shows a check's outcome in an information label.
+    void showInfo(QLabel *label, const QString &text);
     std::vector<std::pair<QWidget *, QRect>> places_;
 
     QTabWidget *TabPanel1 = nullptr;

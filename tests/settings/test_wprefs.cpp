@@ -18,7 +18,12 @@
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QAbstractTextDocumentLayout>
+#include <QScrollArea>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -271,11 +276,12 @@ private slots:
             QCOMPARE(ctl<QLabel>(d, "Label" + QByteArray::number(22 + n))->text(),
                      QStringLiteral("Static Data or MySQL query"));
         }
-        // 76 controls, the tab panel among them.
+        // 76 controls, the tab panel among them, and the two places in which the
+        // information labels scroll.
         int named = 0;
         for (QWidget *w : d->findChildren<QWidget *>())
             if (d->layoutRect(w).isValid()) ++named;
-        QCOMPARE(named, 76);
+        QCOMPARE(named, 78);
 
         // Headers bold, masked passwords, the port hint, OK the default button.
         for (const char *h : {"Label7", "Label8", "Label21", "Label22"})
@@ -880,6 +886,58 @@ private slots:
         QCOMPARE(app_->SSH[0], QStringLiteral("gate"));
         QCOMPARE(ctl<QLineEdit>(d, "prefSSHserver")->text(), QStringLiteral("other"));
         QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), QString());
+    }
+
+    // A host key's fingerprint in a check's message stands whole on a line of
+    // its own in the red label, fixed-width and selectable, and a long message
+    // can be read to its end.
+    void fingerprintInTheLabelStandsWhole()
+    {
+        const QString fingerprint = QStringLiteral("SHA256:") + QString(43, u'W');
+        const QString text = QStringLiteral("The host key of the SSH server gate (port 22) has CHANGED; it now shows %1. "
+                                            "The connection was refused, as someone may be listening in. If the "
+                                            "server's key was replaced on purpose, delete its line from "
+                                            "/home/someone/.config/dlpro-known-hosts and test the connection again.")
+                                 .arg(fingerprint);
+        server_->ssh = [&](AppState &, const HostKeyConfirm &) { return text; };
+        wPrefs *d = open();
+        ctl<QTabWidget>(d, "TabPanel1")->setCurrentIndex(1);
+        ctl<QPushButton>(d, "btnSSHtest")->click();
+        auto *label = ctl<QLabel>(d, "infoSSHerror");
+        QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+        // Drawn as the user sees it: the fingerprint on one line of its own.
+        QTextDocument doc;
+        doc.setDefaultFont(label->font());
+        doc.setHtml(label->text());
+        doc.setTextWidth(label->width());
+        doc.documentLayout(); // lays out
+        bool whole = false;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            QTextLayout *layout = b.layout();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const QString lineText = b.text().mid(line.textStart(), line.textLength()).trimmed();
+                if (lineText.contains(u"SHA256:")) {
+                    QCOMPARE(lineText, fingerprint);
+                    QVERIFY(line.naturalTextWidth() <= label->width());
+                    for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
+                        if (it.fragment().text().contains(u"SHA256:"))
+                            QVERIFY(QFontInfo(it.fragment().charFormat().font()).fixedPitch());
+                    whole = true;
+                }
+            }
+        }
+        QVERIFY2(whole, qPrintable(label->text()));
+        QVERIFY(label->text().contains(QStringLiteral("white-space:pre")));
+        QVERIFY(label->text().contains(QStringLiteral("/home/someone/.config/dlpro-known-hosts")));
+        // The whole message fits the label, which scrolls in its place.
+        QTRY_VERIFY(label->heightForWidth(label->width()) <= label->height());
+        auto *area = ctl<QScrollArea>(d, "infoSSHerrorArea");
+        QCOMPARE(d->layoutRect(area), QRect(322, 314, 335, 43));
+        // A plain message stays plain text.
+        server_->ssh = [](AppState &, const HostKeyConfirm &) { return QStringLiteral("Authentication failed!"); };
+        ctl<QPushButton>(d, "btnSSHtest")->click();
+        QCOMPARE(label->text(), QStringLiteral("Authentication failed!"));
     }
 };
 
