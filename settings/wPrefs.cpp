@@ -535,8 +535,8 @@ QLabel *wPrefs::infoLabel(QWidget *page, const char *name, QRect r)
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->setWordWrap(true);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->setAutoFillBackground(false);
     area->setWidget(l);
+    l->setAutoFillBackground(false); // the scroll area gave it a background of its own
     place(area, r);
     return l;
 }
