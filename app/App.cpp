@@ -33,6 +33,7 @@ void App::Event_Open()
 {
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         gui->setQuitOnLastWindowClosed(true);
+    d_->started = true;
     Preferences(QStringLiteral("R"));
     Window1 *main = Window1::get();
     // The main window carries the application's menu bar (unless it set it itself).
@@ -47,9 +48,27 @@ void App::Event_Open()
 
 void App::Event_Close()
 {
+    if (d_->closed)
+        return;
+    d_->closed = true;
     // A settings file that could not be read at start stays as the user left it.
     if (!d_->keepSettingsFileAtQuit)
         Preferences(QStringLiteral("S"));
+}
+
+void App::mainWindowClosing(const QWidget *window)
+{
+    if (!d_->started || !QGuiApplication::quitOnLastWindowClosed())
+        return;
+    // Another window that keeps the program running: this close is no quit.
+    for (const QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == window || !w->isVisible() || !w->testAttribute(Qt::WA_QuitOnClose))
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen && type != Qt::Desktop)
+            return;
+    }
+    Event_Close();
 }
 
 void App::addMenuHandlers()
@@ -91,7 +110,7 @@ bool App::_Preferences_Action()
     return true;
 }
 
-void App::showMessage(const QString &message, const QString &mode)
+void App::showMessage(const QString &message, const QString &mode, const QString &detail)
 {
     // Whatever wait cursor an operation left, the message shows the arrow.
     while (QGuiApplication::overrideCursor())
@@ -102,7 +121,7 @@ void App::showMessage(const QString &message, const QString &mode)
     if (question)
         msgOK = 0;
     if (messageSink) {
-        msgOK = messageSink(message, mode);
+        msgOK = messageSink(detail.isEmpty() ? message : message + u'\n' + detail, mode);
         return;
     }
 
@@ -113,6 +132,7 @@ void App::showMessage(const QString &message, const QString &mode)
     }
     wMessage *w = wMessage::instance();
     w->setMessage(message);
+    w->setDetail(detail);
     w->PushButton2()->setVisible(question);
     w->PushButton2()->setEnabled(question);
     if (mode == u"P") {

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QUrl>
 
+class QWidget;
+
 #include <functional>
 #include <memory>
 
@@ -32,7 +34,12 @@ public:
 
     // Application events.
     void Event_Open();
+    /// Saves the settings at quit; once per run, whichever comes first: the
+    /// main window closing for good or the end of the event loop.
     void Event_Close();
+    /// The main window is closing. When that ends the program, the settings
+    /// are saved now, so that a message about them stands over that window.
+    void mainWindowClosing(const QWidget *window);
     void Event_OpenDocument(const QString &path);
 
     // Menu commands; each reports the item as handled.
@@ -70,8 +77,10 @@ public:
     void setServerChecks(std::unique_ptr<ServerChecks> checks);
 
     /// Shows a message; mode "" OK only, "C" OK and Cancel (answer in msgOK),
-    /// "P" without waiting, anything else waits until closed.
-    void showMessage(const QString &message, const QString &mode = QString());
+    /// "P" without waiting, anything else waits until closed. A detail (a host
+    /// key's fingerprint) stands whole on a line of its own, fixed-width and
+    /// selectable; messageSink gets it on the message's last line.
+    void showMessage(const QString &message, const QString &mode = QString(), const QString &detail = QString());
 
     /// When set, messages go here instead of the message window (tests, batch
     /// use); its result becomes msgOK.

@@ -23,8 +23,15 @@ struct AppCorePrivate {
     QString settingsPath;
     std::unique_ptr<PasswordStore> passwordStore;
     std::unique_ptr<ServerChecks> serverChecks;
+    /// The open event has run: this is the program, not a part of it in a test.
+    bool started = false;
+    /// The settings have been saved at quit.
+    bool closed = false;
     /// The settings file could not be read at start: quitting must not overwrite it.
     bool keepSettingsFileAtQuit = false;
+    /// The settings file was not read completely at start: the next save keeps
+    /// a copy of it first.
+    bool keepSettingsFileBeforeSaving = false;
     /// The user has been told that passwords stay for this run only.
     bool toldPasswordsNotKept = false;
     /// Accounts whose password could not be read at start: an empty entry then

@@ -3,10 +3,14 @@
 #include "app/App.h"
 #include "app/Pictures.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+
+#include <algorithm>
 
 static QPointer<wMessage> s_message;
 
@@ -58,6 +62,14 @@ wMessage::wMessage() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Q
     pushButton2_->setEnabled(false);
     connect(pushButton2_, &QPushButton::clicked, this, &wMessage::PushButton2_Action);
 
+    detail_ = new QLabel(this);
+    detail_->setObjectName(QStringLiteral("Detail"));
+    detail_->setTextFormat(Qt::PlainText);
+    detail_->setWordWrap(false);
+    detail_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    detail_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    detail_->setVisible(false);
+
     setTabOrder(pushButton1_, pushButton2_);
     pushButton1_->setFocus();
 }
@@ -67,6 +79,23 @@ void wMessage::setMessage(const QString &text)
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar(13), QChar(10));
     staticText1_->setText(shown);
+}
+
+void wMessage::setDetail(const QString &detail)
+{
+    int width = 445, buttonsTop = 130;
+    detail_->setText(detail);
+    detail_->setVisible(!detail.isEmpty());
+    if (!detail.isEmpty()) {
+        const QFontMetrics fm(detail_->font());
+        const int textWidth = std::max(318, fm.horizontalAdvance(detail) + 8);
+        detail_->setGeometry(107, 116, textWidth, fm.height() + 6);
+        width = std::max(width, 107 + textWidth + 20);
+        buttonsTop = 116 + detail_->height() + 14;
+    }
+    pushButton1_->move(width - 100, buttonsTop);
+    pushButton2_->move(width - 202, buttonsTop);
+    setFixedSize(width, buttonsTop + 40);
 }
 
 void wMessage::keyPressEvent(QKeyEvent *event)

@@ -18,6 +18,11 @@ public:
 
     /// Shows text as plain text; a CR or CR LF breaks the line as LF does.
     void setMessage(const QString &text);
+    /// A text the user compares character by character (a host key's
+    /// fingerprint): whole on a line of its own below the message, fixed-width
+    /// and selectable; the window widens to fit it. Empty: none.
+    void setDetail(const QString &detail);
+    QLabel *Detail() const { return detail_; }
 
     QLabel *Canvas1() const { return canvas1_; }
     QLabel *StaticText1() const { return staticText1_; }
@@ -37,4 +42,5 @@ private:
     QLabel *staticText1_ = nullptr;
     QPushButton *pushButton1_ = nullptr;
     QPushButton *pushButton2_ = nullptr;
+    QLabel *detail_ = nullptr;
 };

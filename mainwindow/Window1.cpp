@@ -382,7 +382,7 @@ QString Window1::separatorText() const { return PopupMenu1->currentText(); }
 
 bool Window1::listHasRows() const { return model_->rowCount() > 0; }
 
-void Window1::callRebuild()
+void Window1::rebuild()
 {
     if (rebuildList)
         rebuildList();
@@ -403,14 +403,14 @@ void Window1::columnBox_Action(QCheckBox *box, int dataColumn)
         imgBtnRenumber->setVisible(flag == 1);
         imgBtnRenumber->setEnabled(flag == 1);
     }
-    callRebuild();
+    rebuild();
 }
 
 void Window1::PopupMenu1_Change()
 {
     if (App *app = App::instance())
         app->decSep = PopupMenu1->currentText();
-    callRebuild();
+    rebuild();
 }
 
 void Window1::Listbox1_ColumnSorted(int column)
@@ -539,13 +539,17 @@ void Window1::dateRangePicked(const QDateTime &oldFrom, const QDateTime &oldTo)
     setDateCaptions(abbreviatedDate(app->dateFrom.date()), abbreviatedDate(app->dateTo.date()));
     // A changed value rebuilds, even where two dates would read alike.
     if (app->dateFrom != oldFrom || app->dateTo != oldTo)
-        callRebuild();
+        rebuild();
 }
 
 // ---------------------------------------------------------------- drop, close
 
 void Window1::closeEvent(QCloseEvent *event)
 {
+    // The last window closing quits the program: the settings are saved while
+    // this window still stands, and a message about that shows over it.
+    if (App *app = App::instance(); app && s_window == this)
+        app->mainWindowClosing(this);
     QMainWindow::closeEvent(event);
     // A closed window is gone for the accessor at once, though Qt deletes it
     // later: the next use makes a new one.

@@ -54,6 +54,9 @@ public:
     /// How the view changes rebuild the list; App::ProcessFile unless replaced
     /// (tests count rebuilds with it).
     static std::function<void()> rebuildList;
+    /// Rebuilds the list after a view change: the one road every view change
+    /// takes (column boxes, separator, date buttons, OK in the preferences).
+    static void rebuild();
     /// How the date buttons ask for a date; wCalendar::GetDate unless replaced.
     static std::function<QDateTime(const QDateTime &)> pickDate;
 
@@ -89,7 +92,6 @@ private:
     void dateRangePicked(const QDateTime &oldFrom, const QDateTime &oldTo);
 
     void openDroppedFile(const QString &path);
-    void callRebuild();
     bool listHasRows() const;
 
     OccurrenceModel *model_ = nullptr;

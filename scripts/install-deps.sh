@@ -2,10 +2,11 @@
 # Installs the Debian 12 packages needed to build and run Datelens Pro, and with
 # "test" also what the tests need. Run as root.
 set -euo pipefail
+# fonts-noto-color-emoji: emoji in calendar texts show as pictures, not boxes.
 want=(cmake ninja-build g++ pkg-config ca-certificates
       qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
       qtkeychain-qt6-dev libqt6keychain1 gnome-keyring libsecret-1-0
-      libgtest-dev libgmock-dev libical-dev fonts-dejavu-core
+      libgtest-dev libgmock-dev libical-dev fonts-dejavu-core fonts-noto-color-emoji
       libmariadb-dev libssh2-1-dev)
 if [ "${1:-}" = test ]; then
   want+=(python3 python3-dateutil dbus dbus-x11 libsecret-tools openssl

@@ -6,8 +6,9 @@
 #  2. a build with AddressSanitizer and UndefinedBehaviorSanitizer (leak
 #     detection on) of the core tests (import, recurrence, settings, CSV), run
 #     once;
-#  3. the import's fuzz target (clang's libFuzzer) for a bounded time on its
-#     seed corpus (DL_FUZZ_SECONDS, default 60);
+#  3. the fuzz targets (clang's libFuzzer) of the import and of the settings
+#     file's reader and writer, for a bounded time on their seed corpora
+#     (DL_FUZZ_SECONDS in all, default 60: five sixths for the import);
 #  4. the import's tests under ThreadSanitizer: it reads large files on
 #     several threads.
 set -euo pipefail
@@ -28,12 +29,15 @@ ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$top/build-sanitize" -L core --output-on-failure -j"$jobs"
 
-echo "== 3/4: fuzz smoke test of the import"
+echo "== 3/4: fuzz smoke test of the import and the settings file"
 CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$top/build-fuzz" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDATELENS_WERROR=ON -DDATELENS_FUZZ=ON \
   -DDATELENS_BUILD_TESTS=OFF
-cmake --build "$top/build-fuzz" -j"$jobs" --target fuzz_import
-bash "$top/tests/fuzz/run-fuzz.sh" "$top/build-fuzz/fuzz_import" "${DL_FUZZ_SECONDS:-60}"
+cmake --build "$top/build-fuzz" -j"$jobs" --target fuzz_import fuzz_settings
+fuzz_seconds=${DL_FUZZ_SECONDS:-60}
+settings_seconds=$(( fuzz_seconds / 6 > 0 ? fuzz_seconds / 6 : 1 ))
+bash "$top/tests/fuzz/run-fuzz.sh" "$top/build-fuzz/fuzz_import" $(( fuzz_seconds - settings_seconds > 0 ? fuzz_seconds - settings_seconds : 1 ))
+bash "$top/tests/fuzz/run-fuzz.sh" "$top/build-fuzz/fuzz_settings" "$settings_seconds"
 
 echo "== 4/4: the import's tests under ThreadSanitizer"
 cmake -S "$top" -B "$top/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -42,6 +42,17 @@ QString writeAtomically(const QString &path, const QByteArray &content)
     return {};
 }
 
+// Where a settings file that could not be read completely is kept before it is
+// written over: beside it, under a name no earlier copy holds.
+QString keptFilePath(const QString &path)
+{
+    const QString base = path + QStringLiteral(".unreadable");
+    QString candidate = base;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = base + QLatin1Char('-') + QString::number(n);
+    return candidate;
+}
+
 } // namespace
 
 bool App::Preferences(const QString &mode)
@@ -86,12 +97,9 @@ bool App::Preferences(const QString &mode)
             if (!in.open(QIODevice::ReadOnly)) {
                 error = in.errorString();
                 d_->keepSettingsFileAtQuit = true;
+                d_->keepSettingsFileBeforeSaving = true;
             } else {
                 read = SettingsFile::read(in.readAll(), *this);
-                if (!read.error.isEmpty()) {
-                    error = read.error;
-                    d_->keepSettingsFileAtQuit = true;
-                }
             }
         }
         if (!error.isEmpty()) {
@@ -110,6 +118,21 @@ bool App::Preferences(const QString &mode)
                                                             : QString()),
                         QString());
             return false;
+        }
+        if (!read.unreadable.isEmpty()) {
+            // Everything else has been read; the original stays whole beside the
+            // file before the settings are first written over it.
+            d_->keepSettingsFileBeforeSaving = true;
+            QStringList places;
+            for (const SettingsFile::UnreadableValue &v : read.unreadable)
+                places << QStringLiteral("line %1 (section %2)").arg(v.line).arg(v.section);
+            showMessage(QStringLiteral("The settings file \"%1\" could not be read completely: the value on %2 "
+                                       "is not readable and takes its default. Every other setting has been "
+                                       "read. Before the settings are saved, the file as it is now will be "
+                                       "kept as \"%3\".")
+                            .arg(QDir::toNativeSeparators(path), places.join(QStringLiteral(", ")),
+                                 QDir::toNativeSeparators(keptFilePath(path))),
+                        QString());
         }
 
         // A password an old file still held moves to the credential store, and
@@ -132,6 +155,25 @@ bool App::Preferences(const QString &mode)
     }
 
     if (mode == u"S") {
+        QString kept;
+        if (d_->keepSettingsFileBeforeSaving && QFileInfo::exists(path)) {
+            kept = keptFilePath(path);
+            QString error;
+            if (!QFile::copy(path, kept)) {
+                error = QFile(path).open(QIODevice::ReadOnly) ? QStringLiteral("the copy could not be made")
+                                                              : QStringLiteral("the file cannot be read");
+            }
+            if (!error.isEmpty()) {
+                showMessage(QStringLiteral("The settings were not saved: the settings file \"%1\", which could "
+                                           "not be read completely at start, could not be kept as \"%2\" "
+                                           "first (%3).")
+                                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept), error),
+                            QString());
+                return false;
+            }
+            QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            d_->keepSettingsFileBeforeSaving = false;
+        }
         const QString error = writeAtomically(path, SettingsFile::write(*this));
         if (!error.isEmpty()) {
             showMessage(QStringLiteral("The settings could not be saved to \"%1\" (%2).")
@@ -139,6 +181,11 @@ bool App::Preferences(const QString &mode)
                         QString());
             return false;
         }
+        if (!kept.isEmpty())
+            showMessage(QStringLiteral("The settings have been saved to \"%1\". That file could not be read "
+                                       "completely at start; it is kept as it was in \"%2\".")
+                            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept)),
+                        QString());
         // The file has been written as the user meant it; quitting may write it again.
         d_->keepSettingsFileAtQuit = false;
         keep(PasswordAccounts::mysql, MySQL.value(kPassword));

@@ -23,6 +23,17 @@ bool isOn(const QString &flag);
 /// have selects row 0 (no column).
 int storedRow(const QString &entry, int rowCount);
 
+/// A column's name in a pop-up row or a mapping entry's column text: the text
+/// without its " (type)" part.
+QString columnName(const QString &columnText);
+
+/// The row a stored mapping entry selects among rows (row 0 empty): the stored
+/// row while it still holds the stored column, else the row that holds that
+/// column now (by name, so a changed type still matches), else row 0 with lost
+/// set: the table no longer has the column. An entry without column text, and
+/// the default unit entry, select their stored row.
+int mappedRow(const QString &entry, const QStringList &rows, bool *lost);
+
 /// The row of the date-range pop-up for a mode: a mode outside 0..4 shows 4, the
 /// mode the date-range logic applies to it.
 int dateRangeRow(qint64 mode);

@@ -36,6 +36,10 @@ public:
     bool atEnd() const { return pos_ >= lines_.size(); }
     /// The next line, or an empty one past the end (the general lines fall back).
     QByteArray next() { return atEnd() ? QByteArray() : lines_.at(pos_++); }
+    /// The number of the line next() returned last, counted from 1.
+    int lineNumber() const { return int(pos_); }
+    /// Hands the line last returned out once more.
+    void back() { --pos_; }
 
 private:
     QByteArrayList lines_;
@@ -53,6 +57,14 @@ void padTo(QStringList &list, int size, const QString &filler)
 {
     while (list.size() < size)
         list.append(filler);
+}
+
+// In the sections of any length an empty line ends the section, so an empty
+// value there is written as the hex of a lone Base64 line break, which reads
+// back as the empty text.
+QByteArray listValue(const QString &value)
+{
+    return value.isEmpty() ? QByteArrayLiteral("0D0A") : encodeValue(value);
 }
 
 QString at(const QStringList &list, int i) { return i < list.size() ? list.at(i) : QString(); }
@@ -112,25 +124,28 @@ qint64 integerValue(const QString &text)
         negative = text[i] == u'-';
         ++i;
     }
-    // Digits before any point; the fraction is cut off anyway.
-    double value = 0;
+    // Digits before any point, added up as an integer (a double would round
+    // above 2^53); a number that does not fit is held at the nearest end.
+    constexpr quint64 limit = quint64(std::numeric_limits<qint64>::max()) + 1; // |min|
+    quint64 value = 0;
+    bool clamped = false;
     while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
-        value = value * 10 + (text[i].unicode() - '0');
+        const unsigned digit = text[i].unicode() - '0';
+        if (!clamped && value > (limit - digit) / 10)
+            clamped = true;
+        if (!clamped)
+            value = value * 10 + digit;
         ++i;
     }
     if (negative)
-        value = -value;
-    if (value >= double(std::numeric_limits<qint64>::max()))
-        return std::numeric_limits<qint64>::max();
-    if (value <= double(std::numeric_limits<qint64>::min()))
-        return std::numeric_limits<qint64>::min();
-    return qint64(value);
+        return clamped || value >= limit ? std::numeric_limits<qint64>::min() : -qint64(value);
+    return clamped || value >= limit ? std::numeric_limits<qint64>::max() : qint64(value);
 }
 
 ReadResult read(const QByteArray &content, AppState &state)
 {
     ReadResult result;
-    AppState s = state; // committed only when the whole content reads
+    AppState s = state;
     LineReader in(content);
 
     in.next(); // reserved line
@@ -153,17 +168,21 @@ ReadResult read(const QByteArray &content, AppState &state)
 
     s.textQual = text(in.next()) == u"\"" ? QStringLiteral("\"") : QString();
 
-    auto decodeInto = [&](const QByteArray &line, QStringList &list, const char *section) {
-        const auto value = decodeValue(line);
+    // A value that cannot be read takes its default and is reported; the values
+    // around it are read all the same.
+    auto decodeInto = [&](const QByteArray &line, QStringList &list, const char *section,
+                          std::optional<QString> fallback) {
+        auto value = decodeValue(line);
         if (!value) {
-            result.error = QStringLiteral("a value of the section %1 is not readable").arg(QLatin1String(section));
-            return false;
+            result.unreadable.append({in.lineNumber(), QLatin1String(section)});
+            value = fallback;
         }
-        list.append(*value);
-        return true;
+        if (value)
+            list.append(*value);
     };
 
-    // First part: [mysql], [mysql-table] and [mysql-table-cols] up to an empty line.
+    // First part: [mysql], [mysql-table] and [mysql-table-cols] up to an empty
+    // line, or up to "[ssh]" where the empty line is missing.
     enum class Section { None, MySQL, Match, Table } section = Section::None;
     int mysqlRead = 0;
     while (!in.atEnd()) {
@@ -174,6 +193,9 @@ ReadResult read(const QByteArray &content, AppState &state)
             section = Section::Match;
         } else if (isHeader(line, "[mysql-table-cols]")) {
             section = Section::Table;
+        } else if (isHeader(line, "[ssh]")) {
+            in.back();
+            break;
         } else if (section == Section::None) {
             continue;
         } else if (line.isEmpty()) {
@@ -184,14 +206,14 @@ ReadResult read(const QByteArray &content, AppState &state)
                 break;
             }
         } else if (section == Section::MySQL) {
-            if (!decodeInto(line, s.MySQL, "[mysql]"))
-                return result;
+            decodeInto(line, s.MySQL, "[mysql]", QString());
             ++mysqlRead;
         } else if (section == Section::Match) {
-            if (!decodeInto(line, s.MySQLmatch, "[mysql-table]"))
-                return result;
-        } else if (!decodeInto(line, s.MySQLtable, "[mysql-table-cols]")) {
-            return result;
+            decodeInto(line, s.MySQLmatch, "[mysql-table]", QStringLiteral("0:"));
+        } else {
+            // A column that cannot be read is left out: the next connection
+            // check reads the list anew, and a mapping finds its column by name.
+            decodeInto(line, s.MySQLtable, "[mysql-table-cols]", std::nullopt);
         }
     }
 
@@ -200,7 +222,7 @@ ReadResult read(const QByteArray &content, AppState &state)
 
     QString &unit = s.MySQLmatch[11];
     if (unit == u"0:" || unit.compare(u"-1::W", Qt::CaseInsensitive) == 0)
-        unit = QStringLiteral("1:s:Hrs");
+        unit = QLatin1String(defaultUnitEntry);
     // An extra data field gets two empty fields unless its last two are empty
     // already; for a plain entry that is appending "::" unless it ends in "::".
     for (int i = 15; i <= 17; ++i) {
@@ -227,8 +249,7 @@ ReadResult read(const QByteArray &content, AppState &state)
             s.SSH.append(QString());
             ++sshRead;
         } else {
-            if (!decodeInto(line, s.SSH, "[ssh]"))
-                return result;
+            decodeInto(line, s.SSH, "[ssh]", QString());
             ++sshRead;
         }
     }
@@ -262,10 +283,10 @@ QByteArray write(AppState &state)
         line(i == kPasswordIndex ? QByteArray() : encodeValue(at(state.MySQL, i)));
     line("[mysql-table]");
     for (const QString &v : state.MySQLmatch)
-        line(encodeValue(v));
+        line(listValue(v));
     line("[mysql-table-cols]");
     for (const QString &v : state.MySQLtable)
-        line(encodeValue(v));
+        line(listValue(v));
     line({});
 
     line("[ssh]");

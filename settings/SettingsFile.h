@@ -8,6 +8,7 @@
 #include "app/AppState.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -16,6 +17,10 @@ namespace SettingsFile {
 
 /// The file's name inside the user's configuration folder.
 inline constexpr const char *fileName = "dlpro-prefs.ini";
+
+/// The unit entry a new settings file gets: popup row 1, column text "s", unit
+/// "Hrs". Its column text names no real column.
+inline constexpr const char *defaultUnitEntry = "1:s:Hrs";
 
 /// The six lines a first start writes.
 QByteArray defaultContent();
@@ -34,10 +39,17 @@ std::optional<QString> decodeValue(const QByteArray &line);
 /// with no number.
 qint64 integerValue(const QString &text);
 
+/// A section value that could not be read: where it stands in the file.
+struct UnreadableValue {
+    int line = 0;      ///< counted from 1
+    QString section;   ///< its section's header, "[mysql-table]" for example
+};
+
 /// What reading found besides the settings themselves.
 struct ReadResult {
-    /// Empty when the content was read; otherwise why it could not be.
-    QString error;
+    /// The values that could not be read; each took its default (a column of
+    /// "[mysql-table-cols]" is left out). Empty when the whole file was read.
+    QList<UnreadableValue> unreadable;
     /// The two passwords as the file held them (old files kept them there).
     QString mysqlPasswordInFile;
     QString sshPasswordInFile;
@@ -45,7 +57,8 @@ struct ReadResult {
 
 /// Reads content into state, appending to its arrays as they stand (they are
 /// meant to be empty), padding short sections and applying the mapping rewrites.
-/// On an error state is left exactly as it was.
+/// Every value that can be read is read; one that cannot takes its default and
+/// is listed in the result.
 ReadResult read(const QByteArray &content, AppState &state);
 
 /// The whole file for state. A textQual other than one double quote is emptied

@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,10 +23,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QTabWidget>
 
 #include <exception>
+#include <limits>
 
 static QPointer<wPrefs> s_prefs;
 
@@ -94,9 +100,13 @@ void wPrefs::place(QWidget *control, QRect r) { places_.emplace_back(control, r)
 
 QRect wPrefs::layoutRect(const QWidget *control) const
 {
-    for (const auto &[w, r] : places_)
+    for (const auto &[w, r] : places_) {
         if (w == control)
             return r;
+        // An information label fills the scrolling place made for it.
+        if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget() == control)
+            return r;
+    }
     return {};
 }
 
@@ -116,6 +126,8 @@ QLineEdit *wPrefs::field(QWidget *page, const char *name, QRect r, bool password
 {
     auto *f = new QLineEdit(page);
     f->setObjectName(QLatin1String(name));
+    // Values have no length limit; the line edit's own would cut them silently.
+    f->setMaxLength(std::numeric_limits<int>::max());
     if (password)
         f->setEchoMode(QLineEdit::Password);
     place(f, r);
@@ -209,8 +221,7 @@ void wPrefs::CreateControls()
     prefSSHsavepw = checkBox(ssh, "prefSSHsavepw", App::ltPanelTab1Label1(), {320, 212, 274, 20});
     btnSSHtest = button(ssh, "btnSSHtest", App::ltPanelTab2Btn1(), {322, 282, 160, 20});
     connect(btnSSHtest, &QPushButton::clicked, this, [this] { guarded([this] { btnSSHtest_Action(); }); });
-    infoSSHerror = label(ssh, "infoSSHerror", QString(), {322, 314, 335, 43}, Qt::AlignLeft | Qt::AlignTop);
-    infoSSHerror->setWordWrap(true);
+    infoSSHerror = infoLabel(ssh, "infoSSHerror", {322, 314, 335, 43});
     setTextColour(infoSSHerror, QColor(0xFF, 0x26, 0x00));
     for (QLineEdit *f : {prefSSHserver, prefSSHport, prefSSHuser, prefSSHpass})
         f->installEventFilter(this);
@@ -236,8 +247,7 @@ void wPrefs::CreateControls()
     prefMySQLtable = field(mysql, "prefMySQLtable", {322, 239, 272, 22});
     btnMySQLtest = button(mysql, "btnMySQLtest", App::ltPanelTab2Btn1(), {322, 282, 160, 20});
     connect(btnMySQLtest, &QPushButton::clicked, this, [this] { guarded([this] { btnMySQLtest_Action(); }); });
-    infoMySQLerror = label(mysql, "infoMySQLerror", QString(), {322, 314, 335, 43}, Qt::AlignLeft | Qt::AlignTop);
-    infoMySQLerror->setWordWrap(true);
+    infoMySQLerror = infoLabel(mysql, "infoMySQLerror", {322, 314, 335, 43});
     setTextColour(infoMySQLerror, QColor(0xFF, 0x00, 0x00));
 
     // MySQL Column Mapping.
@@ -264,9 +274,11 @@ void wPrefs::CreateControls()
     };
     for (const Row &r : rows) {
         label(mapping, r.label, r.caption, {74, r.top, 237, 20});
+        mappingCaption_[r.entry] = r.caption;
         prefPopup[r.entry] = popup(mapping, r.popup, {322, r.top + (r.entry == 0 ? 1 : 0), 262, 20});
     }
     label(mapping, "Label20", App::ltPanelTab4CUnit(), {74, 304, 165, 20});
+    mappingCaption_[kUnitEntry] = App::ltPanelTab4CUnit();
     prefUnit = field(mapping, "prefUnit", {251, 302, 62, 22});
     prefPopup[kUnitEntry] = popup(mapping, "prefPopup11", {322, 304, 262, 20});
     prefCheckID = checkBox(mapping, "prefCheckID", App::ltPanelTab3Label3(), {169, 344, 503, 20});
@@ -377,9 +389,9 @@ void wPrefs::Event_Open()
         result = app_->chkMySQL(true);
     });
     if (result.left(4) == u"SSH:")
-        infoSSHerror->setText(result);
+        showInfo(infoSSHerror, result);
     else
-        infoMySQLerror->setText(result);
+        showMySQLinfo(result);
     setPopupMenus();
     prefCheckID->setChecked(PrefsRules::isOn(app_->MySQLmatch.at(kImplicitDecimals)));
     changeEventAllowed = 1;
@@ -434,6 +446,7 @@ void wPrefs::setgetMySQL(const QString &mode)
         return;
     }
     const bool ssh = PrefsRules::isOn(my.at(6));
+    serverBeforeSSH_ = my.at(0);
     prefUseSSH->setChecked(ssh);
     prefMySQLserver->setText(ssh ? kLoopback : my.at(0));
     prefMySQLserver->setEnabled(!ssh);
@@ -460,21 +473,98 @@ void wPrefs::setPopupMenus()
         app_->textQual.clear();
     }
 
+    // A mapping follows its column, not the row number: columns added to the
+    // table move the rows. One whose column is gone is named on the MySQL tab
+    // before OK stores it empty.
     const QStringList rows = PrefsRules::mappingRows(app_->MySQLtable);
     const QStringList &match = app_->MySQLmatch;
+    QStringList lost;
+    auto fillMapping = [&](QComboBox *popup, const QString &entry, const QString &caption) {
+        bool gone = false;
+        fillPopup(popup, rows, PrefsRules::mappedRow(entry, rows, &gone));
+        if (gone)
+            lost << QStringLiteral("%1 (%2)").arg(caption, PrefsRules::columnName(mappingField(entry, 1)));
+    };
     for (int entry : kMappedEntries)
-        fillPopup(prefPopup[entry], rows, PrefsRules::storedRow(match.at(entry), int(rows.size())));
+        fillMapping(prefPopup[entry], match.at(entry), mappingCaption_[entry]);
     prefUnit->setText(PrefsRules::unitText(match.at(kUnitEntry), App::ltPanelTab0CHours()));
 
     for (int i = 0; i < 3; ++i) {
         const QStringList fields = mappingFields(match.at(kFirstExtraField + i));
-        fillPopup(prefExtraPopup[i], rows, PrefsRules::storedRow(match.at(kFirstExtraField + i), int(rows.size())));
+        const QString description = fields.value(2).isEmpty() ? QStringLiteral("Extra data %1").arg(i + 1)
+                                                              : fields.value(2);
+        fillMapping(prefExtraPopup[i], match.at(kFirstExtraField + i), description);
         prefExtraF[i]->setText(fields.value(2));
         prefExtraData[i]->setPlainText(fields.value(3));
         const bool query = PrefsRules::beginsWithSelect(fields.value(3));
         prefExtraB[i]->setEnabled(query);
         prefExtraB[i]->setVisible(query);
     }
+    lostMappings_ = lost.isEmpty() ? QString()
+                                   : QStringLiteral("The table has no column for these mappings any more; OK "
+                                                    "leaves them empty: %1.")
+                                         .arg(lost.join(QStringLiteral(", ")));
+    showMySQLinfo(mysqlInfo_);
+}
+
+void wPrefs::showMySQLinfo(const QString &text)
+{
+    mysqlInfo_ = text;
+    QStringList parts;
+    if (!text.isEmpty())
+        parts << text;
+    if (!lostMappings_.isEmpty())
+        parts << lostMappings_;
+    showInfo(infoMySQLerror, parts.join(u'\n'));
+}
+
+QLabel *wPrefs::infoLabel(QWidget *page, const char *name, QRect r)
+{
+    // Scrolls when a message is longer than its place, so that every word of
+    // it (and a host key's fingerprint) can be read and selected.
+    auto *area = new QScrollArea(page);
+    area->setObjectName(QLatin1String(name) + QStringLiteral("Area"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    auto *l = new QLabel;
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setWordWrap(true);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    area->setWidget(l);
+    l->setAutoFillBackground(false); // the scroll area gave it a background of its own
+    place(area, r);
+    return l;
+}
+
+void wPrefs::showInfo(QLabel *label, const QString &text)
+{
+    // A host key's fingerprint stands whole on a line of its own, fixed-width,
+    // so that the user can compare it character by character.
+    static const QRegularExpression fingerprint(QStringLiteral("SHA256:[A-Za-z0-9+/]+=*"));
+    const QRegularExpressionMatch m = fingerprint.match(text);
+    if (!m.hasMatch()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        return;
+    }
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(label->font().pointSizeF());
+    const int room = layoutRect(label).width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 4;
+    while (fixed.pointSizeF() > 6 && QFontMetricsF(fixed).horizontalAdvance(m.captured()) > room)
+        fixed.setPointSizeF(fixed.pointSizeF() - 0.5);
+    auto html = [](const QString &plain) { return plain.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")); };
+    label->setTextFormat(Qt::RichText);
+    label->setText(html(text.left(m.capturedStart()).trimmed()) +
+                   QStringLiteral("<br><span style=\"font-family:'%1'; font-size:%2pt; white-space:pre\">%3</span><br>")
+                       .arg(fixed.family().toHtmlEscaped())
+                       .arg(fixed.pointSizeF())
+                       .arg(m.captured().toHtmlEscaped()) +
+                   html(text.mid(m.capturedEnd()).trimmed()));
 }
 
 void wPrefs::execSQL(const QString &statement)
@@ -499,8 +589,7 @@ void wPrefs::btnPrefOk_Action()
         return;
     accept();
     app_->setDateRange();
-    if (Window1::rebuildList)
-        Window1::rebuildList();
+    Window1::rebuild();
 }
 
 void wPrefs::btnPrefCancel_Action() { reject(); }
@@ -520,10 +609,14 @@ void wPrefs::prefTextQualifierPopup_Change()
 
 void wPrefs::prefUseSSH_Action(bool on)
 {
+    // The field shows the tunnel's end while the box is on; the server typed
+    // before comes back when it goes off. Only OK stores either.
     prefMySQLserver->setEnabled(!on);
     if (on) {
+        serverBeforeSSH_ = prefMySQLserver->text();
         prefMySQLserver->setText(kLoopback);
-        app_->MySQL[0] = kLoopback;
+    } else {
+        prefMySQLserver->setText(serverBeforeSSH_);
     }
 }
 
@@ -547,10 +640,12 @@ void wPrefs::btnMySQLtest_Action()
         result = app_->chkMySQL(true);
     }
     if (!result.isEmpty()) {
-        infoMySQLerror->setText(result);
+        // The pop-ups stay as they were; what they lost was said when they were filled.
+        lostMappings_.clear();
+        showMySQLinfo(result);
         return;
     }
-    infoMySQLerror->setText(App::ltConnSucces());
+    showMySQLinfo(App::ltConnSucces());
     setPopupMenus();
 }
 
@@ -566,12 +661,12 @@ void wPrefs::btnSSHtest_Action()
     setgetSSH(QStringLiteral("S"));
     // An unknown host key is shown to the user, who decides whether to trust it.
     const HostKeyConfirm confirm = [this](const QString &host, int port, const QString &fingerprint) {
-        app_->showMessage(QStringLiteral("The SSH server %1 (port %2) is not known yet.\n\nIts host key has the "
-                                         "SHA-256 fingerprint\n%3\n\nTrust this key and connect?")
+        app_->showMessage(QStringLiteral("The SSH server %1 (port %2) is not known yet. Compare its host key's "
+                                         "SHA-256 fingerprint below with the one the server's owner gives you. "
+                                         "Trust this key and connect?")
                               .arg(host)
-                              .arg(port)
-                              .arg(fingerprint),
-                          QStringLiteral("C"));
+                              .arg(port),
+                          QStringLiteral("C"), fingerprint);
         return app_->msgOK == 1;
     };
     QString result;
@@ -583,12 +678,12 @@ void wPrefs::btnSSHtest_Action()
         throw;
     }
     if (!result.isEmpty()) {
-        infoSSHerror->setText(result);
+        showInfo(infoSSHerror, result);
         if (!restored)
             restore();
         return;
     }
-    infoSSHerror->setText(App::ltConnSucces());
+    showInfo(infoSSHerror, App::ltConnSucces());
 }
 
 void wPrefs::prefSSHfield_LostFocus() { setgetSSH(QStringLiteral("S")); }

@@ -88,6 +88,18 @@ private:
     void place(QWidget *control, QRect r);
 
     App *app_ = nullptr;
+    /// What the server field held before "Use SSH" put the tunnel's end in it.
+    QString serverBeforeSSH_;
+    /// The mappings whose column the table no longer has, as the MySQL tab's
+    /// label names them; empty when none was lost.
+    QString lostMappings_;
+    /// What the MySQL tab's label reports besides the lost mappings.
+    QString mysqlInfo_;
+    void showMySQLinfo(const QString &text);
+    /// An information label in a place that scrolls when the text is longer.
+    QLabel *infoLabel(QWidget *page, const char *name, QRect r);
+    /// Shows a check's outcome in an information label.
+    void showInfo(QLabel *label, const QString &text);
     std::vector<std::pair<QWidget *, QRect>> places_;
 
     QTabWidget *TabPanel1 = nullptr;
@@ -107,6 +119,7 @@ private:
     QLabel *infoMySQLerror = nullptr;
     // MySQL Column Mapping: the pop-up of mapping entry N is prefPopup[N] (none for 1 and 3).
     QComboBox *prefPopup[12] = {};
+    QString mappingCaption_[12];
     QLineEdit *prefUnit = nullptr;
     QCheckBox *prefCheckID = nullptr;
     QLabel *Label7 = nullptr, *Label8 = nullptr, *Label21 = nullptr, *Label22 = nullptr;

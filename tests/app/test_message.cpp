@@ -47,6 +47,44 @@ private slots:
         QCOMPARE(wMessage::instance(), w); // one window at a time
     }
 
+    // A fingerprint given as the detail stands whole on its own line, in a
+    // fixed-width font, selectable, inside the window, which widens as needed;
+    // the next message without one has the plain layout again.
+    void detailStandsWholeOnItsOwnLine()
+    {
+        const QString fingerprint = QStringLiteral("SHA256:") + QString(43, u'W');
+        QRect detailRect, windowRect;
+        QFont font;
+        Qt::TextInteractionFlags flags;
+        QString shown;
+        whenShown([&](wMessage *w) {
+            detailRect = w->Detail()->geometry();
+            windowRect = w->rect();
+            font = w->Detail()->font();
+            flags = w->Detail()->textInteractionFlags();
+            shown = w->Detail()->isVisible() ? w->Detail()->text() : QString();
+            QVERIFY(w->PushButton1()->geometry().top() > detailRect.bottom());
+            QVERIFY(windowRect.contains(w->PushButton1()->geometry()));
+            w->PushButton1()->click();
+        });
+        app->showMessage(QStringLiteral("Trust this key?"), QStringLiteral("C"), fingerprint);
+        QCOMPARE(shown, fingerprint);
+        QVERIFY(QFontInfo(font).fixedPitch());
+        QVERIFY(flags & Qt::TextSelectableByMouse);
+        QVERIFY(detailRect.width() >= QFontMetrics(font).horizontalAdvance(fingerprint));
+        QVERIFY(windowRect.contains(detailRect));
+        QCOMPARE(app->msgOK, 1);
+
+        QSize size;
+        whenShown([&](wMessage *w) {
+            size = w->size();
+            QVERIFY(!w->Detail()->isVisible());
+            w->PushButton1()->click();
+        });
+        app->showMessage(QStringLiteral("plain"), QString());
+        QCOMPARE(size, QSize(445, 170));
+    }
+
     // A question's answer: OK 1, Cancel 0, the close box leaves 0 even after an
     // earlier OK (the question resets the answer when shown).
     void questionAnswers_data()

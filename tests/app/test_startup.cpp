@@ -7,6 +7,7 @@
 #include "settings/PasswordStore.h"
 #include "settings/SettingsFile.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -77,6 +78,47 @@ private slots:
         const QByteArrayList lines = readFile(path).split('\n');
         QCOMPARE(lines.at(1), QByteArray("1.1.1.1.1.1.1.1.1.1.1"));
         QCOMPARE(lines.at(2), QByteArray("."));
+    }
+
+    // Saving fails at quit: the message stands over the main window while it
+    // closes, no other main window is made for it, and it is said once.
+    void failedSaveAtQuitShowsOverTheClosingWindow()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("config"));
+        App app;
+        app.setSettingsPath(folder + QStringLiteral("/dlpro-prefs.ini"));
+        app.setPasswordStore(std::make_unique<NoStore>());
+        app.setVersionCheckUrl(QUrl());
+        app.addMenuHandlers();
+        app.Event_Open();
+        QPointer<Window1> w = Window1::existing();
+        QVERIFY(w && w->isVisible());
+        // The folder is gone and a file stands in its place: no save can work.
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        QStringList messages;
+        bool mainShown = false;
+        int mainWindows = -1;
+        app.messageSink = [&](const QString &m, const QString &) {
+            messages << m;
+            mainShown = w && w->isVisible();
+            mainWindows = 0;
+            for (QWidget *t : QApplication::topLevelWidgets())
+                mainWindows += qobject_cast<Window1 *>(t) != nullptr;
+            return 1;
+        };
+        QVERIFY(app.menuHandler(QStringLiteral("FileClose"))());
+        QTRY_VERIFY(!w);
+        app.Event_Close(); // the event loop has ended
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(u"could not be saved"), qPrintable(messages.first()));
+        QVERIFY(mainShown);
+        QCOMPARE(mainWindows, 1);
+        QVERIFY(!Window1::existing());
     }
 
     // The program itself: it starts on an empty configuration folder, writes the

@@ -234,31 +234,71 @@ TEST_F(Preferences, PasswordsUnreadAtStartAreNotRemovedAtQuit)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(Preferences, UnreadableFileGivesDefaultsAMessageAndIsNotOverwrittenAtQuit)
+// One unreadable value: everything else is read, the message names the line and
+// its section, and the first save keeps the original beside the file and says
+// where; later saves make no second copy.
+TEST_F(Preferences, PartlyUnreadableFileIsReadAndKeptBeforeItIsWritten)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QByteArray broken = "0\n1.0.0\n.\n3.2\n\n\n[mysql]\nthis is no value\n";
+    const QByteArray broken = "0\n1.0.0\n.\n3.2\n\n\n[mysql]\n" + SettingsFile::encodeValue("db.example.org") +
+                              "\n\nanna-not-hex\n\n" + SettingsFile::encodeValue("billing") +
+                              "\n\n\n[mysql-table]\n" + SettingsFile::encodeValue("2:b (int)") + "\n\n";
     writeFile(path, broken);
+    const QString kept = path + QStringLiteral(".unreadable");
+    writeFile(kept, "an earlier copy");
+    const QString keptNow = kept + QStringLiteral("-2");
     secrets.insert(QStringLiteral("mysql-password"), QStringLiteral("m"));
-    secrets.insert(QStringLiteral("ssh-password"), QStringLiteral("s"));
     auto app = newApp();
     app->Preferences(QStringLiteral("R"));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.at(0).contains(QDir::toNativeSeparators(path))) << messages.at(0).toStdString();
-    EXPECT_EQ(app->colStatus, QVector<qint64>(11, 1));
-    EXPECT_EQ(app->decSep, ",");
-    EXPECT_EQ(app->dateRange, 0);
-    EXPECT_EQ(app->MySQL.size(), 7);
-    app->decSep = QStringLiteral(".");
-    app->Event_Close();
-    EXPECT_EQ(readFile(path), broken);
+    EXPECT_TRUE(messages.at(0).contains(QStringLiteral("line 10 (section [mysql])"))) << messages.at(0).toStdString();
+    EXPECT_TRUE(messages.at(0).contains(QDir::toNativeSeparators(keptNow))) << messages.at(0).toStdString();
+    EXPECT_EQ(app->colStatus.mid(0, 3), QVector<qint64>({1, 0, 0}));
+    EXPECT_EQ(app->decSep, ".");
+    EXPECT_EQ(app->dateRange, 2);
+    EXPECT_EQ(app->MySQL, QStringList({"db.example.org", "", "", "m", "billing", "", ""}));
+    EXPECT_EQ(app->MySQLmatch[0], "2:b (int)");
 
-    // Saving on purpose (OK in the preferences) does write it.
+    app->Event_Close();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages.at(1).contains(QDir::toNativeSeparators(keptNow))) << messages.at(1).toStdString();
+    EXPECT_EQ(readFile(keptNow), broken);
+    EXPECT_EQ(readFile(kept), "an earlier copy");
+    EXPECT_FALSE(QFileInfo(keptNow).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    AppState back;
+    ASSERT_TRUE(SettingsFile::read(readFile(path), back).unreadable.isEmpty());
+    EXPECT_EQ(back.MySQL[0], "db.example.org");
+    EXPECT_EQ(back.MySQL[4], "billing");
+    EXPECT_EQ(back.MySQLmatch[0], "2:b (int)");
+
     app->Preferences(QStringLiteral("S"));
-    EXPECT_EQ(readFile(path).split('\n').at(2), ".");
-    // The stored passwords were never read into the defaults: saving keeps them.
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(kept + QStringLiteral("-3")));
     EXPECT_EQ(secrets.value(QStringLiteral("mysql-password")), QStringLiteral("m"));
-    EXPECT_EQ(secrets.value(QStringLiteral("ssh-password")), QStringLiteral("s"));
+}
+
+// A file that could not be read is never written over before a copy of it is kept.
+TEST_F(Preferences, SaveRefusedWhenTheUnreadFileCannotBeKept)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray broken = "0\n1\n.\n0.0\n\n\n[ssh]\nzz\n" + SettingsFile::encodeValue(QString(200, u'x')) + "\n";
+    writeFile(path, broken);
+    auto app = newApp();
+    app->Preferences(QStringLiteral("R"));
+    ASSERT_EQ(messages.size(), 1);
+    {
+        FileSizeLimit full(64); // no copy of the file fits
+        ASSERT_TRUE(full.ok());
+        EXPECT_FALSE(app->Preferences(QStringLiteral("S")));
+    }
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages.at(1).contains(QStringLiteral("not saved"))) << messages.at(1).toStdString();
+    EXPECT_EQ(readFile(path), broken);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".unreadable")));
+    // With room again, the copy is made and the file written.
+    EXPECT_TRUE(app->Preferences(QStringLiteral("S")));
+    EXPECT_EQ(readFile(path + QStringLiteral(".unreadable")), broken);
+    EXPECT_EQ(app->SSH[1], QString(200, u'x'));
 }
 
 TEST_F(Preferences, FileThatCannotBeOpenedIsReportedAndKept)

@@ -97,7 +97,7 @@ TEST(MappingEntry, SettingsReaderPadsExtraDataFieldsThroughTheCodec)
     const QByteArray file = SettingsFile::write(s);
 
     AppState back;
-    ASSERT_TRUE(SettingsFile::read(file, back).error.isEmpty());
+    ASSERT_TRUE(SettingsFile::read(file, back).unreadable.isEmpty());
     EXPECT_EQ(back.MySQLmatch[11], s.MySQLmatch[11]);
     EXPECT_EQ(mappingFields(back.MySQLmatch[11]), L({"1", "unit (enum('h:m','d'))", "h:m"}));
     EXPECT_EQ(mappingFields(back.MySQLmatch[15]),
@@ -106,6 +106,6 @@ TEST(MappingEntry, SettingsReaderPadsExtraDataFieldsThroughTheCodec)
     EXPECT_EQ(back.MySQLmatch[17], "0:::");
     // Written again, the file is the same byte for byte: the padding is stable.
     AppState again;
-    ASSERT_TRUE(SettingsFile::read(SettingsFile::write(back), again).error.isEmpty());
+    ASSERT_TRUE(SettingsFile::read(SettingsFile::write(back), again).unreadable.isEmpty());
     EXPECT_EQ(again.MySQLmatch, back.MySQLmatch);
 }

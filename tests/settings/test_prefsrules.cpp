@@ -18,6 +18,33 @@ TEST(PrefsRules, StoredRowFallsBackToTheEmptyRow)
     EXPECT_EQ(storedRow(QStringLiteral("3\\:x:y"), 4), 3);
 }
 
+// A mapping follows its column's name: the stored row while it holds that
+// column, else the row that does, else the empty row, reported as lost.
+TEST(PrefsRules, MappedRowFollowsTheColumnName)
+{
+    const QStringList rows = {QString(), "id (int(11))", "start time (datetime)", "title (varchar(80))",
+                              "title (text)"};
+    struct Case { const char *entry; int row; bool lost; } cases[] = {
+        {"2:start time (datetime)", 2, false},   // unchanged
+        {"1:title (varchar(80))", 3, false},     // moved
+        {"3:start time (timestamp)", 2, false},  // moved and its type changed
+        {"4:title (text)", 4, false},            // of two columns of one name, the same text
+        {"9:id (bigint)", 1, false},             // a row the pop-up no longer has
+        {"2:gone (int)", 0, true},
+        {"0:", 0, false}, {"-1:", 0, false}, {"3:", 3, false},
+        {"1:s:Hrs", 1, false},                   // the default unit entry keeps its row
+        {"1:s:h", 0, true},
+    };
+    for (const Case &c : cases) {
+        bool lost = !c.lost;
+        EXPECT_EQ(mappedRow(QString::fromUtf8(c.entry), rows, &lost), c.row) << c.entry;
+        EXPECT_EQ(lost, c.lost) << c.entry;
+    }
+    EXPECT_EQ(columnName(QStringLiteral("start time (datetime)")), "start time");
+    EXPECT_EQ(columnName(QStringLiteral("kind (enum('a (b)','c'))")), "kind");
+    EXPECT_EQ(columnName(QStringLiteral("plain")), "plain");
+}
+
 TEST(PrefsRules, DateRangeRowAndUnitText)
 {
     EXPECT_EQ(dateRangeRow(0), 0);

@@ -6,13 +6,16 @@
 
 #include <QFile>
 
+#include <functional>
+#include <limits>
+
 namespace {
 
 AppState readContent(const QByteArray &content)
 {
     AppState s;
     const auto r = SettingsFile::read(content, s);
-    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_TRUE(r.unreadable.isEmpty()) << r.unreadable.size();
     return s;
 }
 
@@ -106,7 +109,10 @@ TEST(SettingsInteger, LeadingNumberCutTowardZero)
 {
     const std::vector<std::pair<QString, qint64>> cases = {
         {"12", 12}, {"", 0}, {"x", 0}, {"3x", 3}, {"-2", -2}, {"7.9", 7}, {" 4", 4}, {"-0.5", 0},
-        {"99999999999999999999999", std::numeric_limits<qint64>::max()}};
+        {"99999999999999999999999", std::numeric_limits<qint64>::max()},
+        {"9007199254740993", 9007199254740993LL}, {"-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {"9223372036854775808", std::numeric_limits<qint64>::max()},
+        {"-99999999999999999999", std::numeric_limits<qint64>::min()}};
     for (const auto &[text, value] : cases)
         EXPECT_EQ(SettingsFile::integerValue(text), value) << text.toStdString();
 }
@@ -272,15 +278,135 @@ TEST(SettingsRead, EmptyFileReadsAsFallbacks)
     EXPECT_EQ(s.SSH.size(), 6);
 }
 
-TEST(SettingsRead, UnreadableValueLeavesTheStateAlone)
+// The parts of the state that the file keeps: MySQL 0..6 and SSH 0..5 without
+// the passwords, every mapping entry and column, the general settings.
+void expectSameKeptState(const AppState &a, const AppState &b)
 {
+    auto kept = [](QStringList list, int count) {
+        list = list.mid(0, count);
+        if (list.size() > 3)
+            list[3].clear();
+        return list;
+    };
+    EXPECT_EQ(a.colStatus, b.colStatus);
+    EXPECT_EQ(a.decSep, b.decSep);
+    EXPECT_EQ(a.sortCol, b.sortCol);
+    EXPECT_EQ(a.dateRange, b.dateRange);
+    EXPECT_EQ(a.textQual, b.textQual);
+    EXPECT_EQ(kept(a.MySQL, 7), kept(b.MySQL, 7));
+    EXPECT_EQ(a.MySQLmatch, b.MySQLmatch);
+    EXPECT_EQ(a.MySQLtable, b.MySQLtable);
+    EXPECT_EQ(kept(a.SSH, 6), kept(b.SSH, 6));
+}
+
+// One line of the full set made unreadable: that value takes its default, the
+// result names its line and section, and every other value is read.
+TEST(SettingsRead, UnreadableValueTakesItsDefaultAndNothingElseIsLost)
+{
+    struct Case {
+        const char *section;
+        int offset; // the value's place after the header
+        std::function<void(AppState &)> expectDefault;
+    };
+    const Case cases[] = {
+        {"[mysql]", 0, [](AppState &s) { s.MySQL[0].clear(); }},
+        {"[mysql]", 6, [](AppState &s) { s.MySQL[6].clear(); }},
+        {"[mysql-table]", 2, [](AppState &s) { s.MySQLmatch[2] = QStringLiteral("0:"); }},
+        {"[mysql-table]", 11, [](AppState &s) { s.MySQLmatch[11] = QStringLiteral("1:s:Hrs"); }},
+        {"[mysql-table]", 15, [](AppState &s) { s.MySQLmatch[15] = QStringLiteral("0:::"); }},
+        {"[mysql-table-cols]", 1, [](AppState &s) { s.MySQLtable.removeAt(1); }},
+        {"[ssh]", 2, [](AppState &s) { s.SSH[2].clear(); }},
+    };
+    AppState full = fullSet();
+    const QByteArray written = SettingsFile::write(full);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " +" + std::to_string(c.offset));
+        QByteArrayList lines = written.split('\n');
+        const int header = int(lines.indexOf(QByteArray(c.section)));
+        ASSERT_GE(header, 0);
+        const int index = header + 1 + c.offset;
+        lines[index] = "not hex at all";
+        AppState s;
+        const auto r = SettingsFile::read(lines.join('\n'), s);
+        ASSERT_EQ(r.unreadable.size(), 1);
+        EXPECT_EQ(r.unreadable.first().line, index + 1);
+        EXPECT_EQ(r.unreadable.first().section, QLatin1String(c.section));
+        AppState expected = full;
+        c.expectDefault(expected);
+        expectSameKeptState(s, expected);
+    }
+}
+
+// A "[ssh]" section that follows the first part without the empty line is
+// still the SSH section, not an unreadable value.
+TEST(SettingsRead, SshHeaderEndsTheFirstPart)
+{
+    const QByteArray content = withGeneral("1", ".", "0.0", "") + "[mysql-table-cols]\n" + enc("a (int)") +
+                               "\n[ssh]\n" + enc("gate") + "\n";
     AppState s;
-    s.decSep = QStringLiteral("untouched");
-    const auto r = SettingsFile::read(withGeneral("0.0", ".", "3.1", "") + "[mysql]\nnot hex\n", s);
-    EXPECT_FALSE(r.error.isEmpty());
-    EXPECT_EQ(s.decSep, "untouched");
-    EXPECT_TRUE(s.colStatus.isEmpty());
-    EXPECT_TRUE(s.MySQL.isEmpty());
+    EXPECT_TRUE(SettingsFile::read(content, s).unreadable.isEmpty());
+    EXPECT_EQ(s.MySQLtable, QStringList{"a (int)"});
+    EXPECT_EQ(s.SSH[0], "gate");
+}
+
+// Read, write, read: every form of a value line the reader takes gives the same
+// settings again, and the second write is the first byte for byte. An empty
+// value among the mapping entries or the columns used to end its section.
+TEST(SettingsRoundTrip, EveryValueFormSurvives)
+{
+    auto lowerHex = [](const QString &v) { return enc(v).toLower(); };
+    auto brokenBase64 = [](const QString &v) { // a line break in the middle of the Base64 text
+        QByteArray b64 = v.toUtf8().toBase64();
+        b64.insert(4, "\n");
+        return b64.toHex();
+    };
+    const QByteArray loneBreak = QByteArray("\r\n").toHex(); // decodes to the empty text
+    const QByteArray loneLf = QByteArray("\n").toHex();
+    const QString longValue = QString(300, u'\u00e9') + QStringLiteral("::\\:");
+    const QList<QByteArray> forms = {enc("plain"), lowerHex("lower: case"), brokenBase64("broken base64"),
+                                     loneBreak, loneLf, enc(longValue), enc(QStringLiteral("line\nbreak")),
+                                     enc(QStringLiteral("\u2603 \U0001F600"))};
+    QByteArray content = withGeneral("1.0.9007199254740993.-4", ",", "3.4", "\"") + "[mysql]\n";
+    for (int i = 0; i < 7; ++i)
+        content += (i == 3 ? QByteArray() : forms.value(i)) + "\n";
+    content += "[mysql-table]\n";
+    for (int i = 0; i < 21; ++i)
+        content += forms.at(i % forms.size()) + "\n";
+    content += "[mysql-table-cols]\n";
+    for (const QByteArray &f : forms)
+        content += f + "\n";
+    content += "\n[ssh]\n";
+    for (int i = 0; i < 6; ++i)
+        content += (i == 3 ? QByteArray() : forms.value(forms.size() - 1 - i)) + "\n";
+    content += "\n";
+
+    AppState first;
+    ASSERT_TRUE(SettingsFile::read(content, first).unreadable.isEmpty());
+    ASSERT_EQ(first.MySQLtable.size(), forms.size());
+    EXPECT_EQ(first.MySQLtable.at(3), QString());
+    EXPECT_EQ(first.MySQLtable.at(5), longValue);
+    const QByteArray written = SettingsFile::write(first);
+    AppState second;
+    ASSERT_TRUE(SettingsFile::read(written, second).unreadable.isEmpty());
+    expectSameKeptState(second, first);
+    EXPECT_EQ(SettingsFile::write(second), written);
+}
+
+// Column flags and the date-range mode are integers: a flag above 2^53 keeps
+// every digit through save and load, and one beyond 64 bits is held at the end.
+TEST(SettingsRoundTrip, LargeNumbersKeepTheirDigits)
+{
+    AppState s = readContent(withGeneral("9007199254740993.9223372036854775807.-9223372036854775808."
+                                         "99999999999999999999.-99999999999999999999",
+                                         ",", "0.9007199254740995", ""));
+    const QVector<qint64> flags = {9007199254740993LL, std::numeric_limits<qint64>::max(),
+                                   std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                                   std::numeric_limits<qint64>::min()};
+    EXPECT_EQ(s.colStatus.mid(0, 5), flags);
+    EXPECT_EQ(s.dateRange, 9007199254740995LL);
+    AppState again = readContent(SettingsFile::write(s));
+    EXPECT_EQ(again.colStatus, s.colStatus);
+    EXPECT_EQ(again.dateRange, s.dateRange);
 }
 
 TEST(SettingsWrite, QualifierOtherThanOneQuoteIsEmptied)

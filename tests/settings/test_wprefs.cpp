@@ -18,7 +18,12 @@
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QAbstractTextDocumentLayout>
+#include <QScrollArea>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -124,6 +129,13 @@ class TestPrefs : public QObject {
             return 1;
         };
         QVERIFY(app_->Preferences(QStringLiteral("R")));
+    }
+
+    // A new dialog, as the next Preferences command makes once the closed one is gone.
+    wPrefs *reopen()
+    {
+        if (wPrefs *old = wPrefs::existing()) delete old;
+        return open();
     }
 
     wPrefs *open()
@@ -264,11 +276,12 @@ private slots:
             QCOMPARE(ctl<QLabel>(d, "Label" + QByteArray::number(22 + n))->text(),
                      QStringLiteral("Static Data or MySQL query"));
         }
-        // 76 controls, the tab panel among them.
+        // 76 controls, the tab panel among them, and the two places in which the
+        // information labels scroll.
         int named = 0;
         for (QWidget *w : d->findChildren<QWidget *>())
             if (d->layoutRect(w).isValid()) ++named;
-        QCOMPARE(named, 76);
+        QCOMPARE(named, 78);
 
         // Headers bold, masked passwords, the port hint, OK the default button.
         for (const char *h : {"Label7", "Label8", "Label21", "Label22"})
@@ -334,13 +347,13 @@ private slots:
         QStringList &m = app_->MySQLmatch;
         m[0] = "2:beginn (datetime)";
         m[2] = "4:gone";                    // beyond the rows: row 0
-        m[4] = "2.7:x";                     // a fraction: cut toward zero
+        m[4] = "2.7:beginn (datetime)";     // a fraction: cut toward zero
         m[5] = "-1:";                       // no selection stored: row 0
-        m[11] = "1:s:";                     // no unit text: the first letter of "Hours"
+        m[11] = "1:id_kunde (int(11)):";    // no unit text: the first letter of "Hours"
         m[14] = "1";
         m[15] = mappingEntry({"3", "text (varchar(200))", "Kunde: Name", "SELECT concat(a,':',b) from t", "", ""});
         m[16] = "0:::";
-        m[17] = "1:x:D:select";              // begins with "select" but without the blank
+        m[17] = "1:id_kunde (int(11)):D:select"; // begins with "select" but without the blank
         wPrefs *d = open();
 
         QCOMPARE(ctl<QComboBox>(d, "prefDateRangePopup")->count(), 5);
@@ -580,7 +593,9 @@ private slots:
         if (german) QCoreApplication::removeTranslator(&texts);
     }
 
-    void sshSwitchOnOffThenCancel()
+    // The switch shows the tunnel's end while on and gives the typed server
+    // back when off; only OK stores, and Cancel leaves the stored server alone.
+    void sshSwitchKeepsTheServer()
     {
         app_->MySQL = {"db.example.org", "3306", "u", "p", "d", "t", "0"};
         QPointer<wPrefs> d = open();
@@ -588,19 +603,105 @@ private slots:
         auto *server = ctl<QLineEdit>(d, "prefMySQLserver");
         QVERIFY(server->isEnabled());
         QCOMPARE(server->text(), QStringLiteral("db.example.org"));
+        server->setText("typed.example.org");
         box->click();
         QVERIFY(!server->isEnabled());
         QCOMPARE(server->text(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(app_->MySQL[0], QStringLiteral("127.0.0.1"));
+        QCOMPARE(app_->MySQL[0], QStringLiteral("db.example.org"));
         box->click();
         QVERIFY(server->isEnabled());
-        QCOMPARE(server->text(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(app_->MySQL[0], QStringLiteral("127.0.0.1"));
+        QCOMPARE(server->text(), QStringLiteral("typed.example.org"));
         box->click();
         ctl<QPushButton>(d, "btnPrefCancel")->click();
         QVERIFY(d.isNull() || !d->isVisible());
-        QCOMPARE(app_->MySQL[0], QStringLiteral("127.0.0.1"));
+        QCOMPARE(app_->MySQL[0], QStringLiteral("db.example.org"));
         QCOMPARE(app_->MySQL[6], QStringLiteral("0"));
+
+        // On, then OK: the tunnel's end is stored, as before; off again in a
+        // new dialog shows what was stored.
+        d = reopen();
+        ctl<QCheckBox>(d, "prefUseSSH")->click();
+        ctl<QPushButton>(d, "btnPrefOk")->click();
+        QCOMPARE(app_->MySQL[0], QStringLiteral("127.0.0.1"));
+        QCOMPARE(app_->MySQL[6], QStringLiteral("1"));
+        d = reopen();
+        QVERIFY(ctl<QCheckBox>(d, "prefUseSSH")->isChecked());
+        ctl<QCheckBox>(d, "prefUseSSH")->click();
+        QCOMPARE(ctl<QLineEdit>(d, "prefMySQLserver")->text(), QStringLiteral("127.0.0.1"));
+    }
+
+    // A mapping finds its column by name when the table's columns moved; a gone
+    // column leaves the pop-up empty and is named on the MySQL tab before OK.
+    void mappingFollowsItsColumn()
+    {
+        app_->MySQLtable = {QStringLiteral("title (varchar(80))"), QStringLiteral("hours (decimal(5,2))"),
+                            QStringLiteral("notes (text)")};
+        QStringList &m = app_->MySQLmatch;
+        m[5] = QStringLiteral("1:title (varchar(80))");
+        m[10] = QStringLiteral("2:hours (decimal(5,2))");
+        m[7] = QStringLiteral("3:notes (text)");
+        m[8] = QStringLiteral("2:place (varchar(20))");
+        m[15] = mappingEntry({"3", "notes (text)", "Customer", "", "", ""});
+        // A column added in front, a type changed, one column dropped.
+        server_->mysql = [](AppState &s) {
+            s.MySQLtable = {QStringLiteral("id_new (int(11))"), QStringLiteral("title (varchar(80))"),
+                            QStringLiteral("hours (decimal(7,2))"), QStringLiteral("other (int)")};
+            return QString();
+        };
+        QPointer<wPrefs> d = open();
+        const struct { const char *popup; int row; } rows[] = {
+            {"prefPopup5", 2}, {"prefPopup10", 3}, {"prefPopup7", 0}, {"prefPopup8", 0}, {"prefExtraPopup1", 0},
+            {"prefPopup0", 0}, {"prefPopup11", 1}};
+        for (const auto &r : rows)
+            QCOMPARE(ctl<QComboBox>(d, r.popup)->currentIndex(), r.row);
+        const QString label = ctl<QLabel>(d, "infoMySQLerror")->text();
+        for (const char *lost : {"Description (notes)", "Location (place)", "Customer (notes)"})
+            QVERIFY2(label.contains(QLatin1String(lost)), qPrintable(label));
+        QVERIFY2(!label.contains(u"Summary") && !label.contains(u"Hours"), qPrintable(label));
+        ctl<QPushButton>(d, "btnPrefOk")->click();
+        QCOMPARE(m[5], QStringLiteral("2:title (varchar(80))"));
+        QCOMPARE(m[10], QStringLiteral("3:hours (decimal(7,2))"));
+        QCOMPARE(m[7], QStringLiteral("0:"));
+
+        // A successful test refills the pop-ups the same way.
+        d = reopen();
+        QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), QString());
+        server_->mysql = [](AppState &s) {
+            s.MySQLtable = {QStringLiteral("hours (decimal(7,2))"), QStringLiteral("title (varchar(80))")};
+            return QString();
+        };
+        ctl<QPushButton>(d, "btnMySQLtest")->click();
+        QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentText(), QStringLiteral("title (varchar(80))"));
+        QCOMPARE(ctl<QComboBox>(d, "prefPopup10")->currentText(), QStringLiteral("hours (decimal(7,2))"));
+        // The unit went to the first column when the dialog filled; that one is gone now.
+        QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(),
+                 QStringLiteral("Connection successful!\nThe table has no column for these mappings any more; OK "
+                                "leaves them empty: Unit (id_new)."));
+    }
+
+    // Values have no length limit: 100,000 characters go through OK, the file
+    // and a new start whole.
+    void longValuesAreNotCut()
+    {
+        const QString longText = QString(100000, u'v') + QStringLiteral("end");
+        QPointer<wPrefs> d = open();
+        for (const char *name : {"prefMySQLdb", "prefSSHuser", "prefExtraF1", "prefUnit"})
+            ctl<QLineEdit>(d, name)->setText(longText);
+        QTest::keyClicks(ctl<QLineEdit>(d, "prefMySQLtable"), "t");
+        ctl<QLineEdit>(d, "prefMySQLtable")->setText(longText);
+        ctl<QPushButton>(d, "btnPrefOk")->click();
+        QCOMPARE(app_->MySQL[4], longText);
+        if (wPrefs *old = wPrefs::existing()) delete old;
+        newApp();
+        QCOMPARE(app_->MySQL[4], longText);
+        QCOMPARE(app_->MySQL[5], longText);
+        QCOMPARE(app_->SSH[2], longText);
+        QCOMPARE(mappingField(app_->MySQLmatch[15], 2), longText);
+        QCOMPARE(mappingField(app_->MySQLmatch[11], 2), longText);
+        d = reopen();
+        QCOMPARE(ctl<QLineEdit>(d, "prefMySQLdb")->text(), longText);
+        QCOMPARE(ctl<QLineEdit>(d, "prefUnit")->text(), longText);
+        QCOMPARE(ctl<QLineEdit>(d, "prefExtraF1")->text(), longText);
     }
 
     void queryFieldOnLeaving_data()
@@ -697,10 +798,11 @@ private slots:
             QCOMPARE(messages_.size(), 1); // reported, and the program goes on
             QVERIFY(messages_.first().contains(u"lost"));
         } else if (result.isEmpty()) {
-            QCOMPARE(label, QStringLiteral("Connection successful!"));
+            // The chosen column is gone from the new table: no row, and the label says so.
+            QVERIFY2(label.startsWith(QStringLiteral("Connection successful!\n")), qPrintable(label));
+            QVERIFY2(label.contains(QStringLiteral("Summary (a)")), qPrintable(label));
             QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->count(), 4);
-            QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentIndex(), 1); // the row, whatever stands there
-            QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentText(), kTable.first());
+            QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentIndex(), 0);
         } else {
             QCOMPARE(label, result);
             QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->count(), 2);
@@ -784,6 +886,58 @@ private slots:
         QCOMPARE(app_->SSH[0], QStringLiteral("gate"));
         QCOMPARE(ctl<QLineEdit>(d, "prefSSHserver")->text(), QStringLiteral("other"));
         QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), QString());
+    }
+
+    // A host key's fingerprint in a check's message stands whole on a line of
+    // its own in the red label, fixed-width and selectable, and a long message
+    // can be read to its end.
+    void fingerprintInTheLabelStandsWhole()
+    {
+        const QString fingerprint = QStringLiteral("SHA256:") + QString(43, u'W');
+        const QString text = QStringLiteral("The host key of the SSH server gate (port 22) has CHANGED; it now shows %1. "
+                                            "The connection was refused, as someone may be listening in. If the "
+                                            "server's key was replaced on purpose, delete its line from "
+                                            "/home/someone/.config/dlpro-known-hosts and test the connection again.")
+                                 .arg(fingerprint);
+        server_->ssh = [&](AppState &, const HostKeyConfirm &) { return text; };
+        wPrefs *d = open();
+        ctl<QTabWidget>(d, "TabPanel1")->setCurrentIndex(1);
+        ctl<QPushButton>(d, "btnSSHtest")->click();
+        auto *label = ctl<QLabel>(d, "infoSSHerror");
+        QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+        // Drawn as the user sees it: the fingerprint on one line of its own.
+        QTextDocument doc;
+        doc.setDefaultFont(label->font());
+        doc.setHtml(label->text());
+        doc.setTextWidth(label->width());
+        doc.documentLayout(); // lays out
+        bool whole = false;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            QTextLayout *layout = b.layout();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const QString lineText = b.text().mid(line.textStart(), line.textLength()).trimmed();
+                if (lineText.contains(u"SHA256:")) {
+                    QCOMPARE(lineText, fingerprint);
+                    QVERIFY(line.naturalTextWidth() <= label->width());
+                    for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
+                        if (it.fragment().text().contains(u"SHA256:"))
+                            QVERIFY(QFontInfo(it.fragment().charFormat().font()).fixedPitch());
+                    whole = true;
+                }
+            }
+        }
+        QVERIFY2(whole, qPrintable(label->text()));
+        QVERIFY(label->text().contains(QStringLiteral("white-space:pre")));
+        QVERIFY(label->text().contains(QStringLiteral("/home/someone/.config/dlpro-known-hosts")));
+        // The whole message fits the label, which scrolls in its place.
+        QTRY_VERIFY(label->heightForWidth(label->width()) <= label->height());
+        auto *area = ctl<QScrollArea>(d, "infoSSHerrorArea");
+        QCOMPARE(d->layoutRect(area), QRect(322, 314, 335, 43));
+        // A plain message stays plain text.
+        server_->ssh = [](AppState &, const HostKeyConfirm &) { return QStringLiteral("Authentication failed!"); };
+        ctl<QPushButton>(d, "btnSSHtest")->click();
+        QCOMPARE(label->text(), QStringLiteral("Authentication failed!"));
     }
 };
 

@@ -1,0 +1,232 @@
+// The preferences on the user's road, with nothing put in place that the program
+// does not put there itself: the program's start (settings read from the user's
+// configuration folder, the main window opened), a real calendar opened as the
+// desktop hands it over, Preferences from the menu, OK, the Copy button, quit.
+// Every message window that shows is read and answered with OK, as a user would.
+#include "app/App.h"
+#include "app/wMessage.h"
+#include "mainwindow/Window1.h"
+#include "settings/PasswordStore.h"
+#include "settings/SettingsFile.h"
+#include "settings/wPrefs.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// The credential store is the desktop's service, not part of this road; a
+// session-only one keeps the test off the machine's keyring.
+struct MemoryStore : PasswordStore {
+    QMap<QString, QString> secrets;
+    Result read(const QString &a, QString *s) override
+    {
+        if (!secrets.contains(a)) return Result::NotFound;
+        *s = secrets.value(a);
+        return Result::Ok;
+    }
+    Result write(const QString &a, const QString &s) override { secrets[a] = s; return Result::Ok; }
+    Result remove(const QString &a) override { secrets.remove(a); return Result::Ok; }
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+template <typename T> T *ctl(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QLatin1String(name));
+    if (!c) qFatal("no control %s", name);
+    return c;
+}
+
+// One event on the 15th of this month and one on the 15th of last month.
+QByteArray twoMonths()
+{
+    const QDate thisMonth(QDate::currentDate().year(), QDate::currentDate().month(), 15);
+    const QDate lastMonth = thisMonth.addMonths(-1);
+    QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+    int uid = 0;
+    for (const auto &[day, summary] : {std::pair{thisMonth, "Held this month"}, std::pair{lastMonth, "Held last month"}}) {
+        const QByteArray d = day.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+        ics += "BEGIN:VEVENT\r\nUID:" + QByteArray::number(++uid) + "@road\r\nDTSTART:" + d + "T090000\r\nDTEND:" + d
+            + "T100000\r\nSUMMARY:" + summary + "\r\nEND:VEVENT\r\n";
+    }
+    return ics + "END:VCALENDAR\r\n";
+}
+
+} // namespace
+
+class TestPrefsRoad : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QStringList messages_;
+    QTimer answer_;
+
+    QString settingsFile() const { return dir_.filePath(QStringLiteral("config/dlpro-prefs.ini")); }
+
+    // The program's start as main() runs it.
+    void start(App &app)
+    {
+        app.setPasswordStore(std::make_unique<MemoryStore>());
+        app.addMenuHandlers();
+        app.Event_Open();
+    }
+
+    // Quit as the user does it: the main window closes, then the application's
+    // close event.
+    void quit(App &app)
+    {
+        QPointer<Window1> w = Window1::existing();
+        QVERIFY(w);
+        w->close();
+        QTRY_VERIFY(!w);
+        app.Event_Close();
+    }
+
+    // Preferences from the menu; `use` runs inside the open, modal dialog.
+    void preferences(App &app, const std::function<void(wPrefs *)> &use)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, this, [&] {
+            wPrefs *d = wPrefs::existing();
+            QVERIFY(d && d->isVisible());
+            ran = true;
+            use(d);
+        });
+        QVERIFY(app.menuHandler(QStringLiteral("Preferences"))());
+        QVERIFY(ran);
+        QVERIFY(!wPrefs::existing() || !wPrefs::existing()->isVisible());
+    }
+
+    QString copyList()
+    {
+        QGuiApplication::clipboard()->clear();
+        ctl<QPushButton>(Window1::existing(), "btnExportCLIP")->click();
+        return QGuiApplication::clipboard()->text();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("config")).toUtf8());
+        // Answers every message window with OK once it shows, keeping its text.
+        connect(&answer_, &QTimer::timeout, this, [this] {
+            wMessage *m = wMessage::existing();
+            if (m && m->isVisible()) {
+                messages_ << m->StaticText1()->text();
+                m->PushButton1()->click();
+            }
+        });
+        answer_.start(20);
+    }
+
+    void init()
+    {
+        messages_.clear();
+        QDir(dir_.filePath(QStringLiteral("config"))).removeRecursively();
+    }
+
+    // OK with another date-range mode shows that range's rows in the list.
+    void okRebuildsTheListWithTheNewRange()
+    {
+        const QString calendar = dir_.filePath(QStringLiteral("two-months.ics"));
+        QVERIFY(writeFile(calendar, twoMonths()));
+        App app;
+        start(app);
+        app.Event_OpenDocument(calendar);
+        QString copied = copyList();
+        QVERIFY2(copied.contains(u"Held this month"), qPrintable(copied));
+        QVERIFY(!copied.contains(u"Held last month"));
+
+        preferences(app, [](wPrefs *d) {
+            auto *range = ctl<QComboBox>(d, "prefDateRangePopup");
+            range->setFocus();
+            QTest::keyClick(range, Qt::Key_Down); // "Last month"
+            QCOMPARE(range->currentIndex(), 1);
+            QTest::mouseClick(ctl<QPushButton>(d, "btnPrefOk"), Qt::LeftButton);
+        });
+
+        copied = copyList();
+        QVERIFY2(copied.contains(u"Held last month"), qPrintable(copied));
+        QVERIFY(!copied.contains(u"Held this month"));
+        const QDate first = QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).addMonths(-1);
+        QCOMPARE(app.dateFrom.date(), first);
+        quit(app);
+        QCOMPARE(readFile(settingsFile()).split('\n').value(3), QByteArray("0.1"));
+    }
+
+    // One line of [mysql-table] that is not hexadecimal: the program starts with
+    // every other setting, names the line, and OK and quit keep the original
+    // beside the file before writing it; nothing the user set is lost.
+    void oneUnreadableLineLosesNothing()
+    {
+        AppState set;
+        SettingsFile::read(SettingsFile::defaultContent(), set);
+        set.MySQL = {"db.example.org", "3307", "anna", "", "billing", "hours", "0"};
+        set.MySQLmatch[5] = QStringLiteral("1:title (varchar(80))");
+        set.MySQLmatch[7] = QStringLiteral("2:notes (text)");
+        set.MySQLtable = {QStringLiteral("title (varchar(80))"), QStringLiteral("notes (text)")};
+        set.SSH = {"gate.example.org", "2222", "tunnel", "", "0", ""};
+        QByteArrayList lines = SettingsFile::write(set).split('\n');
+        const int broken = int(lines.indexOf("[mysql-table]")) + 1 + 6; // entry 6
+        lines[broken] = "4D446F3Z";
+        const QByteArray original = lines.join('\n');
+        QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+        QVERIFY(writeFile(settingsFile(), original));
+
+        App app;
+        start(app);
+        QTRY_COMPARE(messages_.size(), 1);
+        QVERIFY2(messages_.at(0).contains(QStringLiteral("line %1 (section [mysql-table])").arg(broken + 1)),
+                 qPrintable(messages_.at(0)));
+        QCOMPARE(app.MySQL.mid(0, 3), QStringList({"db.example.org", "3307", "anna"}));
+
+        preferences(app, [](wPrefs *d) {
+            QCOMPARE(ctl<QLineEdit>(d, "prefMySQLserver")->text(), QStringLiteral("db.example.org"));
+            QCOMPARE(ctl<QComboBox>(d, "prefPopup7")->currentText(), QStringLiteral("notes (text)"));
+            QTest::mouseClick(ctl<QPushButton>(d, "btnPrefOk"), Qt::LeftButton);
+        });
+        const QString kept = settingsFile() + QStringLiteral(".unreadable");
+        QTRY_COMPARE(messages_.size(), 2);
+        QVERIFY2(messages_.at(1).contains(QDir::toNativeSeparators(kept)), qPrintable(messages_.at(1)));
+        QCOMPARE(readFile(kept), original);
+        quit(app);
+
+        AppState back;
+        QVERIFY(SettingsFile::read(readFile(settingsFile()), back).unreadable.isEmpty());
+        QCOMPARE(back.MySQL.mid(0, 3), set.MySQL.mid(0, 3));
+        QCOMPARE(back.MySQL.mid(4, 3), set.MySQL.mid(4, 3));
+        QCOMPARE(back.MySQLmatch[5], set.MySQLmatch[5]);
+        QCOMPARE(back.MySQLmatch[6], QStringLiteral("0:"));
+        QCOMPARE(back.MySQLmatch[7], set.MySQLmatch[7]);
+        QCOMPARE(back.MySQLtable, set.MySQLtable);
+        QCOMPARE(back.SSH.mid(0, 3), set.SSH.mid(0, 3));
+        QCOMPARE(readFile(kept), original);
+        QCOMPARE(messages_.size(), 2);
+    }
+};
+
+QTEST_MAIN(TestPrefsRoad)
+#include "test_prefs_road.moc"
