@@ -275,7 +275,6 @@ qint64 RuleExpansion::nextCandidateDay(qint64 dayNo) const
             continue;
         }
         const qint64 first = dayNo - c.day + 1;
-        const qint64 next = first + civil::daysInMonth(c.year, c.month);
         if (m_days.monthAllowed(c.month)) {
             bool exact = false;
             const std::uint32_t days = m_days.monthCandidates(c.year, c.month, first, exact)
@@ -283,7 +282,11 @@ qint64 RuleExpansion::nextCandidateDay(qint64 dayNo) const
             if (days != 0)
                 return first + std::countr_zero(days) - 1;
         }
-        dayNo = next;
+        // On to the 1st of the next month BYMONTH allows.
+        const unsigned months = m_days.monthMask();
+        const unsigned later = months & (~1u << c.month);
+        dayNo = later != 0 ? civil::daysFromCivil(c.year, std::countr_zero(later), 1)
+                           : civil::daysFromCivil(c.year + 1, std::countr_zero(months), 1);
     }
     return kLastDay + 1;
 }
