@@ -37,16 +37,19 @@ bool timesReachable(const RecurrenceRule &rule, qint64 start, const DayFilter &d
     const qint64 perDay = civil::kSecondsPerDay / unit;
     const qint64 k = rule.interval;
     const qint64 first = civil::floorDiv(start, unit);
+    // The times of day the grid reaches: those congruent to first modulo g.
+    const qint64 g = std::gcd(k, perDay);
+    const qint64 residue = floorMod(first, g);
     bool any = false;
     for (int h = 0; h < 24 && !any; ++h) {
         if (!((hourMask >> h) & 1u))
             continue;
         if (!minutely) {
-            any = stepsReach(k, perDay, first, h);
+            any = floorMod(h - residue, g) == 0;
             continue;
         }
         for (int mi = 0; mi < 60 && !any; ++mi)
-            any = ((minuteMask >> mi) & 1u) && stepsReach(k, perDay, first, h * 60 + mi);
+            any = ((minuteMask >> mi) & 1u) && floorMod(h * 60 + mi - residue, g) == 0;
     }
     if (!any)
         return false;
