@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <numeric>
 #include <span>
 
 namespace parseRrule {
@@ -61,6 +62,7 @@ private:
     void walkDays();
     qint64 nextCandidateDay(qint64 dayNo) const;
     qint64 nextTimeInDay(qint64 dayStart, qint64 from, bool minutely) const;
+    bool repeatsPastCap(qint64 first, qint64 perDay, bool minutely) const;
     bool fillFixedSteps(qint64 unit);
     void capFixedSteps(qint64 t, qint64 step, qint64 &n);
     void walkHoursOrMinutes();
@@ -483,6 +485,10 @@ void RuleExpansion::walkHoursOrMinutes()
     const qint64 perDay = kSecondsPerDay / unit;
     const qint64 interval = m_rule.interval;
     const qint64 p0 = civil::floorDiv(m_start, unit);
+    if (repeatsPastCap(p0, perDay, minutely)) {
+        m_done = m_capped = true;
+        return;
+    }
     qint64 n = 0;
     auto firstFrom = [&](qint64 boundary) { // first n whose period starts at/after boundary (units)
         const qint64 need = boundary - p0;
@@ -505,6 +511,34 @@ void RuleExpansion::walkHoursOrMinutes()
         }
         endPeriod(before);
     }
+}
+
+/// Without day parts, BYSETPOS or COUNT, the periods that yield repeat every
+/// lcm(INTERVAL, day) periods: whether the counted span holds more starts than
+/// the cap, told from one such repeat instead of by collecting them (a rule of
+/// one start an hour for two centuries).
+bool RuleExpansion::repeatsPastCap(qint64 first, qint64 perDay, bool minutely) const
+{
+    if (!m_counting || m_days.anyDayPart() || m_setPos || m_rule.limit == SeriesLimit::Count)
+        return false;
+    const qint64 unit = kSecondsPerDay / perDay;
+    const qint64 k = m_rule.interval;
+    const qint64 points = perDay / std::gcd(k, perDay); // periods in one repeat
+    qint64 yielding = 0;
+    for (qint64 i = 0; i < points; ++i) {
+        const qint64 u = (first + i * k) - civil::floorDiv(first + i * k, perDay) * perDay;
+        const int hour = int(minutely ? u / 60 : u);
+        if (((m_hourMask >> hour) & 1u) && (!minutely || ((m_minuteMask >> (u % 60)) & 1u)))
+            ++yielding;
+    }
+    // Each yielding period gives at least one start of its own, and a span of
+    // L periods holds at least L / repeat of each.
+    const qint64 lo = std::max(m_bounds.countFrom, m_start);
+    const qint64 hi = std::min(m_bounds.countTo, m_limit);
+    if (hi <= lo || yielding == 0)
+        return false;
+    const qint64 repeats = (hi - lo) / unit / (k * points);
+    return repeats > 0 && yielding > m_bounds.maxCounted / repeats;
 }
 
 /// The first period from from on (in hours or minutes, a period of the grid)

@@ -46,7 +46,9 @@ struct ExpandedStarts
 {
     /// Ascending, without repeats; none after the end.
     std::vector<qint64> starts;
-    /// Stopped at maxCounted: starts holds the first maxCounted + 1 counted ones.
+    /// Stopped at maxCounted: starts holds the first maxCounted + 1 counted ones,
+    /// or none where the count was clear without collecting them (an hourly or
+    /// minutely rule without day parts, whose starts repeat every few days).
     bool capped = false;
     /// Given up after too many periods in a row without a start: later starts
     /// may be missing.
