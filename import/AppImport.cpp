@@ -97,6 +97,7 @@ void App::showFile(ImportOptions &options)
     options.fileName = QFileInfo(file).fileName();
     OccurrenceTable table = buildOccurrenceTable(lineCache.calendar, options);
     const int skipped = table.skippedEvents;
+    const int cutShort = table.cutShortEvents;
     const int total = w->showOccurrences(std::move(table));
     if (total > 900)
         w->widenTo(total);
@@ -104,7 +105,7 @@ void App::showFile(ImportOptions &options)
     if (skipped > 0 && (s_toldFile != file || s_toldCount != skipped)) {
         s_toldFile = file;
         s_toldCount = skipped;
-        showMessage(skippedEventsMessage(skipped));
+        showMessage(skippedEventsMessage(skipped, cutShort));
     }
 }
 

@@ -30,8 +30,9 @@ SeriesStarts expandEventRule(const EventRule &rule, qint64 startWall, qint64 fro
     bounds.maxCounted = qint64(maxInRange);
     parseRrule::ExpandedStarts e = parseRrule::expandRule(*rule.rule, startWall, bounds, utcToWall);
     SeriesStarts out;
-    if (e.capped) {
-        out.tooMany = true;
+    if (e.capped || e.cutShort) {
+        out.tooMany = e.capped;
+        out.cutShort = !e.capped;
         return out;
     }
     out.starts = std::move(e.starts);

@@ -28,6 +28,9 @@ struct SeriesStarts
     std::vector<qint64> starts;
     /// More than the asked-for number lie in the range: starts is left empty.
     bool tooMany = false;
+    /// The rule found no start for too long and was given up: starts is left
+    /// empty.
+    bool cutShort = false;
 };
 
 /// The occurrence starts of a read rule from startWall on, as wall times of the

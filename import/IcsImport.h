@@ -65,6 +65,7 @@ struct OccurrenceMemo {
     QByteArray zone; // the computer's time zone they were converted to
     std::vector<Occurrence> list;
     int skipped = 0;
+    int cutShort = 0; // of them, rules given up for finding nothing too long
 };
 
 /// All events of one calendar file.
@@ -138,9 +139,11 @@ struct ImportOptions {
 
 /// The occurrences of the events in the range, in event order and, within a
 /// recurring event, by start; overridden occurrences removed. *skipped counts
-/// events whose rule could not be evaluated.
+/// events whose rule could not be evaluated; *cutShort those of them whose rule
+/// was given up because it found no start for too long.
 std::vector<Occurrence> collectOccurrences(const ParsedCalendar &calendar, const QDate &from,
-                                           const QDate &to, int *skipped);
+                                           const QDate &to, int *skipped,
+                                           int *cutShort = nullptr);
 
 /// End minus start of an event in elapsed seconds, both converted from their
 /// zones (local is the computer's zone); 0 without an end.
@@ -160,5 +163,6 @@ QString dataColumnCaption(int dataColumn);
 OccurrenceTable buildOccurrenceTable(std::shared_ptr<const ParsedCalendar> calendar,
                                      const ImportOptions &options);
 
-/// The message telling the user how many events could not be read.
-QString skippedEventsMessage(int count);
+/// The message telling the user how many events could not be read, and how
+/// many of them have a rule that was given up for finding nothing too long.
+QString skippedEventsMessage(int count, int cutShort = 0);

@@ -65,13 +65,14 @@ bool asciiFolded(const QString &text, std::vector<char16_t> &out)
 } // namespace
 
 std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDate &from,
-                                           const QDate &to, int *skipped)
+                                           const QDate &to, int *skipped, int *cutShort)
 {
     const std::shared_ptr<const ZoneTable> localZone = ZoneTable::local();
     const Clock clock{localZone.get()};
     const qint64 lower = wallOfDate(from);
     const qint64 upper = wallOfDate(to, 23, 59, 59);
     int failed = 0;
+    int givenUp = 0;
 
     // Every override counts, also one outside the range: an instance moved to
     // another day still takes its place in the series away.
@@ -152,8 +153,9 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
                 ev.parsedRule ? *ev.parsedRule : *readNow, ev.start.wall, inZone(lower),
                 inZone(upper), kMaxOccurrencesPerEvent + ev.exdates.size(),
                 [untilZone](qint64 utc) { return untilZone->utcToWall(utc); });
-            if (series.tooMany) {
+            if (series.tooMany || series.cutShort) {
                 ++failed;
+                givenUp += series.cutShort;
                 continue;
             }
             starts = std::move(series.starts);
@@ -207,6 +209,8 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
     // take the list twice, at the import's peak.
     if (skipped)
         *skipped = failed;
+    if (cutShort)
+        *cutShort = givenUp;
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "import/ByteScan.h"
 #include "import/Utf8.h"
 #include "import/ZoneTable.h"
+#include "recurrence/CivilDate.h"
 
 #include <QHash>
 #include <QSet>
@@ -489,8 +490,9 @@ void CalendarLineParser::zoneBlockRead()
     const QByteArray tzid = m_zoneReader.tzid();
     if (tzid.isEmpty() || m_ownZones.contains(tzid) || ZoneTable::forTzid(QString::fromUtf8(tzid)))
         return;
-    if (std::shared_ptr<ZoneTable> defined = m_zoneReader.zone())
-        m_ownZones.insert(tzid, std::move(defined));
+    // Kept as read: its table is made in join(), once the events in it are known.
+    if (m_zoneReader.definition().givesOffsets())
+        m_ownZones.insert(tzid, std::make_shared<const VTimeZone>(m_zoneReader.definition()));
 }
 
 // At the end of a part: a block left open is lost.
@@ -512,16 +514,49 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
         p.close();
     // Each stand-in takes the first block of its name in the text; times in a
     // zone that no block defines are floating.
-    QHash<QByteArray, const ZoneTable *> defined;
+    QHash<QByteArray, const VTimeZone *> defined;
     for (const CalendarLineParser &p : parts)
         for (auto it = p.m_ownZones.cbegin(); it != p.m_ownZones.cend(); ++it)
             if (!defined.contains(it.key()))
                 defined.insert(it.key(), it.value().get());
+    // A block's rules are worked out only for a zone that events name, from the
+    // year of the earliest time given in it: a file may define hundreds of
+    // zones, each with rules from the year 1.
+    QHash<QByteArray, int> firstYear;
+    for (const CalendarLineParser &p : parts) {
+        if (p.m_standIns.isEmpty())
+            continue;
+        QHash<const ZoneTable *, QByteArray> nameOf;
+        for (auto it = p.m_pendingZones.cbegin(); it != p.m_pendingZones.cend(); ++it)
+            nameOf.insert(it.value().get(), it.key());
+        auto note = [&](const EventTime &t) {
+            if (!t.zone || !p.m_standIns.contains(t.zone))
+                return;
+            const int year = civil::civilFromDays(civil::dayOfWall(t.wall)).year;
+            auto it = firstYear.find(nameOf.value(t.zone));
+            if (it == firstYear.end())
+                firstYear.insert(nameOf.value(t.zone), year);
+            else
+                *it = std::min(*it, year);
+        };
+        for (const CalendarEvent &ev : p.m_cal->events) {
+            note(ev.start);
+            note(ev.end);
+            note(ev.recurrenceId);
+            for (const EventTime &x : ev.exdates)
+                note(x);
+        }
+    }
+    QHash<QByteArray, std::shared_ptr<const ZoneTable>> tables;
+    for (auto it = firstYear.cbegin(); it != firstYear.cend(); ++it)
+        if (const VTimeZone *d = defined.value(it.key()))
+            if (std::shared_ptr<const ZoneTable> z = d->zone(it.key(), it.value()))
+                tables.insert(it.key(), std::move(z));
     QSet<const ZoneTable *> undefined;
     for (CalendarLineParser &p : parts) {
         for (auto it = p.m_pendingZones.cbegin(); it != p.m_pendingZones.cend(); ++it) {
-            if (const ZoneTable *d = defined.value(it.key()))
-                *it.value() = *d;
+            if (const std::shared_ptr<const ZoneTable> z = tables.value(it.key()))
+                *it.value() = *z;
             else
                 undefined.insert(it.value().get());
         }

@@ -61,7 +61,7 @@ private:
     // after the events that name it, or in another part of the text.
     VTimeZoneReader m_zoneReader;
     bool m_inZone = false;
-    QHash<QByteArray, std::shared_ptr<ZoneTable>> m_ownZones;
+    QHash<QByteArray, std::shared_ptr<const VTimeZone>> m_ownZones;
     // Such TZIDs named by events, each a stand-in filled in from its block once
     // all blocks are known (join()); those no block defines are floating.
     QHash<QByteArray, std::shared_ptr<ZoneTable>> m_pendingZones;

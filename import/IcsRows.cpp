@@ -51,11 +51,12 @@ OccurrenceTable buildOccurrenceTable(std::shared_ptr<const ParsedCalendar> cal, 
         fresh->from = o.from;
         fresh->to = o.to;
         fresh->zone = zone;
-        fresh->list = collectOccurrences(*cal, o.from, o.to, &fresh->skipped);
+        fresh->list = collectOccurrences(*cal, o.from, o.to, &fresh->skipped, &fresh->cutShort);
         memo = fresh;
         cal->occurrences = memo;
     }
     t.skippedEvents = cal->badEvents + memo->skipped;
+    t.cutShortEvents = memo->cutShort;
     t.localZone = ZoneTable::local();
     t.calendar = std::move(cal);
     t.occurrences = memo;
@@ -75,10 +76,18 @@ OccurrenceTable buildOccurrenceTable(std::shared_ptr<const ParsedCalendar> cal, 
     return t;
 }
 
-QString skippedEventsMessage(int count)
+QString skippedEventsMessage(int count, int cutShort)
 {
-    return count == 1
+    QString text = count == 1
         ? QStringLiteral("1 event of the calendar file could not be read and is not listed.")
         : QStringLiteral("%1 events of the calendar file could not be read and are not listed.")
               .arg(count);
+    if (cutShort == 1)
+        text += QStringLiteral(" Of them, 1 has a recurrence rule that finds no date for too long a "
+                               "span and was given up.");
+    else if (cutShort > 1)
+        text += QStringLiteral(" Of them, %1 have a recurrence rule that finds no date for too long "
+                               "a span and were given up.")
+                    .arg(cutShort);
+    return text;
 }

@@ -67,6 +67,8 @@ struct OccurrenceTable {
     QString fileName;
     /// Events that could not be read in the last run (told to the user once).
     int skippedEvents = 0;
+    /// Of them, events whose rule was given up for finding no date too long.
+    int cutShortEvents = 0;
 
     int columnCount() const { return int(headings.size()); }
     size_t rowCount() const { return rows.size(); }

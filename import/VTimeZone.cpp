@@ -1,8 +1,9 @@
 #include "import/VTimeZone.h"
 
 #include "import/DateText.h"
-#include "import/Expansion.h"
-#include "recurrence/parseRrule.h"
+#include "recurrence/CivilDate.h"
+#include "recurrence/RuleExpansion.h"
+#include "recurrence/RuleReader.h"
 
 #include <algorithm>
 
@@ -87,7 +88,7 @@ bool yearlyDayRule(const QString &rule)
 void VTimeZoneReader::begin()
 {
     m_tzid.clear();
-    m_observances.clear();
+    m_zone.observances.clear();
     m_inObservance = false;
     m_depth = 0;
 }
@@ -105,7 +106,7 @@ bool VTimeZoneReader::line(QByteArrayView line)
     if (sameText(name, "BEGIN")) {
         if (m_depth == 0 && !m_inObservance
             && (sameText(value, "STANDARD") || sameText(value, "DAYLIGHT"))) {
-            m_observances.emplace_back();
+            m_zone.observances.emplace_back();
             m_inObservance = true;
         } else {
             ++m_depth;
@@ -133,7 +134,7 @@ void VTimeZoneReader::property(QByteArrayView name, QByteArrayView value)
             m_tzid = unescapedTzid(value);
         return;
     }
-    Observance &o = m_observances.back();
+    VTimeZone::Observance &o = m_zone.observances.back();
     if (sameText(name, "DTSTART")) {
         o.hasStart = readWall(value, o.start);
     } else if (sameText(name, "TZOFFSETFROM")) {
@@ -154,16 +155,27 @@ void VTimeZoneReader::property(QByteArrayView name, QByteArrayView value)
     }
 }
 
-std::shared_ptr<ZoneTable> VTimeZoneReader::zone() const
+bool VTimeZone::givesOffsets() const
+{
+    return std::any_of(observances.begin(), observances.end(),
+                       [](const Observance &o) { return o.hasTo; });
+}
+
+std::shared_ptr<ZoneTable> VTimeZone::zone(const QByteArray &id, int firstYear) const
 {
     // The changes up to the end of the years the program shows.
     const qint64 last = wallOfDate(QDate(2100, 12, 31), 23, 59, 59);
+    // The year before the first one needed tells the offset its 1 January has.
+    const qint64 first = civil::daysFromCivil(firstYear - 1, 1, 1) * civil::kSecondsPerDay;
     std::vector<ZoneTable::Change> changes;
     // Before its first change the zone keeps the offset that change leaves.
     int initial = 0;
     qint64 firstAt = 0;
     bool anyOffset = false;
-    for (const Observance &o : m_observances) {
+    // Each observance's rule gets its share of the kept changes, so that one
+    // listing every day leaves room for the others' in the same years.
+    const size_t share = kMaxChanges / std::max<size_t>(1, observances.size());
+    for (const Observance &o : observances) {
         if (!o.hasTo)
             continue;
         const int from = o.hasFrom ? o.from : o.to;
@@ -186,9 +198,17 @@ std::shared_ptr<ZoneTable> VTimeZoneReader::zone() const
             add(w);
         if (o.hasStart && yearlyDayRule(o.rule)) {
             try {
-                const std::vector<qint64> starts = parseRrule::expandStarts(
-                    o.start, last, o.rule, [from](qint64 utc) { return utc + from; });
-                for (const qint64 w : starts)
+                // The walk begins in the year before the first one needed and
+                // stops at its share of the kept changes, whatever days the
+                // rule lists.
+                parseRrule::ExpansionBounds bounds;
+                bounds.end = last;
+                bounds.walkFrom = first;
+                bounds.maxCounted = qint64(share);
+                const parseRrule::ExpandedStarts e = parseRrule::expandRule(
+                    parseRrule::readRule(o.rule), o.start, bounds,
+                    [from](qint64 utc) { return utc + from; });
+                for (const qint64 w : e.starts)
                     add(w);
             } catch (...) {
                 // A rule that cannot be read adds no changes; DTSTART still counts.
@@ -197,5 +217,5 @@ std::shared_ptr<ZoneTable> VTimeZoneReader::zone() const
     }
     if (!anyOffset)
         return nullptr;
-    return ZoneTable::fromChanges(m_tzid, initial, std::move(changes));
+    return ZoneTable::fromChanges(id, initial, std::move(changes));
 }

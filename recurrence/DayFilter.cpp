@@ -73,6 +73,53 @@ bool DayFilter::yearAllowed(qint64 y) const
     return m_byYear->empty() || std::binary_search(m_byYear->begin(), m_byYear->end(), int(y));
 }
 
+qint64 DayFilter::allowedYearFrom(qint64 y) const
+{
+    if (m_byYear->empty())
+        return y;
+    const auto it = std::lower_bound(m_byYear->begin(), m_byYear->end(), int(y));
+    return it == m_byYear->end() ? 0 : *it;
+}
+
+bool DayFilter::monthCanPass(int m) const
+{
+    if (!monthAllowed(m))
+        return false;
+    // Ordinals counted within the month, and no plain weekday beside them.
+    const bool nthOnly = m_hasByDay && m_nthDays && !m_nthYearScope && m_plainDays == 0;
+    if (m_monthDays == 0 && !nthOnly)
+        return true;
+    // Every length the month has and every weekday of its 1st occur in some year.
+    const int lengths[2] = {civil::daysInMonth(2001, m), civil::daysInMonth(2004, m)};
+    for (const int len : lengths) {
+        const std::uint32_t days = m_monthDays != 0 ? listedMonthDays(len)
+                                                    : (std::uint32_t(2) << len) - 2;
+        if (!nthOnly && days != 0)
+            return true;
+        for (int first = 0; nthOnly && first < 7; ++first)
+            if ((days & nthDaysOfMonth(first, len)) != 0)
+                return true;
+    }
+    return false;
+}
+
+/// The days that an ordinal BYDAY entry names in a month of len days whose 1st
+/// has weekday firstWeekday, a bit per day.
+std::uint32_t DayFilter::nthDaysOfMonth(int firstWeekday, int len) const
+{
+    std::uint32_t out = 0;
+    for (const WeekdayNum &w : *m_byDay) {
+        if (w.ordinal == 0)
+            continue;
+        const int firstOfThem = 1 + (w.weekday - firstWeekday + 7) % 7;
+        const int howMany = (len - firstOfThem) / 7 + 1;
+        const int index = w.ordinal > 0 ? w.ordinal - 1 : howMany + w.ordinal;
+        if (index >= 0 && index < howMany)
+            out |= std::uint32_t(1) << (firstOfThem + 7 * index);
+    }
+    return out;
+}
+
 bool DayFilter::passes(qint64 dayNo) const
 {
     if (!m_anyDayFilter)

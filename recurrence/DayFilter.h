@@ -26,6 +26,13 @@ public:
     /// (bit 1 is the first); exact when each of them passes every day part.
     std::uint32_t monthCandidates(qint64 y, int m, qint64 firstDay, bool &exact) const;
 
+    /// Whether some day of month m, in some year, can pass BYMONTH, BYMONTHDAY
+    /// and BYDAY counted within the month: false where they never meet (30
+    /// February, the first Monday on the 8th).
+    bool monthCanPass(int m) const;
+    /// The first year from y on that BYYEAR allows; 0 when there is none.
+    qint64 allowedYearFrom(qint64 y) const;
+
     bool anyDayPart() const { return m_anyDayFilter; }
     /// Whether only plain weekdays filter days (no other day part).
     bool weekdaysOnly() const { return !m_needCivil; }
@@ -54,6 +61,7 @@ private:
     bool nthWeekday(qint64 dayNo, const civil::Date &c, int weekday) const;
     qint64 weekOneStart(qint64 year) const;
     std::uint32_t listedMonthDays(int len) const;
+    std::uint32_t nthDaysOfMonth(int firstWeekday, int len) const;
     static std::uint32_t weekdaysOfMonth(qint64 firstDay, unsigned weekdays);
 
     const std::vector<int> *m_byYear;

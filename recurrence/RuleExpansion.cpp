@@ -2,11 +2,13 @@
 
 #include "recurrence/CivilDate.h"
 #include "recurrence/DayFilter.h"
+#include "recurrence/PeriodGrid.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <bit>
+#include <numeric>
 #include <span>
 
 namespace parseRrule {
@@ -18,11 +20,11 @@ using civil::kSecondsPerDay;
 // The series never runs past the last day of year 9999 (the four-digit years of
 // iCalendar), and a single expansion never holds more than this many starts.
 constexpr qint64 kMaxOccurrences = 10'000'000;
-// Steps in a row that yield nothing before the expansion gives up. Day, hour and
-// minute filters skip whole days or hours at once, so only a rule whose time
-// filters can never meet its period grid (MINUTELY;INTERVAL=2;BYMINUTE=1) runs
-// into it.
-constexpr qint64 kIdleBudget = 20'000'000;
+// Steps in a row that yield nothing before the expansion gives up, at the
+// least: the walks jump over months and days that cannot pass, so that the
+// longest quiet spell of a real rule (a leap day on a given weekday: up to 40
+// years) takes far fewer steps. A wider range allows a step per day of it.
+constexpr qint64 kIdleFloor = 40'000;
 
 constexpr qint64 kFirstDay = civil::daysFromCivil(1, 1, 1);
 constexpr qint64 kLastDay = civil::daysFromCivil(9999, 12, 31);
@@ -58,6 +60,9 @@ private:
     void walkWeeks();
     void walkPlainWeeks(qint64 week0);
     void walkDays();
+    qint64 nextCandidateDay(qint64 dayNo) const;
+    qint64 nextTimeInDay(qint64 dayStart, qint64 from, bool minutely) const;
+    bool repeatsPastCap(qint64 first, qint64 perDay, bool minutely) const;
     bool fillFixedSteps(qint64 unit);
     void capFixedSteps(qint64 t, qint64 step, qint64 &n);
     void walkHoursOrMinutes();
@@ -86,6 +91,9 @@ private:
     bool m_capped = false;
     qint64 m_counted = 0;
     qint64 m_idle = 0;
+    qint64 m_idleLimit = kIdleFloor;
+    qint64 m_visits = 0;
+    bool m_cutShort = false;
     /// BYSETPOS: the bases of one period's candidates, each with every time of
     /// m_times; kept instead of the candidates, which can be millions.
     std::vector<qint64> m_periodBases;
@@ -125,6 +133,11 @@ RuleExpansion::RuleExpansion(const RecurrenceRule &rule, qint64 start,
                 m_minuteMask |= std::uint64_t(1) << m;
     }
     buildTimesOfPeriod();
+    if (bounds.end) {
+        const qint64 from = std::max(start, bounds.countFrom);
+        if (*bounds.end > from)
+            m_idleLimit = std::max(kIdleFloor, (*bounds.end - from) / kSecondsPerDay + 1);
+    }
 }
 
 /// The times within one period: hour x minute x second for a period of a day or
@@ -238,14 +251,46 @@ void RuleExpansion::pickSetPositions()
     }
 }
 
-/// Closes a period: BYSETPOS picks, and a period that yielded nothing counts
-/// toward the idle budget.
+/// Closes a step of the walk: BYSETPOS picks, and a step that yielded nothing
+/// counts toward the idle limit.
 void RuleExpansion::endPeriod(size_t startsBefore)
 {
+    ++m_visits;
     if (m_setPos)
         pickSetPositions();
-    if (m_starts.size() == startsBefore && ++m_idle > kIdleBudget)
-        m_done = true;
+    if (m_starts.size() == startsBefore && ++m_idle > m_idleLimit && !m_done)
+        m_done = m_cutShort = true;
+}
+
+/// The first day from dayNo on that may pass the day parts (a superset: the
+/// caller still tests it), jumping over years, months and days that cannot;
+/// past the last day when there is none.
+qint64 RuleExpansion::nextCandidateDay(qint64 dayNo) const
+{
+    while (dayNo <= kLastDay) {
+        const civil::Date c = civil::civilFromDays(dayNo);
+        if (!m_days.yearAllowed(c.year)) {
+            const qint64 y = m_days.allowedYearFrom(c.year);
+            if (y == 0)
+                break;
+            dayNo = civil::daysFromCivil(y, 1, 1);
+            continue;
+        }
+        const qint64 first = dayNo - c.day + 1;
+        if (m_days.monthAllowed(c.month)) {
+            bool exact = false;
+            const std::uint32_t days = m_days.monthCandidates(c.year, c.month, first, exact)
+                                       & (~std::uint32_t(0) << c.day);
+            if (days != 0)
+                return first + std::countr_zero(days) - 1;
+        }
+        // On to the 1st of the next month BYMONTH allows.
+        const unsigned months = m_days.monthMask();
+        const unsigned later = months & (~1u << c.month);
+        dayNo = later != 0 ? civil::daysFromCivil(c.year, std::countr_zero(later), 1)
+                           : civil::daysFromCivil(c.year + 1, std::countr_zero(months), 1);
+    }
+    return kLastDay + 1;
 }
 
 // ---- Period stepping
@@ -254,7 +299,12 @@ void RuleExpansion::walkYears()
 {
     const int lastYear = m_days.lastYear();
     const unsigned months = m_days.monthMask();
-    for (qint64 y = civil::civilFromDays(m_startDay).year; !m_done; y += m_rule.interval) {
+    qint64 firstYear = civil::civilFromDays(m_startDay).year;
+    if (m_rule.limit != SeriesLimit::Count && m_bounds.walkFrom > m_start) {
+        const qint64 wanted = civil::civilFromDays(civil::dayOfWall(m_bounds.walkFrom)).year;
+        firstYear += (wanted - firstYear) / m_rule.interval * m_rule.interval;
+    }
+    for (qint64 y = firstYear; !m_done; y += m_rule.interval) {
         if (y > 9999 || (lastYear && y > lastYear)
             || pastLimit(civil::daysFromCivil(y, 1, 1) * kSecondsPerDay))
             break;
@@ -310,16 +360,24 @@ void RuleExpansion::walkWeeks()
         walkPlainWeeks(week0);
         return;
     }
-    for (qint64 ws = week0; !m_done; ws += 7 * m_rule.interval) {
+    const qint64 step = 7 * m_rule.interval;
+    for (qint64 ws = week0; !m_done;) {
         if (ws > kLastDay || pastLimit(ws * kSecondsPerDay))
             break;
         const size_t before = m_starts.size();
+        // Weeks without a day that can pass are jumped over in one step.
+        if (const qint64 next = nextCandidateDay(ws); next > ws + 6) {
+            ws += (next - ws - 6 + step - 1) / step * step;
+            endPeriod(before);
+            continue;
+        }
         for (qint64 d = ws; d <= ws + 6 && !m_done; ++d) {
             if (dayEndsWalk(d))
                 break;
             if (m_days.passes(d))
                 emitTimes(d * kSecondsPerDay);
         }
+        ws += step;
         endPeriod(before);
     }
 }
@@ -350,12 +408,18 @@ void RuleExpansion::walkDays()
 {
     if (fillFixedSteps(kSecondsPerDay))
         return;
-    for (qint64 d = m_startDay; !m_done; d += m_rule.interval) {
+    const qint64 step = m_rule.interval;
+    for (qint64 d = m_startDay; !m_done;) {
         if (d > kLastDay || pastLimit(d * kSecondsPerDay))
             break;
         const size_t before = m_starts.size();
-        if (m_days.passes(d))
+        if (m_days.passes(d)) {
             emitTimes(d * kSecondsPerDay);
+            d += step;
+        } else {
+            // On to the first day of the grid from the next that can pass.
+            d += (nextCandidateDay(d + 1) - d + step - 1) / step * step;
+        }
         endPeriod(before);
     }
 }
@@ -409,46 +473,97 @@ void RuleExpansion::capFixedSteps(qint64 t, qint64 step, qint64 &n)
     }
 }
 
-/// Periods are whole hours or minutes counted from DTSTART's; a day, hour or
-/// minute that the filters refuse is skipped in one jump.
+/// Periods are whole hours or minutes counted from DTSTART's; days that the day
+/// parts refuse are jumped over, and within a day the walk goes straight to the
+/// next period that BYHOUR and BYMINUTE allow.
 void RuleExpansion::walkHoursOrMinutes()
 {
     const bool minutely = m_rule.frequency == Frequency::Minutely;
     const qint64 unit = minutely ? 60 : 3600;
     if (fillFixedSteps(unit))
         return;
+    const qint64 perDay = kSecondsPerDay / unit;
     const qint64 interval = m_rule.interval;
     const qint64 p0 = civil::floorDiv(m_start, unit);
+    if (repeatsPastCap(p0, perDay, minutely)) {
+        m_done = m_capped = true;
+        return;
+    }
     qint64 n = 0;
-    qint64 cachedDay = std::numeric_limits<qint64>::min();
-    bool cachedPass = false;
-    auto skipTo = [&](qint64 boundary) { // first n whose period starts at/after boundary
-        const qint64 need = civil::floorDiv(boundary, unit) - p0;
-        return need <= 0 ? n + 1 : std::max(n + 1, (need + interval - 1) / interval);
+    auto firstFrom = [&](qint64 boundary) { // first n whose period starts at/after boundary (units)
+        const qint64 need = boundary - p0;
+        return std::max(n + 1, need <= 0 ? 0 : (need + interval - 1) / interval);
     };
     while (!m_done) {
-        const qint64 ps = (p0 + n * interval) * unit;
-        const qint64 day = civil::dayOfWall(ps);
-        if (pastLimit(ps) || day > kLastDay)
+        const qint64 pu = p0 + n * interval;
+        const qint64 day = civil::floorDiv(pu, perDay);
+        if (day > kLastDay || pastLimit(pu * unit))
             break;
-        if (day != cachedDay) {
-            cachedDay = day;
-            cachedPass = m_days.passes(day);
-        }
         const size_t before = m_starts.size();
-        const int secondOfDay = int(ps - day * kSecondsPerDay);
-        const int hour = secondOfDay / 3600, minute = secondOfDay / 60 % 60;
-        if (!cachedPass) {
-            n = skipTo((day + 1) * kSecondsPerDay);
-        } else if (!((m_hourMask >> hour) & 1u)) {
-            n = skipTo(day * kSecondsPerDay + (hour + 1) * 3600);
-        } else {
-            if (!minutely || ((m_minuteMask >> minute) & 1u))
-                emitTimes(ps);
+        if (!m_days.passes(day)) {
+            n = firstFrom(nextCandidateDay(day + 1) * perDay);
+        } else if (const qint64 at = nextTimeInDay(day * perDay, pu, minutely); at >= 0) {
+            n = (at - p0) / interval;
+            emitTimes(at * unit);
             ++n;
+        } else {
+            n = firstFrom((day + 1) * perDay);
         }
         endPeriod(before);
     }
+}
+
+/// Without day parts, BYSETPOS or COUNT, the periods that yield repeat every
+/// lcm(INTERVAL, day) periods: whether the counted span holds more starts than
+/// the cap, told from one such repeat instead of by collecting them (a rule of
+/// one start an hour for two centuries).
+bool RuleExpansion::repeatsPastCap(qint64 first, qint64 perDay, bool minutely) const
+{
+    if (!m_counting || m_days.anyDayPart() || m_setPos || m_rule.limit == SeriesLimit::Count)
+        return false;
+    const qint64 unit = kSecondsPerDay / perDay;
+    const qint64 k = m_rule.interval;
+    const qint64 points = perDay / std::gcd(k, perDay); // periods in one repeat
+    qint64 yielding = 0;
+    for (qint64 i = 0; i < points; ++i) {
+        const qint64 u = (first + i * k) - civil::floorDiv(first + i * k, perDay) * perDay;
+        const int hour = int(minutely ? u / 60 : u);
+        if (((m_hourMask >> hour) & 1u) && (!minutely || ((m_minuteMask >> (u % 60)) & 1u)))
+            ++yielding;
+    }
+    // Each yielding period gives at least one start of its own, and a span of
+    // L periods holds at least L / repeat of each.
+    const qint64 lo = std::max(m_bounds.countFrom, m_start);
+    const qint64 hi = std::min(m_bounds.countTo, m_limit);
+    if (hi <= lo || yielding == 0)
+        return false;
+    const qint64 repeats = (hi - lo) / unit / (k * points);
+    return repeats > 0 && yielding > m_bounds.maxCounted / repeats;
+}
+
+/// The first period from from on (in hours or minutes, a period of the grid)
+/// that starts in the day beginning at dayStart and whose hour
+/// and minute the rule allows; -1 when there is none that day.
+qint64 RuleExpansion::nextTimeInDay(qint64 dayStart, qint64 from, bool minutely) const
+{
+    const qint64 perHour = minutely ? 60 : 1;
+    const qint64 dayEnd = dayStart + 24 * perHour;
+    const qint64 step = m_rule.interval;
+    for (qint64 u = from; u < dayEnd;) {
+        const int hour = int((u - dayStart) / perHour);
+        if (!((m_hourMask >> hour) & 1u)) {
+            const std::uint32_t later = m_hourMask & 0xFFFFFFu & (~std::uint32_t(1) << hour);
+            if (later == 0)
+                return -1;
+            const qint64 hourStart = dayStart + std::countr_zero(later) * perHour;
+            u += (hourStart - u + step - 1) / step * step;
+            continue;
+        }
+        if (!minutely || ((m_minuteMask >> ((u - dayStart) % 60)) & 1u))
+            return u;
+        u += step;
+    }
+    return -1;
 }
 
 /// A bound on the number of starts, where one is cheap to know, so that a short
@@ -495,7 +610,8 @@ qint64 RuleExpansion::sizeGuess() const
 
 ExpandedStarts RuleExpansion::run()
 {
-    if ((m_rule.limit == SeriesLimit::Count && m_rule.count <= 0) || m_start > m_limit)
+    if ((m_rule.limit == SeriesLimit::Count && m_rule.count <= 0) || m_start > m_limit
+        || !gridCanMeet(m_rule, m_start, m_days, m_hourMask, m_minuteMask))
         return {};
     m_starts.reserve(size_t(sizeGuess()));
     switch (m_rule.frequency) {
@@ -520,7 +636,7 @@ ExpandedStarts RuleExpansion::run()
         collect(m_start); // the series is DTSTART alone
         break;
     }
-    return {std::move(m_starts), m_capped};
+    return {std::move(m_starts), m_capped, m_cutShort, m_visits};
 }
 
 } // namespace

@@ -35,14 +35,27 @@ struct ExpansionBounds
     qint64 countFrom = std::numeric_limits<qint64>::min();
     qint64 countTo = std::numeric_limits<qint64>::max();
     qint64 maxCounted = std::numeric_limits<qint64>::max();
+    /// Starts well before this are not wanted: a yearly series without COUNT
+    /// begins its walk in the last year of its grid up to this one, instead of
+    /// in DTSTART's (a zone's rules from 1601, of which an import needs a few
+    /// recent years).
+    qint64 walkFrom = std::numeric_limits<qint64>::min();
 };
 
 struct ExpandedStarts
 {
     /// Ascending, without repeats; none after the end.
     std::vector<qint64> starts;
-    /// Stopped at maxCounted: starts holds the first maxCounted + 1 counted ones.
+    /// Stopped at maxCounted: starts holds the first maxCounted + 1 counted ones,
+    /// or none where the count was clear without collecting them (an hourly or
+    /// minutely rule without day parts, whose starts repeat every few days).
     bool capped = false;
+    /// Given up after too many periods in a row without a start: later starts
+    /// may be missing.
+    bool cutShort = false;
+    /// The steps the walk took: a period looked at, or a jump over periods that
+    /// cannot yield a start.
+    qint64 periodsVisited = 0;
 };
 
 /// The occurrence starts of rule from start on. Throws RruleError for a start

@@ -1,13 +1,18 @@
 // datelens-dump: the import of the main window run on a file, without a window.
 //
 //   datelens-dump [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--repeat N] [--libical-only] FILE
+//   datelens-dump [--from YYYY-MM-DD] [--to YYYY-MM-DD] --runaway DIR [--runaway-kb N]
 //
 // Prints one line per row of the list, in list order, the eleven columns
 // separated by tabs, the date columns as YYYY-MM-DD. Without a range it uses
 // 1904-01-01 .. 2099-12-31 (date-range mode 4). With --repeat N it prints no
 // rows but times the first run (reading the file) and N reruns from the cache,
 // the peak memory and, where built with libical, libical's time for parsing
-// the file and expanding its rules to the same end.
+// the file and expanding its rules to the same end. With --runaway it writes
+// files of rules that never or hardly ever find a date, and of zones whose
+// rules list every day (up to 120 KB each, or N KB), into DIR, imports each in
+// a process of its own and prints its time and peak memory, and the worst.
+#include "RunawayFiles.h"
 #include "import/DateText.h"
 #include "import/IcsImport.h"
 
@@ -34,7 +39,9 @@ long long libicalParseAndExpand(const QByteArray &text, int endYear, int endMont
 static int usage()
 {
     std::fprintf(stderr, "usage: datelens-dump [--from YYYY-MM-DD] [--to YYYY-MM-DD] "
-                         "[--repeat N] [--no-libical | --libical-only] [--bench-recurrence] FILE\n");
+                         "[--repeat N] [--no-libical | --libical-only] [--bench-recurrence] FILE\n"
+                         "       datelens-dump [--from YYYY-MM-DD] [--to YYYY-MM-DD] --runaway DIR "
+                         "[--runaway-kb N]\n");
     return 2;
 }
 
@@ -75,10 +82,18 @@ int main(int argc, char **argv)
     QDate fromDate = from.date(), toDate = to.date();
     int repeat = 0;
     bool withLibical = true, libicalOnly = false, benchRecurrence = false;
-    QString path;
+    QString path, runawayDir;
+    qint64 runawayKb = 120;
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
-        if ((a == "--from" || a == "--to" || a == "--repeat") && i + 1 < args.size()) {
+        if (a == "--runaway" && i + 1 < args.size()) {
+            runawayDir = args[++i];
+        } else if (a == "--runaway-kb" && i + 1 < args.size()) {
+            bool ok = false;
+            runawayKb = args[++i].toLongLong(&ok);
+            if (!ok || runawayKb < 1)
+                return usage();
+        } else if ((a == "--from" || a == "--to" || a == "--repeat") && i + 1 < args.size()) {
             const QString v = args[++i];
             if (a == "--repeat") {
                 bool ok = false;
@@ -117,6 +132,8 @@ int main(int argc, char **argv)
         return 2;
 #endif
     }
+    if (!runawayDir.isEmpty())
+        return runRunawayFiles(runawayDir, runawayKb * 1024, fromDate, toDate);
     if (path.isEmpty())
         return usage();
 
@@ -174,7 +191,7 @@ int main(int argc, char **argv)
         out.flush();
         if (table.skippedEvents > 0)
             std::fprintf(stderr, "datelens-dump: %s\n",
-                         qPrintable(skippedEventsMessage(table.skippedEvents)));
+                         qPrintable(skippedEventsMessage(table.skippedEvents, table.cutShortEvents)));
         return 0;
     }
 

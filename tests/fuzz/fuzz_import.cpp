@@ -1,18 +1,23 @@
 // Fuzz target of the import: bytes to the rows of the occurrence list, as the
 // main window gets them. The first bytes choose the computer's zone and the
-// shown range; the rest is the calendar file, read through the same streaming
-// reader as a file on disk.
+// shown range; the rest is the calendar file, read from memory by the streaming
+// reader, and written to disk and read as the program reads a file, whole and
+// in parts on two threads as a large file is: all three must give the same
+// events.
 #include "import/IcsImport.h"
 
 #include <algorithm>
 #include <QBuffer>
 #include <QByteArray>
 #include <QDate>
+#include <QDir>
+#include <QFile>
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +57,43 @@ Header readHeader(const uint8_t *d)
     return h;
 }
 
+// The events that matter to the list, one text: their lines and starts, and the
+// count of blocks that could not be read.
+QByteArray eventsKey(const ParsedCalendar &cal)
+{
+    QByteArray key = QByteArray::number(cal.badEvents);
+    for (const CalendarEvent &e : cal.events)
+        key += ' ' + QByteArray::number(e.line) + ':' + QByteArray::number(e.start.wall);
+    return key;
+}
+
+// The bytes as a file, read by the program's own reader, whole and in small
+// parts on two threads. Stops the run when the three roads disagree.
+void readAsFile(const QByteArray &bytes, bool streamRead,
+                                           const std::shared_ptr<ParsedCalendar> &fromStream)
+{
+    static const QString path =
+        QDir::temp().filePath(QStringLiteral("dlfuzz-%1.ics").arg(qint64(getpid())));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            abort();
+    }
+    LineCache cache;
+    QString error;
+    const bool whole = readCalendarFile(path, cache, &error);
+    std::shared_ptr<ParsedCalendar> parts;
+    const bool inParts = readCalendarFileInParts(path, 2, 2048, parts, &error) == CalendarReadStatus::Ok;
+    QFile::remove(path);
+    if (whole != streamRead || inParts != streamRead)
+        abort();
+    if (!streamRead)
+        return;
+    const QByteArray key = eventsKey(*fromStream);
+    if (eventsKey(*cache.calendar) != key || eventsKey(*parts) != key)
+        abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -68,7 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     in.open(QIODevice::ReadOnly);
     std::shared_ptr<ParsedCalendar> calendar;
     // A small piece size, so that lines and folds cross the pieces' borders.
-    if (readCalendarStream(in, calendar, 64) != CalendarReadStatus::Ok)
+    const bool read = readCalendarStream(in, calendar, 64) == CalendarReadStatus::Ok;
+    readAsFile(bytes, read, calendar);
+    if (!read)
         return 0;
 
     ImportOptions options;

@@ -131,6 +131,18 @@ private slots:
         QCOMPARE(messages.size(), 2);
     }
 
+    void aRuleGivenUpIsTold()
+    {
+        // The last day of the year never falls in its first three months: the
+        // walk from the year 1 finds nothing for far longer than the range.
+        const QString path = write("given-up.ics", calendar(1, "BEGIN:VEVENT\r\nDTSTART:00010101T100000\r\n"
+                                                               "RRULE:FREQ=DAILY;BYMONTH=1,2,3;BYYEARDAY=-1\r\n"
+                                                               "END:VEVENT\r\n"));
+        app->openFile(path);
+        QCOMPARE(messages, QStringList{skippedEventsMessage(1, 1)});
+        QVERIFY(messages[0].contains("given up"));
+    }
+
     void cancellingTheOpenDialogKeepsTheFile()
     {
         const QString path = write("kept.ics", calendar(1));

@@ -304,6 +304,42 @@ TEST(BadInput, AnUnreadableEventIsSkippedAndCounted)
     EXPECT_EQ(skippedEventsMessage(6), "6 events of the calendar file could not be read and are not listed.");
 }
 
+TEST(BadInput, RulesThatFindNothingEndOrAreGivenUpAndTold)
+{
+    // From the year 1: 30 February never comes and ends at once; the first day
+    // of the year is never in February, which no rule check tells: that walk
+    // is given up and the event counted.
+    const ListedTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:00010101T100000", "RRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30",
+             "SUMMARY:never", "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:00010101T100000", "RRULE:FREQ=DAILY;BYMONTH=2;BYYEARDAY=1",
+             "SUMMARY:given up", "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:00010101T100000", "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29",
+             "SUMMARY:leap day", "END:VEVENT"}),
+        QDate(2024, 1, 1), QDate(2024, 12, 31));
+    EXPECT_EQ(startsAndNames(t), QStringList{"2024-02-29 10:00 leap day"});
+    EXPECT_EQ(t.skippedEvents, 1);
+    EXPECT_EQ(t.table.cutShortEvents, 1);
+}
+
+TEST(BadInput, TheMessageCountsTheRulesGivenUp)
+{
+    struct Case {
+        int skipped, cutShort;
+        const char *text;
+    };
+    const Case cases[] = {
+        {1, 0, "1 event of the calendar file could not be read and is not listed."},
+        {6, 0, "6 events of the calendar file could not be read and are not listed."},
+        {1, 1, "1 event of the calendar file could not be read and is not listed. Of them, 1 has a "
+               "recurrence rule that finds no date for too long a span and was given up."},
+        {5, 2, "5 events of the calendar file could not be read and are not listed. Of them, 2 have "
+               "a recurrence rule that finds no date for too long a span and were given up."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(skippedEventsMessage(c.skipped, c.cutShort), QString::fromLatin1(c.text));
+}
+
 TEST(BadInput, EndlessFastRulesStayBounded)
 {
     // A rule of every second without an end, over the widest range: the import

@@ -2,6 +2,7 @@
 // VTIMEZONE blocks for the names it does not know, and names that are neither.
 #include "ImportFixture.h"
 #include "import/ZoneTable.h"
+#include "recurrence/RuleReader.h"
 
 #include <gtest/gtest.h>
 
@@ -131,4 +132,32 @@ TEST(CalendarZones, ABlockLeftOpenDoesNotSwallowTheEvents)
              "DTSTART;TZID=Open:20240615T100000", "SUMMARY:kept", "END:VEVENT"}),
         Jan1, Dec31);
     EXPECT_EQ(startsAndNames(t), (QStringList{"2024-06-15 09:00 kept"}));
+}
+
+TEST(CalendarZones, OnlyZonesEventsNameAreWorkedOutFromTheirFirstYear)
+{
+    // Rules from the year 1 that change the offset twice a day: +03:00 from
+    // midnight, +04:00 from noon. Worked out from the year 1 and cut at the
+    // limit of kept changes, they would end centuries before the event.
+    auto zone = [](const char *name) {
+        return QByteArray("BEGIN:VTIMEZONE\r\nTZID:") + name
+               + "\r\nBEGIN:STANDARD\r\nDTSTART:00010101T000000\r\nTZOFFSETFROM:+0400\r\n"
+                 "TZOFFSETTO:+0300\r\nRRULE:FREQ=YEARLY;BYDAY=MO,TU,WE,TH,FR,SA,SU\r\n"
+                 "END:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:00010101T120000\r\n"
+                 "TZOFFSETFROM:+0300\r\nTZOFFSETTO:+0400\r\n"
+                 "RRULE:FREQ=YEARLY;BYMONTHDAY=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,"
+                 "20,21,22,23,24,25,26,27,28,29,30,31\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    };
+    ScopedTz tz("UTC");
+    const QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + zone("Unused A") + zone("Twice Daily")
+                            + zone("Unused B")
+                            + "BEGIN:VEVENT\r\nDTSTART;TZID=Twice Daily:20240615T100000\r\n"
+                              "SUMMARY:morning\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\n"
+                              "DTSTART;TZID=Twice Daily:20240615T140000\r\nSUMMARY:afternoon\r\n"
+                              "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    const quint64 before = parseRrule::rulesRead();
+    const ListedTable t = tableOf(text, Jan1, Dec31);
+    EXPECT_EQ(startsAndNames(t), (QStringList{"2024-06-15 07:00 morning", "2024-06-15 10:00 afternoon"}));
+    // The two rules of the zone the events name; the others are never read.
+    EXPECT_EQ(parseRrule::rulesRead() - before, 2u);
 }

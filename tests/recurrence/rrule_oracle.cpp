@@ -7,7 +7,13 @@
 //   id <TAB> OURS <TAB> t1 t2 ...   (or ERR <message>)
 //   id <TAB> ICAL <TAB> t1 t2 ...   (or ERR <message>)
 // Times are wall-clock YYYYMMDDTHHMMSS in the case's zone.
+//
+// With --visits (for rrule_runaway.py) each case has two more fields, a start
+// and an end of a wide span, and its second line gives what the walk over that
+// span took instead of libical's expansion:
+//   id <TAB> VISITS <TAB> periods visited <TAB> starts <TAB> cut (1: given up)
 
+#include "recurrence/CivilDate.h"
 #include "recurrence/parseRrule.h"
 
 #include <QDateTime>
@@ -25,9 +31,10 @@ namespace {
 
 qint64 wallSeconds(const std::string &s)
 {
-    const QDateTime dt = QDateTime::fromString(QString::fromStdString(s), QStringLiteral("yyyyMMdd'T'HHmmss"));
-    QDateTime utc(dt.date(), dt.time(), Qt::UTC);
-    return utc.toSecsSinceEpoch();
+    // Read by hand: Qt's date texts take no year before 1000.
+    auto num = [&](size_t from, size_t len) { return std::stoi(s.substr(from, len)); };
+    return civil::daysFromCivil(num(0, 4), num(4, 2), num(6, 2)) * civil::kSecondsPerDay
+           + num(9, 2) * 3600 + num(11, 2) * 60 + num(13, 2);
 }
 
 std::string wallText(qint64 t)
@@ -131,22 +138,39 @@ std::string libicalIsolated(const std::string &rule, const std::string &start,
     return text;
 }
 
+std::string visits(const std::string &rule, const std::string &start, const std::string &end)
+{
+    try {
+        parseRrule::ExpansionBounds bounds;
+        bounds.end = wallSeconds(end);
+        const parseRrule::ExpandedStarts e = parseRrule::expandRule(
+            parseRrule::readRule(QString::fromStdString(rule)), wallSeconds(start), bounds);
+        return std::to_string(e.periodsVisited) + '\t' + std::to_string(e.starts.size()) + '\t'
+               + (e.cutShort ? "1" : "0");
+    } catch (const parseRrule::RruleError &e) {
+        return std::string("ERR ") + e.what();
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const bool oursOnly = argc > 1 && std::string(argv[1]) == "--ours-only";
+    const bool withVisits = argc > 1 && std::string(argv[1]) == "--visits";
     std::string line;
     while (std::getline(std::cin, line)) {
-        std::string f[5];
+        std::string f[7];
         size_t pos = 0;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 7; ++i) {
             const size_t tab = line.find('\t', pos);
             f[i] = line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos);
             pos = tab == std::string::npos ? line.size() : tab + 1;
         }
         std::cout << f[0] << "\tOURS\t" << ours(f[1], f[2], f[3], f[4]) << '\n';
-        if (!oursOnly)
+        if (withVisits)
+            std::cout << f[0] << "\tVISITS\t" << visits(f[1], f[5], f[6]) << '\n';
+        else if (!oursOnly)
             std::cout << f[0] << "\tICAL\t" << libicalIsolated(f[1], f[2], f[3], f[4]) << '\n';
         std::cout.flush();
     }

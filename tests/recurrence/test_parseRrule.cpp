@@ -635,3 +635,38 @@ TEST(Bounds, CapStopsAsSoonAsItIsPassed)
         EXPECT_FALSE(parseRrule::expandRule(r, wall(row.start), bounds).capped) << row.rule;
     }
 }
+
+TEST(Bounds, ARepeatingHourlyOrMinutelyRuleIsCappedFromOneRepeat)
+{
+    // One start an hour (minute 1 of the grid of odd minutes), and two in five
+    // days (the hours 3 and 4 of every fifth hour): known to pass the cap
+    // without collecting them.
+    struct Row
+    {
+        const char *rule;
+        qint64 maxCounted;
+        bool capped;
+    };
+    for (const Row &row : {Row{"FREQ=MINUTELY;INTERVAL=2;BYMINUTE=1", 1000, true},
+                           Row{"FREQ=HOURLY;INTERVAL=5;BYHOUR=3,4", 1000, true},
+                           // The span's 10 days hold 240 and 4 of them.
+                           Row{"FREQ=MINUTELY;INTERVAL=2;BYMINUTE=1", 240, false},
+                           Row{"FREQ=HOURLY;INTERVAL=5;BYHOUR=3,4", 4, false}}) {
+        const parseRrule::RecurrenceRule r = parseRrule::readRule(QString::fromLatin1(row.rule));
+        parseRrule::ExpansionBounds bounds;
+        bounds.countFrom = wall("2024-01-01 00:00:00");
+        bounds.countTo = row.capped ? wall("2099-12-29 23:59:59") : wall("2024-01-10 23:59:59");
+        bounds.end = bounds.countTo;
+        bounds.maxCounted = row.maxCounted;
+        const auto e = parseRrule::expandRule(r, wall("2024-01-01 00:01:00"), bounds);
+        EXPECT_EQ(e.capped, row.capped) << row.rule;
+        EXPECT_LT(e.periodsVisited, 1000) << row.rule;
+        if (!row.capped) {
+            // Walked and counted: the span's starts are all there.
+            const auto counted = std::count_if(e.starts.begin(), e.starts.end(), [&](qint64 t) {
+                return t >= bounds.countFrom && t <= bounds.countTo;
+            });
+            EXPECT_EQ(counted, row.maxCounted) << row.rule;
+        }
+    }
+}

@@ -1,0 +1,172 @@
+#include "RunawayFiles.h"
+
+#include "import/IcsImport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// One kind of file: what block i of it holds.
+struct Kind {
+    const char *name;
+    std::function<QByteArray(int)> block;
+};
+
+QByteArray event(const QByteArray &start, const char *rule)
+{
+    return "BEGIN:VEVENT\r\nDTSTART" + start + "\r\nRRULE:" + rule + "\r\nEND:VEVENT\r\n";
+}
+
+// A zone whose two observances change the offset on every day of the year.
+QByteArray everyDayZone(int i)
+{
+    return "BEGIN:VTIMEZONE\r\nTZID:Zone " + QByteArray::number(i)
+           + "\r\nBEGIN:STANDARD\r\nDTSTART:00010101T000000\r\nTZOFFSETFROM:+0200\r\n"
+             "TZOFFSETTO:+0100\r\nRRULE:FREQ=YEARLY;BYDAY=MO,TU,WE,TH,FR,SA,SU\r\nEND:STANDARD\r\n"
+             "BEGIN:DAYLIGHT\r\nDTSTART:00010101T120000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+             "RRULE:FREQ=YEARLY;BYMONTHDAY=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,"
+             "21,22,23,24,25,26,27,28\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+}
+
+QByteArray two(int v) { return QByteArray::number(v).rightJustified(2, '0'); }
+
+const std::vector<Kind> &kinds()
+{
+    static const std::vector<Kind> k = {
+        // Even minutes from 1904: the grid never meets minute 1.
+        {"minutely-grid", [](int i) { return event(":19040101T00" + two(i * 2 % 60) + "00",
+                                                    "FREQ=MINUTELY;INTERVAL=2;BYMINUTE=1"); }},
+        // Even hours from the year 1: the grid never meets hour 1.
+        {"hourly-grid", [](int i) { return event(":00010101T" + two(i * 2 % 24) + "0000",
+                                                  "FREQ=HOURLY;INTERVAL=2;BYHOUR=1"); }},
+        {"daily-30-february", [](int) { return event(":00010101T100000",
+                                                      "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30"); }},
+        {"weekly-30-february", [](int) { return event(":00010101T100000",
+                                                       "FREQ=WEEKLY;BYMONTH=2;BYMONTHDAY=30"); }},
+        // The neighbour that does find dates, every leap year.
+        {"daily-29-february", [](int) { return event(":00010101T100000",
+                                                      "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29"); }},
+        // Zones no event names.
+        {"zones-unused", [](int i) { return everyDayZone(i); }},
+        // Each zone named by an event in the year 1.
+        {"zones-used", [](int i) {
+             return everyDayZone(i) + "BEGIN:VEVENT\r\nDTSTART;TZID=Zone " + QByteArray::number(i)
+                    + ":00010101T100000\r\nEND:VEVENT\r\n";
+         }},
+    };
+    return k;
+}
+
+bool writeFile(const QString &path, const Kind &kind, qint64 bytes)
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Datelens//runaway//EN\r\n";
+    static const QByteArray kEnd = "END:VCALENDAR\r\n";
+    for (int i = 0;; ++i) {
+        const QByteArray b = kind.block(i);
+        if (text.size() + b.size() + kEnd.size() > bytes)
+            break;
+        text += b;
+    }
+    text += kEnd;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
+struct Figures {
+    double wall = 0, cpu = 0;
+    long peakKiB = 0;
+    long long rows = 0, skipped = 0;
+};
+
+// The import of one file in a child process, so that each peak is its own.
+bool importInChild(const QString &path, const QDate &from, const QDate &to, Figures &out)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        close(fds[0]);
+        Figures f;
+        QElapsedTimer timer;
+        timer.start();
+        LineCache cache;
+        QString error;
+        if (readCalendarFile(path, cache, &error)) {
+            ImportOptions options;
+            options.from = from;
+            options.to = to;
+            options.dateStyle = DateCellStyle::Fixed;
+            const OccurrenceTable t = buildOccurrenceTable(cache.calendar, options);
+            f.rows = (long long)t.rowCount();
+            f.skipped = t.skippedEvents;
+        }
+        f.wall = double(timer.nsecsElapsed()) / 1e9;
+        timespec ts {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        f.cpu = double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+        rusage ru {};
+        getrusage(RUSAGE_SELF, &ru);
+        f.peakKiB = ru.ru_maxrss;
+        const bool ok = write(fds[1], &f, sizeof f) == ssize_t(sizeof f);
+        _exit(ok ? 0 : 1);
+    }
+    close(fds[1]);
+    const bool got = read(fds[0], &out, sizeof out) == ssize_t(sizeof out);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+int runRunawayFiles(const QString &dir, qint64 bytes, const QDate &from, const QDate &to)
+{
+    if (!QDir().mkpath(dir)) {
+        std::fprintf(stderr, "datelens-dump: cannot make %s\n", qPrintable(dir));
+        return 1;
+    }
+    std::printf("rules that never or hardly ever find a date, files up to %lld KB, %s..%s:\n",
+                (long long)(bytes / 1024), qPrintable(from.toString(Qt::ISODate)),
+                qPrintable(to.toString(Qt::ISODate)));
+    Figures worst;
+    const char *slowest = "";
+    const char *largest = "";
+    for (const Kind &k : kinds()) {
+        const QString path = QDir(dir).filePath(QString::fromLatin1(k.name) + ".ics");
+        Figures f;
+        if (!writeFile(path, k, bytes) || !importInChild(path, from, to, f)) {
+            std::fprintf(stderr, "datelens-dump: %s failed\n", k.name);
+            return 1;
+        }
+        std::printf("  %-20s %6.1f KB: %.3f s, CPU %.3f s, peak %.1f MB; %lld rows, %lld not "
+                    "readable\n",
+                    k.name, double(QFile(path).size()) / 1024, f.wall, f.cpu, f.peakKiB / 1024.0,
+                    f.rows, f.skipped);
+        if (f.wall > worst.wall) {
+            worst.wall = f.wall;
+            slowest = k.name;
+        }
+        if (f.peakKiB > worst.peakKiB) {
+            worst.peakKiB = f.peakKiB;
+            largest = k.name;
+        }
+    }
+    std::printf("worst: %.3f s (%s), peak %.1f MB (%s)\n", worst.wall, slowest,
+                worst.peakKiB / 1024.0, largest);
+    return 0;
+}
