@@ -45,6 +45,10 @@ struct CalendarEvent {
     /// Cell texts, escapes resolved.
     QString summary, categories, description, location, attendees;
     QString uid;
+    /// DTSTAMP as written (seconds of its wall time; 0 without one) and
+    /// SEQUENCE: which of two copies of one event is the newer.
+    qint64 stamp = 0;
+    int sequence = 0;
     /// Line of the block's BEGIN:VEVENT in the unfolded text, counted from 1.
     int line = 0;
 };
@@ -74,6 +78,13 @@ struct ParsedCalendar {
     std::vector<CalendarEvent> events;
     /// Indexes into events of those with a RECURRENCE-ID and a UID, ascending.
     std::vector<int> overrideEvents;
+    /// For each of overrideEvents, the event of its series: the one without a
+    /// RECURRENCE-ID that has its UID (letter case aside); -1 when none has.
+    std::vector<int> overrideSeries;
+    /// Events without a RECURRENCE-ID whose UID a newer copy has (a higher
+    /// SEQUENCE, else a later DTSTAMP, else later in the file), ascending:
+    /// one event per UID is shown.
+    std::vector<int> supersededEvents;
     /// VEVENT blocks that could not be read (a bad date or duration).
     int badEvents = 0;
     /// Keeps the zones the events point to alive.

@@ -117,8 +117,8 @@ inline QByteArrayView trimmed(QByteArrayView v)
 
 // The properties the import reads.
 enum class Prop : unsigned char {
-    Other, Uid, DtEnd, RRule, ExDate, DtStart, Summary, Location, Attendee, Duration,
-    Categories, Description, RecurrenceId
+    Other, Uid, DtEnd, RRule, ExDate, DtStart, DtStamp, Summary, Location, Attendee, Duration,
+    Sequence, Categories, Description, RecurrenceId
 };
 
 struct Property {
@@ -134,11 +134,16 @@ Prop readProperty(QByteArrayView name)
     case 3: return is<"UID">(name) ? Prop::Uid : Prop::Other;
     case 5: return is<"DTEND">(name) ? Prop::DtEnd : is<"RRULE">(name) ? Prop::RRule : Prop::Other;
     case 6: return is<"EXDATE">(name) ? Prop::ExDate : Prop::Other;
-    case 7: return is<"DTSTART">(name) ? Prop::DtStart : is<"SUMMARY">(name) ? Prop::Summary : Prop::Other;
+    case 7:
+        return is<"DTSTART">(name) ? Prop::DtStart
+             : is<"SUMMARY">(name) ? Prop::Summary
+             : is<"DTSTAMP">(name) ? Prop::DtStamp
+                                   : Prop::Other;
     case 8:
         return is<"LOCATION">(name) ? Prop::Location
              : is<"ATTENDEE">(name) ? Prop::Attendee
              : is<"DURATION">(name) ? Prop::Duration
+             : is<"SEQUENCE">(name) ? Prop::Sequence
                                     : Prop::Other;
     case 10: return is<"CATEGORIES">(name) ? Prop::Categories : Prop::Other;
     case 11: return is<"DESCRIPTION">(name) ? Prop::Description : Prop::Other;
@@ -411,6 +416,26 @@ QString decodeText(QByteArrayView v, TextKind kind, QByteArray &scratch, TextSto
     return store.keep(written);
 }
 
+// A number that UIDs equal but for letter case share (FNV-1a of the case-folded
+// UTF-8); different UIDs share one rarely, and are told apart by their text.
+quint64 uidKey(QByteArrayView v)
+{
+    constexpr quint64 kBasis = 14695981039346656037ull, kPrime = 1099511628211ull;
+    quint64 h = kBasis;
+    for (const char ch : v) {
+        const uchar c = uchar(ch);
+        if (c >= 0x80) {
+            const QByteArray folded = QString::fromUtf8(v).toCaseFolded().toUtf8();
+            h = kBasis;
+            for (const char f : folded)
+                h = (h ^ uchar(f)) * kPrime;
+            return h;
+        }
+        h = (h ^ ((c >= 'A' && c <= 'Z') ? c + 32u : c)) * kPrime;
+    }
+    return h;
+}
+
 inline bool digits(QByteArrayView v, qsizetype from, qsizetype len, int &out)
 {
     out = 0;
@@ -506,6 +531,8 @@ void CalendarLineParser::close()
     }
 }
 
+static void resolveSeries(ParsedCalendar &cal, const std::vector<quint64> &keys);
+
 std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineParser> parts)
 {
     for (CalendarLineParser &p : parts)
@@ -531,6 +558,7 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
             t.zone = nullptr;
     };
     ParsedCalendar &cal = *parts.front().m_cal;
+    std::vector<quint64> &uidKeys = parts.front().m_uidKeys;
     // The first part's events hold room for the whole text.
     int lineOffset = 0;
     for (size_t k = 0; k < parts.size(); ++k) {
@@ -543,6 +571,8 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
                 cal.events.push_back(std::move(ev));
             }
             std::vector<CalendarEvent>().swap(part.events); // its memory goes now
+            uidKeys.insert(uidKeys.end(), p.m_uidKeys.begin(), p.m_uidKeys.end());
+            std::vector<quint64>().swap(p.m_uidKeys);
             for (const int i : part.overrideEvents)
                 cal.overrideEvents.push_back(i + int(first));
             cal.badEvents += part.badEvents;
@@ -566,10 +596,12 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
         }
         lineOffset += p.m_lineNo;
     }
+    resolveSeries(cal, uidKeys);
     // The own zones' tables not named by any event need not stay, but they are
     // few; the stand-ins stay with the events that point to them.
     std::shared_ptr<ParsedCalendar> result = std::move(parts.front().m_cal);
     for (CalendarLineParser &p : parts) {
+        std::vector<quint64>().swap(p.m_uidKeys);
         p.m_cal = std::make_shared<ParsedCalendar>();
         p.m_ownZones.clear();
         p.m_pendingZones.clear();
@@ -580,6 +612,76 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
         p.m_lineNo = 0;
     }
     return result;
+}
+
+// Some calendar programs export an event twice without RECURRENCE-ID, an older
+// and a newer copy of it; shown both, every occurrence of a series would show
+// twice. Keeps the newest copy of each UID (the highest SEQUENCE, then the
+// later DTSTAMP, then the later in the file) and finds each override's series.
+// One pass over a table of the UIDs' keys: no UID is compared as text unless
+// its key is shared.
+static void resolveSeries(ParsedCalendar &cal, const std::vector<quint64> &keys)
+{
+    const std::vector<CalendarEvent> &events = cal.events;
+    cal.supersededEvents.clear();
+    cal.overrideSeries.assign(cal.overrideEvents.size(), -1);
+    size_t keyed = 0;
+    for (const CalendarEvent &ev : events)
+        keyed += !ev.uid.isEmpty() && !ev.recurrenceId.present;
+    if (keyed < 2 && cal.overrideEvents.empty())
+        return;
+    int bits = 4;
+    while ((size_t(1) << bits) < 2 * keyed)
+        ++bits;
+    const size_t mask = (size_t(1) << bits) - 1;
+    struct Slot {
+        quint64 key;
+        int event; // -1: empty
+    };
+    std::vector<Slot> table(mask + 1, Slot{0, -1});
+    auto home = [&](quint64 key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bits)); };
+    auto sameUid = [&](int a, int b) {
+        return events[size_t(a)].uid.compare(events[size_t(b)].uid, Qt::CaseInsensitive) == 0;
+    };
+    auto newer = [&](int a, int b) { // a comes later in the file than b
+        const CalendarEvent &x = events[size_t(a)], &y = events[size_t(b)];
+        if (x.sequence != y.sequence)
+            return x.sequence > y.sequence;
+        return x.stamp >= y.stamp;
+    };
+    for (int i = 0; i < int(events.size()); ++i) {
+        const CalendarEvent &ev = events[size_t(i)];
+        if (ev.uid.isEmpty() || ev.recurrenceId.present)
+            continue;
+        const quint64 key = keys[size_t(i)];
+        for (size_t s = home(key);; s = (s + 1) & mask) {
+            Slot &slot = table[s];
+            if (slot.event < 0) {
+                slot = {key, i};
+                break;
+            }
+            if (slot.key == key && sameUid(slot.event, i)) {
+                if (newer(i, slot.event)) {
+                    cal.supersededEvents.push_back(slot.event);
+                    slot.event = i;
+                } else {
+                    cal.supersededEvents.push_back(i);
+                }
+                break;
+            }
+        }
+    }
+    std::sort(cal.supersededEvents.begin(), cal.supersededEvents.end());
+    for (size_t k = 0; k < cal.overrideEvents.size(); ++k) {
+        const int o = cal.overrideEvents[k];
+        const quint64 key = keys[size_t(o)];
+        for (size_t s = home(key); table[s].event >= 0; s = (s + 1) & mask) {
+            if (table[s].key == key && sameUid(table[s].event, o)) {
+                cal.overrideSeries[k] = table[s].event;
+                break;
+            }
+        }
+    }
 }
 
 // A DTSTART, DTEND, RECURRENCE-ID or EXDATE value: "Z" marks UTC, a TZID names
@@ -730,7 +832,21 @@ void CalendarLineParser::property(QByteArrayView line)
     switch (p.which) {
     case Prop::Uid:
         m_ev.uid = decodeText(p.value, TextKind::Plain, m_scratch, m_cal->texts);
+        m_uidKey = uidKey(p.value);
         return;
+    case Prop::DtStamp: {
+        EventTime t;
+        if (dateValue(p.value, {}, t))
+            m_ev.stamp = t.wall;
+        return; // only ever compared: a broken one counts as none
+    }
+    case Prop::Sequence: {
+        const QByteArrayView v = trimmed(p.value);
+        int n = 0;
+        if (v.size() <= 9 && digits(v, 0, v.size(), n))
+            m_ev.sequence = n;
+        return;
+    }
     case Prop::DtEnd:
         if (!dateValue(p.value, p.params, m_ev.end))
             m_bad = true;
@@ -820,6 +936,7 @@ void CalendarLineParser::finish()
         m_ev.parsedRule = readEventRule(m_ev.rrule);
     if (m_ev.recurrenceId.present && !m_ev.uid.isEmpty())
         m_cal->overrideEvents.push_back(int(m_cal->events.size()));
+    m_uidKeys.push_back(m_ev.uid.isEmpty() ? 0 : m_uidKey);
     m_cal->events.push_back(std::move(m_ev));
 }
 
@@ -844,6 +961,7 @@ void CalendarLineParser::line(QByteArrayView line)
             ++m_cal->badEvents; // the block before never ended
         m_ev = CalendarEvent();
         m_ev.line = m_lineNo;
+        m_uidKey = 0;
         m_bad = false;
         m_hasDuration = false;
         m_hasAttendees = false;

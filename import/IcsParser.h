@@ -55,6 +55,10 @@ private:
     std::vector<std::pair<QByteArray, const ZoneTable *>> m_recentZones;
     QByteArray m_scratch;
     std::string m_attendees; // of the block, as UTF-8
+    // The UID of each event as a number that equal UIDs share, letter case
+    // aside; taken at the parts' join to find the copies of one event.
+    std::vector<quint64> m_uidKeys;
+    quint64 m_uidKey = 0;
 
     // The calendar's own zones (VTIMEZONE blocks), for TZIDs the database
     // does not list: the first block of each name read here. A block may come
