@@ -53,6 +53,72 @@ struct CalendarEvent {
     int line = 0;
 };
 
+/// The events of a calendar in file order. A file read in parts keeps each
+/// part's list where that part wrote it, and one table of where each event
+/// is: joining the parts moves no event.
+class EventList {
+public:
+    EventList() = default;
+    EventList(EventList &&) = default;
+    EventList &operator=(EventList &&) = default;
+    EventList(const EventList &) = delete;
+    EventList &operator=(const EventList &) = delete;
+
+    size_t size() const { return m_at.size(); }
+    bool empty() const { return m_at.empty(); }
+    const CalendarEvent &operator[](size_t i) const { return *m_at[i]; }
+    CalendarEvent &operator[](size_t i) { return *m_at[i]; }
+
+    class const_iterator {
+    public:
+        explicit const_iterator(std::vector<CalendarEvent *>::const_iterator it) : m_it(it) {}
+        const CalendarEvent &operator*() const { return **m_it; }
+        const_iterator &operator++()
+        {
+            ++m_it;
+            return *this;
+        }
+        bool operator==(const const_iterator &o) const { return m_it == o.m_it; }
+
+    private:
+        std::vector<CalendarEvent *>::const_iterator m_it;
+    };
+    const_iterator begin() const { return const_iterator(m_at.cbegin()); }
+    const_iterator end() const { return const_iterator(m_at.cend()); }
+
+    /// The list a reader adds to, the last part's; the table follows at seal().
+    std::vector<CalendarEvent> &building()
+    {
+        if (m_parts.empty())
+            m_parts.emplace_back();
+        return m_parts.back();
+    }
+    /// Takes over the lists of another (before either is sealed): its events
+    /// stay where they are and follow these.
+    void append(EventList &&other)
+    {
+        for (auto &part : other.m_parts)
+            m_parts.push_back(std::move(part));
+        other.m_parts.clear();
+    }
+    /// Makes the table of the events of all parts; nothing is added after it.
+    void seal()
+    {
+        size_t n = 0;
+        for (const auto &part : m_parts)
+            n += part.size();
+        m_at.clear();
+        m_at.reserve(n);
+        for (auto &part : m_parts)
+            for (CalendarEvent &ev : part)
+                m_at.push_back(&ev);
+    }
+
+private:
+    std::vector<std::vector<CalendarEvent>> m_parts;
+    std::vector<CalendarEvent *> m_at;
+};
+
 /// One occurrence in the range: an event or one start of its rule, in local
 /// wall time.
 struct Occurrence {
@@ -75,7 +141,7 @@ struct OccurrenceMemo {
 struct ParsedCalendar {
     /// Holds the events' texts; first, so that it goes last.
     TextStore texts;
-    std::vector<CalendarEvent> events;
+    EventList events;
     /// Indexes into events of those with a RECURRENCE-ID and a UID, ascending.
     std::vector<int> overrideEvents;
     /// For each of overrideEvents, the event of its series: the one without a

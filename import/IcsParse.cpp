@@ -559,18 +559,31 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
     };
     ParsedCalendar &cal = *parts.front().m_cal;
     std::vector<quint64> &uidKeys = parts.front().m_uidKeys;
-    // The first part's events hold room for the whole text.
     int lineOffset = 0;
+    size_t first = 0; // events of the parts before
     for (size_t k = 0; k < parts.size(); ++k) {
         CalendarLineParser &p = parts[k];
         ParsedCalendar &part = *p.m_cal;
-        const size_t first = k == 0 ? 0 : cal.events.size();
-        if (k > 0) {
-            for (CalendarEvent &ev : part.events) {
+        std::vector<CalendarEvent> &own = part.events.building();
+        if (k > 0 || !undefined.isEmpty()) {
+            for (CalendarEvent &ev : own) {
                 ev.line += lineOffset;
-                cal.events.push_back(std::move(ev));
+                if (!undefined.isEmpty()) {
+                    settle(ev.start);
+                    settle(ev.end);
+                    settle(ev.recurrenceId);
+                    for (EventTime &x : ev.exdates)
+                        settle(x);
+                }
             }
-            std::vector<CalendarEvent>().swap(part.events); // its memory goes now
+        }
+        for (const LateEnd &l : p.m_lateEnds) {
+            CalendarEvent &ev = own[l.event];
+            ev.end = endAfter(ev.start, l.days, l.seconds);
+        }
+        const size_t count = own.size();
+        if (k > 0) {
+            cal.events.append(std::move(part.events));
             uidKeys.insert(uidKeys.end(), p.m_uidKeys.begin(), p.m_uidKeys.end());
             std::vector<quint64>().swap(p.m_uidKeys);
             for (const int i : part.overrideEvents)
@@ -580,22 +593,10 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
                 cal.zones.push_back(std::move(z));
             cal.texts.absorb(std::move(part.texts));
         }
-        if (!undefined.isEmpty()) {
-            for (size_t i = first; i < cal.events.size(); ++i) {
-                CalendarEvent &ev = cal.events[i];
-                settle(ev.start);
-                settle(ev.end);
-                settle(ev.recurrenceId);
-                for (EventTime &x : ev.exdates)
-                    settle(x);
-            }
-        }
-        for (const LateEnd &l : p.m_lateEnds) {
-            CalendarEvent &ev = cal.events[first + l.event];
-            ev.end = endAfter(ev.start, l.days, l.seconds);
-        }
+        first += count;
         lineOffset += p.m_lineNo;
     }
+    cal.events.seal();
     resolveSeries(cal, uidKeys);
     // The own zones' tables not named by any event need not stay, but they are
     // few; the stand-ins stay with the events that point to them.
@@ -610,6 +611,7 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
         p.m_zones.clear();
         p.m_recentZones.clear();
         p.m_lineNo = 0;
+        p.m_bytesSeen = 0;
     }
     return result;
 }
@@ -622,7 +624,7 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
 // its key is shared.
 static void resolveSeries(ParsedCalendar &cal, const std::vector<quint64> &keys)
 {
-    const std::vector<CalendarEvent> &events = cal.events;
+    const EventList &events = cal.events;
     cal.supersededEvents.clear();
     cal.overrideSeries.assign(cal.overrideEvents.size(), -1);
     size_t keyed = 0;
@@ -918,14 +920,14 @@ void CalendarLineParser::finish()
         } else {
             m_ev.end = endAfter(m_ev.start, days, secs);
             if (secs != 0 && m_ev.start.zone && m_standIns.contains(m_ev.start.zone))
-                m_lateEnds.push_back({m_cal->events.size(), days, secs});
+                m_lateEnds.push_back({m_cal->events.building().size(), days, secs});
         }
     }
     // A block without a start has nothing to place in time: it is not
     // readable either.
     if (m_bad || !m_ev.start.present) {
         ++m_cal->badEvents;
-        if (!m_lateEnds.empty() && m_lateEnds.back().event == m_cal->events.size())
+        if (!m_lateEnds.empty() && m_lateEnds.back().event == m_cal->events.building().size())
             m_lateEnds.pop_back();
         return;
     }
@@ -935,9 +937,12 @@ void CalendarLineParser::finish()
     if (m_ev.hasRrule && !m_ev.rrule.isEmpty())
         m_ev.parsedRule = readEventRule(m_ev.rrule);
     if (m_ev.recurrenceId.present && !m_ev.uid.isEmpty())
-        m_cal->overrideEvents.push_back(int(m_cal->events.size()));
+        m_cal->overrideEvents.push_back(int(m_cal->events.building().size()));
     m_uidKeys.push_back(m_ev.uid.isEmpty() ? 0 : m_uidKey);
-    m_cal->events.push_back(std::move(m_ev));
+    std::vector<CalendarEvent> &events = m_cal->events.building();
+    if (events.size() == events.capacity())
+        reserveEvents(events);
+    events.push_back(std::move(m_ev));
 }
 
 CalendarLineParser::CalendarLineParser() : m_cal(std::make_shared<ParsedCalendar>()) {}
@@ -945,6 +950,7 @@ CalendarLineParser::CalendarLineParser() : m_cal(std::make_shared<ParsedCalendar
 void CalendarLineParser::line(QByteArrayView line)
 {
     ++m_lineNo;
+    m_bytesSeen += line.size() + 2;
     if (m_inZone) {
         // A VTIMEZONE block runs to its END line; an event that begins
         // before it ends it all the same.
@@ -988,12 +994,27 @@ void CalendarLineParser::line(QByteArrayView line)
 
 void CalendarLineParser::expectBytes(qint64 bytes)
 {
-    // Room for one event per 400 bytes, about the least a calendar program
-    // writes for one; more events grow the list as usual. Room never written
-    // takes no memory, so a generous guess costs little, while growing a list
-    // of a hundred thousand events moves every one of them again and again.
-    if (bytes > 0)
-        m_cal->events.reserve(size_t(std::min<qint64>(bytes / 400, 50'000'000)));
+    m_expectedBytes = std::max<qint64>(bytes, 0);
+}
+
+// Growing a list of a hundred thousand events moves every one of them again
+// and again into fresh memory, which is much of the reading's cost. So the
+// list is made as long as the text's events need, estimated from the bytes
+// per event read so far (calendars differ from 300 bytes to several KB per
+// event), with an eighth more for texts that change along the way. Room never
+// written takes no memory.
+void CalendarLineParser::reserveEvents(std::vector<CalendarEvent> &events)
+{
+    const size_t have = events.size();
+    size_t want = std::max<size_t>(2 * have, 64);
+    if (m_expectedBytes > m_bytesSeen && m_bytesSeen > 0 && have > 0) {
+        const double perByte = double(have) / double(m_bytesSeen);
+        const double estimate = perByte * double(m_expectedBytes) * 1.125 + 16;
+        want = std::max(want, size_t(std::min(estimate, 50e6)));
+        if (have < 64 && m_bytesSeen < 32768)
+            want = std::min<size_t>(want, 256); // too few seen to tell
+    }
+    events.reserve(want);
 }
 
 std::shared_ptr<ParsedCalendar> CalendarLineParser::take()

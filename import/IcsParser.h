@@ -41,10 +41,12 @@ private:
     void zoneBlockRead();
     void close();
     void attendee(QByteArrayView params);
+    void reserveEvents(std::vector<CalendarEvent> &events);
 
     std::shared_ptr<ParsedCalendar> m_cal;
     CalendarEvent m_ev;
     int m_lineNo = 0;
+    qint64 m_expectedBytes = 0, m_bytesSeen = 0; // for the length of the list
     bool m_inEvent = false;
     bool m_outsideAlarm = false;
     bool m_bad = false;
