@@ -44,7 +44,8 @@ struct CalendarEvent {
     std::shared_ptr<const EventRule> parsedRule;
     /// Cell texts, escapes resolved.
     QString summary, categories, description, location, attendees;
-    QString uid;
+    /// As written (UTF-8): only ever compared, letter case aside.
+    QUtf8StringView uid;
     /// DTSTAMP as written (seconds of its wall time; 0 without one) and
     /// SEQUENCE: which of two copies of one event is the newer.
     qint64 stamp = 0;

@@ -97,6 +97,9 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
     auto nextHidden = hidden.cbegin();
     auto nextSeries = seriesWithOverrides.cbegin();
     std::vector<Occurrence> out;
+    // At least one row per event in most ranges that are read whole; room
+    // never written takes no memory, while growing moves every row again.
+    out.reserve(2 * cal.events.size() + 64);
     // Removes the overridden ones among out[first..]: the occurrences of event i.
     auto removeOverridden = [&](int i, size_t first) {
         while (nextSeries != seriesWithOverrides.cend() && *nextSeries < i)

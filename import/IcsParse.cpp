@@ -643,7 +643,8 @@ static void resolveSeries(ParsedCalendar &cal, const std::vector<quint64> &keys)
     std::vector<Slot> table(mask + 1, Slot{0, -1});
     auto home = [&](quint64 key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bits)); };
     auto sameUid = [&](int a, int b) {
-        return events[size_t(a)].uid.compare(events[size_t(b)].uid, Qt::CaseInsensitive) == 0;
+        return events[size_t(a)].uid.toString().compare(events[size_t(b)].uid.toString(),
+                                                         Qt::CaseInsensitive) == 0;
     };
     auto newer = [&](int a, int b) { // a comes later in the file than b
         const CalendarEvent &x = events[size_t(a)], &y = events[size_t(b)];
@@ -686,6 +687,14 @@ static void resolveSeries(ParsedCalendar &cal, const std::vector<quint64> &keys)
     }
 }
 
+// UTC's table lives as long as the process: its address is taken once, not a
+// reference per value, whose count all threads would share.
+static const ZoneTable *utcZone()
+{
+    static const ZoneTable *const zone = ZoneTable::utc().get();
+    return zone;
+}
+
 // A DTSTART, DTEND, RECURRENCE-ID or EXDATE value: "Z" marks UTC, a TZID names
 // the zone, a date alone stands for 12:00:00 of its day and has no zone.
 bool CalendarLineParser::dateValue(QByteArrayView raw, QByteArrayView params, EventTime &out)
@@ -725,7 +734,7 @@ bool CalendarLineParser::dateValue(QByteArrayView raw, QByteArrayView params, Ev
     out.zone = nullptr;
     if (!isDate) {
         if (utc)
-            out.zone = ZoneTable::utc().get();
+            out.zone = utcZone();
         else if (!params.isEmpty()) {
             const QByteArrayView tzid = paramValue<"TZID">(params);
             if (!tzid.isEmpty())
@@ -833,7 +842,7 @@ void CalendarLineParser::property(QByteArrayView line)
         return;
     switch (p.which) {
     case Prop::Uid:
-        m_ev.uid = decodeText(p.value, TextKind::Plain, m_scratch, m_cal->texts);
+        m_ev.uid = m_cal->texts.keepBytes(p.value);
         m_uidKey = uidKey(p.value);
         return;
     case Prop::DtStamp: {

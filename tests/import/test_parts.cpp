@@ -41,7 +41,7 @@ QByteArray describe(const ParsedCalendar &cal)
             out += timeOf(x) + " ";
         out += "] " + e.rrule.toUtf8() + (e.parsedRule ? "+" : "") + " | " + e.summary.toUtf8()
             + " | " + e.categories.toUtf8() + " | " + e.description.toUtf8() + " | "
-            + e.location.toUtf8() + " | " + e.attendees.toUtf8() + " | " + e.uid.toUtf8();
+            + e.location.toUtf8() + " | " + e.attendees.toUtf8() + " | " + e.uid.toString().toUtf8();
     }
     return out;
 }
