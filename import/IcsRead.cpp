@@ -400,10 +400,13 @@ CalendarReadStatus readCalendarFileInParts(const QString &path, int threads,
 }
 
 // Parts of a file read on threads of their own: four for each core, so that
-// the threads end at about the same time, within these sizes; a file of less
-// than two parts is read in one piece.
+// the threads end at about the same time, within these sizes. A file of less
+// than 4 MB is read in one piece: one core reads it in a few milliseconds,
+// about what starting the threads and sharing the page faults of one process
+// among them cost (a real export of 1.7 MB took twice as long on 8 cores).
 constexpr qint64 kMinPartBytes = qint64(256) << 10;
 constexpr qint64 kMaxPartBytes = qint64(2) << 20;
+constexpr qint64 kMinSplitBytes = qint64(4) << 20;
 
 bool readCalendarFile(const QString &path, LineCache &cache, QString *error)
 {
@@ -424,7 +427,7 @@ bool readCalendarFile(const QString &path, LineCache &cache, QString *error)
     QString reason;
     const int cores = QThread::idealThreadCount();
     const qint64 partBytes = std::clamp<qint64>(f.size() / (qint64(cores) * 4), kMinPartBytes, kMaxPartBytes);
-    if (cores > 1 && !f.isSequential() && f.size() >= 2 * partBytes) {
+    if (cores > 1 && !f.isSequential() && f.size() >= std::max(kMinSplitBytes, 2 * partBytes)) {
         f.close();
         status = readCalendarFileInParts(path, cores, partBytes, parsed, &reason);
     } else {
