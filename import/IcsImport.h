@@ -4,6 +4,7 @@
 // (recurrences expanded, EXDATEs and RECURRENCE-ID overrides applied) and the
 // rows of the occurrence list.
 
+#include "import/LargeBlocks.h"
 #include "import/LineCache.h"
 #include "import/OccurrenceTable.h"
 #include "import/TextStore.h"
@@ -59,6 +60,7 @@ struct CalendarEvent {
 /// is: joining the parts moves no event.
 class EventList {
 public:
+    using Part = std::vector<CalendarEvent, LargeBlockAllocator<CalendarEvent>>;
     EventList() = default;
     EventList(EventList &&) = default;
     EventList &operator=(EventList &&) = default;
@@ -88,7 +90,7 @@ public:
     const_iterator end() const { return const_iterator(m_at.cend()); }
 
     /// The list a reader adds to, the last part's; the table follows at seal().
-    std::vector<CalendarEvent> &building()
+    Part &building()
     {
         if (m_parts.empty())
             m_parts.emplace_back();
@@ -116,7 +118,7 @@ public:
     }
 
 private:
-    std::vector<std::vector<CalendarEvent>> m_parts;
+    std::vector<Part> m_parts;
     std::vector<CalendarEvent *> m_at;
 };
 
@@ -129,12 +131,14 @@ struct Occurrence {
     bool hasEnd = false;
 };
 
+using OccurrenceList = std::vector<Occurrence, LargeBlockAllocator<Occurrence>>;
+
 /// The occurrences of one range, kept with the events: view changes that keep
 /// the range (columns, separator, sorting) do not expand the series again.
 struct OccurrenceMemo {
     QDate from, to;
     QByteArray zone; // the computer's time zone they were converted to
-    std::vector<Occurrence> list;
+    OccurrenceList list;
     int skipped = 0;
 };
 
@@ -217,7 +221,7 @@ struct ImportOptions {
 /// The occurrences of the events in the range, in event order and, within a
 /// recurring event, by start; overridden occurrences removed. *skipped counts
 /// events whose rule could not be evaluated.
-std::vector<Occurrence> collectOccurrences(const ParsedCalendar &calendar, const QDate &from,
+OccurrenceList collectOccurrences(const ParsedCalendar &calendar, const QDate &from,
                                            const QDate &to, int *skipped);
 
 /// End minus start of an event in elapsed seconds, both converted from their

@@ -59,7 +59,7 @@ inline size_t qHash(const OverrideKey &k, size_t seed = 0) { return qHashMulti(s
 
 } // namespace
 
-std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDate &from,
+OccurrenceList collectOccurrences(const ParsedCalendar &cal, const QDate &from,
                                            const QDate &to, int *skipped)
 {
     const std::shared_ptr<const ZoneTable> localZone = ZoneTable::local();
@@ -96,7 +96,7 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
     std::sort(hidden.begin(), hidden.end());
     auto nextHidden = hidden.cbegin();
     auto nextSeries = seriesWithOverrides.cbegin();
-    std::vector<Occurrence> out;
+    OccurrenceList out;
     // At least one row per event in most ranges that are read whole; room
     // never written takes no memory, while growing moves every row again.
     out.reserve(2 * cal.events.size() + 64);

@@ -564,7 +564,7 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
     for (size_t k = 0; k < parts.size(); ++k) {
         CalendarLineParser &p = parts[k];
         ParsedCalendar &part = *p.m_cal;
-        std::vector<CalendarEvent> &own = part.events.building();
+        EventList::Part &own = part.events.building();
         if (k > 0 || !undefined.isEmpty()) {
             for (CalendarEvent &ev : own) {
                 ev.line += lineOffset;
@@ -581,6 +581,7 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
             CalendarEvent &ev = own[l.event];
             ev.end = endAfter(ev.start, l.days, l.seconds);
         }
+        largeblocks::releaseSpare(own);
         const size_t count = own.size();
         if (k > 0) {
             cal.events.append(std::move(part.events));
@@ -948,7 +949,7 @@ void CalendarLineParser::finish()
     if (m_ev.recurrenceId.present && !m_ev.uid.isEmpty())
         m_cal->overrideEvents.push_back(int(m_cal->events.building().size()));
     m_uidKeys.push_back(m_ev.uid.isEmpty() ? 0 : m_uidKey);
-    std::vector<CalendarEvent> &events = m_cal->events.building();
+    EventList::Part &events = m_cal->events.building();
     if (events.size() == events.capacity())
         reserveEvents(events);
     events.push_back(std::move(m_ev));
@@ -1012,7 +1013,7 @@ void CalendarLineParser::expectBytes(qint64 bytes)
 // per event read so far (calendars differ from 300 bytes to several KB per
 // event), with an eighth more for texts that change along the way. Room never
 // written takes no memory.
-void CalendarLineParser::reserveEvents(std::vector<CalendarEvent> &events)
+void CalendarLineParser::reserveEvents(EventList::Part &events)
 {
     const size_t have = events.size();
     size_t want = std::max<size_t>(2 * have, 64);

@@ -23,6 +23,8 @@ public:
     void line(QByteArrayView line);
     /// Prepares for a text of about this many bytes.
     void expectBytes(qint64 bytes);
+    /// Gives back the memory of the room left in the list of events.
+    void releaseSpare() { largeblocks::releaseSpare(m_cal->events.building()); }
     /// The events of the lines so far; a block not yet closed is lost and
     /// counted as not readable.
     std::shared_ptr<ParsedCalendar> take();
@@ -41,7 +43,7 @@ private:
     void zoneBlockRead();
     void close();
     void attendee(QByteArrayView params);
-    void reserveEvents(std::vector<CalendarEvent> &events);
+    void reserveEvents(EventList::Part &events);
 
     std::shared_ptr<ParsedCalendar> m_cal;
     CalendarEvent m_ev;

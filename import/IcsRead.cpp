@@ -358,6 +358,7 @@ CalendarReadStatus readCalendarFileInParts(const QString &path, int threads,
             };
             parsers[k].expectBytes((toEnd ? size : starts[k + 1]) - starts[k]);
             status[k] = unfoldStream<CalendarLineParser, true>(read, parsers[k], 1 << 18);
+            parsers[k].releaseSpare(); // while the other parts are still read
             if (status[k] == CalendarReadStatus::ReadError)
                 errors[k] = part.errorString();
         } catch (...) {
@@ -399,13 +400,15 @@ CalendarReadStatus readCalendarFileInParts(const QString &path, int threads,
     return CalendarReadStatus::Ok;
 }
 
-// Parts of a file read on threads of their own: four for each core, so that
-// the threads end at about the same time, within these sizes. A file of less
+// Parts of a file read on threads of their own: two for each core, so that
+// the threads end at about the same time, within these sizes (each part's
+// list of events ends in a 2 MB page of its own, so more parts hold more
+// memory). A file of less
 // than 4 MB is read in one piece: one core reads it in a few milliseconds,
 // about what starting the threads and sharing the page faults of one process
 // among them cost (a real export of 1.7 MB took twice as long on 8 cores).
 constexpr qint64 kMinPartBytes = qint64(256) << 10;
-constexpr qint64 kMaxPartBytes = qint64(2) << 20;
+constexpr qint64 kMaxPartBytes = qint64(16) << 20;
 constexpr qint64 kMinSplitBytes = qint64(4) << 20;
 
 bool readCalendarFile(const QString &path, LineCache &cache, QString *error)
@@ -426,7 +429,7 @@ bool readCalendarFile(const QString &path, LineCache &cache, QString *error)
     CalendarReadStatus status;
     QString reason;
     const int cores = QThread::idealThreadCount();
-    const qint64 partBytes = std::clamp<qint64>(f.size() / (qint64(cores) * 4), kMinPartBytes, kMaxPartBytes);
+    const qint64 partBytes = std::clamp<qint64>(f.size() / (qint64(cores) * 2), kMinPartBytes, kMaxPartBytes);
     if (cores > 1 && !f.isSequential() && f.size() >= std::max(kMinSplitBytes, 2 * partBytes)) {
         f.close();
         status = readCalendarFileInParts(path, cores, partBytes, parsed, &reason);
