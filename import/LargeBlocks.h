@@ -46,7 +46,12 @@ inline void *allocate(size_t bytes)
         munmap(begin, size_t(aligned - begin));
     if (end > aligned + size)
         munmap(aligned + size, size_t(end - (aligned + size)));
-    madvise(aligned, size, MADV_HUGEPAGE); // only a wish: 4 KB pages serve as well
+    // 2 MB pages up to seven eighths of the block: the lists are made a little
+    // longer than their estimated length, and a 2 MB page that a list ends
+    // in would be held whole however little of it is written.
+    const size_t huge = (bytes - bytes / 8) & ~(kPage - 1);
+    if (huge > 0)
+        madvise(aligned, huge, MADV_HUGEPAGE); // only a wish: 4 KB pages serve as well
     return aligned;
 #else
     (void)bytes;
