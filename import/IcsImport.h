@@ -4,6 +4,7 @@
 // (recurrences expanded, EXDATEs and RECURRENCE-ID overrides applied) and the
 // rows of the occurrence list.
 
+#include "import/LargeBlocks.h"
 #include "import/LineCache.h"
 #include "import/OccurrenceTable.h"
 #include "import/TextStore.h"
@@ -44,9 +45,81 @@ struct CalendarEvent {
     std::shared_ptr<const EventRule> parsedRule;
     /// Cell texts, escapes resolved.
     QString summary, categories, description, location, attendees;
-    QString uid;
+    /// As written (UTF-8): only ever compared, letter case aside.
+    QUtf8StringView uid;
+    /// DTSTAMP as written (seconds of its wall time; 0 without one) and
+    /// SEQUENCE: which of two copies of one event is the newer.
+    qint64 stamp = 0;
+    int sequence = 0;
     /// Line of the block's BEGIN:VEVENT in the unfolded text, counted from 1.
     int line = 0;
+};
+
+/// The events of a calendar in file order. A file read in parts keeps each
+/// part's list where that part wrote it, and one table of where each event
+/// is: joining the parts moves no event.
+class EventList {
+public:
+    using Part = std::vector<CalendarEvent, LargeBlockAllocator<CalendarEvent>>;
+    EventList() = default;
+    EventList(EventList &&) = default;
+    EventList &operator=(EventList &&) = default;
+    EventList(const EventList &) = delete;
+    EventList &operator=(const EventList &) = delete;
+
+    size_t size() const { return m_at.size(); }
+    bool empty() const { return m_at.empty(); }
+    const CalendarEvent &operator[](size_t i) const { return *m_at[i]; }
+    CalendarEvent &operator[](size_t i) { return *m_at[i]; }
+
+    class const_iterator {
+    public:
+        explicit const_iterator(std::vector<CalendarEvent *>::const_iterator it) : m_it(it) {}
+        const CalendarEvent &operator*() const { return **m_it; }
+        const_iterator &operator++()
+        {
+            ++m_it;
+            return *this;
+        }
+        bool operator==(const const_iterator &o) const { return m_it == o.m_it; }
+
+    private:
+        std::vector<CalendarEvent *>::const_iterator m_it;
+    };
+    const_iterator begin() const { return const_iterator(m_at.cbegin()); }
+    const_iterator end() const { return const_iterator(m_at.cend()); }
+
+    /// The list a reader adds to, the last part's; the table follows at seal().
+    Part &building()
+    {
+        if (m_parts.empty())
+            m_parts.emplace_back();
+        return m_parts.back();
+    }
+    /// Takes over the lists of another (before either is sealed): its events
+    /// stay where they are and follow these.
+    void append(EventList &&other)
+    {
+        for (auto &part : other.m_parts)
+            m_parts.push_back(std::move(part));
+        other.m_parts.clear();
+    }
+    /// Makes the table of the events of all parts; nothing is added after it.
+    void seal()
+    {
+        size_t n = 0;
+        for (const auto &part : m_parts)
+            n += part.size();
+        m_at.clear();
+        m_at.reserve(n);
+        for (auto &part : m_parts)
+            for (CalendarEvent &ev : part)
+                m_at.push_back(&ev);
+    }
+
+private:
+    std::vector<Part> m_parts;
+    std::vector<CalendarEvent *> m_at;
 };
 
 /// One occurrence in the range: an event or one start of its rule, in local
@@ -58,12 +131,14 @@ struct Occurrence {
     bool hasEnd = false;
 };
 
+using OccurrenceList = std::vector<Occurrence, LargeBlockAllocator<Occurrence>>;
+
 /// The occurrences of one range, kept with the events: view changes that keep
 /// the range (columns, separator, sorting) do not expand the series again.
 struct OccurrenceMemo {
     QDate from, to;
     QByteArray zone; // the computer's time zone they were converted to
-    std::vector<Occurrence> list;
+    OccurrenceList list;
     int skipped = 0;
     int cutShort = 0; // of them, rules given up for finding nothing too long
 };
@@ -72,9 +147,16 @@ struct OccurrenceMemo {
 struct ParsedCalendar {
     /// Holds the events' texts; first, so that it goes last.
     TextStore texts;
-    std::vector<CalendarEvent> events;
+    EventList events;
     /// Indexes into events of those with a RECURRENCE-ID and a UID, ascending.
     std::vector<int> overrideEvents;
+    /// For each of overrideEvents, the event of its series: the one without a
+    /// RECURRENCE-ID that has its UID (letter case aside); -1 when none has.
+    std::vector<int> overrideSeries;
+    /// Events without a RECURRENCE-ID whose UID a newer copy has (a higher
+    /// SEQUENCE, else a later DTSTAMP, else later in the file), ascending:
+    /// one event per UID is shown.
+    std::vector<int> supersededEvents;
     /// VEVENT blocks that could not be read (a bad date or duration).
     int badEvents = 0;
     /// Keeps the zones the events point to alive.
@@ -141,9 +223,8 @@ struct ImportOptions {
 /// recurring event, by start; overridden occurrences removed. *skipped counts
 /// events whose rule could not be evaluated; *cutShort those of them whose rule
 /// was given up because it found no start for too long.
-std::vector<Occurrence> collectOccurrences(const ParsedCalendar &calendar, const QDate &from,
-                                           const QDate &to, int *skipped,
-                                           int *cutShort = nullptr);
+OccurrenceList collectOccurrences(const ParsedCalendar &calendar, const QDate &from,
+                                  const QDate &to, int *skipped, int *cutShort = nullptr);
 
 /// End minus start of an event in elapsed seconds, both converted from their
 /// zones (local is the computer's zone); 0 without an end.

@@ -9,7 +9,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace {
 
@@ -34,38 +33,34 @@ constexpr size_t kMaxOccurrences = 8'000'000;
 
 inline qint64 dayOf(qint64 wall) { return wall >= 0 ? wall / 86400 : (wall - 86399) / 86400; }
 
-// An overridden start: the UID by its number among the overrides' UIDs, so that
-// a long UID is hashed once per event, not once per occurrence.
-struct OverrideKey {
-    int uid;
-    qint64 start;
-    bool operator==(const OverrideKey &o) const { return start == o.start && uid == o.uid; }
-};
-inline size_t qHash(const OverrideKey &k, size_t seed = 0) { return qHashMulti(seed, k.uid, k.start); }
-
-struct ViewHash {
-    size_t operator()(QStringView v) const { return qHash(v); }
-};
-
-// The case-folded form of an ASCII text (only A..Z change); false for any other
-// text, which needs the full folding.
-bool asciiFolded(const QString &text, std::vector<char16_t> &out)
+// Whether an EXDATE of the series takes the instance that starts at t away, as
+// the expansion below tests its starts: a date alone the day in the series'
+// own zone, a time the same moment.
+bool excludedByExdate(const CalendarEvent &series, const EventTime &t, const Clock &clock)
 {
-    out.resize(size_t(text.size()));
-    const QChar *s = text.constData();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c >= 0x80)
-            return false;
-        out[size_t(i)] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-    }
-    return true;
+    if (series.exdates.empty())
+        return false;
+    const ZoneTable *zone = series.start.zone;
+    const qint64 local = clock.toLocal(t);
+    const qint64 own = t.zone == zone ? t.wall : zone ? zone->utcToWall(clock.toUtc(t)) : local;
+    for (const EventTime &x : series.exdates)
+        if (x.isDate ? dayOf(x.wall) == dayOf(own) : clock.toLocal(x) == local)
+            return true;
+    return false;
 }
+
+// An overridden start of the series that is event `series`.
+struct OverrideKey {
+    int series;
+    qint64 start;
+    bool operator==(const OverrideKey &o) const { return start == o.start && series == o.series; }
+};
+inline size_t qHash(const OverrideKey &k, size_t seed = 0) { return qHashMulti(seed, k.series, k.start); }
 
 } // namespace
 
-std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDate &from,
-                                           const QDate &to, int *skipped, int *cutShort)
+OccurrenceList collectOccurrences(const ParsedCalendar &cal, const QDate &from,
+                                  const QDate &to, int *skipped, int *cutShort)
 {
     const std::shared_ptr<const ZoneTable> localZone = ZoneTable::local();
     const Clock clock{localZone.get()};
@@ -75,38 +70,45 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
     int givenUp = 0;
 
     // Every override counts, also one outside the range: an instance moved to
-    // another day still takes its place in the series away.
-    // Only entries whose UID some override names can lose an occurrence. An
-    // entry without a UID is never matched; an override is never removed.
-    std::vector<QString> namedUids; // case-folded; the views below point into it
-    std::unordered_map<QStringView, int, ViewHash> named;
+    // another day still takes its place in the series away. Only the series of
+    // an override (the one event without RECURRENCE-ID that has its UID) can
+    // lose an occurrence; an override is never removed. An override of an
+    // instance that its series excludes by EXDATE (the series changed after
+    // the override was written) is not shown.
     QSet<OverrideKey> overrides;
-    namedUids.reserve(cal.overrideEvents.size());
-    for (const int i : cal.overrideEvents) {
-        const CalendarEvent &ev = cal.events[size_t(i)];
-        namedUids.push_back(ev.uid.toCaseFolded());
-        const auto id = named.try_emplace(QStringView(namedUids.back()), int(named.size())).first->second;
-        overrides.insert({id, clock.toLocal(ev.recurrenceId)});
-    }
-    std::vector<Occurrence> out;
-    std::vector<char16_t> buffer;
-    // Removes the overridden ones among out[first..]: the occurrences of event ev.
-    auto removeOverridden = [&](const CalendarEvent &ev, size_t first) {
-        if (named.empty() || ev.recurrenceId.present || ev.uid.isEmpty())
-            return;
-        // Most UIDs are ASCII: folded on the stack.
-        std::unordered_map<QStringView, int, ViewHash>::const_iterator it;
-        if (asciiFolded(ev.uid, buffer)) {
-            it = named.find(QStringView(buffer.data(), qsizetype(buffer.size())));
-        } else {
-            const QString folded = ev.uid.toCaseFolded();
-            it = named.find(QStringView(folded));
+    std::vector<int> seriesWithOverrides, droppedOverrides;
+    for (size_t k = 0; k < cal.overrideEvents.size(); ++k) {
+        const int series = cal.overrideSeries[k];
+        if (series < 0)
+            continue;
+        const CalendarEvent &ev = cal.events[size_t(cal.overrideEvents[k])];
+        const CalendarEvent &master = cal.events[size_t(series)];
+        if (excludedByExdate(master, ev.recurrenceId, clock)) {
+            droppedOverrides.push_back(cal.overrideEvents[k]);
+            continue;
         }
-        if (it == named.end())
+        seriesWithOverrides.push_back(series);
+        overrides.insert({series, clock.toLocal(ev.recurrenceId)});
+    }
+    std::sort(seriesWithOverrides.begin(), seriesWithOverrides.end());
+    // Events that no row comes from, ascending.
+    std::vector<int> hidden = droppedOverrides;
+    hidden.insert(hidden.end(), cal.supersededEvents.begin(), cal.supersededEvents.end());
+    std::sort(hidden.begin(), hidden.end());
+    auto nextHidden = hidden.cbegin();
+    auto nextSeries = seriesWithOverrides.cbegin();
+    OccurrenceList out;
+    // At least one row per event in most ranges that are read whole; room
+    // never written takes no memory, while growing moves every row again.
+    out.reserve(2 * cal.events.size() + 64);
+    // Removes the overridden ones among out[first..]: the occurrences of event i.
+    auto removeOverridden = [&](int i, size_t first) {
+        while (nextSeries != seriesWithOverrides.cend() && *nextSeries < i)
+            ++nextSeries;
+        if (nextSeries == seriesWithOverrides.cend() || *nextSeries != i)
             return;
-        const int uid = it->second;
         out.erase(std::remove_if(out.begin() + qsizetype(first), out.end(),
-                                 [&](const Occurrence &o) { return overrides.contains({uid, o.start}); }),
+                                 [&](const Occurrence &o) { return overrides.contains({i, o.start}); }),
                   out.end());
     };
 
@@ -118,6 +120,11 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
     const int count = int(cal.events.size());
     for (int i = 0; i < count; ++i) {
         const CalendarEvent &ev = cal.events[size_t(i)];
+        if (nextHidden != hidden.cend() && *nextHidden == i) {
+            while (nextHidden != hidden.cend() && *nextHidden == i)
+                ++nextHidden;
+            continue;
+        }
         const qint64 start = clock.toLocal(ev.start);
         if (start > upper)
             continue;
@@ -139,7 +146,7 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
             const size_t before = out.size();
             out.push_back(o);
             ++unfiltered;
-            removeOverridden(ev, before);
+            removeOverridden(i, before);
             continue;
         }
         const ZoneTable *zone = ev.start.zone;
@@ -202,7 +209,7 @@ std::vector<Occurrence> collectOccurrences(const ParsedCalendar &cal, const QDat
             ++failed;
             continue;
         }
-        removeOverridden(ev, before);
+        removeOverridden(i, before);
     }
     // The list is kept with the events for later runs. Its spare capacity is
     // never touched, so it takes no memory; a copy to shed it would briefly

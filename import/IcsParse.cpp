@@ -118,8 +118,8 @@ inline QByteArrayView trimmed(QByteArrayView v)
 
 // The properties the import reads.
 enum class Prop : unsigned char {
-    Other, Uid, DtEnd, RRule, ExDate, DtStart, Summary, Location, Attendee, Duration,
-    Categories, Description, RecurrenceId
+    Other, Uid, DtEnd, RRule, ExDate, DtStart, DtStamp, Summary, Location, Attendee, Duration,
+    Sequence, Categories, Description, RecurrenceId
 };
 
 struct Property {
@@ -135,11 +135,16 @@ Prop readProperty(QByteArrayView name)
     case 3: return is<"UID">(name) ? Prop::Uid : Prop::Other;
     case 5: return is<"DTEND">(name) ? Prop::DtEnd : is<"RRULE">(name) ? Prop::RRule : Prop::Other;
     case 6: return is<"EXDATE">(name) ? Prop::ExDate : Prop::Other;
-    case 7: return is<"DTSTART">(name) ? Prop::DtStart : is<"SUMMARY">(name) ? Prop::Summary : Prop::Other;
+    case 7:
+        return is<"DTSTART">(name) ? Prop::DtStart
+             : is<"SUMMARY">(name) ? Prop::Summary
+             : is<"DTSTAMP">(name) ? Prop::DtStamp
+                                   : Prop::Other;
     case 8:
         return is<"LOCATION">(name) ? Prop::Location
              : is<"ATTENDEE">(name) ? Prop::Attendee
              : is<"DURATION">(name) ? Prop::Duration
+             : is<"SEQUENCE">(name) ? Prop::Sequence
                                     : Prop::Other;
     case 10: return is<"CATEGORIES">(name) ? Prop::Categories : Prop::Other;
     case 11: return is<"DESCRIPTION">(name) ? Prop::Description : Prop::Other;
@@ -412,6 +417,26 @@ QString decodeText(QByteArrayView v, TextKind kind, QByteArray &scratch, TextSto
     return store.keep(written);
 }
 
+// A number that UIDs equal but for letter case share (FNV-1a of the case-folded
+// UTF-8); different UIDs share one rarely, and are told apart by their text.
+quint64 uidKey(QByteArrayView v)
+{
+    constexpr quint64 kBasis = 14695981039346656037ull, kPrime = 1099511628211ull;
+    quint64 h = kBasis;
+    for (const char ch : v) {
+        const uchar c = uchar(ch);
+        if (c >= 0x80) {
+            const QByteArray folded = QString::fromUtf8(v).toCaseFolded().toUtf8();
+            h = kBasis;
+            for (const char f : folded)
+                h = (h ^ uchar(f)) * kPrime;
+            return h;
+        }
+        h = (h ^ ((c >= 'A' && c <= 'Z') ? c + 32u : c)) * kPrime;
+    }
+    return h;
+}
+
 inline bool digits(QByteArrayView v, qsizetype from, qsizetype len, int &out)
 {
     out = 0;
@@ -508,6 +533,8 @@ void CalendarLineParser::close()
     }
 }
 
+static void resolveSeries(ParsedCalendar &cal, const std::vector<quint64> &keys);
+
 std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineParser> parts)
 {
     for (CalendarLineParser &p : parts)
@@ -566,18 +593,35 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
             t.zone = nullptr;
     };
     ParsedCalendar &cal = *parts.front().m_cal;
-    // The first part's events hold room for the whole text.
+    std::vector<quint64> &uidKeys = parts.front().m_uidKeys;
     int lineOffset = 0;
+    size_t first = 0; // events of the parts before
     for (size_t k = 0; k < parts.size(); ++k) {
         CalendarLineParser &p = parts[k];
         ParsedCalendar &part = *p.m_cal;
-        const size_t first = k == 0 ? 0 : cal.events.size();
-        if (k > 0) {
-            for (CalendarEvent &ev : part.events) {
+        EventList::Part &own = part.events.building();
+        if (k > 0 || !undefined.isEmpty()) {
+            for (CalendarEvent &ev : own) {
                 ev.line += lineOffset;
-                cal.events.push_back(std::move(ev));
+                if (!undefined.isEmpty()) {
+                    settle(ev.start);
+                    settle(ev.end);
+                    settle(ev.recurrenceId);
+                    for (EventTime &x : ev.exdates)
+                        settle(x);
+                }
             }
-            std::vector<CalendarEvent>().swap(part.events); // its memory goes now
+        }
+        for (const LateEnd &l : p.m_lateEnds) {
+            CalendarEvent &ev = own[l.event];
+            ev.end = endAfter(ev.start, l.days, l.seconds);
+        }
+        largeblocks::releaseSpare(own);
+        const size_t count = own.size();
+        if (k > 0) {
+            cal.events.append(std::move(part.events));
+            uidKeys.insert(uidKeys.end(), p.m_uidKeys.begin(), p.m_uidKeys.end());
+            std::vector<quint64>().swap(p.m_uidKeys);
             for (const int i : part.overrideEvents)
                 cal.overrideEvents.push_back(i + int(first));
             cal.badEvents += part.badEvents;
@@ -585,26 +629,16 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
                 cal.zones.push_back(std::move(z));
             cal.texts.absorb(std::move(part.texts));
         }
-        if (!undefined.isEmpty()) {
-            for (size_t i = first; i < cal.events.size(); ++i) {
-                CalendarEvent &ev = cal.events[i];
-                settle(ev.start);
-                settle(ev.end);
-                settle(ev.recurrenceId);
-                for (EventTime &x : ev.exdates)
-                    settle(x);
-            }
-        }
-        for (const LateEnd &l : p.m_lateEnds) {
-            CalendarEvent &ev = cal.events[first + l.event];
-            ev.end = endAfter(ev.start, l.days, l.seconds);
-        }
+        first += count;
         lineOffset += p.m_lineNo;
     }
+    cal.events.seal();
+    resolveSeries(cal, uidKeys);
     // The own zones' tables not named by any event need not stay, but they are
     // few; the stand-ins stay with the events that point to them.
     std::shared_ptr<ParsedCalendar> result = std::move(parts.front().m_cal);
     for (CalendarLineParser &p : parts) {
+        std::vector<quint64>().swap(p.m_uidKeys);
         p.m_cal = std::make_shared<ParsedCalendar>();
         p.m_ownZones.clear();
         p.m_pendingZones.clear();
@@ -613,8 +647,88 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
         p.m_zones.clear();
         p.m_recentZones.clear();
         p.m_lineNo = 0;
+        p.m_bytesSeen = 0;
     }
     return result;
+}
+
+// Some calendar programs export an event twice without RECURRENCE-ID, an older
+// and a newer copy of it; shown both, every occurrence of a series would show
+// twice. Keeps the newest copy of each UID (the highest SEQUENCE, then the
+// later DTSTAMP, then the later in the file) and finds each override's series.
+// One pass over a table of the UIDs' keys: no UID is compared as text unless
+// its key is shared.
+static void resolveSeries(ParsedCalendar &cal, const std::vector<quint64> &keys)
+{
+    const EventList &events = cal.events;
+    cal.supersededEvents.clear();
+    cal.overrideSeries.assign(cal.overrideEvents.size(), -1);
+    size_t keyed = 0;
+    for (const CalendarEvent &ev : events)
+        keyed += !ev.uid.isEmpty() && !ev.recurrenceId.present;
+    if (keyed < 2 && cal.overrideEvents.empty())
+        return;
+    int bits = 4;
+    while ((size_t(1) << bits) < 2 * keyed)
+        ++bits;
+    const size_t mask = (size_t(1) << bits) - 1;
+    struct Slot {
+        quint64 key;
+        int event; // -1: empty
+    };
+    std::vector<Slot> table(mask + 1, Slot{0, -1});
+    auto home = [&](quint64 key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bits)); };
+    auto sameUid = [&](int a, int b) {
+        return events[size_t(a)].uid.toString().compare(events[size_t(b)].uid.toString(),
+                                                         Qt::CaseInsensitive) == 0;
+    };
+    auto newer = [&](int a, int b) { // a comes later in the file than b
+        const CalendarEvent &x = events[size_t(a)], &y = events[size_t(b)];
+        if (x.sequence != y.sequence)
+            return x.sequence > y.sequence;
+        return x.stamp >= y.stamp;
+    };
+    for (int i = 0; i < int(events.size()); ++i) {
+        const CalendarEvent &ev = events[size_t(i)];
+        if (ev.uid.isEmpty() || ev.recurrenceId.present)
+            continue;
+        const quint64 key = keys[size_t(i)];
+        for (size_t s = home(key);; s = (s + 1) & mask) {
+            Slot &slot = table[s];
+            if (slot.event < 0) {
+                slot = {key, i};
+                break;
+            }
+            if (slot.key == key && sameUid(slot.event, i)) {
+                if (newer(i, slot.event)) {
+                    cal.supersededEvents.push_back(slot.event);
+                    slot.event = i;
+                } else {
+                    cal.supersededEvents.push_back(i);
+                }
+                break;
+            }
+        }
+    }
+    std::sort(cal.supersededEvents.begin(), cal.supersededEvents.end());
+    for (size_t k = 0; k < cal.overrideEvents.size(); ++k) {
+        const int o = cal.overrideEvents[k];
+        const quint64 key = keys[size_t(o)];
+        for (size_t s = home(key); table[s].event >= 0; s = (s + 1) & mask) {
+            if (table[s].key == key && sameUid(table[s].event, o)) {
+                cal.overrideSeries[k] = table[s].event;
+                break;
+            }
+        }
+    }
+}
+
+// UTC's table lives as long as the process: its address is taken once, not a
+// reference per value, whose count all threads would share.
+static const ZoneTable *utcZone()
+{
+    static const ZoneTable *const zone = ZoneTable::utc().get();
+    return zone;
 }
 
 // A DTSTART, DTEND, RECURRENCE-ID or EXDATE value: "Z" marks UTC, a TZID names
@@ -656,7 +770,7 @@ bool CalendarLineParser::dateValue(QByteArrayView raw, QByteArrayView params, Ev
     out.zone = nullptr;
     if (!isDate) {
         if (utc)
-            out.zone = ZoneTable::utc().get();
+            out.zone = utcZone();
         else if (!params.isEmpty()) {
             const QByteArrayView tzid = paramValue<"TZID">(params);
             if (!tzid.isEmpty())
@@ -764,8 +878,22 @@ void CalendarLineParser::property(QByteArrayView line)
         return;
     switch (p.which) {
     case Prop::Uid:
-        m_ev.uid = decodeText(p.value, TextKind::Plain, m_scratch, m_cal->texts);
+        m_ev.uid = m_cal->texts.keepBytes(p.value);
+        m_uidKey = uidKey(p.value);
         return;
+    case Prop::DtStamp: {
+        EventTime t;
+        if (dateValue(p.value, {}, t))
+            m_ev.stamp = t.wall;
+        return; // only ever compared: a broken one counts as none
+    }
+    case Prop::Sequence: {
+        const QByteArrayView v = trimmed(p.value);
+        int n = 0;
+        if (v.size() <= 9 && digits(v, 0, v.size(), n))
+            m_ev.sequence = n;
+        return;
+    }
     case Prop::DtEnd:
         if (!dateValue(p.value, p.params, m_ev.end))
             m_bad = true;
@@ -837,14 +965,14 @@ void CalendarLineParser::finish()
         } else {
             m_ev.end = endAfter(m_ev.start, days, secs);
             if (secs != 0 && m_ev.start.zone && m_standIns.contains(m_ev.start.zone))
-                m_lateEnds.push_back({m_cal->events.size(), days, secs});
+                m_lateEnds.push_back({m_cal->events.building().size(), days, secs});
         }
     }
     // A block without a start has nothing to place in time: it is not
     // readable either.
     if (m_bad || !m_ev.start.present) {
         ++m_cal->badEvents;
-        if (!m_lateEnds.empty() && m_lateEnds.back().event == m_cal->events.size())
+        if (!m_lateEnds.empty() && m_lateEnds.back().event == m_cal->events.building().size())
             m_lateEnds.pop_back();
         return;
     }
@@ -854,8 +982,12 @@ void CalendarLineParser::finish()
     if (m_ev.hasRrule && !m_ev.rrule.isEmpty())
         m_ev.parsedRule = readEventRule(m_ev.rrule);
     if (m_ev.recurrenceId.present && !m_ev.uid.isEmpty())
-        m_cal->overrideEvents.push_back(int(m_cal->events.size()));
-    m_cal->events.push_back(std::move(m_ev));
+        m_cal->overrideEvents.push_back(int(m_cal->events.building().size()));
+    m_uidKeys.push_back(m_ev.uid.isEmpty() ? 0 : m_uidKey);
+    EventList::Part &events = m_cal->events.building();
+    if (events.size() == events.capacity())
+        reserveEvents(events);
+    events.push_back(std::move(m_ev));
 }
 
 CalendarLineParser::CalendarLineParser() : m_cal(std::make_shared<ParsedCalendar>()) {}
@@ -863,6 +995,7 @@ CalendarLineParser::CalendarLineParser() : m_cal(std::make_shared<ParsedCalendar
 void CalendarLineParser::line(QByteArrayView line)
 {
     ++m_lineNo;
+    m_bytesSeen += line.size() + 2;
     if (m_inZone) {
         // A VTIMEZONE block runs to its END line; an event that begins
         // before it ends it all the same.
@@ -879,6 +1012,7 @@ void CalendarLineParser::line(QByteArrayView line)
             ++m_cal->badEvents; // the block before never ended
         m_ev = CalendarEvent();
         m_ev.line = m_lineNo;
+        m_uidKey = 0;
         m_bad = false;
         m_hasDuration = false;
         m_hasAttendees = false;
@@ -905,12 +1039,27 @@ void CalendarLineParser::line(QByteArrayView line)
 
 void CalendarLineParser::expectBytes(qint64 bytes)
 {
-    // Room for one event per 400 bytes, about the least a calendar program
-    // writes for one; more events grow the list as usual. Room never written
-    // takes no memory, so a generous guess costs little, while growing a list
-    // of a hundred thousand events moves every one of them again and again.
-    if (bytes > 0)
-        m_cal->events.reserve(size_t(std::min<qint64>(bytes / 400, 50'000'000)));
+    m_expectedBytes = std::max<qint64>(bytes, 0);
+}
+
+// Growing a list of a hundred thousand events moves every one of them again
+// and again into fresh memory, which is much of the reading's cost. So the
+// list is made as long as the text's events need, estimated from the bytes
+// per event read so far (calendars differ from 300 bytes to several KB per
+// event), with an eighth more for texts that change along the way. Room never
+// written takes no memory.
+void CalendarLineParser::reserveEvents(EventList::Part &events)
+{
+    const size_t have = events.size();
+    size_t want = std::max<size_t>(2 * have, 64);
+    if (m_expectedBytes > m_bytesSeen && m_bytesSeen > 0 && have > 0) {
+        const double perByte = double(have) / double(m_bytesSeen);
+        const double estimate = perByte * double(m_expectedBytes) * 1.125 + 16;
+        want = std::max(want, size_t(std::min(estimate, 50e6)));
+        if (have < 64 && m_bytesSeen < 32768)
+            want = std::min<size_t>(want, 256); // too few seen to tell
+    }
+    events.reserve(want);
 }
 
 std::shared_ptr<ParsedCalendar> CalendarLineParser::take()

@@ -23,6 +23,8 @@ public:
     void line(QByteArrayView line);
     /// Prepares for a text of about this many bytes.
     void expectBytes(qint64 bytes);
+    /// Gives back the memory of the room left in the list of events.
+    void releaseSpare() { largeblocks::releaseSpare(m_cal->events.building()); }
     /// The events of the lines so far; a block not yet closed is lost and
     /// counted as not readable.
     std::shared_ptr<ParsedCalendar> take();
@@ -41,10 +43,12 @@ private:
     void zoneBlockRead();
     void close();
     void attendee(QByteArrayView params);
+    void reserveEvents(EventList::Part &events);
 
     std::shared_ptr<ParsedCalendar> m_cal;
     CalendarEvent m_ev;
     int m_lineNo = 0;
+    qint64 m_expectedBytes = 0, m_bytesSeen = 0; // for the length of the list
     bool m_inEvent = false;
     bool m_outsideAlarm = false;
     bool m_bad = false;
@@ -55,6 +59,10 @@ private:
     std::vector<std::pair<QByteArray, const ZoneTable *>> m_recentZones;
     QByteArray m_scratch;
     std::string m_attendees; // of the block, as UTF-8
+    // The UID of each event as a number that equal UIDs share, letter case
+    // aside; taken at the parts' join to find the copies of one event.
+    std::vector<quint64> m_uidKeys;
+    quint64 m_uidKey = 0;
 
     // The calendar's own zones (VTIMEZONE blocks), for TZIDs the database
     // does not list: the first block of each name read here. A block may come

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -136,7 +137,9 @@ private:
 template <typename Sink, bool checkUtf8, typename Read>
 CalendarReadStatus unfoldStream(Read &&read, Sink &sink, qsizetype chunkSize)
 {
-    std::vector<char> buf(size_t(std::max<qsizetype>(chunkSize, 16)));
+    // Not zero-filled: every byte is read into before it is looked at.
+    qsizetype capacity = std::max<qsizetype>(chunkSize, 16);
+    std::unique_ptr<char[]> buf = std::make_unique_for_overwrite<char[]>(size_t(capacity));
     qsizetype have = 0, pos = 0;
     bool eof = false, started = false, skipLf = false;
     Unfolder<Sink, checkUtf8> unfolder(sink);
@@ -144,13 +147,17 @@ CalendarReadStatus unfoldStream(Read &&read, Sink &sink, qsizetype chunkSize)
     auto refill = [&]() -> bool {
         unfolder.own();
         if (pos > 0) {
-            std::memmove(buf.data(), buf.data() + pos, size_t(have - pos));
+            std::memmove(buf.get(), buf.get() + pos, size_t(have - pos));
             have -= pos;
             pos = 0;
         }
-        if (have == qsizetype(buf.size()))
-            buf.resize(buf.size() * 2); // a line longer than the buffer
-        const qint64 n = read(buf.data() + have, qint64(buf.size()) - have);
+        if (have == capacity) { // a line longer than the buffer
+            std::unique_ptr<char[]> wider = std::make_unique_for_overwrite<char[]>(size_t(capacity * 2));
+            std::memcpy(wider.get(), buf.get(), size_t(have));
+            buf = std::move(wider);
+            capacity *= 2;
+        }
+        const qint64 n = read(buf.get() + have, qint64(capacity) - have);
         if (n < 0)
             return false;
         if (n == 0)
@@ -181,10 +188,10 @@ CalendarReadStatus unfoldStream(Read &&read, Sink &sink, qsizetype chunkSize)
                 ++pos;
             skipLf = false;
         }
-        const char *p = buf.data() + pos;
+        const char *p = buf.get() + pos;
         bool high = false;
-        const char *e = physicalLineEnd(p, buf.data() + have, high);
-        if (e == buf.data() + have) {
+        const char *e = physicalLineEnd(p, buf.get() + have, high);
+        if (e == buf.get() + have) {
             if (!eof) {
                 if (!refill())
                     return CalendarReadStatus::ReadError;
@@ -197,7 +204,7 @@ CalendarReadStatus unfoldStream(Read &&read, Sink &sink, qsizetype chunkSize)
         if (!unfolder.physical(p, e - p, high))
             return CalendarReadStatus::NotUtf8;
         skipLf = *e == '\r';
-        pos = (e - buf.data()) + 1;
+        pos = (e - buf.get()) + 1;
     }
     if (!unfolder.flush())
         return CalendarReadStatus::NotUtf8;
@@ -349,9 +356,9 @@ CalendarReadStatus readCalendarFileInParts(const QString &path, int threads,
                     left -= got;
                 return got;
             };
-            // The first part's list of events takes the others' at the end.
-            parsers[k].expectBytes(k == 0 ? size : (toEnd ? size : starts[k + 1]) - starts[k]);
+            parsers[k].expectBytes((toEnd ? size : starts[k + 1]) - starts[k]);
             status[k] = unfoldStream<CalendarLineParser, true>(read, parsers[k], 1 << 18);
+            parsers[k].releaseSpare(); // while the other parts are still read
             if (status[k] == CalendarReadStatus::ReadError)
                 errors[k] = part.errorString();
         } catch (...) {
@@ -393,11 +400,16 @@ CalendarReadStatus readCalendarFileInParts(const QString &path, int threads,
     return CalendarReadStatus::Ok;
 }
 
-// Parts of a file read on threads of their own: four for each core, so that
-// the threads end at about the same time, within these sizes; a file of less
-// than two parts is read in one piece.
+// Parts of a file read on threads of their own: two for each core, so that
+// the threads end at about the same time, within these sizes (each part's
+// list of events ends in a 2 MB page of its own, so more parts hold more
+// memory). A file of less
+// than 4 MB is read in one piece: one core reads it in a few milliseconds,
+// about what starting the threads and sharing the page faults of one process
+// among them cost (a real export of 1.7 MB took twice as long on 8 cores).
 constexpr qint64 kMinPartBytes = qint64(256) << 10;
-constexpr qint64 kMaxPartBytes = qint64(2) << 20;
+constexpr qint64 kMaxPartBytes = qint64(16) << 20;
+constexpr qint64 kMinSplitBytes = qint64(4) << 20;
 
 bool readCalendarFile(const QString &path, LineCache &cache, QString *error)
 {
@@ -417,8 +429,8 @@ bool readCalendarFile(const QString &path, LineCache &cache, QString *error)
     CalendarReadStatus status;
     QString reason;
     const int cores = QThread::idealThreadCount();
-    const qint64 partBytes = std::clamp<qint64>(f.size() / (qint64(cores) * 4), kMinPartBytes, kMaxPartBytes);
-    if (cores > 1 && !f.isSequential() && f.size() >= 2 * partBytes) {
+    const qint64 partBytes = std::clamp<qint64>(f.size() / (qint64(cores) * 2), kMinPartBytes, kMaxPartBytes);
+    if (cores > 1 && !f.isSequential() && f.size() >= std::max(kMinSplitBytes, 2 * partBytes)) {
         f.close();
         status = readCalendarFileInParts(path, cores, partBytes, parsed, &reason);
     } else {

@@ -114,7 +114,14 @@ static const QSet<QByteArray> &qtZones()
 
 bool ZoneTable::isListedZone(const QByteArray &ianaId)
 {
-    return !ianaId.isEmpty() && (summaryZones().contains(ianaId) || qtZones().contains(ianaId));
+    if (ianaId.isEmpty())
+        return false;
+    const QSet<QByteArray> &summary = summaryZones();
+    if (summary.contains(ianaId))
+        return true;
+    // Beyond the summary Qt lists only its "UTC+hh:mm" forms: any other name
+    // (a misspelt one, say) is answered without making Qt's list.
+    return (summary.isEmpty() || ianaId.startsWith("UTC")) && qtZones().contains(ianaId);
 }
 
 ZoneTable &ZoneTable::operator=(const ZoneTable &other)
@@ -143,18 +150,24 @@ std::shared_ptr<const ZoneTable> ZoneTable::forTzid(const QString &tzidText)
     if (tzid.size() >= 2 && tzid.startsWith(u'"') && tzid.endsWith(u'"'))
         tzid = tzid.mid(1, tzid.size() - 2);
     const QByteArray key = tzid.toUtf8();
-    const std::lock_guard lock(s_zoneCacheMutex);
-    auto &cache = zoneCache();
-    auto it = cache.constFind("tzid:" + key);
-    if (it != cache.constEnd())
-        return it.value();
-    std::shared_ptr<const ZoneTable> result;
+    {
+        const std::lock_guard lock(s_zoneCacheMutex);
+        auto &cache = zoneCache();
+        auto it = cache.constFind("tzid:" + key);
+        if (it != cache.constEnd())
+            return it.value();
+    }
+    // Looked up before the lock: the other threads need not wait for the names.
     QByteArray iana;
     if (isListedZone(key))
         iana = key;
     else if (!key.isEmpty())
         iana = QTimeZone::windowsIdToDefaultIanaId(key);
-    if (isListedZone(iana) && QTimeZone(iana).isValid()) {
+    const bool listed = isListedZone(iana) && QTimeZone(iana).isValid();
+    const std::lock_guard lock(s_zoneCacheMutex);
+    auto &cache = zoneCache();
+    std::shared_ptr<const ZoneTable> result;
+    if (listed) {
         auto z = cache.constFind(iana);
         if (z != cache.constEnd()) {
             result = z.value();

@@ -10,14 +10,19 @@ EXDATEs, some with moved or retitled instances as RECURRENCE-ID overrides),
 yearly birthdays without an end, alarms, attendees, folded multi-line
 descriptions with escapes and non-ASCII text. Events spread over 2020..2027.
 
---shape real writes what a web calendar's export looks like instead (about
-2.5 KB per event): most times in UTC, long HTML descriptions, and many
-properties the import skips (X- properties, conference data, organizer,
-attendees with long parameter lists, alarms).
+--shape real writes what a web calendar's export looks like instead, as
+measured on one of 4,778 events: about 346 bytes and 14.8 unfolded lines per
+event, CR LF, short lines (most descriptions and locations empty), DTSTART in
+UTC for 90 % of the events, a date alone for 7 % and a TZID for 3 % (one of
+them in the wrong letter case), few series, overrides and alarms, and a few
+series exported twice without RECURRENCE-ID (an older and a newer copy, with
+another SEQUENCE or DTSTAMP). It prints the file's statistics to stderr, to
+compare with those of the export.
 """
 import argparse
 import datetime as dt
 import random
+import sys
 
 ZONES = ["Europe/Berlin"] * 6 + ["America/New_York", "Asia/Tokyo", "W. Europe Standard Time"]
 WORDS = ("meeting review plan budget design customer sprint report call lunch "
@@ -58,40 +63,246 @@ def text(r, lo, hi):
     return " ".join(r.choice(WORDS) for _ in range(r.randint(lo, hi)))
 
 
-def html_description(r):
-    """An HTML description as web calendars write it, 1 to 3 KB."""
-    parts = ["<p>%s</p>" % text(r, 8, 20).capitalize()]
-    for _ in range(r.randint(3, 9)):
-        kind = r.random()
-        if kind < 0.4:
-            parts.append("<br>" + text(r, 10, 30))
-        elif kind < 0.6:
-            parts.append('<a href="https://meet.example.com/%s-%s">Join the %s</a>'
-                         % (r.getrandbits(32), r.getrandbits(16), r.choice(WORDS)))
-        elif kind < 0.8:
-            parts.append("<ul><li>%s</li><li>%s</li></ul>" % (text(r, 3, 8), text(r, 3, 8)))
+REAL_WORDS = ("Team meeting Standup Review Planning Call Lunch Dentist Gym Yoga Flight "
+              "Train Dinner Party Interview Sync Demo Retro Workshop Doctor Haircut "
+              "Payday Rent School Pickup Concert Birthday Holiday Deadline Launch "
+              "Budget Q3 1:1 Offsite Coffee Football Swim Piano Vet Garage Taxes").split()
+REAL_ACCENTED = ["Café", "Übergabe", "Zahnärztin", "Réunion", "São Paulo", "Müller"]
+CN_NAMES = ["Anna Berg", "Tom Weber", "Maria Lopez", "Li Wei", "John Smith",
+            "Sara Costa", "Paul Martin", "Eva Novak"]
+REAL_CATS = ["Work", "Private", "Family", "Travel", "Sport", "Health", "Finance"]
+REAL_ZONES = ["Europe/Berlin", "Europe/London", "America/New_York", "Europe/Lisbon"]
+B32 = "abcdefghijklmnopqrstuv0123456789"
+BERLIN = ("BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nX-LIC-LOCATION:Europe/Berlin\r\n"
+          "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\n"
+          "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+          "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\n"
+          "DTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
+          "END:VTIMEZONE\r\n")
+
+
+def real_text(r, lo, hi):
+    words = [r.choice(REAL_WORDS) for _ in range(r.randint(lo, hi))]
+    if r.random() < 0.25:
+        words[r.randrange(len(words))] = r.choice(REAL_ACCENTED)
+    return " ".join(words)
+
+
+def real_event(r, n, wrong_case, stamp):
+    """The lines of one event of a web calendar's export and, for a series,
+    its rule; the caller adds overrides and second copies."""
+    uid = "".join(r.choice(B32) for _ in range(28)) + "@google.com"
+    start = dt.datetime(2019, 1, 1) + dt.timedelta(days=r.randint(0, 7 * 365),
+                                                   minutes=15 * r.randint(28, 80))
+    length = dt.timedelta(minutes=15 * r.choice([1, 2, 2, 4, 4, 4, 6, 8]))
+    kind = r.random()
+    zone = None
+    if kind < 0.07:  # all-day
+        d0 = start.date()
+        times = ["DTSTART;VALUE=DATE:" + d0.strftime("%Y%m%d"),
+                 "DTEND;VALUE=DATE:" + (d0 + dt.timedelta(days=r.choice([1, 1, 1, 2, 3]))).strftime("%Y%m%d")]
+    elif kind < 0.10:  # in a named zone
+        zone = "Europe/lisbon" if wrong_case else r.choice(REAL_ZONES)
+        times = ["DTSTART;TZID=%s:%s" % (zone, fmt(start)),
+                 "DTEND;TZID=%s:%s" % (zone, fmt(start + length))]
+    else:
+        times = ["DTSTART:%sZ" % fmt(start), "DTEND:%sZ" % fmt(start + length)]
+    rule = None
+    if r.random() < 0.04:
+        if kind < 0.07:
+            rule = "FREQ=YEARLY"
         else:
-            parts.append("\n-::~:~::~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~::~:~::-\n"
-                         "Join with Meet: https://meet.example.com/abc-defg-hij\n"
-                         "Or dial: +1 555-0100 PIN: %d#\n"
-                         "-::~:~::~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~:~::~:~::-"
-                         % r.randint(100000, 999999))
-    return "".join(parts)
+            pick = r.random()
+            if pick < 0.5:
+                rule = "FREQ=WEEKLY;UNTIL=%sZ;BYDAY=%s" % (
+                    fmt(start + dt.timedelta(days=r.randint(20, 180))),
+                    ["MO", "TU", "WE", "TH", "FR", "SA", "SU"][start.weekday()])
+            elif pick < 0.75:
+                rule = "FREQ=%s;COUNT=%d" % (r.choice(["DAILY", "WEEKLY", "MONTHLY"]), r.randint(2, 12))
+            else:
+                rule = "FREQ=YEARLY"
+    created = start - dt.timedelta(days=r.randint(1, 300))
+    lines = ["BEGIN:VEVENT"] + times + ["DTSTAMP:%sZ" % fmt(stamp), "UID:" + uid]
+    if rule:
+        lines.append("RRULE:" + rule)
+    if r.random() < 0.11:
+        for k in range(r.choice([1, 2, 3, 3])):
+            name = r.choice(CN_NAMES)
+            lines.append("ATTENDEE;CUTYPE=INDIVIDUAL;ROLE=REQ-PARTICIPANT;PARTSTAT=%s;CN=%s;"
+                         "X-NUM-GUESTS=0:mailto:%s@example.org"
+                         % (r.choice(["ACCEPTED", "NEEDS-ACTION", "DECLINED"]), name,
+                            name.lower().replace(" ", ".")))
+    lines.append("CREATED:%sZ" % fmt(created))
+    if n % 4000 == 2000:  # a pasted mail
+        lines.append("DESCRIPTION:" + "\\n".join(esc(real_text(r, 4, 12)) for _ in range(60))[:3170])
+    elif r.random() < 0.88:
+        desc = ""
+        if r.random() < 0.13:
+            roll = r.random()
+            if roll < 0.03:
+                desc = esc(real_text(r, 10, 20))
+            elif roll < 0.13:
+                desc = esc(real_text(r, 4, 8))
+            else:
+                desc = esc(real_text(r, 1, 2))
+        lines.append("DESCRIPTION:" + desc)
+    lines.append("LAST-MODIFIED:%sZ" % fmt(created + dt.timedelta(days=r.randint(0, 30))))
+    lines.append("LOCATION:" + (esc(r.choice(["Office", "Home", "Café Central", "Room 3",
+                                              "Main St 5, Springfield"]))
+                                if r.random() < 0.15 else ""))
+    lines += ["SEQUENCE:%d" % r.choice([0, 0, 0, 0, 1, 2]), "STATUS:CONFIRMED",
+              "SUMMARY:" + esc(real_text(r, 1, 4)), "TRANSP:" + r.choice(["OPAQUE"] * 9 + ["TRANSPARENT"])]
+    if r.random() < 0.31:
+        lines.append("CATEGORIES:" + ",".join(r.sample(REAL_CATS, r.choice([1, 1, 2]))))
+    if r.random() < 0.01:
+        lines.append("X-APPLE-TRAVEL-ADVISORY-BEHAVIOR:AUTOMATIC")
+    if r.random() < 0.09:
+        lines += ["BEGIN:VALARM", "ACTION:DISPLAY",
+                  "TRIGGER:-P0DT0H%dM0S" % r.choice([10, 15, 30]), "END:VALARM"]
+    lines.append("END:VEVENT")
+    return lines, uid, start, length, zone, rule
 
 
-def skipped_properties(r, n):
-    """Properties of a web calendar's export that the import does not read."""
-    out = ["CLASS:PUBLIC", "TRANSP:OPAQUE", "X-MICROSOFT-CDO-BUSYSTATUS:BUSY",
-           "X-MICROSOFT-CDO-IMPORTANCE:1", "X-MICROSOFT-DISALLOW-COUNTER:FALSE",
-           "X-GOOGLE-CONFERENCE:https://meet.example.com/%08x" % r.getrandbits(32),
-           "X-APPLE-TRAVEL-ADVISORY-BEHAVIOR:AUTOMATIC",
-           "ORGANIZER;CN=%s;SENT-BY=\"mailto:assistant@example.org\":mailto:org%d@example.org"
-           % (r.choice(NAMES), n % 97)]
-    for k in range(r.randint(2, 8)):
-        out.append("ATTENDEE;CUTYPE=INDIVIDUAL;ROLE=REQ-PARTICIPANT;PARTSTAT=%s;RSVP=TRUE;"
-                   "CN=p%d@example.org;X-NUM-GUESTS=0:mailto:p%d@example.org"
-                   % (r.choice(["ACCEPTED", "NEEDS-ACTION", "DECLINED", "TENTATIVE"]), k, k))
-    return out
+def write_real(w, r, events):
+    w("BEGIN:VCALENDAR\r\nPRODID:-//Google Inc//Google Calendar 70.9054//EN\r\n"
+      "VERSION:2.0\r\nCALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\nX-WR-CALNAME:Calendar\r\n"
+      "X-WR-TIMEZONE:Europe/Berlin\r\n" + BERLIN)
+    n = 0
+    stamp = dt.datetime(2026, 12, 1, 9, 30, 0)
+    wrong_case_done = False
+    while n < events:
+        n += 1
+        lines, uid, start, length, zone, rule = real_event(r, n, not wrong_case_done and n > events // 2, stamp)
+        if zone == "Europe/lisbon":
+            wrong_case_done = True
+        if rule and rule.startswith("FREQ=WEEKLY;UNTIL") and n < events:
+            extra = r.random()
+            moved = start + dt.timedelta(days=7)
+            rid = ("RECURRENCE-ID;TZID=%s:%s" % (zone, fmt(moved)) if zone
+                   else "RECURRENCE-ID:%sZ" % fmt(moved))
+            if extra < 0.10:  # one instance moved by two hours
+                new = moved + dt.timedelta(hours=2)
+                when = (["DTSTART;TZID=%s:%s" % (zone, fmt(new)), "DTEND;TZID=%s:%s" % (zone, fmt(new + length))]
+                        if zone else ["DTSTART:%sZ" % fmt(new), "DTEND:%sZ" % fmt(new + length)])
+                lines += ["BEGIN:VEVENT"] + when + ["DTSTAMP:%sZ" % fmt(stamp), "UID:" + uid, rid,
+                          "CREATED:%sZ" % fmt(start), "LAST-MODIFIED:%sZ" % fmt(start),
+                          "LOCATION:", "SEQUENCE:1", "STATUS:CONFIRMED",
+                          "SUMMARY:" + esc(real_text(r, 1, 3)), "TRANSP:OPAQUE", "END:VEVENT"]
+                n += 1
+            elif extra < 0.16:
+                # The series exported twice: an older copy with a lower
+                # SEQUENCE (or, every third time, the same SEQUENCE and an
+                # older DTSTAMP) and another end; every other time the newer
+                # copy cancels the second instance with an EXDATE.
+                old = [l for l in lines]
+                seq = next(i for i, l in enumerate(lines) if l.startswith("SEQUENCE:"))
+                newer = int(lines[seq][9:]) + (0 if n % 3 == 0 else 1)
+                lines[seq] = "SEQUENCE:%d" % newer
+                if n % 2 == 0:
+                    ex = rid.replace("RECURRENCE-ID", "EXDATE", 1)
+                    lines.insert(lines.index("END:VEVENT"), ex)
+                st = next(i for i, l in enumerate(old) if l.startswith("DTSTAMP:"))
+                old[st] = "DTSTAMP:%sZ" % fmt(stamp - dt.timedelta(days=r.randint(1, 90)))
+                ru = next(i for i, l in enumerate(old) if l.startswith("RRULE:"))
+                old[ru] = "RRULE:FREQ=WEEKLY;COUNT=%d" % r.randint(3, 9)
+                lines = (old + lines) if r.random() < 0.5 else (lines + old)
+                n += 1
+        for line in lines:
+            w(fold(line))
+    w("END:VCALENDAR\r\n")
+
+
+def percentile(values, p):
+    values = sorted(values)
+    return values[min(len(values) - 1, int(p / 100 * len(values)))] if values else 0
+
+
+def real_statistics(path):
+    """The figures that describe an export's shape, as the issue lists them."""
+    raw = open(path, "rb").read()
+    physical = raw.split(b"\r\n")
+    if physical and physical[-1] == b"":
+        physical.pop()
+    cont = sum(1 for l in physical if l[:1] in (b" ", b"\t"))
+    unfolded = []
+    for l in physical:
+        if l[:1] in (b" ", b"\t") and unfolded:
+            unfolded[-1] += l[1:]
+        else:
+            unfolded.append(l)
+    events, in_event, in_alarm = [], False, False
+    for l in unfolded:
+        u = l.upper()
+        if u == b"BEGIN:VEVENT":
+            in_event, ev, lines_in = True, {}, 1
+        elif not in_event:
+            continue
+        elif u == b"BEGIN:VALARM":
+            in_alarm = True
+            ev["VALARM"] = 1
+        elif u == b"END:VALARM":
+            in_alarm = False
+        elif u == b"END:VEVENT":
+            in_event = False
+            events.append(ev)
+        elif not in_alarm:
+            name = l.split(b":", 1)[0]
+            key = name.split(b";", 1)[0].decode().upper()
+            ev.setdefault(key, []).append(l)
+    ne = len(events)
+    lens = [len(l.decode("utf-8")) for l in unfolded]
+    in_events = sum(1 for l in unfolded) - 0  # counted below per event instead
+    event_lines = 0
+    in_event = False
+    for l in unfolded:
+        u = l.upper()
+        if u == b"BEGIN:VEVENT":
+            in_event = True
+        if in_event:
+            event_lines += 1
+        if u == b"END:VEVENT":
+            in_event = False
+    del in_events
+
+    def share(key):
+        return 100.0 * sum(1 for e in events if key in e) / ne
+
+    descs = [e["DESCRIPTION"][0].split(b":", 1)[1] for e in events if "DESCRIPTION" in e]
+    full = [len(d.decode("utf-8")) for d in descs if d]
+    starts = [e["DTSTART"][0] for e in events if "DTSTART" in e]
+    utc = sum(1 for s in starts if s.endswith(b"Z"))
+    date = sum(1 for s in starts if b"VALUE=DATE:" in s.upper())
+    tzid = sum(1 for s in starts if b"TZID=" in s.upper())
+    tzids = sorted({s.split(b"TZID=", 1)[1].split(b":", 1)[0].decode() for s in starts if b"TZID=" in s})
+    locations = [e["LOCATION"][0] for e in events if "LOCATION" in e]
+    uids = {}
+    for e in events:
+        if "UID" in e and "RECURRENCE-ID" not in e:
+            u = e["UID"][0].split(b":", 1)[1].lower()
+            uids[u] = uids.get(u, 0) + 1
+    out = [
+        "%d events, %.0f bytes and %.1f unfolded lines per event, CR LF line ends" % (
+            ne, len(raw) / ne, event_lines / ne),
+        "%.1f %% of physical lines are continuations; %.2f %% of bytes are not ASCII" % (
+            100.0 * cont / len(physical), 100.0 * sum(1 for b in raw if b >= 0x80) / len(raw)),
+        "unfolded line: median %d characters, 90th percentile %d, longest %d" % (
+            percentile(lens, 50), percentile(lens, 90), max(lens)),
+        "on every event: " + ", ".join("%s %.0f %%" % (k, share(k)) for k in (
+            "SUMMARY", "DTSTART", "DTEND", "DTSTAMP", "UID", "CREATED", "LAST-MODIFIED",
+            "LOCATION", "SEQUENCE", "STATUS", "TRANSP")),
+        "LOCATION empty on %.0f %%" % (100.0 * sum(1 for l in locations if l.endswith(b":")) / max(1, len(locations))),
+        "DESCRIPTION on %.0f %%, %.0f %% of those empty, non-empty median %d, 90th percentile %d" % (
+            share("DESCRIPTION"), 100.0 * (len(descs) - len(full)) / max(1, len(descs)),
+            percentile(full, 50), percentile(full, 90)),
+        "CATEGORIES %.0f %%, ATTENDEE %.0f %%, VALARM %.0f %%, RRULE %.1f %%, RECURRENCE-ID %.1f %%, "
+        "X- properties %.1f %%" % (
+            share("CATEGORIES"), share("ATTENDEE"), share("VALARM"), share("RRULE"), share("RECURRENCE-ID"),
+            100.0 * sum(1 for e in events if any(k.startswith("X-") for k in e)) / ne),
+        "DTSTART: %.0f %% UTC, %.0f %% all-day, %.0f %% TZID (%s)" % (
+            100.0 * utc / ne, 100.0 * date / ne, 100.0 * tzid / ne, ", ".join(tzids)),
+        "UIDs of series exported twice without RECURRENCE-ID: %d" % sum(1 for c in uids.values() if c > 1),
+    ]
+    return "\n".join(out)
 
 
 def main():
@@ -102,7 +313,11 @@ def main():
     ap.add_argument("out")
     a = ap.parse_args()
     r = random.Random(a.seed)
-    real = a.shape == "real"
+    if a.shape == "real":
+        with open(a.out, "w", encoding="utf-8", newline="") as f:
+            write_real(f.write, r, a.events)
+        sys.stderr.write(real_statistics(a.out) + "\n")
+        return
     base = dt.datetime(2020, 1, 1)
     with open(a.out, "w", encoding="utf-8", newline="") as f:
         w = f.write
@@ -139,8 +354,6 @@ def main():
                           "RRULE:FREQ=YEARLY"]
             else:
                 form = r.random()
-                if real and form < 0.8:  # web calendars write UTC
-                    form = 0.8
                 if form < 0.75:
                     lines += ["DTSTART;TZID=%s:%s" % (zone, fmt(start)),
                               "DTEND;TZID=%s:%s" % (zone, fmt(start + length))]
@@ -183,12 +396,8 @@ def main():
                     cn = '"%s"' % nm if ("," in nm or r.random() < 0.5) else nm
                     lines.append("ATTENDEE;CUTYPE=INDIVIDUAL;ROLE=REQ-PARTICIPANT;PARTSTAT=ACCEPTED;"
                                  "CN=%s;X-NUM-GUESTS=0:mailto:p%d@example.org" % (cn, k))
-            if real:
-                lines += skipped_properties(r, n)
-                lines.append("DESCRIPTION:" + esc(html_description(r)))
-            else:
-                desc = "\n".join(text(r, 4, 14) for _ in range(r.randint(1, 4)))
-                lines.append("DESCRIPTION:" + esc(desc))
+            desc = "\n".join(text(r, 4, 14) for _ in range(r.randint(1, 4)))
+            lines.append("DESCRIPTION:" + esc(desc))
             if r.random() < 0.3:
                 lines += ["BEGIN:VALARM", "ACTION:DISPLAY", "DESCRIPTION:Reminder",
                           "TRIGGER:-PT%dM" % r.choice([5, 10, 15, 30]), "END:VALARM"]

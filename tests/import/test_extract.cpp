@@ -77,7 +77,7 @@ TEST_P(PropertyLines, AreReadByNameWithParametersAndWholeValues)
         EXPECT_EQ(e.categories, QString::fromUtf8(c.categories)) << c.line;
     }
     if (c.uid) {
-        EXPECT_EQ(e.uid, QString::fromUtf8(c.uid)) << c.line;
+        EXPECT_EQ(e.uid.toString(), QString::fromUtf8(c.uid)) << c.line;
     }
 }
 

@@ -189,15 +189,107 @@ TEST(Overrides, UidsBeyondAsciiMatchInAnyLetterCaseAlsoForASingleEntry)
         ics({"BEGIN:VEVENT", "UID:\xC3\x9C" "bung-\xC3\x84", "DTSTART:20240604T100000",
              "RRULE:FREQ=WEEKLY;COUNT=3", "SUMMARY:series", "END:VEVENT",
              // a plain entry at the start an override names goes as well
-             "BEGIN:VEVENT", "UID:\xC3\xBC" "bung-\xC3\xA4", "DTSTART:20240620T100000",
+             "BEGIN:VEVENT", "UID:\xC3\xA4" "rger-\xC3\xB6", "DTSTART:20240620T100000",
              "SUMMARY:plain", "END:VEVENT",
              "BEGIN:VEVENT", "UID:\xC3\xBC" "BUNG-\xC3\xA4", "RECURRENCE-ID:20240611T100000",
              "DTSTART:20240611T150000", "SUMMARY:moved", "END:VEVENT",
-             "BEGIN:VEVENT", "UID:\xC3\x9C" "bung-\xC3\x84", "RECURRENCE-ID:20240620T100000",
+             "BEGIN:VEVENT", "UID:\xC3\x84" "RGER-\xC3\x96", "RECURRENCE-ID:20240620T100000",
              "DTSTART:20240621T100000", "SUMMARY:moved plain", "END:VEVENT"}),
         June1, June30);
     EXPECT_EQ(startsAndNames(t), (QStringList{"2024-06-04 10:00 series", "2024-06-18 10:00 series",
                                 "2024-06-11 15:00 moved", "2024-06-21 10:00 moved plain"}));
+}
+
+// Some calendar programs export a series twice without RECURRENCE-ID, an older
+// and a newer copy: only the newer is shown, wherever it stands in the file.
+struct CopiesCase {
+    const char *what;
+    std::vector<const char *> first, second; // the two copies' own lines
+    const char *shown;                       // the summary of the copy shown
+};
+
+class OneSeriesPerUid : public ::testing::TestWithParam<CopiesCase> {};
+
+TEST_P(OneSeriesPerUid, TheNewerCopyIsShown)
+{
+    const CopiesCase &c = GetParam();
+    auto copy = [](const char *uid, const char *summary, const std::vector<const char *> &own) {
+        QByteArrayList l{"BEGIN:VEVENT", QByteArray("UID:") + uid,
+                                  "DTSTART:20240604T100000", "RRULE:FREQ=WEEKLY;COUNT=2",
+                                  QByteArray("SUMMARY:") + summary};
+        for (const char *o : own)
+            l.push_back(o);
+        l.push_back("END:VEVENT");
+        return l.join("\r\n") + "\r\n";
+    };
+    const QByteArray text = "BEGIN:VCALENDAR\r\n" + copy("Series-1@example.org", "first", c.first)
+        + copy("series-1@EXAMPLE.org", "second", c.second) + "END:VCALENDAR\r\n";
+    const ListedTable t = tableOf(text, June1, June30);
+    const QString shown = QString::fromUtf8(c.shown);
+    EXPECT_EQ(startsAndNames(t), (QStringList{"2024-06-04 10:00 " + shown, "2024-06-11 10:00 " + shown}))
+        << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, OneSeriesPerUid,
+    ::testing::Values(
+        CopiesCase{"the higher SEQUENCE, first in the file", {"SEQUENCE:2", "DTSTAMP:20240101T000000Z"},
+                   {"SEQUENCE:1", "DTSTAMP:20240301T000000Z"}, "first"},
+        CopiesCase{"the higher SEQUENCE, second in the file", {"SEQUENCE:0"}, {"SEQUENCE:10"}, "second"},
+        CopiesCase{"no SEQUENCE counts as 0", {"SEQUENCE:1"}, {}, "first"},
+        CopiesCase{"the same SEQUENCE, the later DTSTAMP first in the file",
+                   {"SEQUENCE:3", "DTSTAMP:20240301T000000Z"}, {"SEQUENCE:3", "DTSTAMP:20240201T235959Z"}, "first"},
+        CopiesCase{"the same SEQUENCE, the later DTSTAMP second", {"DTSTAMP:20240301T000000Z"},
+                   {"DTSTAMP:20240301T000001Z"}, "second"},
+        CopiesCase{"the same SEQUENCE and DTSTAMP: the later in the file",
+                   {"SEQUENCE:1", "DTSTAMP:20240301T000000Z"}, {"SEQUENCE:1", "DTSTAMP:20240301T000000Z"},
+                   "second"},
+        CopiesCase{"neither has either: the later in the file", {}, {}, "second"}));
+
+TEST(OneSeriesPerUid, AnOverrideOfAnInstanceTheKeptCopyExcludesIsDropped)
+{
+    const ListedTable t = tableOf(
+        ics({// overrides written for the older copy, before and after it
+             "BEGIN:VEVENT", "UID:s", "RECURRENCE-ID:20240611T100000", "DTSTART:20240611T140000",
+             "SUMMARY:moved, cancelled since", "END:VEVENT",
+             "BEGIN:VEVENT", "UID:s", "SEQUENCE:1", "DTSTART:20240604T100000",
+             "RRULE:FREQ=WEEKLY;COUNT=5", "SUMMARY:old", "EXDATE:20240625T100000", "END:VEVENT",
+             // the newer copy excludes the 11th (a time) and the 18th (a date);
+             // the older one's EXDATE of the 25th no longer counts
+             "BEGIN:VEVENT", "UID:S", "SEQUENCE:2", "DTSTART:20240604T100000",
+             "RRULE:FREQ=WEEKLY;COUNT=5", "SUMMARY:new",
+             "EXDATE:20240611T100000", "EXDATE;VALUE=DATE:20240618", "END:VEVENT",
+             "BEGIN:VEVENT", "UID:s", "RECURRENCE-ID:20240618T100000", "DTSTART:20240618T160000",
+             "SUMMARY:retitled, cancelled since", "END:VEVENT",
+             "BEGIN:VEVENT", "UID:s", "RECURRENCE-ID:20240625T100000", "DTSTART:20240625T120000",
+             "SUMMARY:moved, kept", "END:VEVENT",
+             // another series' EXDATE does not drop an override of this one
+             "BEGIN:VEVENT", "UID:other", "DTSTART:20240604T100000", "RRULE:FREQ=WEEKLY;COUNT=1",
+             "EXDATE:20240702T100000", "SUMMARY:other", "END:VEVENT",
+             "BEGIN:VEVENT", "UID:s", "RECURRENCE-ID:20240702T100000", "DTSTART:20240628T100000",
+             "SUMMARY:moved into June", "END:VEVENT"}),
+        June1, June30);
+    EXPECT_EQ(startsAndNames(t), (QStringList{"2024-06-04 10:00 new", "2024-06-25 12:00 moved, kept",
+                                              "2024-06-04 10:00 other", "2024-06-28 10:00 moved into June"}));
+}
+
+TEST(OneSeriesPerUid, SingleCopiesAndCopiesInOtherZonesCountAlike)
+{
+    // An EXDATE in the series' own zone against an override given in UTC: the
+    // same moment. Copies of a single event: one row.
+    ScopedTz tz("Europe/Berlin");
+    const ListedTable t = tableOf(
+        ics({"BEGIN:VEVENT", "UID:one", "DTSTART:20240607T090000Z", "SEQUENCE:4", "SUMMARY:single new",
+             "END:VEVENT", "BEGIN:VEVENT", "UID:one", "DTSTART:20240606T090000Z", "SEQUENCE:3",
+             "SUMMARY:single old", "END:VEVENT",
+             "BEGIN:VEVENT", "UID:z", "DTSTART;TZID=America/New_York:20240604T100000",
+             "RRULE:FREQ=WEEKLY;COUNT=3", "EXDATE;TZID=America/New_York:20240611T100000",
+             "SUMMARY:series", "END:VEVENT",
+             "BEGIN:VEVENT", "UID:z", "RECURRENCE-ID:20240611T140000Z", "DTSTART:20240612T140000Z",
+             "SUMMARY:moved, cancelled since", "END:VEVENT"}),
+        June1, June30);
+    EXPECT_EQ(startsAndNames(t), (QStringList{"2024-06-07 11:00 single new", "2024-06-04 16:00 series",
+                                              "2024-06-18 16:00 series"}));
 }
 
 TEST(Overrides, MovedOutOfTheRangeStillRemovesTheOccurrence)

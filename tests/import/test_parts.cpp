@@ -28,7 +28,11 @@ QByteArray timeOf(const EventTime &t)
 QByteArray describe(const ParsedCalendar &cal)
 {
     QByteArray out = "bad " + QByteArray::number(cal.badEvents) + "; overrides";
-    for (const int i : cal.overrideEvents)
+    for (size_t k = 0; k < cal.overrideEvents.size(); ++k)
+        out += " " + QByteArray::number(cal.overrideEvents[k]) + ">"
+            + QByteArray::number(cal.overrideSeries[k]);
+    out += "; superseded";
+    for (const int i : cal.supersededEvents)
         out += " " + QByteArray::number(i);
     for (const CalendarEvent &e : cal.events) {
         out += "\n" + QByteArray::number(e.line) + " " + timeOf(e.start) + " " + timeOf(e.end)
@@ -37,7 +41,7 @@ QByteArray describe(const ParsedCalendar &cal)
             out += timeOf(x) + " ";
         out += "] " + e.rrule.toUtf8() + (e.parsedRule ? "+" : "") + " | " + e.summary.toUtf8()
             + " | " + e.categories.toUtf8() + " | " + e.description.toUtf8() + " | "
-            + e.location.toUtf8() + " | " + e.attendees.toUtf8() + " | " + e.uid.toUtf8();
+            + e.location.toUtf8() + " | " + e.attendees.toUtf8() + " | " + e.uid.toString().toUtf8();
     }
     return out;
 }
@@ -247,6 +251,8 @@ TEST_F(ReadInParts, RandomCalendarsReadTheSameInParts)
                 line(" ENT");
             const QByteArray day = QByteArray::number(10 + rng.bounded(18));
             line("UID:u" + QByteArray::number(rng.bounded(5)));
+            if (rng.bounded(3) == 0)
+                line("SEQUENCE:" + QByteArray::number(rng.bounded(3)));
             line("DTSTART;TZID=" + QByteArray(zone) + ":202406" + day + "T1" + QByteArray::number(rng.bounded(10)) + "0000");
             if (rng.bounded(2))
                 line("DURATION:PT" + QByteArray::number(1 + rng.bounded(30)) + "H");

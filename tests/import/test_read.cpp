@@ -133,7 +133,7 @@ static QByteArray describe(const ParsedCalendar &cal)
         out += "|" + QByteArray::number(e.line) + "," + QByteArray::number(e.start.wall) + ","
             + QByteArray::number(e.end.wall) + "," + e.summary.toUtf8() + ","
             + e.description.toUtf8() + "," + e.location.toUtf8() + "," + e.attendees.toUtf8()
-            + "," + e.uid.toUtf8() + "," + e.rrule.toUtf8() + ","
+            + "," + e.uid.toString().toUtf8() + "," + e.rrule.toUtf8() + ","
             + QByteArray::number(qulonglong(e.exdates.size()));
     return out;
 }
