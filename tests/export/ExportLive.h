@@ -25,17 +25,23 @@ using live::dbPrefix;
 using live::OwnUser;
 using live::recordTestHostKey;
 
-/// Runs statements as the admin, in order; "" when all succeeded, else the
-/// failed statement and the server's text.
+/// Runs statements on db, in order; "" when all succeeded, else the failed
+/// statement and the server's text.
+inline QString runAll(MySqlClient &db, const QStringList &statements)
+{
+    for (const QString &sql : statements)
+        if (!db.execute(sql))
+            return sql + QStringLiteral(": ") + db.errorMessage();
+    return QString();
+}
+
+/// Runs statements as the admin, in order, as runAll does.
 inline QString adminRun(const QStringList &statements)
 {
     auto db = admin();
     if (!db->isOpen())
         return QStringLiteral("admin connection: ") + db->errorMessage();
-    for (const QString &sql : statements)
-        if (!db->execute(sql))
-            return sql + QStringLiteral(": ") + db->errorMessage();
-    return QString();
+    return runAll(*db, statements);
 }
 
 /// A state that exports as `user` into `table`, every data column shown,
@@ -73,13 +79,12 @@ struct ListRows {
 
 /// Every row of a query as texts ("\N" for NULL), ordered as the query says;
 /// a failed query gives one row holding "failed:" and the server's text.
-inline std::vector<QStringList> readAll(const QString &sql)
+inline std::vector<QStringList> readAll(MySqlClient &db, const QString &sql)
 {
-    auto db = admin();
     std::vector<QStringList> out;
-    const auto r = db->select(sql);
+    const auto r = db.select(sql);
     if (!r)
-        return {{QStringLiteral("failed: ") + db->errorMessage()}};
+        return {{QStringLiteral("failed: ") + db.errorMessage()}};
     for (int i = 0; i < r->rowCount(); ++i) {
         QStringList row;
         for (int c = 0; c < r->columns().size(); ++c)
@@ -87,6 +92,10 @@ inline std::vector<QStringList> readAll(const QString &sql)
         out.push_back(row);
     }
     return out;
+}
+inline std::vector<QStringList> readAll(const QString &sql)
+{
+    return readAll(*admin(), sql);
 }
 
 /// The real server checks, reading known hosts from `path` (where

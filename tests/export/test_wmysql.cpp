@@ -98,27 +98,14 @@ class TestWMySQL : public QObject {
     static QString privateRun(live::PrivateMariaDb &server, const QStringList &statements)
     {
         MySqlClient db;
-        if (!db.connect(server.admin()))
-            return db.errorMessage();
-        for (const QString &sql : statements)
-            if (!db.execute(sql))
-                return sql + QStringLiteral(": ") + db.errorMessage();
-        return QString();
+        return db.connect(server.admin()) ? runAll(db, statements) : db.errorMessage();
     }
     static std::vector<QStringList> privateRead(live::PrivateMariaDb &server, const QString &sql)
     {
         MySqlClient db;
-        std::vector<QStringList> out;
-        const auto r = db.connect(server.admin()) ? db.select(sql) : std::nullopt;
-        if (!r)
+        if (!db.connect(server.admin()))
             return {{QStringLiteral("failed: ") + db.errorMessage()}};
-        for (int i = 0; i < r->rowCount(); ++i) {
-            QStringList row;
-            for (int c = 0; c < r->columns().size(); ++c)
-                row << r->value(i, c).value_or(QStringLiteral("\\N"));
-            out.push_back(row);
-        }
-        return out;
+        return readAll(db, sql);
     }
     void usePrivateServer(const live::PrivateMariaDb &server, const QString &table)
     {
