@@ -144,10 +144,10 @@ QString LiveServerChecks::checkHostKey(SshSession &session, const QString &host,
 QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const HostKeyConfirm &confirm,
                                   std::shared_ptr<SshSession> &sessionOut, std::shared_ptr<SshTunnel> &tunnelOut)
 {
-    const QString host = state.SSH.value(0).trimmed();
+    const QString host = state.SSH.server.trimmed();
     if (host.isEmpty())
         return AppTexts::ltErrorSSH1();
-    const int port = portNumber(state.SSH.value(1));
+    const int port = portNumber(state.SSH.port);
     if (!port)
         return AppTexts::ltErrorSSH2();
 
@@ -168,8 +168,8 @@ QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const 
         return handshakeText(session->lastError());
     }
 
-    const QString user = state.SSH.value(2);
-    const QString password = state.SSH.value(3);
+    const QString user = state.SSH.user;
+    const QString password = state.SSH.password;
     if (user.isEmpty())
         return AppTexts::ltErrorSSH3();
     if (password.isEmpty())
@@ -197,7 +197,7 @@ QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const 
         // The MySQL server runs on the SSH host, reached there at its loopback
         // address, as the server setting reads while SSH is on.
         const QString remoteHost = QStringLiteral("127.0.0.1");
-        const int remotePort = portNumber(state.MySQL.value(1));
+        const int remotePort = portNumber(state.MySQL.port);
         if (!remotePort)
             return AppTexts::ltErrorMySQL2();
         auto tunnel = std::make_shared<SshTunnel>(session);
@@ -235,26 +235,24 @@ QString LiveServerChecks::chkMySQL(AppState &state, bool getColumns)
     const bool ssh = mysqlUsesSsh(state);
     // The server entry keeps what the user typed; only with SSH is it the tunnel's end.
     if (ssh) {
-        while (state.MySQL.size() < 1)
-            state.MySQL.append(QString());
-        state.MySQL[0] = SshTunnel::localAddress();
-    } else if (state.MySQL.value(0).trimmed().isEmpty()) {
+        state.MySQL.server = SshTunnel::localAddress();
+    } else if (state.MySQL.server.trimmed().isEmpty()) {
         return AppTexts::ltErrorMySQL1();
     }
-    if (!portNumber(state.MySQL.value(1)))
+    if (!portNumber(state.MySQL.port))
         return AppTexts::ltErrorMySQL2();
-    if (state.MySQL.value(2).isEmpty())
+    if (state.MySQL.user.isEmpty())
         return AppTexts::ltErrorMySQL3();
-    if (state.MySQL.value(3).isEmpty())
+    if (state.MySQL.password.isEmpty())
         return AppTexts::ltErrorMySQL4();
-    const QString database = state.MySQL.value(4);
+    const QString database = state.MySQL.database;
     if (database.isEmpty())
         return AppTexts::ltErrorMySQL5();
-    const QString table = state.MySQL.value(5);
+    const QString table = state.MySQL.table;
     if (table.isEmpty())
         return AppTexts::ltErrorMySQL6();
-    if (!ssh && !resolves(state.MySQL.value(0)))
-        return mysqlHostText(state.MySQL.value(0).trimmed());
+    if (!ssh && !resolves(state.MySQL.server))
+        return mysqlHostText(state.MySQL.server.trimmed());
 
     if (ssh) {
         const QString r = chkSSH(state, true, true);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kTableEntry = 5;
-
 QString failure(const char *tag, const QString &detail)
 {
     return AppTexts::ltExportMySQL1() + QLatin1String(tag) + detail;
@@ -110,7 +108,7 @@ QString exportToMySql(AppState &state, ServerChecks &checks, const ExportRows &r
         return failure(" (4): ", setupError);
     const ExportPlan plan(state, rows.columnCount);
     bool inserted = false;
-    const QString message = insertRows(*db, state.MySQL.value(kTableEntry), plan, rows, progress, inserted);
+    const QString message = insertRows(*db, state.MySQL.table, plan, rows, progress, inserted);
     if (!message.isEmpty())
         return message;
     return inserted ? AppTexts::ltExportMySQL3() : AppTexts::ltExportMySQL4();

@@ -492,8 +492,7 @@ void Window1::btnExportMySQL_Action()
     }
     // Without a target column for extra data field 1 there is nothing to pick:
     // straight to the export.
-    const QString extra1 = app->MySQLmatch.value(15);
-    if (extra1.startsWith(QLatin1String("-1::")) || extra1.startsWith(QLatin1String("0::"))) {
+    if (app->MySQLmatch.extraData[0].hasNoTarget()) {
         app->ExportDataMySQL();
         return;
     }

@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     AppState direct;
     direct.MySQL = live::mysqlSettings(table);
     AppState tunnel = direct;
-    tunnel.MySQL[6] = QStringLiteral("1");
+    tunnel.MySQL.useSsh = QStringLiteral("1");
     tunnel.SSH = live::sshSettings();
 
     // The connection check, the sides taking turns.

@@ -33,7 +33,7 @@ private slots:
         QCOMPARE(app.MySQLtable, QStringList{QStringLiteral("note (text)")});
 
         // Through SSH: refused until the key is accepted from the SSH test.
-        app.MySQL[6] = QStringLiteral("1");
+        app.MySQL.useSsh = QStringLiteral("1");
         app.MySQLtable.clear();
         QVERIFY(app.chkMySQL(true).startsWith(QStringLiteral("SSH: The SSH server ")));
         const QString knownHosts = dir.filePath(QStringLiteral("cfg/dlpro-known-hosts"));

@@ -2,6 +2,7 @@
 // boxes, sorting, row removal, renumbering, copy, the export buttons' guards,
 // the date buttons and the CSV export road.
 #include "app/App.h"
+#include "tests/common/MappingText.h"
 #include "../export/CsvFixture.h"
 #include "../import/ImportFixture.h"
 #include "export/AppExportCsv.h"
@@ -850,11 +851,11 @@ private slots:
         stub->result = checkResult;
         app->setServerChecks(std::move(owned));
         // Nothing listens on port 1: the window's connection is refused at once.
-        app->MySQL = QStringList{"127.0.0.1", "1", "u", "p", "d", "t", "0"};
-        app->MySQLmatch = QStringList(21, "0:");
-        app->MySQLmatch[15] = extra1;
+        app->MySQL = MySqlSettings{"127.0.0.1", "1", "u", "p", "d", "t", "0"};
+        app->MySQLmatch = SettingsFile::columnMapping({});
+        setEntry(app->MySQLmatch, 15, extra1);
         // Summary is mapped but hidden: an export that starts stops at once.
-        app->MySQLmatch[ColSummary] = "1:s (text)";
+        setEntry(app->MySQLmatch, ColSummary, "1:s (text)");
         app->colStatus[ColSummary] = 0;
 
         Window1 *w = openWindow();
