@@ -40,8 +40,6 @@ struct AppState {
     QStringList MySQLtable;
     /// The SSH tunnel's server and login.
     SshSettings SSH;
-    /// Answer of the message window: 1 OK, 0 Cancel.
-    int msgOK = 0;
     /// Short version times ten (56 for 5.6); 0 until start-up computed it.
     int appVersion = 0;
 

@@ -657,13 +657,13 @@ void wPrefs::btnSSHtest_Action()
     setgetSSH(QStringLiteral("S"));
     // An unknown host key is shown to the user, who decides whether to trust it.
     const HostKeyConfirm confirm = [this](const QString &host, int port, const QString &fingerprint) {
-        app_->showMessage(QStringLiteral("The SSH server %1 (port %2) is not known yet. Compare its host key's "
+        return app_->showMessage(QStringLiteral("The SSH server %1 (port %2) is not known yet. Compare its host key's "
                                          "SHA-256 fingerprint below with the one the server's owner gives you. "
                                          "Trust this key and connect?")
                               .arg(host)
                               .arg(port),
-                          QStringLiteral("C"), fingerprint);
-        return app_->msgOK == 1;
+                          QStringLiteral("C"), fingerprint)
+            == 1;
     };
     QString result;
     try {
