@@ -173,7 +173,7 @@ ServerChecks &App::serverChecks()
 
 void App::setServerChecks(std::unique_ptr<ServerChecks> checks) { d_->serverChecks = std::move(checks); }
 
-QString App::chkMySQL(bool getColumns) { return serverChecks().chkMySQL(*this, getColumns); }
+CheckResult App::chkMySQL(bool getColumns) { return serverChecks().chkMySQL(*this, getColumns); }
 
 QString App::chkSSH(bool keepSession, bool makeTunnel, const HostKeyConfirm &confirm)
 {

@@ -66,8 +66,8 @@ public:
     /// Inserts one record per list row into the MySQL table; ends with one
     /// message.
     void ExportDataMySQL();
-    /// The MySQL connection check: "" on success, else the message to show.
-    QString chkMySQL(bool getColumns);
+    /// The MySQL connection check.
+    CheckResult chkMySQL(bool getColumns);
     /// The SSH login, kept as a session (and a tunnel) when asked: "" on
     /// success, else the message to show. Only the SSH tab's test passes
     /// confirm, which may accept a server's unknown host key.

@@ -230,37 +230,38 @@ QString LiveServerChecks::chkSSH(AppState &state, bool keepSession, bool makeTun
     }
 }
 
-QString LiveServerChecks::chkMySQL(AppState &state, bool getColumns)
+CheckResult LiveServerChecks::chkMySQL(AppState &state, bool getColumns)
 {
+    const auto mysqlFailed = [](const QString &why) { return CheckResult{CheckResult::Failed::MySql, why}; };
     const bool ssh = mysqlUsesSsh(state);
     // The server entry keeps what the user typed; only with SSH is it the tunnel's end.
     if (ssh) {
         state.MySQL.server = SshTunnel::localAddress();
     } else if (state.MySQL.server.trimmed().isEmpty()) {
-        return AppTexts::ltErrorMySQL1();
+        return mysqlFailed(AppTexts::ltErrorMySQL1());
     }
     if (!portNumber(state.MySQL.port))
-        return AppTexts::ltErrorMySQL2();
+        return mysqlFailed(AppTexts::ltErrorMySQL2());
     if (state.MySQL.user.isEmpty())
-        return AppTexts::ltErrorMySQL3();
+        return mysqlFailed(AppTexts::ltErrorMySQL3());
     if (state.MySQL.password.isEmpty())
-        return AppTexts::ltErrorMySQL4();
+        return mysqlFailed(AppTexts::ltErrorMySQL4());
     const QString database = state.MySQL.database;
     if (database.isEmpty())
-        return AppTexts::ltErrorMySQL5();
+        return mysqlFailed(AppTexts::ltErrorMySQL5());
     const QString table = state.MySQL.table;
     if (table.isEmpty())
-        return AppTexts::ltErrorMySQL6();
+        return mysqlFailed(AppTexts::ltErrorMySQL6());
     if (!ssh && !resolves(state.MySQL.server))
-        return mysqlHostText(state.MySQL.server.trimmed());
+        return mysqlFailed(mysqlHostText(state.MySQL.server.trimmed()));
 
     if (ssh) {
         const QString r = chkSSH(state, true, true);
         if (!r.isEmpty())
-            return QStringLiteral("SSH: ") + r;
+            return {CheckResult::Failed::Ssh, r};
     }
 
-    QString result;
+    CheckResult result;
     try {
         if (state.dbConnection) {
             state.dbConnection->close();
@@ -271,12 +272,12 @@ QString LiveServerChecks::chkMySQL(AppState &state, bool getColumns)
         o.connectTimeout = options_.mysqlConnectTimeout;
         o.readTimeout = o.writeTimeout = options_.mysqlReadTimeout;
         if (!db.connect(o)) {
-            result = db.errorMessage();
+            result = mysqlFailed(db.errorMessage());
             // Through the tunnel the real cause is often the SSH server's refusal.
             if (ssh && state.SSHtunnel && !state.SSHtunnel->errorMessage().isEmpty())
-                result = QStringLiteral("SSH: ") + state.SSHtunnel->errorMessage();
+                result = {CheckResult::Failed::Ssh, state.SSHtunnel->errorMessage()};
         } else if (!db.select(QStringLiteral("SELECT COUNT(*) FROM ") + MySqlClient::quoteIdentifier(table))) {
-            result = db.errorMessage();
+            result = mysqlFailed(db.errorMessage());
         } else if (getColumns) {
             const auto columns = db.select(
                 QStringLiteral("SELECT column_name AS name, column_type AS type FROM information_schema.columns "
@@ -284,7 +285,7 @@ QString LiveServerChecks::chkMySQL(AppState &state, bool getColumns)
                                "ORDER BY ordinal_position"),
                 {database, table});
             if (!columns) {
-                result = AppTexts::ltErrorMySQL7() + QStringLiteral(": ") + db.errorMessage();
+                result = mysqlFailed(AppTexts::ltErrorMySQL7() + QStringLiteral(": ") + db.errorMessage());
             } else {
                 QStringList items;
                 for (int i = 0; i < columns->rowCount(); ++i)
@@ -295,7 +296,7 @@ QString LiveServerChecks::chkMySQL(AppState &state, bool getColumns)
         }
         db.close();
     } catch (const std::exception &e) {
-        result = unexpectedText(e.what());
+        result = mysqlFailed(unexpectedText(e.what()));
     }
     if (ssh)
         stopSsh(state);

@@ -496,9 +496,9 @@ void Window1::btnExportMySQL_Action()
         app->ExportDataMySQL();
         return;
     }
-    const QString error = app->chkMySQL(true);
-    if (!error.isEmpty()) {
-        app->showMessage(error, QString());
+    const CheckResult check = app->chkMySQL(true);
+    if (!check.ok()) {
+        app->showMessage(check.text(), QString());
         return;
     }
     wMySQL::instance()->showModal();

@@ -380,15 +380,15 @@ void wPrefs::Event_Open()
     }
     // Only the check is guarded: the dialog must open whole even when it
     // fails, or OK would store the empty pop-ups over the mapping.
-    QString result;
+    CheckResult result;
     guarded([&] {
         WaitCursor wait;
         result = app_->chkMySQL(true);
     });
-    if (result.left(4) == u"SSH:")
-        showInfo(infoSSHerror, result);
+    if (result.failed == CheckResult::Failed::Ssh)
+        showInfo(infoSSHerror, result.text());
     else
-        showMySQLinfo(result);
+        showMySQLinfo(result.text());
     setPopupMenus();
     prefCheckID->setChecked(app_->MySQLmatch.implicitDecimalsOn());
     changeEventAllowed = 1;
@@ -631,15 +631,15 @@ void wPrefs::btnMySQLtest_Action()
     } restore{app_->MySQL, app_->MySQL};
 
     setgetMySQL(QStringLiteral("S"));
-    QString result;
+    CheckResult result;
     {
         WaitCursor wait;
         result = app_->chkMySQL(true);
     }
-    if (!result.isEmpty()) {
+    if (!result.ok()) {
         // The pop-ups stay as they were; what they lost was said when they were filled.
         lostMappings_.clear();
-        showMySQLinfo(result);
+        showMySQLinfo(result.text());
         return;
     }
     showMySQLinfo(App::ltConnSucces());

@@ -51,7 +51,7 @@ TEST(MySqlCheckSettings, FirstMissingSettingWinsAndNothingIsOpened)
         s.MySQLtable = {QStringLiteral("kept (int)")};
         auto held = std::make_shared<MySqlClient>();
         s.dbConnection = held;
-        EXPECT_EQ(live.chkMySQL(s, true), c.expected);
+        EXPECT_EQ(live.chkMySQL(s, true).text(), c.expected);
         EXPECT_EQ(s.MySQL.server, c.entry0After);
         EXPECT_EQ(s.MySQLtable, QStringList{QStringLiteral("kept (int)")});
         EXPECT_EQ(s.dbConnection, held); // untouched
@@ -66,9 +66,12 @@ TEST(MySqlCheckSettings, SshSettingsAreCheckedBeforeAnyConnection)
     AppState s;
     s.MySQL = {"", "3306", "u", "p", "d", "t", "1"};
     s.SSH = {"", "22", "u", "p", "0", ""};
-    EXPECT_EQ(live.chkMySQL(s, true), QStringLiteral("SSH: ") + AppTexts::ltErrorSSH1());
+    const CheckResult noServer = live.chkMySQL(s, true);
+    EXPECT_EQ(noServer.failed, CheckResult::Failed::Ssh);
+    EXPECT_EQ(noServer.message, AppTexts::ltErrorSSH1());
+    EXPECT_EQ(noServer.text(), QStringLiteral("SSH: ") + AppTexts::ltErrorSSH1());
     s.SSH = {"127.0.0.1", "", "", "", "0", ""};
-    EXPECT_EQ(live.chkMySQL(s, true), QStringLiteral("SSH: ") + AppTexts::ltErrorSSH2());
+    EXPECT_EQ(live.chkMySQL(s, true).text(), QStringLiteral("SSH: ") + AppTexts::ltErrorSSH2());
     s.SSH = {"127.0.0.1", "0x16", "u", "p", "0", ""};
     EXPECT_EQ(live.chkSSH(s, false, false), AppTexts::ltErrorSSH2());
     EXPECT_EQ(s.MySQL.server, QStringLiteral("127.0.0.1"));
@@ -85,7 +88,7 @@ TEST_F(ServerChecksTest, DirectCheckReadsColumnsInOrderWithoutKeyAndKeepsTheType
     ASSERT_TRUE(held->connect(live::mysqlUser()));
     state.dbConnection = held;
 
-    EXPECT_EQ(checks->chkMySQL(state, true), QString());
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QString());
     EXPECT_EQ(state.MySQLtable, QStringList({QStringLiteral("title (varchar(255))"), QStringLiteral("hours (decimal(5,2))")}));
     EXPECT_EQ(state.MySQL.server, QStringLiteral("localhost"));
     EXPECT_FALSE(state.dbConnection);
@@ -131,7 +134,7 @@ TEST_F(ServerChecksTest, ServerRefusalsComeBackAsTheServersText)
         SCOPED_TRACE(c.name);
         SetUp();
         setValue(state.MySQL, c.entry, c.value);
-        EXPECT_EQ(checks->chkMySQL(state, true), c.expected);
+        EXPECT_EQ(checks->chkMySQL(state, true).text(), c.expected);
         EXPECT_EQ(state.MySQLtable, c.columnsAfter);
         EXPECT_EQ(serverConnections(), 0);
     }
@@ -156,7 +159,7 @@ TEST_F(ServerChecksTest, DatabaseNameWithQuotesIsQuotedAndEscaped)
         << qPrintable(admin.errorMessage());
     state.MySQL.database = db;
     state.MySQL.table = QStringLiteral("t");
-    EXPECT_EQ(checks->chkMySQL(state, true), QString());
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QString());
     EXPECT_EQ(state.MySQLtable, QStringList{QStringLiteral("v'x (varchar(10))")});
     admin.execute(QStringLiteral("DROP DATABASE %1").arg(qdb));
 }

@@ -80,7 +80,7 @@ TEST_F(ServerChecksTest, SilentServerTimesOut)
     state.SSH.port = QString::number(silent.port());
     EXPECT_EQ(checks->chkSSH(state, false, false), AppTexts::ltErrorSSH6() + QStringLiteral(" (-9)"));
     state.MySQL.useSsh = QStringLiteral("1");
-    EXPECT_EQ(checks->chkMySQL(state, true), QStringLiteral("SSH: ") + AppTexts::ltErrorSSH6() + QStringLiteral(" (-9)"));
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QStringLiteral("SSH: ") + AppTexts::ltErrorSSH6() + QStringLiteral(" (-9)"));
     EXPECT_FALSE(state.SSHsession);
 }
 
@@ -100,9 +100,9 @@ TEST_F(ServerChecksTest, UnknownHostKeyIsAcceptedOnlyWhenConfirmed)
                                 .arg(fingerprint);
     // The export and query paths never ask.
     EXPECT_EQ(checks->chkSSH(state, true, true), unknown);
-    EXPECT_EQ(checks->chkMySQL(state, true), QString()); // SSH off: not concerned
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QString()); // SSH off: not concerned
     state.MySQL.useSsh = QStringLiteral("1");
-    EXPECT_EQ(checks->chkMySQL(state, true), QStringLiteral("SSH: ") + unknown);
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QStringLiteral("SSH: ") + unknown);
     EXPECT_EQ(checks->testQuery(state, QStringLiteral("select 1 from dual")), unknown);
 
     int asked = 0;
@@ -127,7 +127,7 @@ TEST_F(ServerChecksTest, UnknownHostKeyIsAcceptedOnlyWhenConfirmed)
     // Known now: no more questions, and the other paths pass.
     EXPECT_EQ(checks->chkSSH(state, false, false, answer(false)), QString());
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(checks->chkMySQL(state, true), QString());
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QString());
     // The record is per port: the same host on another port is another server.
     state.SSH.port = live::env("DL_TEST_SSH_PUBKEY_ONLY_PORT");
     EXPECT_TRUE(checks->chkSSH(state, false, false).startsWith(QStringLiteral("The SSH server ")));
@@ -157,7 +157,7 @@ TEST_F(ServerChecksTest, ChangedHostKeyIsRefusedBeforeTheUserNameIsSent)
     EXPECT_EQ(checks->chkSSH(state, false, false, [&](const QString &, int, const QString &) { return ++asked, true; }), expected);
     EXPECT_EQ(asked, 0); // never offered for acceptance
     state.MySQL.useSsh = QStringLiteral("1");
-    EXPECT_EQ(checks->chkMySQL(state, true), QStringLiteral("SSH: ") + expected);
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QStringLiteral("SSH: ") + expected);
     EXPECT_EQ(KnownHosts(knownHostsFile()).check(host, port, type, key), KnownHosts::Match::Changed);
     // A key of another type on record: the server offers none of that type.
     ASSERT_TRUE(QFile::remove(knownHostsFile()));
@@ -239,12 +239,12 @@ TEST_F(ServerChecksTest, CheckThroughTheTunnelLeavesNothingBehind)
     DL_REQUIRE_SSH();
     trustAllServers();
     useSsh();
-    EXPECT_EQ(checks->chkMySQL(state, true), QString()); // warms up what the libraries keep for good
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QString()); // warms up what the libraries keep for good
     const int fds = checks::openFds();
     const int threads = checks::threads();
 
     state.MySQLtable.clear();
-    EXPECT_EQ(checks->chkMySQL(state, true), QString());
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QString());
     EXPECT_EQ(state.MySQLtable, QStringList({QStringLiteral("title (varchar(255))"), QStringLiteral("hours (decimal(5,2))")}));
     EXPECT_EQ(state.MySQL.server, QStringLiteral("127.0.0.1"));
     EXPECT_FALSE(state.SSHsession);
@@ -279,7 +279,7 @@ TEST_F(ServerChecksTest, CheckThroughTheTunnelLeavesNothingBehind)
         c.change();
         auto held = std::make_shared<MySqlClient>();
         state.dbConnection = held;
-        const QString result = checks->chkMySQL(state, true);
+        const QString result = checks->chkMySQL(state, true).text();
         EXPECT_TRUE(result.startsWith(c.expectedStart)) << qPrintable(result);
         EXPECT_EQ(state.MySQLtable, QStringList{QStringLiteral("old (int)")});
         EXPECT_FALSE(state.SSHsession);
@@ -310,7 +310,7 @@ TEST_F(ServerChecksTest, AnotherProgramOnTheUsualPortReceivesNothing)
     EXPECT_EQ(checks->chkSSH(state, true, true), QString());
     ASSERT_TRUE(state.SSHtunnel);
     EXPECT_NE(state.SSHtunnel->localPort(), 33070);
-    EXPECT_EQ(checks->chkMySQL(state, true), QString());
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QString());
     EXPECT_EQ(checks->testQuery(state, QStringLiteral("select title from %1").arg(MySqlClient::quoteIdentifier(table))),
               AppTexts::ltPanelTab4Msg2());
     if (squatter.ok()) {

@@ -836,19 +836,20 @@ private slots:
         QFETCH(bool, windowShown);
         QFETCH(QString, message);
         struct Checks final : ServerChecks {
-            QString result;
+            CheckResult result;
             int calls = 0;
-            QString chkMySQL(AppState &, bool getColumns) override
+            CheckResult chkMySQL(AppState &, bool getColumns) override
             {
                 ++calls;
-                return getColumns ? result : QStringLiteral("columns not asked for");
+                return getColumns ? result : CheckResult{CheckResult::Failed::MySql, QStringLiteral("columns not asked for")};
             }
             QString chkSSH(AppState &, bool, bool, const HostKeyConfirm &) override { return "no SSH here"; }
             QString testQuery(const AppState &, const QString &) override { return {}; }
         };
         auto owned = std::make_unique<Checks>();
         Checks *stub = owned.get();
-        stub->result = checkResult;
+        if (!checkResult.isEmpty())
+            stub->result = {CheckResult::Failed::MySql, checkResult};
         app->setServerChecks(std::move(owned));
         // Nothing listens on port 1: the window's connection is refused at once.
         app->MySQL = MySqlSettings{"127.0.0.1", "1", "u", "p", "d", "t", "0"};

@@ -34,16 +34,24 @@
 
 namespace {
 
+// A check's result: nothing failed when there is no message.
+CheckResult checkResult(const QString &message, bool viaSsh = false)
+{
+    if (message.isEmpty())
+        return {};
+    return {viaSsh ? CheckResult::Failed::Ssh : CheckResult::Failed::MySql, message};
+}
+
 // Answers for the live-server calls, and what they were asked.
 struct FakeServer : ServerChecks {
-    std::function<QString(AppState &)> mysql = [](AppState &) { return QString(); };
+    std::function<CheckResult(AppState &)> mysql = [](AppState &) { return CheckResult(); };
     std::function<QString(AppState &, const HostKeyConfirm &)> ssh = [](AppState &, const HostKeyConfirm &) {
         return QString();
     };
     QString queryAnswer = QStringLiteral("Your SQL-query works!");
     QStringList queries;
     QList<QStringList> mysqlSeen, sshSeen, querySeen;
-    QString chkMySQL(AppState &s, bool getColumns) override
+    CheckResult chkMySQL(AppState &s, bool getColumns) override
     {
         Q_ASSERT(getColumns);
         mysqlSeen << SettingsFile::mysqlValues(s.MySQL);
@@ -412,21 +420,23 @@ private slots:
     void openingCheckGoesToOneLabel_data()
     {
         QTest::addColumn<QString>("result");
+        QTest::addColumn<bool>("viaSsh");
         QTest::addColumn<QString>("sshLabel");
         QTest::addColumn<QString>("mysqlLabel");
-        QTest::newRow("success") << "" << "" << "";
-        QTest::newRow("mysql") << "Please enter a MySQL server IP or domain name." << ""
+        QTest::newRow("success") << "" << false << "" << "";
+        QTest::newRow("mysql") << "Please enter a MySQL server IP or domain name." << false << ""
                                << "Please enter a MySQL server IP or domain name.";
-        QTest::newRow("ssh") << "SSH: Authentication failed!" << "SSH: Authentication failed!" << "";
+        QTest::newRow("ssh") << "Authentication failed!" << true << "SSH: Authentication failed!" << "";
     }
 
     void openingCheckGoesToOneLabel()
     {
         QFETCH(QString, result);
+        QFETCH(bool, viaSsh);
         app_->MySQLtable = {QStringLiteral("old (int)")};
-        server_->mysql = [result](AppState &s) {
+        server_->mysql = [result, viaSsh](AppState &s) {
             if (result.isEmpty()) s.MySQLtable = kTable; // a successful check reads the columns
-            return result;
+            return checkResult(result, viaSsh);
         };
         wPrefs *d = open();
         QFETCH(QString, sshLabel);
@@ -445,7 +455,7 @@ private slots:
         app_->MySQLtable = {QStringLiteral("a (int)"), QStringLiteral("b (text)")};
         setEntry(app_->MySQLmatch, 5, QStringLiteral("2:b (text)"));
         app_->SSH.server = QStringLiteral("gate");
-        server_->mysql = [](AppState &) -> QString { throw std::runtime_error("lost"); };
+        server_->mysql = [](AppState &) -> CheckResult { throw std::runtime_error("lost"); };
         QPointer<wPrefs> d = open();
         QCOMPARE(messages_.size(), 1);
         QVERIFY(messages_.first().contains(u"lost"));
@@ -649,7 +659,7 @@ private slots:
         server_->mysql = [](AppState &s) {
             s.MySQLtable = {QStringLiteral("id_new (int(11))"), QStringLiteral("title (varchar(80))"),
                             QStringLiteral("hours (decimal(7,2))"), QStringLiteral("other (int)")};
-            return QString();
+            return CheckResult();
         };
         QPointer<wPrefs> d = open();
         const struct { const char *popup; int row; } rows[] = {
@@ -672,7 +682,7 @@ private slots:
         QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), QString());
         server_->mysql = [](AppState &s) {
             s.MySQLtable = {QStringLiteral("hours (decimal(7,2))"), QStringLiteral("title (varchar(80))")};
-            return QString();
+            return CheckResult();
         };
         ctl<QPushButton>(d, "btnMySQLtest")->click();
         QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentText(), QStringLiteral("title (varchar(80))"));
@@ -766,7 +776,7 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::addColumn<bool>("throws");
         QTest::newRow("success") << "" << false;
-        QTest::newRow("failure") << "SSH: Authentication failed!" << false;
+        QTest::newRow("failure") << "Authentication failed!" << false;
         QTest::newRow("exception") << "" << true;
     }
 
@@ -778,11 +788,11 @@ private slots:
         app_->MySQLtable = {QStringLiteral("a (int)")};
         setEntry(app_->MySQLmatch, 5, "3:x");
         wPrefs *d = open();
-        server_->mysql = [&](AppState &s) -> QString {
+        server_->mysql = [&](AppState &s) -> CheckResult {
             s.MySQL.server = QStringLiteral("10.0.0.9"); // the check rewrites the server
             if (throws) throw std::runtime_error("lost");
             if (result.isEmpty()) s.MySQLtable = kTable;
-            return result;
+            return checkResult(result, true);
         };
         ctl<QLineEdit>(d, "prefMySQLserver")->setText(" new ");
         ctl<QLineEdit>(d, "prefMySQLuser")->setText("u1");
@@ -808,7 +818,7 @@ private slots:
             QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->count(), 4);
             QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentIndex(), 0);
         } else {
-            QCOMPARE(label, result);
+            QCOMPARE(label, QStringLiteral("SSH: ") + result);
             QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->count(), 2);
         }
         QCOMPARE(ctl<QLineEdit>(d, "prefMySQLserver")->text(), QStringLiteral(" new "));
