@@ -58,8 +58,8 @@ QString insertRows(MySqlClient &db, const QString &table, const ExportPlan &plan
 
 QString prepareExportSession(MySqlClient &db)
 {
-    for (const char *sql : {"SET NAMES 'utf8mb4' COLLATE 'utf8mb4_general_ci'",
-                            "SET autocommit = 1",
+    // utf8mb4 the connection has set up itself.
+    for (const char *sql : {"SET autocommit = 1",
                             "SET SESSION TRANSACTION READ WRITE",
                             "SET SESSION sql_mode = CONCAT_WS(',', @@SESSION.sql_mode, 'STRICT_ALL_TABLES')"}) {
         if (!db.execute(QString::fromLatin1(sql)))
