@@ -110,25 +110,20 @@ bool App::_Preferences_Action()
     return true;
 }
 
-void App::showMessage(const QString &message, const QString &mode, const QString &detail)
+int App::showMessage(const QString &message, const QString &mode, const QString &detail)
 {
     // Whatever wait cursor an operation left, the message shows the arrow.
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
 
     const bool question = mode == u"C";
-    // A question closed by its close box must not count as an earlier OK.
-    if (question)
-        msgOK = 0;
-    if (messageSink) {
-        msgOK = messageSink(detail.isEmpty() ? message : message + u'\n' + detail, mode);
-        return;
-    }
+    if (messageSink)
+        return messageSink(detail.isEmpty() ? message : message + u'\n' + detail, mode);
 
     // Without a GUI (a command-line use of the core) there is no window to show.
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         qWarning("%s", qUtf8Printable(message));
-        return;
+        return 0;
     }
     wMessage *w = wMessage::instance();
     w->setMessage(message);
@@ -138,11 +133,12 @@ void App::showMessage(const QString &message, const QString &mode, const QString
     if (mode == u"P") {
         w->show();
         w->raise();
-        return;
+        return 0;
     }
     if (w->isVisible() && !w->isModal())
         w->hide(); // shown without waiting before: show it again, modally
     w->exec();
+    return w->answer();
 }
 
 QString App::settingsPath() const
@@ -177,7 +173,7 @@ ServerChecks &App::serverChecks()
 
 void App::setServerChecks(std::unique_ptr<ServerChecks> checks) { d_->serverChecks = std::move(checks); }
 
-QString App::chkMySQL(bool getColumns) { return serverChecks().chkMySQL(*this, getColumns); }
+CheckResult App::chkMySQL(bool getColumns) { return serverChecks().chkMySQL(*this, getColumns); }
 
 QString App::chkSSH(bool keepSession, bool makeTunnel, const HostKeyConfirm &confirm)
 {
@@ -221,8 +217,7 @@ void App::versionCheckReplied(bool ok, const QString &reply)
     // A failed check is never reported: it only means no question.
     const QString question = ok ? VersionReply::question(reply, appVersion, ltNewVersion()) : QString();
     if (!question.isEmpty()) {
-        showMessage(question, QStringLiteral("C"));
-        if (msgOK == 1)
+        if (showMessage(question, QStringLiteral("C")) == 1)
             openWebPage();
     }
     emit versionCheckFinished();

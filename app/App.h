@@ -66,8 +66,8 @@ public:
     /// Inserts one record per list row into the MySQL table; ends with one
     /// message.
     void ExportDataMySQL();
-    /// The MySQL connection check: "" on success, else the message to show.
-    QString chkMySQL(bool getColumns);
+    /// The MySQL connection check.
+    CheckResult chkMySQL(bool getColumns);
     /// The SSH login, kept as a session (and a tunnel) when asked: "" on
     /// success, else the message to show. Only the SSH tab's test passes
     /// confirm, which may accept a server's unknown host key.
@@ -76,14 +76,15 @@ public:
     ServerChecks &serverChecks();
     void setServerChecks(std::unique_ptr<ServerChecks> checks);
 
-    /// Shows a message; mode "" OK only, "C" OK and Cancel (answer in msgOK),
-    /// "P" without waiting, anything else waits until closed. A detail (a host
+    /// Shows a message; mode "" OK only, "C" OK and Cancel, "P" without
+    /// waiting, anything else waits until closed. Returns the answer: 1 when OK
+    /// closed the window, else 0 (Cancel, the close box, or not waited for). A detail (a host
     /// key's fingerprint) stands whole on a line of its own, fixed-width and
     /// selectable; messageSink gets it on the message's last line.
-    void showMessage(const QString &message, const QString &mode = QString(), const QString &detail = QString());
+    int showMessage(const QString &message, const QString &mode = QString(), const QString &detail = QString());
 
     /// When set, messages go here instead of the message window (tests, batch
-    /// use); its result becomes msgOK.
+    /// use); its result is the answer.
     std::function<int(const QString &message, const QString &mode)> messageSink;
 
     /// The calendar file's lines last read, keyed by its exact path.

@@ -3,6 +3,8 @@
 // file, the import and the exports read and write it, and App (the GUI object)
 // carries one of these.
 
+#include "settings/Settings.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -30,16 +32,14 @@ struct AppState {
     QString textQual;
     /// List column (a position among the shown columns) sorted last.
     qint64 sortCol = 0;
-    /// MySQL connection: 0 server, 1 port, 2 user, 3 password, 4 database, 5 table, 6 use-SSH.
-    QStringList MySQL;
-    /// Column mapping: 21 mapping entries of ":"-separated fields.
-    QStringList MySQLmatch;
+    /// The MySQL connection.
+    MySqlSettings MySQL;
+    /// What the MySQL export writes into which table column.
+    ColumnMapping MySQLmatch;
     /// Target table's columns, "name (type)".
     QStringList MySQLtable;
-    /// SSH connection: 0 server, 1 port, 2 user, 3 password, 4 save-password flag, 5 reserved.
-    QStringList SSH;
-    /// Answer of the message window: 1 OK, 0 Cancel.
-    int msgOK = 0;
+    /// The SSH tunnel's server and login.
+    SshSettings SSH;
     /// Short version times ten (56 for 5.6); 0 until start-up computed it.
     int appVersion = 0;
 

@@ -107,16 +107,21 @@ void wMessage::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
+int wMessage::exec()
+{
+    // A window closed by its close box must not count as an earlier OK.
+    answer_ = 0;
+    return QDialog::exec();
+}
+
 void wMessage::PushButton1_Action()
 {
-    if (App *app = App::instance())
-        app->msgOK = 1;
+    answer_ = 1;
     close();
 }
 
 void wMessage::PushButton2_Action()
 {
-    if (App *app = App::instance())
-        app->msgOK = 0;
+    answer_ = 0;
     close();
 }

@@ -23,6 +23,10 @@ public:
     /// and selectable; the window widens to fit it. Empty: none.
     void setDetail(const QString &detail);
     QLabel *Detail() const { return detail_; }
+    /// 1 when OK closed the window last, else 0 (Cancel, the close box).
+    int answer() const { return answer_; }
+
+    int exec() override;
 
     QLabel *Canvas1() const { return canvas1_; }
     QLabel *StaticText1() const { return staticText1_; }
@@ -43,4 +47,5 @@ private:
     QPushButton *pushButton1_ = nullptr;
     QPushButton *pushButton2_ = nullptr;
     QLabel *detail_ = nullptr;
+    int answer_ = 0;
 };

@@ -3,7 +3,6 @@
 #include "app/AppState.h"
 #include "export/SshSession.h"
 #include "export/SshTunnel.h"
-#include "settings/PrefsRules.h"
 
 #include <QRegularExpression>
 
@@ -27,21 +26,20 @@ int portNumber(const QString &text)
     return v >= 1 && v <= 65535 ? int(v) : 0;
 }
 
-// Read as the preferences' "Use SSH" switch reads it.
-bool mysqlUsesSsh(const AppState &state) { return PrefsRules::isOn(state.MySQL.value(6)); }
+bool mysqlUsesSsh(const AppState &state) { return state.MySQL.usesSsh(); }
 
 MySqlConnectOptions mysqlConnectOptions(const AppState &state)
 {
     MySqlConnectOptions o;
-    o.host = state.MySQL.value(0);
-    o.port = portNumber(state.MySQL.value(1));
+    o.host = state.MySQL.server;
+    o.port = portNumber(state.MySQL.port);
     if (mysqlUsesSsh(state)) {
         o.host = SshTunnel::localAddress();
         o.port = state.SSHtunnel ? state.SSHtunnel->localPort() : 0;
     }
-    o.user = state.MySQL.value(2);
-    o.password = state.MySQL.value(3);
-    o.database = state.MySQL.value(4);
+    o.user = state.MySQL.user;
+    o.password = state.MySQL.password;
+    o.database = state.MySQL.database;
     return o;
 }
 

@@ -14,7 +14,7 @@ struct AppState;
 int portNumber(const QString &text);
 /// The use-SSH flag of the MySQL settings is on, as the preferences show it.
 bool mysqlUsesSsh(const AppState &state);
-/// Where a MySQL connection of the settings goes: MySQL entry 0 and its port,
+/// Where a MySQL connection of the settings goes: the MySQL server and port,
 /// or the local end of the tunnel in state.SSHtunnel when SSH is on; user,
 /// password and database from the settings.
 MySqlConnectOptions mysqlConnectOptions(const AppState &state);

@@ -15,17 +15,10 @@ QString openExtraDataConnection(AppState &state, ServerChecks &checks)
     }
     auto db = std::make_shared<MySqlClient>();
     state.dbConnection = db;
+    // A session that cannot speak utf8mb4 fails to connect.
     if (!db->connect(mysqlConnectOptions(state))) {
         state.dbConnection.reset();
         return AppTexts::ltPanelTab4Msg3() + QStringLiteral(" (2): ") + db->errorMessage();
-    }
-    // The client speaks utf8mb4 from the start; a session it cannot set up is
-    // reported like a failed connection.
-    if (!db->execute(QStringLiteral("SET NAMES 'utf8mb4' COLLATE 'utf8mb4_general_ci'"))) {
-        const QString error = db->errorMessage();
-        db->close();
-        state.dbConnection.reset();
-        return AppTexts::ltPanelTab4Msg3() + QStringLiteral(" (2): ") + error;
     }
     return QString();
 }

@@ -2,15 +2,8 @@
 
 #include "app/AppState.h"
 #include "export/ExportRules.h"
-#include "settings/MappingEntry.h"
-#include "settings/PrefsRules.h"
 
 namespace {
-constexpr int kUnitEntry = 11;
-constexpr int kImplicitDecimalsEntry = 14;
-constexpr int kFirstExtraEntry = 15;
-constexpr int kExtraEntries = 3;
-
 bool shown(const AppState &state, int dataColumn)
 {
     return state.colStatus.value(dataColumn) > 0;
@@ -20,7 +13,7 @@ bool shown(const AppState &state, int dataColumn)
 int ExportPlan::hiddenMappedColumn(const AppState &state)
 {
     for (int c = 0; c < DataColumnCount; ++c)
-        if (isMappedIndex(mappingField(state.MySQLmatch.value(c), 0)) && !shown(state, c))
+        if (state.MySQLmatch.columns[c].isMapped() && !shown(state, c))
             return c;
     return -1;
 }
@@ -36,21 +29,19 @@ ExportPlan::ExportPlan(const AppState &state, int listColumns)
         if (next >= DataColumnCount)
             break;
         const int c = next++;
-        const QStringList fields = mappingFields(state.MySQLmatch.value(c));
-        if (!isMappedIndex(fields.value(0)))
+        const ColumnTarget &target = state.MySQLmatch.columns[c];
+        if (!target.isMapped())
             continue;
-        cells_.append({j, c, slot(targetColumnName(fields.value(1)))});
+        cells_.append({j, c, slot(targetColumnName(target.column()))});
     }
 
-    const QStringList unit = mappingFields(state.MySQLmatch.value(kUnitEntry));
-    if (isMappedIndex(unit.value(0)))
-        fixed_.append({slot(targetColumnName(unit.value(1))), unit.value(2)});
-    for (int e = kFirstExtraEntry; e < kFirstExtraEntry + kExtraEntries; ++e) {
-        const QStringList extra = mappingFields(state.MySQLmatch.value(e));
-        if (extra.size() >= 5 && !extra[4].isEmpty())
-            fixed_.append({slot(targetColumnName(extra.value(1))), extra[4]});
-    }
-    implicitDecimals_ = PrefsRules::isOn(state.MySQLmatch.value(kImplicitDecimalsEntry));
+    const UnitTarget &unit = state.MySQLmatch.unit;
+    if (unit.isMapped())
+        fixed_.append({slot(targetColumnName(unit.column())), unit.unit()});
+    for (const ExtraDataField &extra : state.MySQLmatch.extraData)
+        if (!extra.chosenValue().isEmpty())
+            fixed_.append({slot(targetColumnName(extra.column())), extra.chosenValue()});
+    implicitDecimals_ = state.MySQLmatch.implicitDecimalsOn();
 }
 
 int ExportPlan::slot(const QString &column)

@@ -5,11 +5,6 @@
 
 #include <QRegularExpression>
 
-bool isMappedIndex(const QString &rowIndex)
-{
-    return SettingsFile::integerValue(rowIndex) > 0;
-}
-
 QString targetColumnName(const QString &columnItem)
 {
     const QString item = columnItem.trimmed();

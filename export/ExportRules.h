@@ -4,10 +4,6 @@
 
 #include <QString>
 
-/// A mapping entry's row index (field 0) chooses a column when the number it
-/// begins with is above 0 ("", "0", "-1" and "x" choose none).
-bool isMappedIndex(const QString &rowIndex);
-
 /// The table column named by a stored column item "name (type)": the item
 /// without its trailing " (type)", trimmed. A name may hold blanks and
 /// parentheses; an item without a type is the name itself.

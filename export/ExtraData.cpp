@@ -1,6 +1,5 @@
 #include "export/ExtraData.h"
 
-#include "settings/MappingEntry.h"
 
 #include <QStringList>
 
@@ -37,13 +36,4 @@ std::optional<MySqlResult> runExtraDataQuery(MySqlClient &db, const QString &que
         sql = substitutePlaceholders(query, ids, *mode);
     }
     return db.selectReadOnly(sql);
-}
-
-QString withChosenValue(const QString &entry, const QString &value)
-{
-    QStringList fields = mappingFields(entry);
-    while (fields.size() < 5)
-        fields.append(QString());
-    fields[4] = value;
-    return mappingEntry(fields);
 }

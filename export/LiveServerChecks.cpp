@@ -144,10 +144,10 @@ QString LiveServerChecks::checkHostKey(SshSession &session, const QString &host,
 QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const HostKeyConfirm &confirm,
                                   std::shared_ptr<SshSession> &sessionOut, std::shared_ptr<SshTunnel> &tunnelOut)
 {
-    const QString host = state.SSH.value(0).trimmed();
+    const QString host = state.SSH.server.trimmed();
     if (host.isEmpty())
         return AppTexts::ltErrorSSH1();
-    const int port = portNumber(state.SSH.value(1));
+    const int port = portNumber(state.SSH.port);
     if (!port)
         return AppTexts::ltErrorSSH2();
 
@@ -168,8 +168,8 @@ QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const 
         return handshakeText(session->lastError());
     }
 
-    const QString user = state.SSH.value(2);
-    const QString password = state.SSH.value(3);
+    const QString user = state.SSH.user;
+    const QString password = state.SSH.password;
     if (user.isEmpty())
         return AppTexts::ltErrorSSH3();
     if (password.isEmpty())
@@ -197,7 +197,7 @@ QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const 
         // The MySQL server runs on the SSH host, reached there at its loopback
         // address, as the server setting reads while SSH is on.
         const QString remoteHost = QStringLiteral("127.0.0.1");
-        const int remotePort = portNumber(state.MySQL.value(1));
+        const int remotePort = portNumber(state.MySQL.port);
         if (!remotePort)
             return AppTexts::ltErrorMySQL2();
         auto tunnel = std::make_shared<SshTunnel>(session);
@@ -230,39 +230,38 @@ QString LiveServerChecks::chkSSH(AppState &state, bool keepSession, bool makeTun
     }
 }
 
-QString LiveServerChecks::chkMySQL(AppState &state, bool getColumns)
+CheckResult LiveServerChecks::chkMySQL(AppState &state, bool getColumns)
 {
+    const auto mysqlFailed = [](const QString &why) { return CheckResult{CheckResult::Failed::MySql, why}; };
     const bool ssh = mysqlUsesSsh(state);
     // The server entry keeps what the user typed; only with SSH is it the tunnel's end.
     if (ssh) {
-        while (state.MySQL.size() < 1)
-            state.MySQL.append(QString());
-        state.MySQL[0] = SshTunnel::localAddress();
-    } else if (state.MySQL.value(0).trimmed().isEmpty()) {
-        return AppTexts::ltErrorMySQL1();
+        state.MySQL.server = SshTunnel::localAddress();
+    } else if (state.MySQL.server.trimmed().isEmpty()) {
+        return mysqlFailed(AppTexts::ltErrorMySQL1());
     }
-    if (!portNumber(state.MySQL.value(1)))
-        return AppTexts::ltErrorMySQL2();
-    if (state.MySQL.value(2).isEmpty())
-        return AppTexts::ltErrorMySQL3();
-    if (state.MySQL.value(3).isEmpty())
-        return AppTexts::ltErrorMySQL4();
-    const QString database = state.MySQL.value(4);
+    if (!portNumber(state.MySQL.port))
+        return mysqlFailed(AppTexts::ltErrorMySQL2());
+    if (state.MySQL.user.isEmpty())
+        return mysqlFailed(AppTexts::ltErrorMySQL3());
+    if (state.MySQL.password.isEmpty())
+        return mysqlFailed(AppTexts::ltErrorMySQL4());
+    const QString database = state.MySQL.database;
     if (database.isEmpty())
-        return AppTexts::ltErrorMySQL5();
-    const QString table = state.MySQL.value(5);
+        return mysqlFailed(AppTexts::ltErrorMySQL5());
+    const QString table = state.MySQL.table;
     if (table.isEmpty())
-        return AppTexts::ltErrorMySQL6();
-    if (!ssh && !resolves(state.MySQL.value(0)))
-        return mysqlHostText(state.MySQL.value(0).trimmed());
+        return mysqlFailed(AppTexts::ltErrorMySQL6());
+    if (!ssh && !resolves(state.MySQL.server))
+        return mysqlFailed(mysqlHostText(state.MySQL.server.trimmed()));
 
     if (ssh) {
         const QString r = chkSSH(state, true, true);
         if (!r.isEmpty())
-            return QStringLiteral("SSH: ") + r;
+            return {CheckResult::Failed::Ssh, r};
     }
 
-    QString result;
+    CheckResult result;
     try {
         if (state.dbConnection) {
             state.dbConnection->close();
@@ -273,12 +272,12 @@ QString LiveServerChecks::chkMySQL(AppState &state, bool getColumns)
         o.connectTimeout = options_.mysqlConnectTimeout;
         o.readTimeout = o.writeTimeout = options_.mysqlReadTimeout;
         if (!db.connect(o)) {
-            result = db.errorMessage();
+            result = mysqlFailed(db.errorMessage());
             // Through the tunnel the real cause is often the SSH server's refusal.
             if (ssh && state.SSHtunnel && !state.SSHtunnel->errorMessage().isEmpty())
-                result = QStringLiteral("SSH: ") + state.SSHtunnel->errorMessage();
+                result = {CheckResult::Failed::Ssh, state.SSHtunnel->errorMessage()};
         } else if (!db.select(QStringLiteral("SELECT COUNT(*) FROM ") + MySqlClient::quoteIdentifier(table))) {
-            result = db.errorMessage();
+            result = mysqlFailed(db.errorMessage());
         } else if (getColumns) {
             const auto columns = db.select(
                 QStringLiteral("SELECT column_name AS name, column_type AS type FROM information_schema.columns "
@@ -286,7 +285,7 @@ QString LiveServerChecks::chkMySQL(AppState &state, bool getColumns)
                                "ORDER BY ordinal_position"),
                 {database, table});
             if (!columns) {
-                result = AppTexts::ltErrorMySQL7() + QStringLiteral(": ") + db.errorMessage();
+                result = mysqlFailed(AppTexts::ltErrorMySQL7() + QStringLiteral(": ") + db.errorMessage());
             } else {
                 QStringList items;
                 for (int i = 0; i < columns->rowCount(); ++i)
@@ -297,7 +296,7 @@ QString LiveServerChecks::chkMySQL(AppState &state, bool getColumns)
         }
         db.close();
     } catch (const std::exception &e) {
-        result = unexpectedText(e.what());
+        result = mysqlFailed(unexpectedText(e.what()));
     }
     if (ssh)
         stopSsh(state);

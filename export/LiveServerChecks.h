@@ -29,7 +29,7 @@ class LiveServerChecks final : public ServerChecks {
 public:
     explicit LiveServerChecks(ServerCheckOptions options);
 
-    QString chkMySQL(AppState &state, bool getColumns) override;
+    CheckResult chkMySQL(AppState &state, bool getColumns) override;
     QString chkSSH(AppState &state, bool keepSession, bool makeTunnel, const HostKeyConfirm &confirm = {}) override;
     QString testQuery(const AppState &state, const QString &statement) override;
 

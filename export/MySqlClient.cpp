@@ -127,9 +127,11 @@ bool MySqlClient::connect(const MySqlConnectOptions &options)
         return false;
     }
     db_ = db;
-    // Make sure the session really speaks utf8mb4; a server that refuses it
-    // would otherwise mangle 4-byte characters.
-    if (mysql_set_character_set(db_, "utf8mb4") != 0) {
+    // Make sure the session really speaks utf8mb4, with the collation every
+    // comparison of this program expects; a server that refuses it would
+    // otherwise mangle 4-byte characters. This is the one place that sets it.
+    static const char setNames[] = "SET NAMES 'utf8mb4' COLLATE 'utf8mb4_general_ci'";
+    if (mysql_real_query(db_, setNames, sizeof setNames - 1) != 0) {
         takeError();
         close();
         return false;
@@ -254,24 +256,137 @@ std::optional<MySqlResult> MySqlClient::selectReadOnly(const QString &sql)
 
 std::optional<MySqlResult> MySqlClient::runPrepared(const QString &sql, const QList<QVariant> &values, bool wantRows)
 {
+    const std::unique_ptr<MySqlStatement> statement = prepare(sql);
+    if (!statement)
+        return std::nullopt;
+    MYSQL_STMT *stmt = statement->stmt_;
+    auto stmtError = [&]() -> std::optional<MySqlResult> {
+        fail(QString::fromUtf8(mysql_stmt_error(stmt)), mysql_stmt_errno(stmt));
+        return std::nullopt;
+    };
+    if (!statement->run(values)) {
+        fail(statement->errorMessage(), statement->errorNumber());
+        return std::nullopt;
+    }
+
+    MySqlResult result;
+    ResultPtr meta(mysql_stmt_result_metadata(stmt));
+    if (!meta) {
+        affectedRows_ = mysql_stmt_affected_rows(stmt);
+        clearError();
+        return result;
+    }
+    const unsigned n = mysql_num_fields(meta.get());
+    const MYSQL_FIELD *fields = mysql_fetch_fields(meta.get());
+    for (unsigned i = 0; i < n; ++i)
+        result.columns_ << fromUtf8(fields[i].name, fields[i].name_length);
+
+    // Every column is read as text; a cell longer than its buffer is fetched again whole.
+    std::vector<MYSQL_BIND> out(n);
+    std::vector<QByteArray> buffers(n, QByteArray(64, Qt::Uninitialized));
+    std::vector<unsigned long> lengths(n);
+    std::vector<my_bool> nulls(n), errors(n);
+    for (unsigned i = 0; i < n; ++i) {
+        MYSQL_BIND &b = out[i];
+        std::memset(&b, 0, sizeof b);
+        b.buffer_type = MYSQL_TYPE_STRING;
+        b.buffer = buffers[i].data();
+        b.buffer_length = (unsigned long)buffers[i].size();
+        b.length = &lengths[i];
+        b.is_null = &nulls[i];
+        b.error = &errors[i];
+    }
+    if (mysql_stmt_bind_result(stmt, out.data()) != 0)
+        return stmtError();
+    if (mysql_stmt_store_result(stmt) != 0)
+        return stmtError();
+    for (;;) {
+        const int rc = mysql_stmt_fetch(stmt);
+        if (rc == MYSQL_NO_DATA)
+            break;
+        if (rc == 1)
+            return stmtError();
+        QList<std::optional<QString>> cells;
+        cells.reserve(n);
+        for (unsigned i = 0; i < n; ++i) {
+            if (nulls[i]) {
+                cells << std::nullopt;
+                continue;
+            }
+            if (lengths[i] > (unsigned long)buffers[i].size()) {
+                QByteArray whole(qsizetype(lengths[i]), Qt::Uninitialized);
+                MYSQL_BIND again;
+                std::memset(&again, 0, sizeof again);
+                unsigned long len = 0;
+                again.buffer_type = MYSQL_TYPE_STRING;
+                again.buffer = whole.data();
+                again.buffer_length = (unsigned long)whole.size();
+                again.length = &len;
+                if (mysql_stmt_fetch_column(stmt, &again, i, 0) != 0)
+                    return stmtError();
+                cells << fromUtf8(whole.constData(), qMin(len, (unsigned long)whole.size()));
+            } else {
+                cells << fromUtf8(buffers[i].constData(), lengths[i]);
+            }
+        }
+        result.rows_ << std::move(cells);
+    }
+    if (!wantRows)
+        result = MySqlResult();
+    clearError();
+    return result;
+}
+
+std::unique_ptr<MySqlStatement> MySqlClient::prepare(const QString &sql)
+{
+    if (!db_) {
+        takeError();
+        return nullptr;
+    }
     StmtPtr stmt(mysql_stmt_init(db_));
     if (!stmt) {
         takeError();
-        return std::nullopt;
+        return nullptr;
     }
-    auto stmtError = [&]() -> std::optional<MySqlResult> {
-        fail(QString::fromUtf8(mysql_stmt_error(stmt.get())), mysql_stmt_errno(stmt.get()));
-        return std::nullopt;
-    };
     const QByteArray q = sql.toUtf8();
-    if (mysql_stmt_prepare(stmt.get(), q.constData(), (unsigned long)q.size()) != 0)
-        return stmtError();
-    const unsigned long markers = mysql_stmt_param_count(stmt.get());
+    if (mysql_stmt_prepare(stmt.get(), q.constData(), (unsigned long)q.size()) != 0) {
+        fail(QString::fromUtf8(mysql_stmt_error(stmt.get())), mysql_stmt_errno(stmt.get()));
+        return nullptr;
+    }
+    clearError();
+    return std::unique_ptr<MySqlStatement>(new MySqlStatement(stmt.release()));
+}
+
+MySqlStatement::~MySqlStatement() { mysql_stmt_close(stmt_); }
+
+bool MySqlStatement::fail()
+{
+    errorMessage_ = QString::fromUtf8(mysql_stmt_error(stmt_));
+    errorNumber_ = mysql_stmt_errno(stmt_);
+    if (!errorNumber_)
+        errorNumber_ = CR_UNKNOWN_ERROR;
+    return false;
+}
+
+bool MySqlStatement::execute(const QStringList &values)
+{
+    QList<QVariant> bound;
+    bound.reserve(values.size());
+    for (const QString &v : values)
+        bound << (v.isNull() ? QVariant() : QVariant(v));
+    return run(bound);
+}
+
+bool MySqlStatement::run(const QList<QVariant> &values)
+{
+    errorMessage_.clear();
+    errorNumber_ = 0;
+    const unsigned long markers = mysql_stmt_param_count(stmt_);
     if (markers != (unsigned long)values.size()) {
-        fail(QStringLiteral("The statement has %1 value markers but %2 values were given.")
-                 .arg(markers).arg(values.size()),
-             CR_PARAMS_NOT_BOUND);
-        return std::nullopt;
+        errorMessage_ = QStringLiteral("The statement has %1 value markers but %2 values were given.")
+                            .arg(markers).arg(values.size());
+        errorNumber_ = CR_PARAMS_NOT_BOUND;
+        return false;
     }
 
     // Storage that must outlive mysql_stmt_execute.
@@ -320,138 +435,7 @@ std::optional<MySqlResult> MySqlClient::runPrepared(const QString &sql, const QL
             break;
         }
     }
-    if (count && mysql_stmt_bind_param(stmt.get(), binds.data()) != 0)
-        return stmtError();
-    if (mysql_stmt_execute(stmt.get()) != 0)
-        return stmtError();
-
-    MySqlResult result;
-    ResultPtr meta(mysql_stmt_result_metadata(stmt.get()));
-    if (!meta) {
-        affectedRows_ = mysql_stmt_affected_rows(stmt.get());
-        clearError();
-        return result;
-    }
-    const unsigned n = mysql_num_fields(meta.get());
-    const MYSQL_FIELD *fields = mysql_fetch_fields(meta.get());
-    for (unsigned i = 0; i < n; ++i)
-        result.columns_ << fromUtf8(fields[i].name, fields[i].name_length);
-
-    // Every column is read as text; a cell longer than its buffer is fetched again whole.
-    std::vector<MYSQL_BIND> out(n);
-    std::vector<QByteArray> buffers(n, QByteArray(64, Qt::Uninitialized));
-    std::vector<unsigned long> lengths(n);
-    std::vector<my_bool> nulls(n), errors(n);
-    for (unsigned i = 0; i < n; ++i) {
-        MYSQL_BIND &b = out[i];
-        std::memset(&b, 0, sizeof b);
-        b.buffer_type = MYSQL_TYPE_STRING;
-        b.buffer = buffers[i].data();
-        b.buffer_length = (unsigned long)buffers[i].size();
-        b.length = &lengths[i];
-        b.is_null = &nulls[i];
-        b.error = &errors[i];
-    }
-    if (mysql_stmt_bind_result(stmt.get(), out.data()) != 0)
-        return stmtError();
-    if (mysql_stmt_store_result(stmt.get()) != 0)
-        return stmtError();
-    for (;;) {
-        const int rc = mysql_stmt_fetch(stmt.get());
-        if (rc == MYSQL_NO_DATA)
-            break;
-        if (rc == 1)
-            return stmtError();
-        QList<std::optional<QString>> cells;
-        cells.reserve(n);
-        for (unsigned i = 0; i < n; ++i) {
-            if (nulls[i]) {
-                cells << std::nullopt;
-                continue;
-            }
-            if (lengths[i] > (unsigned long)buffers[i].size()) {
-                QByteArray whole(qsizetype(lengths[i]), Qt::Uninitialized);
-                MYSQL_BIND again;
-                std::memset(&again, 0, sizeof again);
-                unsigned long len = 0;
-                again.buffer_type = MYSQL_TYPE_STRING;
-                again.buffer = whole.data();
-                again.buffer_length = (unsigned long)whole.size();
-                again.length = &len;
-                if (mysql_stmt_fetch_column(stmt.get(), &again, i, 0) != 0)
-                    return stmtError();
-                cells << fromUtf8(whole.constData(), qMin(len, (unsigned long)whole.size()));
-            } else {
-                cells << fromUtf8(buffers[i].constData(), lengths[i]);
-            }
-        }
-        result.rows_ << std::move(cells);
-    }
-    if (!wantRows)
-        result = MySqlResult();
-    clearError();
-    return result;
-}
-
-std::unique_ptr<MySqlStatement> MySqlClient::prepare(const QString &sql)
-{
-    if (!db_) {
-        takeError();
-        return nullptr;
-    }
-    StmtPtr stmt(mysql_stmt_init(db_));
-    if (!stmt) {
-        takeError();
-        return nullptr;
-    }
-    const QByteArray q = sql.toUtf8();
-    if (mysql_stmt_prepare(stmt.get(), q.constData(), (unsigned long)q.size()) != 0) {
-        fail(QString::fromUtf8(mysql_stmt_error(stmt.get())), mysql_stmt_errno(stmt.get()));
-        return nullptr;
-    }
-    clearError();
-    return std::unique_ptr<MySqlStatement>(new MySqlStatement(stmt.release()));
-}
-
-MySqlStatement::~MySqlStatement() { mysql_stmt_close(stmt_); }
-
-bool MySqlStatement::fail()
-{
-    errorMessage_ = QString::fromUtf8(mysql_stmt_error(stmt_));
-    errorNumber_ = mysql_stmt_errno(stmt_);
-    if (!errorNumber_)
-        errorNumber_ = CR_UNKNOWN_ERROR;
-    return false;
-}
-
-bool MySqlStatement::execute(const QStringList &values)
-{
-    errorMessage_.clear();
-    errorNumber_ = 0;
-    const unsigned long markers = mysql_stmt_param_count(stmt_);
-    if (markers != (unsigned long)values.size()) {
-        errorMessage_ = QStringLiteral("The statement has %1 value markers but %2 values were given.")
-                            .arg(markers).arg(values.size());
-        errorNumber_ = CR_PARAMS_NOT_BOUND;
-        return false;
-    }
-    // Storage that must outlive mysql_stmt_execute.
-    std::vector<MYSQL_BIND> binds(size_t(values.size()));
-    std::vector<QByteArray> texts(size_t(values.size()));
-    for (size_t i = 0; i < binds.size(); ++i) {
-        MYSQL_BIND &b = binds[i];
-        std::memset(&b, 0, sizeof b);
-        const QString &v = values[qsizetype(i)];
-        if (v.isNull()) {
-            b.buffer_type = MYSQL_TYPE_NULL;
-            continue;
-        }
-        texts[i] = v.toUtf8();
-        b.buffer_type = MYSQL_TYPE_STRING;
-        b.buffer = texts[i].data();
-        b.buffer_length = (unsigned long)texts[i].size();
-    }
-    if (!binds.empty() && mysql_stmt_bind_param(stmt_, binds.data()) != 0)
+    if (count && mysql_stmt_bind_param(stmt_, binds.data()) != 0)
         return fail();
     if (mysql_stmt_execute(stmt_) != 0)
         return fail();

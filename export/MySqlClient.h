@@ -122,6 +122,9 @@ public:
 private:
     friend class MySqlClient;
     explicit MySqlStatement(st_mysql_stmt *stmt) : stmt_(stmt) {}
+    /// Binds the values (a null QVariant is NULL, integers and doubles go as
+    /// numbers, the rest as text) and runs the statement once.
+    bool run(const QList<QVariant> &values);
     bool fail();
     st_mysql_stmt *stmt_;
     QString errorMessage_;

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kTableEntry = 5;
-
 QString failure(const char *tag, const QString &detail)
 {
     return AppTexts::ltExportMySQL1() + QLatin1String(tag) + detail;
@@ -60,8 +58,8 @@ QString insertRows(MySqlClient &db, const QString &table, const ExportPlan &plan
 
 QString prepareExportSession(MySqlClient &db)
 {
-    for (const char *sql : {"SET NAMES 'utf8mb4' COLLATE 'utf8mb4_general_ci'",
-                            "SET autocommit = 1",
+    // utf8mb4 the connection has set up itself.
+    for (const char *sql : {"SET autocommit = 1",
                             "SET SESSION TRANSACTION READ WRITE",
                             "SET SESSION sql_mode = CONCAT_WS(',', @@SESSION.sql_mode, 'STRICT_ALL_TABLES')"}) {
         if (!db.execute(QString::fromLatin1(sql)))
@@ -110,7 +108,7 @@ QString exportToMySql(AppState &state, ServerChecks &checks, const ExportRows &r
         return failure(" (4): ", setupError);
     const ExportPlan plan(state, rows.columnCount);
     bool inserted = false;
-    const QString message = insertRows(*db, state.MySQL.value(kTableEntry), plan, rows, progress, inserted);
+    const QString message = insertRows(*db, state.MySQL.table, plan, rows, progress, inserted);
     if (!message.isEmpty())
         return message;
     return inserted ? AppTexts::ltExportMySQL3() : AppTexts::ltExportMySQL4();

@@ -30,7 +30,7 @@ QString exportToMySql(AppState &state, ServerChecks &checks, const ExportRows &r
                       const std::function<void()> &started = {},
                       const ExportProgress &progress = {});
 
-/// Makes a session fit for writing: utf8mb4, autocommit on, strict mode (a
+/// Makes a session fit for writing: autocommit on, strict mode (a
 /// value the column cannot hold is an error, not a silent change). "" on
 /// success, else the server's text.
 QString prepareExportSession(MySqlClient &db);

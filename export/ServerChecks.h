@@ -10,6 +10,18 @@
 
 struct AppState;
 
+/// What a connection check found: nothing wrong, or which part failed and why.
+struct CheckResult {
+    enum class Failed { Nothing, MySql, Ssh };
+    Failed failed = Failed::Nothing;
+    /// Why, as the user reads it; empty when nothing failed.
+    QString message = {};
+
+    bool ok() const { return failed == Failed::Nothing; }
+    /// The text shown for the result: an SSH failure says that it is one.
+    QString text() const { return failed == Failed::Ssh ? QStringLiteral("SSH: ") + message : message; }
+};
+
 /// Asked when an SSH server shows a host key that is not yet known: host, port
 /// and the key's SHA-256 fingerprint; true accepts the key and remembers it. An
 /// empty function never accepts (the export and query paths).
@@ -20,9 +32,9 @@ public:
     virtual ~ServerChecks() = default;
 
     /// Checks the MySQL settings and the connection (through the SSH tunnel when
-    /// the settings ask for one). "" on success, else the message to show. With
-    /// getColumns the target table's columns replace state.MySQLtable.
-    virtual QString chkMySQL(AppState &state, bool getColumns) = 0;
+    /// the settings ask for one). With getColumns the target table's columns
+    /// replace state.MySQLtable.
+    virtual CheckResult chkMySQL(AppState &state, bool getColumns) = 0;
 
     /// Logs in to the SSH server of state.SSH. keepSession false: a login test,
     /// nothing is kept. keepSession true: the session is kept, and with

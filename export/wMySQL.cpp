@@ -3,7 +3,6 @@
 #include "app/App.h"
 #include "export/ExportConnection.h"
 #include "export/ExtraData.h"
-#include "settings/MappingEntry.h"
 #include "settings/PrefsRules.h"
 #include "export/MySqlClient.h"
 #include "app/WaitCursor.h"
@@ -194,9 +193,9 @@ QString wMySQL::fillPopup(int n)
     const QSignalBlocker quiet(combo);
     combo->clear();
 
-    const QString entry = app->MySQLmatch.value(extraDataEntry(n));
-    QString description = mappingField(entry, 2);
-    QString values = mappingField(entry, 3);
+    const ExtraDataField &field = app->MySQLmatch.extraData[n - 1];
+    QString description = field.description();
+    QString values = field.data();
     if (description.isEmpty()) {
         description = App::ltErrorMySQL9();
         values.clear();
@@ -268,17 +267,14 @@ void wMySQL::btnPrefCancel_Action()
 void wMySQL::btnExportMySQL_Action()
 {
     App *app = App::instance();
-    for (int n = 1; n <= 3; ++n) {
-        QString &entry = app->MySQLmatch[extraDataEntry(n)];
-        entry = withChosenValue(entry, QString());
-    }
+    for (ExtraDataField &field : app->MySQLmatch.extraData)
+        field.setChosenValue(QString());
     const auto taken = [this](int n) { return label(n)->isEnabled() && !popup(n)->currentText().isEmpty(); };
     if (taken(1)) {
         for (int n = 1; n <= 3; ++n) {
             if (!taken(n))
                 continue;
-            QString &entry = app->MySQLmatch[extraDataEntry(n)];
-            entry = withChosenValue(entry, chosenId(n));
+            app->MySQLmatch.extraData[n - 1].setChosenValue(chosenId(n));
         }
     }
     accept();

@@ -492,14 +492,13 @@ void Window1::btnExportMySQL_Action()
     }
     // Without a target column for extra data field 1 there is nothing to pick:
     // straight to the export.
-    const QString extra1 = app->MySQLmatch.value(15);
-    if (extra1.startsWith(QLatin1String("-1::")) || extra1.startsWith(QLatin1String("0::"))) {
+    if (app->MySQLmatch.extraData[0].hasNoTarget()) {
         app->ExportDataMySQL();
         return;
     }
-    const QString error = app->chkMySQL(true);
-    if (!error.isEmpty()) {
-        app->showMessage(error, QString());
+    const CheckResult check = app->chkMySQL(true);
+    if (!check.ok()) {
+        app->showMessage(check.text(), QString());
         return;
     }
     wMySQL::instance()->showModal();

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kPassword = 3;
-constexpr int kSSHSavePassword = 4;
 
 // Writes content so that a failure never leaves a cut file behind, readable and
 // writable by the owner only.
@@ -140,17 +138,17 @@ bool App::Preferences(const QString &mode)
         bool moved = false;
         if (!read.mysqlPasswordInFile.isEmpty())
             moved = keep(PasswordAccounts::mysql, read.mysqlPasswordInFile) || moved;
-        if (!read.sshPasswordInFile.isEmpty() && SSH.at(kSSHSavePassword) == u"1")
+        if (!read.sshPasswordInFile.isEmpty() && SSH.savesPassword())
             moved = keep(PasswordAccounts::ssh, read.sshPasswordInFile) || moved;
         if (moved) {
             AppState copy = *this; // writing may empty textQual; reading keeps it as read
             writeAtomically(path, SettingsFile::write(copy));
         }
 
-        if (MySQL.at(kPassword).isEmpty())
-            fetch(PasswordAccounts::mysql, MySQL[kPassword]);
-        if (SSH.at(kPassword).isEmpty() && SSH.at(kSSHSavePassword) == u"1")
-            fetch(PasswordAccounts::ssh, SSH[kPassword]);
+        if (MySQL.password.isEmpty())
+            fetch(PasswordAccounts::mysql, MySQL.password);
+        if (SSH.password.isEmpty() && SSH.savesPassword())
+            fetch(PasswordAccounts::ssh, SSH.password);
         return true;
     }
 
@@ -188,9 +186,8 @@ bool App::Preferences(const QString &mode)
                         QString());
         // The file has been written as the user meant it; quitting may write it again.
         d_->keepSettingsFileAtQuit = false;
-        keep(PasswordAccounts::mysql, MySQL.value(kPassword));
-        const bool savePassword = SSH.value(kSSHSavePassword) == u"1";
-        keep(PasswordAccounts::ssh, savePassword ? SSH.value(kPassword) : QString());
+        keep(PasswordAccounts::mysql, MySQL.password);
+        keep(PasswordAccounts::ssh, SSH.savesPassword() ? SSH.password : QString());
         return true;
     }
     return true;

@@ -1,25 +1,14 @@
 #include "settings/PrefsRules.h"
 
-#include "settings/MappingEntry.h"
 #include "settings/SettingsFile.h"
 
 namespace PrefsRules {
 
-void ensureSizes(AppState &state)
-{
-    while (state.MySQL.size() < 7)
-        state.MySQL.append(QString());
-    while (state.SSH.size() < 6)
-        state.SSH.append(QString());
-    while (state.MySQLmatch.size() < 21)
-        state.MySQLmatch.append(QStringLiteral("0:"));
-}
-
 bool isOn(const QString &flag) { return SettingsFile::integerValue(flag) == 1; }
 
-int storedRow(const QString &entry, int rowCount)
+int storedRow(const ColumnTarget &entry, int rowCount)
 {
-    const qint64 row = SettingsFile::integerValue(mappingField(entry, 0));
+    const qint64 row = SettingsFile::integerValue(entry.row());
     return row >= 0 && row < rowCount ? int(row) : 0;
 }
 
@@ -30,14 +19,14 @@ QString columnName(const QString &columnText)
     return type > 0 && text.endsWith(u')') ? text.left(type) : text;
 }
 
-int mappedRow(const QString &entry, const QStringList &rows, bool *lost)
+int mappedRow(const ColumnTarget &entry, const QStringList &rows, bool *lost)
 {
     *lost = false;
     const int stored = storedRow(entry, int(rows.size()));
-    const QString column = mappingField(entry, 1);
+    const QString column = entry.column();
     // No column chosen, or the reader's default unit entry, whose column text
     // is no column: the row number is all there is.
-    if (column.isEmpty() || entry == QLatin1String(SettingsFile::defaultUnitEntry))
+    if (column.isEmpty() || SettingsFile::recordText(entry) == QLatin1String(SettingsFile::defaultUnitEntry))
         return stored;
     const QString name = columnName(column);
     if (stored > 0 && columnName(rows.at(stored)) == name)
@@ -56,24 +45,9 @@ int dateRangeRow(qint64 mode) { return mode >= 0 && mode <= 4 ? int(mode) : 4; }
 
 QStringList mappingRows(const QStringList &tableColumns) { return QStringList{QString()} + tableColumns; }
 
-QString columnEntry(int row, const QString &columnText)
+QString unitText(const UnitTarget &unitTarget, const QString &hoursCaption)
 {
-    return mappingEntry({QString::number(row), columnText});
-}
-
-QString unitEntry(int row, const QString &columnText, const QString &unit)
-{
-    return mappingEntry({QString::number(row), columnText, unit});
-}
-
-QString extraDataEntry(int row, const QString &columnText, const QString &description, const QString &data)
-{
-    return mappingEntry({QString::number(row), columnText, description, data});
-}
-
-QString unitText(const QString &unitEntryText, const QString &hoursCaption)
-{
-    const QString unit = mappingField(unitEntryText, 2);
+    const QString unit = unitTarget.unit();
     return unit.isEmpty() ? hoursCaption.left(1).toLower() : unit;
 }
 

@@ -4,16 +4,12 @@
 // the default unit and the query-text tests. The dialog (wPrefs) only moves texts
 // between its controls and these.
 
-#include "app/AppState.h"
+#include "settings/Settings.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace PrefsRules {
-
-/// Pads the settings arrays to the sizes every reader relies on (7 MySQL, 6 SSH,
-/// 21 mapping entries), so that the dialog never reads past an end.
-void ensureSizes(AppState &state);
 
 /// A yes/no setting is on when its numeric value is exactly 1.
 bool isOn(const QString &flag);
@@ -21,7 +17,7 @@ bool isOn(const QString &flag);
 /// The row that a stored mapping entry selects in a pop-up of rowCount rows: the
 /// number its first field begins with, cut toward zero; a row the pop-up does not
 /// have selects row 0 (no column).
-int storedRow(const QString &entry, int rowCount);
+int storedRow(const ColumnTarget &entry, int rowCount);
 
 /// A column's name in a pop-up row or a mapping entry's column text: the text
 /// without its " (type)" part.
@@ -32,7 +28,7 @@ QString columnName(const QString &columnText);
 /// column now (by name, so a changed type still matches), else row 0 with lost
 /// set: the table no longer has the column. An entry without column text, and
 /// the default unit entry, select their stored row.
-int mappedRow(const QString &entry, const QStringList &rows, bool *lost);
+int mappedRow(const ColumnTarget &entry, const QStringList &rows, bool *lost);
 
 /// The row of the date-range pop-up for a mode: a mode outside 0..4 shows 4, the
 /// mode the date-range logic applies to it.
@@ -41,17 +37,9 @@ int dateRangeRow(qint64 mode);
 /// The rows of a mapping pop-up: an empty row (no column), then the table's columns.
 QStringList mappingRows(const QStringList &tableColumns);
 
-/// A column mapping entry: row index and the row's text.
-QString columnEntry(int row, const QString &columnText);
-/// The unit entry: row index, the row's text and the unit as typed.
-QString unitEntry(int row, const QString &columnText, const QString &unit);
-/// An extra data field as the dialog stores it: exactly four fields, so a chosen
-/// value set by the extra-data window is dropped.
-QString extraDataEntry(int row, const QString &columnText, const QString &description, const QString &data);
-
 /// What the unit field shows for a unit entry: its unit text, or, when that is
 /// empty, the first letter of the hours caption in lower case.
-QString unitText(const QString &unitEntry, const QString &hoursCaption);
+QString unitText(const UnitTarget &unit, const QString &hoursCaption);
 
 /// The looser test applied when the dialog fills itself: the first seven
 /// characters, in lower case, are "select ".

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <iterator>
 #include <limits>
 
 namespace SettingsFile {
@@ -17,6 +18,12 @@ constexpr int kMatchCount = 21;
 constexpr int kSSHCount = 6;
 constexpr int kFlagCount = 11;
 constexpr int kPasswordIndex = 3;
+
+// Where the records of the column mapping stand among the "[mysql-table]" values.
+constexpr int kUnitRecord = 11;
+constexpr int kImplicitDecimalsRecord = 14;
+constexpr int kFirstExtraDataRecord = 15;
+constexpr int kUnusedRecords[] = {12, 13, 18, 19, 20};
 
 // Walks the file's lines. A line ends at LF, a CR before it is dropped, and a
 // last line without a line end is a line all the same.
@@ -70,6 +77,65 @@ QByteArray listValue(const QString &value)
 QString at(const QStringList &list, int i) { return i < list.size() ? list.at(i) : QString(); }
 
 } // namespace
+
+QStringList mysqlValues(const MySqlSettings &m)
+{
+    return QStringList{m.server, m.port, m.user, m.password, m.database, m.table, m.useSsh} + m.unused;
+}
+
+MySqlSettings mysqlSettings(const QStringList &v)
+{
+    return {at(v, 0), at(v, 1), at(v, 2), at(v, 3), at(v, 4), at(v, 5), at(v, 6), v.mid(kMySQLCount)};
+}
+
+QStringList sshValues(const SshSettings &s)
+{
+    return QStringList{s.server, s.port, s.user, s.password, s.savePassword, s.reserved} + s.unused;
+}
+
+SshSettings sshSettings(const QStringList &v)
+{
+    return {at(v, 0), at(v, 1), at(v, 2), at(v, 3), at(v, 4), at(v, 5), v.mid(kSSHCount)};
+}
+
+QStringList recordFields(const QString &text) { return mappingFields(text); }
+
+QString recordText(const MappingRecord &record) { return mappingEntry(record.fields); }
+
+QStringList mappingValues(const ColumnMapping &m)
+{
+    if (m.isBlank())
+        return {};
+    QStringList v;
+    for (const ColumnTarget &c : m.columns)
+        v << recordText(c);
+    QStringList unused = m.unused;
+    padTo(unused, int(std::size(kUnusedRecords)), QStringLiteral("0:"));
+    v << recordText(m.unit);
+    v << unused.at(0) << unused.at(1);
+    v << m.implicitDecimals;
+    for (const ExtraDataField &e : m.extraData)
+        v << recordText(e);
+    v << unused.mid(2);
+    return v;
+}
+
+ColumnMapping columnMapping(const QStringList &values)
+{
+    QStringList v = values;
+    padTo(v, kMatchCount, QStringLiteral("0:"));
+    ColumnMapping m;
+    for (int c = 0; c < kDataColumns; ++c)
+        m.columns[c] = record<ColumnTarget>(v.at(c));
+    m.unit = record<UnitTarget>(v.at(kUnitRecord));
+    m.implicitDecimals = v.at(kImplicitDecimalsRecord);
+    for (int n = 0; n < kExtraDataFields; ++n)
+        m.extraData[n] = record<ExtraDataField>(v.at(kFirstExtraDataRecord + n));
+    for (int i : kUnusedRecords)
+        m.unused << v.at(i);
+    m.unused << v.mid(kMatchCount);
+    return m;
+}
 
 QByteArray defaultContent()
 {
@@ -183,6 +249,7 @@ ReadResult read(const QByteArray &content, AppState &state)
 
     // First part: [mysql], [mysql-table] and [mysql-table-cols] up to an empty
     // line, or up to "[ssh]" where the empty line is missing.
+    QStringList mysql, match, ssh;
     enum class Section { None, MySQL, Match, Table } section = Section::None;
     int mysqlRead = 0;
     while (!in.atEnd()) {
@@ -200,16 +267,16 @@ ReadResult read(const QByteArray &content, AppState &state)
             continue;
         } else if (line.isEmpty()) {
             if (section == Section::MySQL && mysqlRead < kMySQLCount) {
-                s.MySQL.append(QString());
+                mysql.append(QString());
                 ++mysqlRead;
             } else {
                 break;
             }
         } else if (section == Section::MySQL) {
-            decodeInto(line, s.MySQL, "[mysql]", QString());
+            decodeInto(line, mysql, "[mysql]", QString());
             ++mysqlRead;
         } else if (section == Section::Match) {
-            decodeInto(line, s.MySQLmatch, "[mysql-table]", QStringLiteral("0:"));
+            decodeInto(line, match, "[mysql-table]", QStringLiteral("0:"));
         } else {
             // A column that cannot be read is left out: the next connection
             // check reads the list anew, and a mapping finds its column by name.
@@ -217,20 +284,20 @@ ReadResult read(const QByteArray &content, AppState &state)
         }
     }
 
-    padTo(s.MySQL, kMySQLCount, QString());
-    padTo(s.MySQLmatch, kMatchCount, QStringLiteral("0:"));
+    padTo(mysql, kMySQLCount, QString());
+    padTo(match, kMatchCount, QStringLiteral("0:"));
 
-    QString &unit = s.MySQLmatch[11];
+    QString &unit = match[kUnitRecord];
     if (unit == u"0:" || unit.compare(u"-1::W", Qt::CaseInsensitive) == 0)
         unit = QLatin1String(defaultUnitEntry);
     // An extra data field gets two empty fields unless its last two are empty
     // already; for a plain entry that is appending "::" unless it ends in "::".
-    for (int i = 15; i <= 17; ++i) {
-        QStringList fields = mappingFields(s.MySQLmatch[i]);
+    for (int i = kFirstExtraDataRecord; i < kFirstExtraDataRecord + kExtraDataFields; ++i) {
+        QStringList fields = mappingFields(match[i]);
         const qsizetype n = fields.size();
         if (n < 3 || !fields.at(n - 1).isEmpty() || !fields.at(n - 2).isEmpty()) {
             fields << QString() << QString();
-            s.MySQLmatch[i] = mappingEntry(fields);
+            match[i] = mappingEntry(fields);
         }
     }
 
@@ -246,17 +313,20 @@ ReadResult read(const QByteArray &content, AppState &state)
         } else if (line.isEmpty()) {
             if (sshRead >= kSSHCount)
                 break;
-            s.SSH.append(QString());
+            ssh.append(QString());
             ++sshRead;
         } else {
-            decodeInto(line, s.SSH, "[ssh]", QString());
+            decodeInto(line, ssh, "[ssh]", QString());
             ++sshRead;
         }
     }
-    padTo(s.SSH, kSSHCount, QString());
+    padTo(ssh, kSSHCount, QString());
 
-    result.mysqlPasswordInFile = s.MySQL.at(kPasswordIndex);
-    result.sshPasswordInFile = s.SSH.at(kPasswordIndex);
+    s.MySQL = mysqlSettings(mysql);
+    s.MySQLmatch = columnMapping(match);
+    s.SSH = sshSettings(ssh);
+    result.mysqlPasswordInFile = s.MySQL.password;
+    result.sshPasswordInFile = s.SSH.password;
     state = std::move(s);
     return result;
 }
@@ -279,10 +349,11 @@ QByteArray write(AppState &state)
     line({});
 
     line("[mysql]");
+    const QStringList mysql = mysqlValues(state.MySQL);
     for (int i = 0; i < kMySQLCount; ++i)
-        line(i == kPasswordIndex ? QByteArray() : encodeValue(at(state.MySQL, i)));
+        line(i == kPasswordIndex ? QByteArray() : encodeValue(at(mysql, i)));
     line("[mysql-table]");
-    for (const QString &v : state.MySQLmatch)
+    for (const QString &v : mappingValues(state.MySQLmatch))
         line(listValue(v));
     line("[mysql-table-cols]");
     for (const QString &v : state.MySQLtable)
@@ -290,8 +361,9 @@ QByteArray write(AppState &state)
     line({});
 
     line("[ssh]");
+    const QStringList ssh = sshValues(state.SSH);
     for (int i = 0; i < kSSHCount; ++i)
-        line(i == kPasswordIndex ? QByteArray() : encodeValue(at(state.SSH, i)));
+        line(i == kPasswordIndex ? QByteArray() : encodeValue(at(ssh, i)));
     line({});
     return out;
 }

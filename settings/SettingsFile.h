@@ -39,6 +39,29 @@ std::optional<QString> decodeValue(const QByteArray &line);
 /// with no number.
 qint64 integerValue(const QString &text);
 
+// The settings as the file lists them: the values of a section in file order,
+// a mapping record as its text. Reading and writing go through these.
+QStringList mysqlValues(const MySqlSettings &settings);
+MySqlSettings mysqlSettings(const QStringList &values);
+QStringList sshValues(const SshSettings &settings);
+SshSettings sshSettings(const QStringList &values);
+/// Every mapping record's text in file order; none for a blank mapping.
+QStringList mappingValues(const ColumnMapping &mapping);
+/// The mapping of these record texts; records missing at the end read as "0:".
+ColumnMapping columnMapping(const QStringList &values);
+/// A mapping record's text: its fields joined by ":" (MappingEntry.h).
+QString recordText(const MappingRecord &record);
+/// A mapping record's fields, read from its text.
+QStringList recordFields(const QString &text);
+/// The record of a text.
+template <class Record>
+Record record(const QString &text)
+{
+    Record r;
+    r.fields = recordFields(text);
+    return r;
+}
+
 /// A section value that could not be read: where it stands in the file.
 struct UnreadableValue {
     int line = 0;      ///< counted from 1
@@ -55,8 +78,9 @@ struct ReadResult {
     QString sshPasswordInFile;
 };
 
-/// Reads content into state, appending to its arrays as they stand (they are
-/// meant to be empty), padding short sections and applying the mapping rewrites.
+/// Reads content into state: the MySQL, SSH and mapping settings are replaced,
+/// MySQLtable is appended to as it stands (it is meant to be empty); short
+/// sections are padded and the mapping rewrites applied.
 /// Every value that can be read is read; one that cannot takes its default and
 /// is listed in the result.
 ReadResult read(const QByteArray &content, AppState &state);

@@ -6,7 +6,6 @@
 #include "app/wAbout.h"
 #include "export/ServerChecks.h"
 #include "mainwindow/Window1.h"
-#include "settings/MappingEntry.h"
 #include "settings/PrefsRules.h"
 
 #include <QApplication>
@@ -36,11 +35,10 @@ static QPointer<wPrefs> s_prefs;
 
 namespace {
 
-// The mapping entries that have a pop-up on the mapping tab, top to bottom.
-constexpr int kMappedEntries[] = {0, 2, 4, 5, 6, 7, 8, 9, 10, 11};
-constexpr int kUnitEntry = 11;
-constexpr int kImplicitDecimals = 14;
-constexpr int kFirstExtraField = 15;
+// The data columns that have a pop-up on the mapping tab, top to bottom; the
+// unit's pop-up comes after them.
+constexpr int kMappedColumns[] = {0, 2, 4, 5, 6, 7, 8, 9, 10};
+constexpr int kUnitPopup = 11;
 const QString kLoopback = QStringLiteral("127.0.0.1");
 
 
@@ -278,9 +276,9 @@ void wPrefs::CreateControls()
         prefPopup[r.entry] = popup(mapping, r.popup, {322, r.top + (r.entry == 0 ? 1 : 0), 262, 20});
     }
     label(mapping, "Label20", App::ltPanelTab4CUnit(), {74, 304, 165, 20});
-    mappingCaption_[kUnitEntry] = App::ltPanelTab4CUnit();
+    mappingCaption_[kUnitPopup] = App::ltPanelTab4CUnit();
     prefUnit = field(mapping, "prefUnit", {251, 302, 62, 22});
-    prefPopup[kUnitEntry] = popup(mapping, "prefPopup11", {322, 304, 262, 20});
+    prefPopup[kUnitPopup] = popup(mapping, "prefPopup11", {322, 304, 262, 20});
     prefCheckID = checkBox(mapping, "prefCheckID", App::ltPanelTab3Label3(), {169, 344, 503, 20});
 
     // MySQL Queries.
@@ -374,7 +372,6 @@ void wPrefs::Event_Open()
     TabPanel1->setCurrentIndex(0);
     if (!app_)
         return;
-    PrefsRules::ensureSizes(*app_);
     setgetSSH(QStringLiteral("G"));
     setgetMySQL(QStringLiteral("G"));
     if (wAbout::darkAppearance()) {
@@ -383,78 +380,76 @@ void wPrefs::Event_Open()
     }
     // Only the check is guarded: the dialog must open whole even when it
     // fails, or OK would store the empty pop-ups over the mapping.
-    QString result;
+    CheckResult result;
     guarded([&] {
         WaitCursor wait;
         result = app_->chkMySQL(true);
     });
-    if (result.left(4) == u"SSH:")
-        showInfo(infoSSHerror, result);
+    if (result.failed == CheckResult::Failed::Ssh)
+        showInfo(infoSSHerror, result.text());
     else
-        showMySQLinfo(result);
+        showMySQLinfo(result.text());
     setPopupMenus();
-    prefCheckID->setChecked(PrefsRules::isOn(app_->MySQLmatch.at(kImplicitDecimals)));
+    prefCheckID->setChecked(app_->MySQLmatch.implicitDecimalsOn());
     changeEventAllowed = 1;
 }
 
 void wPrefs::setgetSSH(const QString &mode)
 {
-    QStringList &ssh = app_->SSH;
+    SshSettings &ssh = app_->SSH;
     if (mode == u"S") {
         if (changeEventAllowed <= 0)
             return;
-        ssh[0] = prefSSHserver->text().trimmed();
-        ssh[1] = prefSSHport->text().trimmed();
-        ssh[2] = prefSSHuser->text().trimmed();
-        ssh[3] = prefSSHpass->text().trimmed();
-        ssh[4] = prefSSHsavepw->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-        ssh[5] = QString();
+        ssh.server = prefSSHserver->text().trimmed();
+        ssh.port = prefSSHport->text().trimmed();
+        ssh.user = prefSSHuser->text().trimmed();
+        ssh.password = prefSSHpass->text().trimmed();
+        ssh.savePassword = prefSSHsavepw->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        ssh.reserved = QString();
         return;
     }
-    prefSSHserver->setText(ssh.at(0));
-    prefSSHport->setText(ssh.at(1));
-    prefSSHuser->setText(ssh.at(2));
-    prefSSHpass->setText(ssh.at(3));
-    prefSSHsavepw->setChecked(PrefsRules::isOn(ssh.at(4)));
+    prefSSHserver->setText(ssh.server);
+    prefSSHport->setText(ssh.port);
+    prefSSHuser->setText(ssh.user);
+    prefSSHpass->setText(ssh.password);
+    prefSSHsavepw->setChecked(ssh.savesPassword());
 }
 
 void wPrefs::setgetMySQL(const QString &mode)
 {
-    QStringList &my = app_->MySQL;
+    MySqlSettings &my = app_->MySQL;
     if (mode == u"S") {
-        my[0] = prefMySQLserver->text().trimmed();
-        my[1] = prefMySQLport->text().trimmed();
-        my[2] = prefMySQLuser->text().trimmed();
-        my[3] = prefMySQLpass->text().trimmed();
-        my[4] = prefMySQLdb->text().trimmed();
-        my[5] = prefMySQLtable->text().trimmed();
-        my[6] = prefUseSSH->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-        QStringList &match = app_->MySQLmatch;
-        for (int entry : kMappedEntries) {
-            if (entry == kUnitEntry)
-                continue;
-            QComboBox *p = prefPopup[entry];
-            match[entry] = PrefsRules::columnEntry(p->currentIndex(), p->currentText());
+        my.server = prefMySQLserver->text().trimmed();
+        my.port = prefMySQLport->text().trimmed();
+        my.user = prefMySQLuser->text().trimmed();
+        my.password = prefMySQLpass->text().trimmed();
+        my.database = prefMySQLdb->text().trimmed();
+        my.table = prefMySQLtable->text().trimmed();
+        my.useSsh = prefUseSSH->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        ColumnMapping &match = app_->MySQLmatch;
+        for (int column : kMappedColumns) {
+            QComboBox *p = prefPopup[column];
+            match.columns[column] = ColumnTarget::chosen(p->currentIndex(), p->currentText());
         }
-        QComboBox *unit = prefPopup[kUnitEntry];
-        match[kUnitEntry] = PrefsRules::unitEntry(unit->currentIndex(), unit->currentText(), prefUnit->text());
-        match[kImplicitDecimals] = prefCheckID->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-        for (int i = 0; i < 3; ++i)
-            match[kFirstExtraField + i] = PrefsRules::extraDataEntry(
+        QComboBox *unit = prefPopup[kUnitPopup];
+        match.unit = UnitTarget::chosen(unit->currentIndex(), unit->currentText(), prefUnit->text());
+        match.implicitDecimals = prefCheckID->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        for (int i = 0; i < kExtraDataFields; ++i)
+            match.extraData[i] = ExtraDataField::chosen(
                 prefExtraPopup[i]->currentIndex(), prefExtraPopup[i]->currentText(),
                 prefExtraF[i]->text().trimmed(), prefExtraData[i]->toPlainText().trimmed());
         return;
     }
-    const bool ssh = PrefsRules::isOn(my.at(6));
-    serverBeforeSSH_ = my.at(0);
+    const bool ssh = my.usesSsh();
+    serverBeforeSSH_ = my.server;
     prefUseSSH->setChecked(ssh);
-    prefMySQLserver->setText(ssh ? kLoopback : my.at(0));
+    prefMySQLserver->setText(ssh ? kLoopback : my.server);
     prefMySQLserver->setEnabled(!ssh);
-    prefMySQLport->setText(my.at(1));
-    prefMySQLuser->setText(my.at(2));
-    prefMySQLpass->setText(my.at(3));
-    prefMySQLdb->setText(my.at(4));
-    prefMySQLtable->setText(my.at(5));
+    prefMySQLport->setText(my.port);
+    prefMySQLuser->setText(my.user);
+    prefMySQLpass->setText(my.password);
+    prefMySQLdb->setText(my.database);
+    prefMySQLtable->setText(my.table);
 }
 
 void wPrefs::setPopupMenus()
@@ -477,26 +472,27 @@ void wPrefs::setPopupMenus()
     // table move the rows. One whose column is gone is named on the MySQL tab
     // before OK stores it empty.
     const QStringList rows = PrefsRules::mappingRows(app_->MySQLtable);
-    const QStringList &match = app_->MySQLmatch;
+    const ColumnMapping &match = app_->MySQLmatch;
     QStringList lost;
-    auto fillMapping = [&](QComboBox *popup, const QString &entry, const QString &caption) {
+    auto fillMapping = [&](QComboBox *popup, const ColumnTarget &target, const QString &caption) {
         bool gone = false;
-        fillPopup(popup, rows, PrefsRules::mappedRow(entry, rows, &gone));
+        fillPopup(popup, rows, PrefsRules::mappedRow(target, rows, &gone));
         if (gone)
-            lost << QStringLiteral("%1 (%2)").arg(caption, PrefsRules::columnName(mappingField(entry, 1)));
+            lost << QStringLiteral("%1 (%2)").arg(caption, PrefsRules::columnName(target.column()));
     };
-    for (int entry : kMappedEntries)
-        fillMapping(prefPopup[entry], match.at(entry), mappingCaption_[entry]);
-    prefUnit->setText(PrefsRules::unitText(match.at(kUnitEntry), App::ltPanelTab0CHours()));
+    for (int column : kMappedColumns)
+        fillMapping(prefPopup[column], match.columns[column], mappingCaption_[column]);
+    fillMapping(prefPopup[kUnitPopup], match.unit, mappingCaption_[kUnitPopup]);
+    prefUnit->setText(PrefsRules::unitText(match.unit, App::ltPanelTab0CHours()));
 
-    for (int i = 0; i < 3; ++i) {
-        const QStringList fields = mappingFields(match.at(kFirstExtraField + i));
-        const QString description = fields.value(2).isEmpty() ? QStringLiteral("Extra data %1").arg(i + 1)
-                                                              : fields.value(2);
-        fillMapping(prefExtraPopup[i], match.at(kFirstExtraField + i), description);
-        prefExtraF[i]->setText(fields.value(2));
-        prefExtraData[i]->setPlainText(fields.value(3));
-        const bool query = PrefsRules::beginsWithSelect(fields.value(3));
+    for (int i = 0; i < kExtraDataFields; ++i) {
+        const ExtraDataField &extra = match.extraData[i];
+        const QString description = extra.description().isEmpty() ? QStringLiteral("Extra data %1").arg(i + 1)
+                                                                   : extra.description();
+        fillMapping(prefExtraPopup[i], extra, description);
+        prefExtraF[i]->setText(extra.description());
+        prefExtraData[i]->setPlainText(extra.data());
+        const bool query = PrefsRules::beginsWithSelect(extra.data());
         prefExtraB[i]->setEnabled(query);
         prefExtraB[i]->setVisible(query);
     }
@@ -624,25 +620,26 @@ void wPrefs::btnMySQLtest_Action()
 {
     // The six connection entries go back whatever happens: only OK commits them.
     struct Restore {
-        QStringList &target;
-        QStringList saved;
+        MySqlSettings &target;
+        MySqlSettings saved;
         ~Restore()
         {
-            for (int i = 0; i < 6; ++i)
-                target[i] = saved.at(i);
+            const QString useSsh = target.useSsh;
+            target = saved;
+            target.useSsh = useSsh;
         }
-    } restore{app_->MySQL, app_->MySQL.mid(0, 6)};
+    } restore{app_->MySQL, app_->MySQL};
 
     setgetMySQL(QStringLiteral("S"));
-    QString result;
+    CheckResult result;
     {
         WaitCursor wait;
         result = app_->chkMySQL(true);
     }
-    if (!result.isEmpty()) {
+    if (!result.ok()) {
         // The pop-ups stay as they were; what they lost was said when they were filled.
         lostMappings_.clear();
-        showMySQLinfo(result);
+        showMySQLinfo(result.text());
         return;
     }
     showMySQLinfo(App::ltConnSucces());
@@ -651,23 +648,22 @@ void wPrefs::btnMySQLtest_Action()
 
 void wPrefs::btnSSHtest_Action()
 {
-    const QStringList saved = app_->SSH.mid(0, 6);
+    const SshSettings saved = app_->SSH;
     bool restored = false;
     auto restore = [&] {
-        for (int i = 0; i < 6; ++i)
-            app_->SSH[i] = saved.at(i);
+        app_->SSH = saved;
         restored = true;
     };
     setgetSSH(QStringLiteral("S"));
     // An unknown host key is shown to the user, who decides whether to trust it.
     const HostKeyConfirm confirm = [this](const QString &host, int port, const QString &fingerprint) {
-        app_->showMessage(QStringLiteral("The SSH server %1 (port %2) is not known yet. Compare its host key's "
+        return app_->showMessage(QStringLiteral("The SSH server %1 (port %2) is not known yet. Compare its host key's "
                                          "SHA-256 fingerprint below with the one the server's owner gives you. "
                                          "Trust this key and connect?")
                               .arg(host)
                               .arg(port),
-                          QStringLiteral("C"), fingerprint);
-        return app_->msgOK == 1;
+                          QStringLiteral("C"), fingerprint)
+            == 1;
     };
     QString result;
     try {

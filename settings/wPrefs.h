@@ -117,7 +117,8 @@ private:
               *prefMySQLpass = nullptr, *prefMySQLdb = nullptr, *prefMySQLtable = nullptr;
     QPushButton *btnMySQLtest = nullptr;
     QLabel *infoMySQLerror = nullptr;
-    // MySQL Column Mapping: the pop-up of mapping entry N is prefPopup[N] (none for 1 and 3).
+    // MySQL Column Mapping: the pop-up of data column N is prefPopup[N] (none for 1
+    // and 3), the unit's is prefPopup[11].
     QComboBox *prefPopup[12] = {};
     QString mappingCaption_[12];
     QLineEdit *prefUnit = nullptr;

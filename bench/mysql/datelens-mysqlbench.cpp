@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     AppState direct;
     direct.MySQL = live::mysqlSettings(table);
     AppState tunnel = direct;
-    tunnel.MySQL[6] = QStringLiteral("1");
+    tunnel.MySQL.useSsh = QStringLiteral("1");
     tunnel.SSH = live::sshSettings();
 
     // The connection check, the sides taking turns.
@@ -86,7 +86,7 @@ int main(int argc, char **argv)
         for (AppState *s : {&direct, &tunnel}) {
             QElapsedTimer t;
             t.start();
-            const QString r = checks.chkMySQL(*s, true);
+            const QString r = checks.chkMySQL(*s, true).text();
             const double ms = double(t.nsecsElapsed()) / 1e6;
             if (!r.isEmpty())
                 return fail("check", r);

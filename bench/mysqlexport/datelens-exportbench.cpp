@@ -15,6 +15,7 @@
 #include "export/MySqlExport.h"
 #include "export/ServerChecks.h"
 #include "export/SqlText.h"
+#include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -69,7 +70,7 @@ QByteArray stockStatements(const AppState &state, const std::vector<QStringList>
     QStringList names;
     for (const QString &c : plan.columns())
         names << MySqlClient::quoteIdentifier(c);
-    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES (").arg(MySqlClient::quoteIdentifier(state.MySQL[5]), names.join(QStringLiteral(", ")));
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES (").arg(MySqlClient::quoteIdentifier(state.MySQL.table), names.join(QStringLiteral(", ")));
     QByteArray out = "SET NAMES utf8mb4;\n";
     for (const QStringList &r : rows) {
         QStringList values;
@@ -85,14 +86,14 @@ double stockClient(const QString &file, const QString &host, int port, const App
 {
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("MYSQL_PWD"), state.MySQL[3]);   // kept off the command line
+    e.insert(QStringLiteral("MYSQL_PWD"), state.MySQL.password);   // kept off the command line
     p.setProcessEnvironment(e);
     p.setStandardInputFile(file);
     QElapsedTimer clock;
     clock.start();
     p.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"),
                                          QStringLiteral("--host=") + host, QStringLiteral("--port=%1").arg(port),
-                                         QStringLiteral("--user=") + state.MySQL[2], state.MySQL[4]});
+                                         QStringLiteral("--user=") + state.MySQL.user, state.MySQL.database});
     if (!p.waitForFinished(600000) || p.exitCode() != 0) {
         std::fprintf(stderr, "mariadb failed: %s\n", p.readAllStandardError().constData());
         return -1;
@@ -143,16 +144,17 @@ int main(int argc, char **argv)
     s.MySQL = live::mysqlSettings(QStringLiteral("bench_rows"));
     s.SSH = live::sshSettings();
     s.colStatus = QVector<qint64>(DataColumnCount, 1);
-    s.MySQLmatch = QStringList(21, QStringLiteral("0:"));
-    s.MySQLmatch[ColLineNo] = QStringLiteral("1:line (varchar(8))");
-    s.MySQLmatch[ColBegin] = QStringLiteral("2:begin (datetime)");
-    s.MySQLmatch[ColSummary] = QStringLiteral("3:summary (varchar(200))");
-    s.MySQLmatch[ColDescription] = QStringLiteral("4:description (text)");
-    s.MySQLmatch[ColLocation] = QStringLiteral("5:location (varchar(100))");
-    s.MySQLmatch[ColHours] = QStringLiteral("6:hours (decimal(8,2))");
-    s.MySQLmatch[11] = QStringLiteral("7:unit (varchar(8)):Hrs");
+    QStringList match(21, QStringLiteral("0:"));
+    match[ColLineNo] = QStringLiteral("1:line (varchar(8))");
+    match[ColBegin] = QStringLiteral("2:begin (datetime)");
+    match[ColSummary] = QStringLiteral("3:summary (varchar(200))");
+    match[ColDescription] = QStringLiteral("4:description (text)");
+    match[ColLocation] = QStringLiteral("5:location (varchar(100))");
+    match[ColHours] = QStringLiteral("6:hours (decimal(8,2))");
+    match[11] = QStringLiteral("7:unit (varchar(8)):Hrs");
     for (int e = 15; e <= 17; ++e)
-        s.MySQLmatch[e] = QStringLiteral("0:::");
+        match[e] = QStringLiteral("0:::");
+    s.MySQLmatch = SettingsFile::columnMapping(match);
 
     MySqlClient admin;
     if (!admin.connect(mysqlConnectOptions(s))) {
@@ -183,7 +185,7 @@ int main(int argc, char **argv)
         std::vector<double> ours, stock;
         for (int round = 0; round < rounds; ++round) {
             run(admin, QStringLiteral("TRUNCATE TABLE bench_rows"));
-            s.MySQL[6] = ssh ? QStringLiteral("1") : QStringLiteral("0");
+            s.MySQL.useSsh = ssh ? QStringLiteral("1") : QStringLiteral("0");
             QElapsedTimer clock;
             clock.start();
             const QString message = exportToMySql(s, *b.checks, b.rows.view());
@@ -195,8 +197,8 @@ int main(int argc, char **argv)
 
             run(admin, QStringLiteral("TRUNCATE TABLE bench_rows"));
             // The stock client goes through a tunnel of ours too, opened beforehand.
-            QString host = s.MySQL[0];
-            int port = s.MySQL[1].toInt();
+            QString host = s.MySQL.server;
+            int port = s.MySQL.port.toInt();
             if (ssh) {
                 const QString error = b.checks->chkSSH(s, true, true);
                 if (!error.isEmpty()) {

@@ -1,4 +1,4 @@
-// The message window behind App::showMessage: its modes, the answer in msgOK,
+// The message window behind App::showMessage: its modes, the answer it returns,
 // the keys, plain text and the single window.
 #include "app/App.h"
 #include "app/wMessage.h"
@@ -67,13 +67,13 @@ private slots:
             QVERIFY(windowRect.contains(w->PushButton1()->geometry()));
             w->PushButton1()->click();
         });
-        app->showMessage(QStringLiteral("Trust this key?"), QStringLiteral("C"), fingerprint);
+        const int trusted = app->showMessage(QStringLiteral("Trust this key?"), QStringLiteral("C"), fingerprint);
         QCOMPARE(shown, fingerprint);
         QVERIFY(QFontInfo(font).fixedPitch());
         QVERIFY(flags & Qt::TextSelectableByMouse);
         QVERIFY(detailRect.width() >= QFontMetrics(font).horizontalAdvance(fingerprint));
         QVERIFY(windowRect.contains(detailRect));
-        QCOMPARE(app->msgOK, 1);
+        QCOMPARE(trusted, 1);
 
         QSize size;
         whenShown([&](wMessage *w) {
@@ -103,7 +103,10 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, before);
         QFETCH(int, answer);
-        app->msgOK = before;
+        if (before == 1) {
+            whenShown([](wMessage *w) { QTest::mouseClick(w->PushButton1(), Qt::LeftButton); });
+            QCOMPARE(app->showMessage(QStringLiteral("Earlier?"), QStringLiteral("C")), 1);
+        }
         bool cancelShown = false;
         whenShown([&](wMessage *w) {
             cancelShown = w->PushButton2()->isVisible() && w->PushButton2()->isEnabled();
@@ -112,17 +115,16 @@ private slots:
             else if (how == u"return") QTest::keyClick(w, Qt::Key_Return);
             else w->close();
         });
-        app->showMessage(QStringLiteral("Go on?"), QStringLiteral("C"));
+        const int got = app->showMessage(QStringLiteral("Go on?"), QStringLiteral("C"));
         QVERIFY(cancelShown);
-        QCOMPARE(app->msgOK, answer);
+        QCOMPARE(got, answer);
         QVERIFY(!wMessage::existing() || !wMessage::existing()->isVisible());
     }
 
     void ordinaryMessageAfterAQuestionHasNoCancel()
     {
         whenShown([](wMessage *w) { QTest::mouseClick(w->PushButton2(), Qt::LeftButton); });
-        app->showMessage(QStringLiteral("Question"), QStringLiteral("C"));
-        QCOMPARE(app->msgOK, 0);
+        QCOMPARE(app->showMessage(QStringLiteral("Question"), QStringLiteral("C")), 0);
         bool cancelShown = true;
         QString text;
         whenShown([&](wMessage *w) {
@@ -130,15 +132,16 @@ private slots:
             text = w->StaticText1()->text();
             QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
         });
-        app->showMessage(QStringLiteral("Done."));
+        const int done = app->showMessage(QStringLiteral("Done."));
         QVERIFY(!cancelShown);
         QCOMPARE(text, QStringLiteral("Done."));
-        QCOMPARE(app->msgOK, 1);
+        QCOMPARE(done, 1);
     }
 
     void escapePressesNeitherButton()
     {
-        app->msgOK = 1;
+        whenShown([](wMessage *w) { QTest::mouseClick(w->PushButton1(), Qt::LeftButton); });
+        QCOMPARE(app->showMessage(QStringLiteral("Earlier?"), QStringLiteral("C")), 1);
         bool stillOpen = false;
         whenShown([&](wMessage *w) {
             QTest::keyClick(w, Qt::Key_Escape);
@@ -146,9 +149,9 @@ private slots:
             stillOpen = w->isVisible();
             w->close();
         });
-        app->showMessage(QStringLiteral("Esc?"), QStringLiteral("C"));
+        const int got = app->showMessage(QStringLiteral("Esc?"), QStringLiteral("C"));
         QVERIFY(stillOpen);
-        QCOMPARE(app->msgOK, 0);
+        QCOMPARE(got, 0);
     }
 
     void otherModesWaitWithoutCancel()
@@ -178,8 +181,7 @@ private slots:
                                [](QWidget *t) { return qobject_cast<wMessage *>(t) && t->isVisible(); }),
                  1);
         whenShown([](wMessage *m) { QTest::mouseClick(m->PushButton1(), Qt::LeftButton); });
-        app->showMessage(QStringLiteral("Finished"), QString());
-        QCOMPARE(app->msgOK, 1);
+        QCOMPARE(app->showMessage(QStringLiteral("Finished"), QString()), 1);
     }
 
     void textIsPlainAndKeepsItsLineBreaks()
@@ -216,14 +218,13 @@ private slots:
     void sinkTakesTheMessageInstead()
     {
         QStringList seen;
-        app->msgOK = 1;
         app->messageSink = [&](const QString &m, const QString &mode) {
             seen << m + u'|' + mode;
             return 0;
         };
-        app->showMessage(QStringLiteral("Q"), QStringLiteral("C"));
+        const int got = app->showMessage(QStringLiteral("Q"), QStringLiteral("C"));
         QCOMPARE(seen, QStringList{QStringLiteral("Q|C")});
-        QCOMPARE(app->msgOK, 0);
+        QCOMPARE(got, 0);
         QVERIFY(!wMessage::existing());
     }
 };

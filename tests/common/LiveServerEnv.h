@@ -6,6 +6,7 @@
 
 #include "export/KnownHosts.h"
 #include "export/MySqlClient.h"
+#include "settings/Settings.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -67,18 +68,18 @@ inline QString dbPrefix()
 
 /// The MySQL settings (AppState::MySQL) for `table` on the test server, SSH off,
 /// as `user` (the test user unless told).
-inline QStringList mysqlSettings(const QString &table, const QString &user, const QString &password)
+inline MySqlSettings mysqlSettings(const QString &table, const QString &user, const QString &password)
 {
     return {env("DL_TEST_MYSQL_HOST"), QString::number(mysqlPort()), user, password, mysqlUser().database, table,
             QStringLiteral("0")};
 }
-inline QStringList mysqlSettings(const QString &table)
+inline MySqlSettings mysqlSettings(const QString &table)
 {
     return mysqlSettings(table, env("DL_TEST_MYSQL_USER"), env("DL_TEST_MYSQL_PASSWORD"));
 }
 
 /// The SSH settings (AppState::SSH) of the test sshd that logs in by password.
-inline QStringList sshSettings()
+inline SshSettings sshSettings()
 {
     return {env("DL_TEST_SSH_HOST"), QString::number(sshPort()), env("DL_TEST_SSH_USER"), env("DL_TEST_SSH_PASSWORD"),
             QStringLiteral("0"), QString()};

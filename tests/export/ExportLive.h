@@ -5,6 +5,7 @@
 // GoogleTest and the Qt Test programs both use it.
 
 #include "app/AppState.h"
+#include "tests/common/MappingText.h"
 #include "export/MySqlClient.h"
 #include "export/MySqlExport.h"
 #include "export/SshTunnel.h"
@@ -50,12 +51,12 @@ inline AppState stateFor(const OwnUser &user, const QString &table)
 {
     AppState s;
     s.MySQL = live::mysqlSettings(table, user.name, user.password);
-    s.SSH = QStringList(6);
+    s.SSH = {};
     s.colStatus = QVector<qint64>(DataColumnCount, 1);
-    s.MySQLmatch = QStringList(21, QStringLiteral("0:"));
-    s.MySQLmatch[11] = QStringLiteral("0:s:Hrs");
+    s.MySQLmatch = SettingsFile::columnMapping({});
+    setEntry(s.MySQLmatch, 11, QStringLiteral("0:s:Hrs"));
     for (int e = 15; e <= 17; ++e)
-        s.MySQLmatch[e] = QStringLiteral("0:::");
+        setEntry(s.MySQLmatch, e, QStringLiteral("0:::"));
     return s;
 }
 
@@ -116,8 +117,8 @@ inline std::unique_ptr<ServerChecks> checksWithKnownHosts(const QString &path)
 inline void throughTunnel(AppState &s)
 {
     s.SSH = live::sshSettings();
-    s.MySQL[0] = QStringLiteral("127.0.0.1");
-    s.MySQL[6] = QStringLiteral("1");
+    s.MySQL.server = QStringLiteral("127.0.0.1");
+    s.MySQL.useSsh = QStringLiteral("1");
 }
 
 /// Whether anything still accepts on the local end of the state's tunnel.

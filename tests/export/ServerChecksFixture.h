@@ -127,10 +127,10 @@ protected:
 
     void useSsh(int sshPort = 0)
     {
-        state.MySQL[0] = QStringLiteral("db.example.invalid");
-        state.MySQL[6] = QStringLiteral("1");
+        state.MySQL.server = QStringLiteral("db.example.invalid");
+        state.MySQL.useSsh = QStringLiteral("1");
         if (sshPort)
-            state.SSH[1] = QString::number(sshPort);
+            state.SSH.port = QString::number(sshPort);
     }
 
     /// Connections of this test's MySQL user that the server still holds; waits

@@ -29,19 +29,19 @@ private slots:
         app.setSettingsPath(dir.filePath(QStringLiteral("cfg/dlpro-prefs.ini")));
         app.MySQL = live::mysqlSettings(table);
         app.SSH = live::sshSettings();
-        QCOMPARE(app.chkMySQL(true), QString());
+        QCOMPARE(app.chkMySQL(true).text(), QString());
         QCOMPARE(app.MySQLtable, QStringList{QStringLiteral("note (text)")});
 
         // Through SSH: refused until the key is accepted from the SSH test.
-        app.MySQL[6] = QStringLiteral("1");
+        app.MySQL.useSsh = QStringLiteral("1");
         app.MySQLtable.clear();
-        QVERIFY(app.chkMySQL(true).startsWith(QStringLiteral("SSH: The SSH server ")));
+        QVERIFY(app.chkMySQL(true).text().startsWith(QStringLiteral("SSH: The SSH server ")));
         const QString knownHosts = dir.filePath(QStringLiteral("cfg/dlpro-known-hosts"));
         QVERIFY(!QFile::exists(knownHosts));
         QCOMPARE(app.chkSSH(false, false, [](const QString &, int, const QString &) { return true; }), QString());
         QVERIFY(QFile::exists(knownHosts));
         QVERIFY(!app.SSHsession);
-        QCOMPARE(app.chkMySQL(true), QString());
+        QCOMPARE(app.chkMySQL(true).text(), QString());
         QCOMPARE(app.MySQLtable, QStringList{QStringLiteral("note (text)")});
         QVERIFY(!app.SSHsession);
         QVERIFY(app.SSHtunnel && !app.SSHtunnel->isRunning());

@@ -1,6 +1,7 @@
 // The MySQL export's pure rules: reading settings, cell conversions, the plan of
 // a record, the SQL text it builds and the extra data fields' helpers.
 #include "app/AppState.h"
+#include "tests/common/MappingText.h"
 #include "export/ExportPlan.h"
 #include "export/ConnectionSettings.h"
 #include "export/ExportRules.h"
@@ -26,7 +27,7 @@ TEST(ExportRules, MappedWhenTheRowIndexIsAboveZero)
         {"", false}, {"0", false}, {"-1", false}, {"x2", false}, {"1", true}, {"12", true}, {" 3", true},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(isMappedIndex(q(c.in)), c.mapped) << c.in;
+        EXPECT_EQ(SettingsFile::record<ColumnTarget>(q(c.in)).isMapped(), c.mapped) << c.in;
 }
 
 // The connections go through SSH exactly when the preferences show "Use SSH"
@@ -106,11 +107,10 @@ AppState stateAllShown()
 {
     AppState s;
     s.colStatus = QVector<qint64>(DataColumnCount, 1);
-    for (int i = 0; i < 21; ++i)
-        s.MySQLmatch << q("0:");
-    s.MySQLmatch[11] = q("0:s:Hrs");
+    s.MySQLmatch = SettingsFile::columnMapping({});
+    setEntry(s.MySQLmatch, 11, q("0:s:Hrs"));
     for (int e = 15; e <= 17; ++e)
-        s.MySQLmatch[e] = q("0:::");
+        setEntry(s.MySQLmatch, e, q("0:::"));
     return s;
 }
 
@@ -130,8 +130,8 @@ QStringList valuesFor(const ExportPlan &plan, const QStringList &cells)
 TEST(ExportPlan, SeveralColumnsJoinWithABarBetweenNonEmptyValues)
 {
     AppState s = stateAllShown();
-    s.MySQLmatch[ColSummary] = q("3:notes (text)");
-    s.MySQLmatch[ColDescription] = q("3:notes (text)");
+    setEntry(s.MySQLmatch, ColSummary, q("3:notes (text)"));
+    setEntry(s.MySQLmatch, ColDescription, q("3:notes (text)"));
     const ExportPlan plan(s, DataColumnCount);
     ASSERT_EQ(plan.columns(), QStringList{q("notes")});
     const struct { const char *summary; const char *description; const char *out; } cases[] = {
@@ -147,9 +147,9 @@ TEST(ExportPlan, SeveralColumnsJoinWithABarBetweenNonEmptyValues)
 TEST(ExportPlan, ColumnNamesDifferingInCaseAreOneColumn)
 {
     AppState s = stateAllShown();
-    s.MySQLmatch[ColSummary] = q("1:Notes (text)");
-    s.MySQLmatch[ColLocation] = q("2:NOTES (text)");
-    s.MySQLmatch[ColBegin] = q("3:start time (datetime)");
+    setEntry(s.MySQLmatch, ColSummary, q("1:Notes (text)"));
+    setEntry(s.MySQLmatch, ColLocation, q("2:NOTES (text)"));
+    setEntry(s.MySQLmatch, ColBegin, q("3:start time (datetime)"));
     const ExportPlan plan(s, DataColumnCount);
     EXPECT_EQ(plan.columns(), (QStringList{q("start time"), q("Notes")}));
     const QStringList cells = cellsOf(DataColumnCount, {{ColBegin, "2024-03-01 09:30"}, {ColSummary, "S"}, {ColLocation, "L"}});
@@ -159,17 +159,17 @@ TEST(ExportPlan, ColumnNamesDifferingInCaseAreOneColumn)
 TEST(ExportPlan, UnitThenExtraFieldsReplaceInOrder)
 {
     AppState s = stateAllShown();
-    s.MySQLmatch[ColSummary] = q("1:c (text)");
-    s.MySQLmatch[11] = q("1:C (varchar(5)):Hrs ");
-    s.MySQLmatch[15] = q("2:c (int):Customer:select id, text from t:17");
-    s.MySQLmatch[16] = q("2:x (int):X:static:");           // empty pick: not written
-    s.MySQLmatch[17] = q("2:c (int):Y:select id, text from u:42::");
+    setEntry(s.MySQLmatch, ColSummary, q("1:c (text)"));
+    setEntry(s.MySQLmatch, 11, q("1:C (varchar(5)):Hrs "));
+    setEntry(s.MySQLmatch, 15, q("2:c (int):Customer:select id, text from t:17"));
+    setEntry(s.MySQLmatch, 16, q("2:x (int):X:static:"));           // empty pick: not written
+    setEntry(s.MySQLmatch, 17, q("2:c (int):Y:select id, text from u:42::"));
     const ExportPlan plan(s, DataColumnCount);
     EXPECT_EQ(plan.columns(), QStringList{q("c")});
     EXPECT_EQ(valuesFor(plan, cellsOf(DataColumnCount, {{ColSummary, "S"}})), QStringList{q("42")});
 
-    s.MySQLmatch[15] = q("2:c (int):Customer:select id, text from t");  // four fields: no pick
-    s.MySQLmatch[17] = q("0:::");
+    setEntry(s.MySQLmatch, 15, q("2:c (int):Customer:select id, text from t"));  // four fields: no pick
+    setEntry(s.MySQLmatch, 17, q("0:::"));
     const ExportPlan unitOnly(s, DataColumnCount);
     EXPECT_EQ(valuesFor(unitOnly, cellsOf(DataColumnCount, {{ColSummary, "S"}})), QStringList{q("Hrs ")});
 }
@@ -180,21 +180,21 @@ TEST(ExportPlan, ListColumnsPairWithTheShownDataColumns)
     s.colStatus = QVector<qint64>(DataColumnCount, 0);
     s.colStatus[ColBegin] = 1;
     s.colStatus[ColHours] = 1;
-    s.MySQLmatch[ColHours] = q("4:h (decimal(9,2))");
-    s.MySQLmatch[14] = q("1");
+    setEntry(s.MySQLmatch, ColHours, q("4:h (decimal(9,2))"));
+    setEntry(s.MySQLmatch, 14, q("1"));
     const ExportPlan plan(s, 2);
     EXPECT_EQ(plan.columns(), QStringList{q("h")});
     EXPECT_EQ(valuesFor(plan, QStringList{q("2024-03-01 09:30"), q("1,50")}), QStringList{q("150")});
     EXPECT_EQ(ExportPlan::hiddenMappedColumn(s), -1);
 
-    s.MySQLmatch[ColSummary] = q("1:s (text)");
+    setEntry(s.MySQLmatch, ColSummary, q("1:s (text)"));
     EXPECT_EQ(ExportPlan::hiddenMappedColumn(s), ColSummary);
 }
 
 TEST(ExportPlan, NothingMappedInsertsNoRow)
 {
     AppState s = stateAllShown();
-    s.MySQLmatch[15] = q("2:c (int):C:select id, text from t:5");
+    setEntry(s.MySQLmatch, 15, q("2:c (int):C:select id, text from t:5"));
     const ExportPlan plan(s, DataColumnCount);
     EXPECT_FALSE(plan.mapsRows());
 }
@@ -324,6 +324,11 @@ TEST(ExtraData, ChosenValueIsFieldFour)
         {"2:c (int):C:select id, text from t::", "5", "2:c (int):C:select id, text from t:5:"},
         {"", "", "::::"},
         {"0:::", "", "0::::"},
+    };
+    const auto withChosenValue = [](const QString &entry, const QString &value) {
+        auto field = SettingsFile::record<ExtraDataField>(entry);
+        field.setChosenValue(value);
+        return SettingsFile::recordText(field);
     };
     for (const auto &c : cases)
         EXPECT_EQ(withChosenValue(q(c.entry), q(c.value)), q(c.out)) << c.entry;

@@ -2,6 +2,7 @@
 // MariaDB: the settings messages, the server's refusals, the column list,
 // hostile names, and a query test that can change nothing.
 
+#include "tests/common/MappingText.h"
 #include "ServerChecksFixture.h"
 
 #include "app/AppTexts.h"
@@ -46,12 +47,12 @@ TEST(MySqlCheckSettings, FirstMissingSettingWinsAndNothingIsOpened)
     for (const SettingsCase &c : cases) {
         SCOPED_TRACE(c.name);
         AppState s;
-        s.MySQL = c.mysql;
+        s.MySQL = SettingsFile::mysqlSettings(c.mysql);
         s.MySQLtable = {QStringLiteral("kept (int)")};
         auto held = std::make_shared<MySqlClient>();
         s.dbConnection = held;
-        EXPECT_EQ(live.chkMySQL(s, true), c.expected);
-        EXPECT_EQ(s.MySQL[0], c.entry0After);
+        EXPECT_EQ(live.chkMySQL(s, true).text(), c.expected);
+        EXPECT_EQ(s.MySQL.server, c.entry0After);
         EXPECT_EQ(s.MySQLtable, QStringList{QStringLiteral("kept (int)")});
         EXPECT_EQ(s.dbConnection, held); // untouched
         EXPECT_FALSE(s.SSHsession);
@@ -65,12 +66,15 @@ TEST(MySqlCheckSettings, SshSettingsAreCheckedBeforeAnyConnection)
     AppState s;
     s.MySQL = {"", "3306", "u", "p", "d", "t", "1"};
     s.SSH = {"", "22", "u", "p", "0", ""};
-    EXPECT_EQ(live.chkMySQL(s, true), QStringLiteral("SSH: ") + AppTexts::ltErrorSSH1());
+    const CheckResult noServer = live.chkMySQL(s, true);
+    EXPECT_EQ(noServer.failed, CheckResult::Failed::Ssh);
+    EXPECT_EQ(noServer.message, AppTexts::ltErrorSSH1());
+    EXPECT_EQ(noServer.text(), QStringLiteral("SSH: ") + AppTexts::ltErrorSSH1());
     s.SSH = {"127.0.0.1", "", "", "", "0", ""};
-    EXPECT_EQ(live.chkMySQL(s, true), QStringLiteral("SSH: ") + AppTexts::ltErrorSSH2());
+    EXPECT_EQ(live.chkMySQL(s, true).text(), QStringLiteral("SSH: ") + AppTexts::ltErrorSSH2());
     s.SSH = {"127.0.0.1", "0x16", "u", "p", "0", ""};
     EXPECT_EQ(live.chkSSH(s, false, false), AppTexts::ltErrorSSH2());
-    EXPECT_EQ(s.MySQL[0], QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(s.MySQL.server, QStringLiteral("127.0.0.1"));
     EXPECT_FALSE(s.SSHsession);
     EXPECT_FALSE(s.SSHtunnel);
 }
@@ -78,15 +82,15 @@ TEST(MySqlCheckSettings, SshSettingsAreCheckedBeforeAnyConnection)
 TEST_F(ServerChecksTest, DirectCheckReadsColumnsInOrderWithoutKeyAndKeepsTheTypedServer)
 {
     DL_REQUIRE_MYSQL();
-    state.MySQL[0] = QStringLiteral("localhost");
+    state.MySQL.server = QStringLiteral("localhost");
     // The extra-data window's connection is closed by the check.
     auto held = std::make_shared<MySqlClient>();
     ASSERT_TRUE(held->connect(live::mysqlUser()));
     state.dbConnection = held;
 
-    EXPECT_EQ(checks->chkMySQL(state, true), QString());
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QString());
     EXPECT_EQ(state.MySQLtable, QStringList({QStringLiteral("title (varchar(255))"), QStringLiteral("hours (decimal(5,2))")}));
-    EXPECT_EQ(state.MySQL[0], QStringLiteral("localhost"));
+    EXPECT_EQ(state.MySQL.server, QStringLiteral("localhost"));
     EXPECT_FALSE(state.dbConnection);
     EXPECT_FALSE(held->isOpen());
     EXPECT_EQ(serverConnections(), 0);
@@ -129,8 +133,8 @@ TEST_F(ServerChecksTest, ServerRefusalsComeBackAsTheServersText)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        state.MySQL[c.entry] = c.value;
-        EXPECT_EQ(checks->chkMySQL(state, true), c.expected);
+        setValue(state.MySQL, c.entry, c.value);
+        EXPECT_EQ(checks->chkMySQL(state, true).text(), c.expected);
         EXPECT_EQ(state.MySQLtable, c.columnsAfter);
         EXPECT_EQ(serverConnections(), 0);
     }
@@ -153,9 +157,9 @@ TEST_F(ServerChecksTest, DatabaseNameWithQuotesIsQuotedAndEscaped)
     ASSERT_TRUE(admin.execute(QStringLiteral("CREATE TABLE %1.t (id INT PRIMARY KEY, `v'x` VARCHAR(10))").arg(qdb)));
     ASSERT_TRUE(admin.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2@'127.0.0.1'").arg(qdb, admin.quoteString(user))))
         << qPrintable(admin.errorMessage());
-    state.MySQL[4] = db;
-    state.MySQL[5] = QStringLiteral("t");
-    EXPECT_EQ(checks->chkMySQL(state, true), QString());
+    state.MySQL.database = db;
+    state.MySQL.table = QStringLiteral("t");
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QString());
     EXPECT_EQ(state.MySQLtable, QStringList{QStringLiteral("v'x (varchar(10))")});
     admin.execute(QStringLiteral("DROP DATABASE %1").arg(qdb));
 }
@@ -219,10 +223,10 @@ TEST_F(ServerChecksTest, QueryTestRunsTheStatementButChangesNothing)
     EXPECT_EQ(serverConnections(), 0);
 
     // A connection that fails is reported as such, with the client's text.
-    state.MySQL[3] = QStringLiteral("wrong");
+    state.MySQL.password = QStringLiteral("wrong");
     EXPECT_EQ(checks->testQuery(state, QStringLiteral("select 1 from dual")),
               AppTexts::ltPanelTab4Msg3() + QStringLiteral(" (1): Access denied for user '%1'@'127.0.0.1' (using password: YES)").arg(user));
-    state.MySQL[1] = QStringLiteral("0");
+    state.MySQL.port = QStringLiteral("0");
     EXPECT_EQ(checks->testQuery(state, QStringLiteral("select 1 from dual")),
               AppTexts::ltPanelTab4Msg3() + QStringLiteral(" (1): ") + AppTexts::ltErrorMySQL2());
 

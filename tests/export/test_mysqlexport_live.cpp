@@ -2,6 +2,7 @@
 // SSH tunnel of the real test OpenSSH server: what reaches the table, byte for
 // byte, how a run stops, its one message, and that it leaves nothing open.
 #include "ExportLive.h"
+#include "tests/common/MappingText.h"
 #include "tests/common/LiveServers.h"
 
 #include "app/AppTexts.h"
@@ -98,9 +99,9 @@ TEST_P(MySqlExportLive, HostileCellsAndNamesReachTheTableByteForByte)
     const QString t = table("mx t`'; drop table x;--");
     createTable(t, q("`plain` LONGTEXT, `we``ird col` TEXT, `start time` DATETIME, `start` DATETIME"));
     AppState &s = use(t);
-    s.MySQLmatch[ColSummary] = q("1:plain (longtext)");
-    s.MySQLmatch[ColLocation] = q("2:we`ird col (text)");
-    s.MySQLmatch[ColBegin] = q("3:start time (datetime)");
+    setEntry(s.MySQLmatch, ColSummary, q("1:plain (longtext)"));
+    setEntry(s.MySQLmatch, ColLocation, q("2:we`ird col (text)"));
+    setEntry(s.MySQLmatch, ColBegin, q("3:start time (datetime)"));
 
     const QString longText = QString(9990, QLatin1Char('x')) + q("é😀end!");
     const QStringList cells = {
@@ -141,9 +142,9 @@ TEST_P(MySqlExportLive, HoursArriveExactInDecimalColumns)
     for (const bool implicit : {false, true}) {
         ASSERT_EQ(adminRun({QStringLiteral("TRUNCATE TABLE %1%2").arg(dbPrefix(), MySqlClient::quoteIdentifier(t))}), QString());
         AppState &s = use(t);
-        s.MySQLmatch[ColHours] = implicit ? q("2:hi (bigint)") : q("1:h (decimal(14,2))");
-        s.MySQLmatch[14] = implicit ? q("1") : q("0:");
-        s.MySQLmatch[ColLineNo] = q("3:line (varchar(10))");
+        setEntry(s.MySQLmatch, ColHours, implicit ? q("2:hi (bigint)") : q("1:h (decimal(14,2))"));
+        setEntry(s.MySQLmatch, 14, implicit ? q("1") : q("0:"));
+        setEntry(s.MySQLmatch, ColLineNo, q("3:line (varchar(10))"));
         ListRows rows;
         for (const auto &c : cases) {
             QStringList &r = rows.add();
@@ -164,12 +165,12 @@ TEST_P(MySqlExportLive, JoinedColumnsUnitAndExtraFields)
     const QString t = table("mx_join");
     createTable(t, q("notes TEXT, unit VARCHAR(10), cust INT, region VARCHAR(20)"));
     AppState &s = use(t);
-    s.MySQLmatch[ColSummary] = q("1:notes (text)");
-    s.MySQLmatch[ColDescription] = q("1:NOTES (text)");   // one column as the server sees it
-    s.MySQLmatch[11] = q("2:unit (varchar(10)):Hrs");
-    s.MySQLmatch[15] = q("3:cust (int):Customer:select id, text from c:17");
-    s.MySQLmatch[16] = q("4:region (varchar(20)):Region:Berlin:Berlin");
-    s.MySQLmatch[17] = q("3:cust (int):Other:select id, text from d:42::");  // the later field wins
+    setEntry(s.MySQLmatch, ColSummary, q("1:notes (text)"));
+    setEntry(s.MySQLmatch, ColDescription, q("1:NOTES (text)"));   // one column as the server sees it
+    setEntry(s.MySQLmatch, 11, q("2:unit (varchar(10)):Hrs"));
+    setEntry(s.MySQLmatch, 15, q("3:cust (int):Customer:select id, text from c:17"));
+    setEntry(s.MySQLmatch, 16, q("4:region (varchar(20)):Region:Berlin:Berlin"));
+    setEntry(s.MySQLmatch, 17, q("3:cust (int):Other:select id, text from d:42::"));  // the later field wins
     ListRows rows;
     const char *pairs[][2] = {{"A", "B"}, {"", "B"}, {"A", ""}, {"", ""}};
     for (const auto &p : pairs) {
@@ -203,7 +204,7 @@ TEST_P(MySqlExportLive, TheThirdOfFiveRowsFailing)
                   .arg(dbPrefix(), MySqlClient::quoteIdentifier(t + q("_refuse")), MySqlClient::quoteIdentifier(t), MySqlClient::quoteIdentifier(log))}),
               QString());
     AppState &s = use(t);
-    s.MySQLmatch[ColSummary] = q("1:summary (varchar(40))");
+    setEntry(s.MySQLmatch, ColSummary, q("1:summary (varchar(40))"));
     ListRows rows;
     for (const char *name : {"one", "two", "three", "four", "five"})
         rows.add()[ColSummary] = q(name);
@@ -225,34 +226,34 @@ TEST_P(MySqlExportLive, WaysOutWithTheirOneMessage)
     EXPECT_EQ(run(rows), AppTexts::ltExportMySQL4());
 
     // A mapped column is hidden: refused before anything is opened.
-    use(t).MySQLmatch[ColSummary] = q("1:summary (varchar(5))");
+    setEntry(use(t).MySQLmatch, ColSummary, q("1:summary (varchar(5))"));
     state.colStatus[ColSummary] = 0;
-    state.MySQL[1] = q("1");
+    state.MySQL.port = q("1");
     bool started = false;
     EXPECT_EQ(run(rows, &started), kRefused);
     EXPECT_FALSE(started);
 
     // A table that does not exist: the server's text after the first insert.
-    use(q("mx_missing_table")).MySQLmatch[ColSummary] = q("1:summary (varchar(5))");
+    setEntry(use(q("mx_missing_table")).MySQLmatch, ColSummary, q("1:summary (varchar(5))"));
     EXPECT_EQ(run(rows), AppTexts::ltExportMySQL1() + QStringLiteral(" (2): 0 of 1 rows were written; row 1 was refused: "
                                                                       "Table '%1.mx_missing_table' doesn't exist")
                                                          .arg(live::mysqlUser().database));
 
     // An extra data field with a pick but no column names a column without a name.
-    use(t).MySQLmatch[ColSummary] = q("1:summary (varchar(5))");
-    state.MySQLmatch[16] = q("0::D:x:x");
+    setEntry(use(t).MySQLmatch, ColSummary, q("1:summary (varchar(5))"));
+    setEntry(state.MySQLmatch, 16, q("0::D:x:x"));
     EXPECT_TRUE(run(rows).startsWith(AppTexts::ltExportMySQL1() + q(" (2): ")));
 
     // A value the column cannot hold is the insert's error, not a cut value.
-    use(t).MySQLmatch[ColSummary] = q("1:summary (varchar(5))");
+    setEntry(use(t).MySQLmatch, ColSummary, q("1:summary (varchar(5))"));
     rows.rows[0][ColSummary] = q("far too long");
     EXPECT_EQ(run(rows), AppTexts::ltExportMySQL1() + q(" (2): 0 of 1 rows were written; row 1 was refused: "
                                                           "Data too long for column 'summary' at row 1"));
     EXPECT_TRUE(rowsOf(t, q("summary")).empty());
 
     // A wrong password: the connection's text.
-    use(t).MySQLmatch[ColSummary] = q("1:summary (varchar(5))");
-    state.MySQL[3] = q("wrong");
+    setEntry(use(t).MySQLmatch, ColSummary, q("1:summary (varchar(5))"));
+    state.MySQL.password = q("wrong");
     const QString denied = run(rows);
     EXPECT_TRUE(denied.startsWith(AppTexts::ltExportMySQL1() + q(" (3): Access denied for user"))) << denied.toStdString();
     EXPECT_FALSE(denied.contains(q("wrong")));
@@ -265,8 +266,8 @@ TEST_P(MySqlExportLive, AFailedSshLoginEndsTheRunWithItsText)
     const QString t = table("mx_sshfail");
     createTable(t, q("summary TEXT"));
     AppState &s = use(t);
-    s.MySQLmatch[ColSummary] = q("1:summary (text)");
-    s.SSH[3] = q("not the password");
+    setEntry(s.MySQLmatch, ColSummary, q("1:summary (text)"));
+    s.SSH.password = q("not the password");
     ListRows rows;
     rows.add()[ColSummary] = q("x");
     bool started = false;
@@ -288,7 +289,7 @@ TEST_P(MySqlExportLive, AHeldConnectionIsUsedAndKept)
     const QString t = table("mx_held");
     createTable(t, q("summary VARCHAR(5)"));
     AppState &s = use(t);
-    s.MySQLmatch[ColSummary] = q("1:summary (varchar(5))");
+    setEntry(s.MySQLmatch, ColSummary, q("1:summary (varchar(5))"));
     if (GetParam()) {
         ASSERT_EQ(checks->chkSSH(s, true, true), QString());
     }
@@ -358,7 +359,7 @@ TEST_P(MySqlExportLive, AConnectionKilledMidRunSaysHowFarItGot)
     ASSERT_EQ(adminRun({holdRowFour(dbPrefix() + MySqlClient::quoteIdentifier(t),
                                     dbPrefix() + MySqlClient::quoteIdentifier(t + q("_hold")))}), QString());
     AppState &s = use(t);
-    s.MySQLmatch[ColSummary] = q("1:summary (varchar(40))");
+    setEntry(s.MySQLmatch, ColSummary, q("1:summary (varchar(40))"));
     ListRows rows;
     for (const char *name : {"one", "two", "three", "four", "five", "six"})
         rows.add()[ColSummary] = q(name);
@@ -395,10 +396,10 @@ TEST(MySqlExportServerStopped, TheMessageCountsWhatTheTableKeeps)
     AppState s;
     s.MySQL = {q("127.0.0.1"), QString::number(server.port()), server.user().user, server.user().password,
                server.user().database, q("t"), q("0")};
-    s.SSH = QStringList(6);
+    s.SSH = {};
     s.colStatus = QVector<qint64>(DataColumnCount, 1);
-    s.MySQLmatch = QStringList(21, q("0:"));
-    s.MySQLmatch[ColSummary] = q("1:summary (varchar(40))");
+    s.MySQLmatch = SettingsFile::columnMapping({});
+    setEntry(s.MySQLmatch, ColSummary, q("1:summary (varchar(40))"));
     ListRows rows;
     for (const char *name : {"one", "two", "three", "four", "five", "six"})
         rows.add()[ColSummary] = q(name);

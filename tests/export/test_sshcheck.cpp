@@ -1,6 +1,7 @@
 // The SSH login, the host-key record and the tunnel against the test sshd
 // and the test MariaDB behind it.
 
+#include "tests/common/MappingText.h"
 #include "ServerChecksFixture.h"
 
 #include "app/AppTexts.h"
@@ -47,7 +48,7 @@ TEST_F(ServerChecksTest, SshLoginResults)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        state.SSH[c.entry] = c.value;
+        setValue(state.SSH, c.entry, c.value);
         EXPECT_EQ(checks->chkSSH(state, false, false), c.expected);
         EXPECT_FALSE(state.SSHsession);
         EXPECT_FALSE(state.SSHtunnel);
@@ -64,9 +65,9 @@ TEST_F(ServerChecksTest, ALoginEndedByTheServerIsAFailedLogin)
     if (port.isEmpty())
         GTEST_SKIP() << "no SSH server that allows one password try";
     trustServer(port.toInt());
-    state.SSH[1] = port;
+    state.SSH.port = port;
     EXPECT_EQ(checks->chkSSH(state, false, false), QString());   // the right password still logs in
-    state.SSH[3] = QStringLiteral("wrong password");
+    state.SSH.password = QStringLiteral("wrong password");
     EXPECT_EQ(checks->chkSSH(state, false, false), AppTexts::ltErrorSSH7());
     EXPECT_FALSE(state.SSHsession);
 }
@@ -76,10 +77,10 @@ TEST_F(ServerChecksTest, SilentServerTimesOut)
     DL_REQUIRE_SSH();
     SilentListener silent;
     ASSERT_TRUE(silent.ok());
-    state.SSH[1] = QString::number(silent.port());
+    state.SSH.port = QString::number(silent.port());
     EXPECT_EQ(checks->chkSSH(state, false, false), AppTexts::ltErrorSSH6() + QStringLiteral(" (-9)"));
-    state.MySQL[6] = QStringLiteral("1");
-    EXPECT_EQ(checks->chkMySQL(state, true), QStringLiteral("SSH: ") + AppTexts::ltErrorSSH6() + QStringLiteral(" (-9)"));
+    state.MySQL.useSsh = QStringLiteral("1");
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QStringLiteral("SSH: ") + AppTexts::ltErrorSSH6() + QStringLiteral(" (-9)"));
     EXPECT_FALSE(state.SSHsession);
 }
 
@@ -99,9 +100,9 @@ TEST_F(ServerChecksTest, UnknownHostKeyIsAcceptedOnlyWhenConfirmed)
                                 .arg(fingerprint);
     // The export and query paths never ask.
     EXPECT_EQ(checks->chkSSH(state, true, true), unknown);
-    EXPECT_EQ(checks->chkMySQL(state, true), QString()); // SSH off: not concerned
-    state.MySQL[6] = QStringLiteral("1");
-    EXPECT_EQ(checks->chkMySQL(state, true), QStringLiteral("SSH: ") + unknown);
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QString()); // SSH off: not concerned
+    state.MySQL.useSsh = QStringLiteral("1");
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QStringLiteral("SSH: ") + unknown);
     EXPECT_EQ(checks->testQuery(state, QStringLiteral("select 1 from dual")), unknown);
 
     int asked = 0;
@@ -126,9 +127,9 @@ TEST_F(ServerChecksTest, UnknownHostKeyIsAcceptedOnlyWhenConfirmed)
     // Known now: no more questions, and the other paths pass.
     EXPECT_EQ(checks->chkSSH(state, false, false, answer(false)), QString());
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(checks->chkMySQL(state, true), QString());
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QString());
     // The record is per port: the same host on another port is another server.
-    state.SSH[1] = live::env("DL_TEST_SSH_PUBKEY_ONLY_PORT");
+    state.SSH.port = live::env("DL_TEST_SSH_PUBKEY_ONLY_PORT");
     EXPECT_TRUE(checks->chkSSH(state, false, false).startsWith(QStringLiteral("The SSH server ")));
 }
 
@@ -144,7 +145,7 @@ TEST_F(ServerChecksTest, ChangedHostKeyIsRefusedBeforeTheUserNameIsSent)
     ASSERT_TRUE(KnownHosts(knownHostsFile()).add(host, port, type, other));
 
     const QString probeUser = QStringLiteral("dlprobe") + checks::randomTag();
-    state.SSH[2] = probeUser;
+    state.SSH.user = probeUser;
     int asked = 0;
     const QString expected =
         QStringLiteral("The host key of the SSH server %1 (port %2) has CHANGED; it now shows %3. "
@@ -155,8 +156,8 @@ TEST_F(ServerChecksTest, ChangedHostKeyIsRefusedBeforeTheUserNameIsSent)
             .arg(KnownHosts::fingerprint(key), QDir::toNativeSeparators(knownHostsFile()));
     EXPECT_EQ(checks->chkSSH(state, false, false, [&](const QString &, int, const QString &) { return ++asked, true; }), expected);
     EXPECT_EQ(asked, 0); // never offered for acceptance
-    state.MySQL[6] = QStringLiteral("1");
-    EXPECT_EQ(checks->chkMySQL(state, true), QStringLiteral("SSH: ") + expected);
+    state.MySQL.useSsh = QStringLiteral("1");
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QStringLiteral("SSH: ") + expected);
     EXPECT_EQ(KnownHosts(knownHostsFile()).check(host, port, type, key), KnownHosts::Match::Changed);
     // A key of another type on record: the server offers none of that type.
     ASSERT_TRUE(QFile::remove(knownHostsFile()));
@@ -172,7 +173,7 @@ TEST_F(ServerChecksTest, ChangedHostKeyIsRefusedBeforeTheUserNameIsSent)
     SetUp();
     ASSERT_TRUE(QFile::remove(knownHostsFile()));
     trustServer();
-    state.SSH[2] = probeUser;
+    state.SSH.user = probeUser;
     EXPECT_EQ(checks->chkSSH(state, false, false), AppTexts::ltErrorSSH7());
     bool logged = false;
     for (int i = 0; i < 40 && !logged; ++i, QThread::msleep(50))
@@ -192,7 +193,7 @@ TEST_F(ServerChecksTest, KeptSessionAndTunnel)
 
     // A tunnel listens on 127.0.0.1 only, whatever the server setting says, and
     // it is listening when the check returns.
-    state.MySQL[0] = QStringLiteral("127.0.0.1");
+    state.MySQL.server = QStringLiteral("127.0.0.1");
     EXPECT_EQ(checks->chkSSH(state, true, true), QString());
     ASSERT_TRUE(state.SSHtunnel);
     const int port = state.SSHtunnel->localPort();
@@ -238,14 +239,14 @@ TEST_F(ServerChecksTest, CheckThroughTheTunnelLeavesNothingBehind)
     DL_REQUIRE_SSH();
     trustAllServers();
     useSsh();
-    EXPECT_EQ(checks->chkMySQL(state, true), QString()); // warms up what the libraries keep for good
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QString()); // warms up what the libraries keep for good
     const int fds = checks::openFds();
     const int threads = checks::threads();
 
     state.MySQLtable.clear();
-    EXPECT_EQ(checks->chkMySQL(state, true), QString());
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QString());
     EXPECT_EQ(state.MySQLtable, QStringList({QStringLiteral("title (varchar(255))"), QStringLiteral("hours (decimal(5,2))")}));
-    EXPECT_EQ(state.MySQL[0], QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(state.MySQL.server, QStringLiteral("127.0.0.1"));
     EXPECT_FALSE(state.SSHsession);
     ASSERT_TRUE(state.SSHtunnel);
     EXPECT_FALSE(state.SSHtunnel->isRunning());
@@ -263,13 +264,13 @@ TEST_F(ServerChecksTest, CheckThroughTheTunnelLeavesNothingBehind)
     };
     const QString account = QStringLiteral("'%1'@'127.0.0.1'").arg(user);
     const QList<Case> cases = {
-        {"wrong MySQL password", [&] { state.MySQL[3] += QStringLiteral("x"); },
+        {"wrong MySQL password", [&] { state.MySQL.password += QStringLiteral("x"); },
          QStringLiteral("Access denied for user %1 (using password: YES)").arg(account)},
-        {"missing table", [&] { state.MySQL[5] = QStringLiteral("no_such_table"); },
+        {"missing table", [&] { state.MySQL.table = QStringLiteral("no_such_table"); },
          QStringLiteral("Table '%1.no_such_table' doesn't exist").arg(live::mysqlUser().database)},
-        {"forwarding refused", [&] { state.SSH[1] = live::env("DL_TEST_SSH_NO_FORWARD_PORT"); },
+        {"forwarding refused", [&] { state.SSH.port = live::env("DL_TEST_SSH_NO_FORWARD_PORT"); },
          QStringLiteral("SSH: The SSH server refused to forward the connection to 127.0.0.1 port %1 (").arg(live::mysqlPort())},
-        {"SSH password wrong", [&] { state.SSH[3] += QStringLiteral("x"); }, QStringLiteral("SSH: ") + AppTexts::ltErrorSSH7()},
+        {"SSH password wrong", [&] { state.SSH.password += QStringLiteral("x"); }, QStringLiteral("SSH: ") + AppTexts::ltErrorSSH7()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +279,7 @@ TEST_F(ServerChecksTest, CheckThroughTheTunnelLeavesNothingBehind)
         c.change();
         auto held = std::make_shared<MySqlClient>();
         state.dbConnection = held;
-        const QString result = checks->chkMySQL(state, true);
+        const QString result = checks->chkMySQL(state, true).text();
         EXPECT_TRUE(result.startsWith(c.expectedStart)) << qPrintable(result);
         EXPECT_EQ(state.MySQLtable, QStringList{QStringLiteral("old (int)")});
         EXPECT_FALSE(state.SSHsession);
@@ -309,7 +310,7 @@ TEST_F(ServerChecksTest, AnotherProgramOnTheUsualPortReceivesNothing)
     EXPECT_EQ(checks->chkSSH(state, true, true), QString());
     ASSERT_TRUE(state.SSHtunnel);
     EXPECT_NE(state.SSHtunnel->localPort(), 33070);
-    EXPECT_EQ(checks->chkMySQL(state, true), QString());
+    EXPECT_EQ(checks->chkMySQL(state, true).text(), QString());
     EXPECT_EQ(checks->testQuery(state, QStringLiteral("select title from %1").arg(MySqlClient::quoteIdentifier(table))),
               AppTexts::ltPanelTab4Msg2());
     if (squatter.ok()) {
@@ -328,7 +329,7 @@ TEST_F(ServerChecksTest, QueryTestThroughTheTunnel)
               AppTexts::ltPanelTab4Msg2());
     EXPECT_TRUE(checks->testQuery(state, QStringLiteral("delete from %1").arg(MySqlClient::quoteIdentifier(table)))
                     .startsWith(AppTexts::ltPanelTab4Msg1() + QStringLiteral(" (1): Cannot execute statement in a READ ONLY")));
-    state.SSH[3] = QStringLiteral("wrong");
+    state.SSH.password = QStringLiteral("wrong");
     EXPECT_EQ(checks->testQuery(state, QStringLiteral("select 1 from dual")), AppTexts::ltErrorSSH7());
     SetUp();
     useSsh(live::env("DL_TEST_SSH_NO_FORWARD_PORT").toInt());
@@ -348,8 +349,8 @@ TEST_F(ServerChecksTest, IdleTunnelWaitsWithoutSpinning)
     if (port == 0)
         GTEST_SKIP() << "no SSH server that closes idle connections";
     trustServer(port);
-    state.SSH[1] = QString::number(port);
-    state.MySQL[0] = QStringLiteral("127.0.0.1");
+    state.SSH.port = QString::number(port);
+    state.MySQL.server = QStringLiteral("127.0.0.1");
     ASSERT_EQ(checks->chkSSH(state, true, true), QString());
     ASSERT_TRUE(state.SSHtunnel);
     // The server closes the connection a second after it was opened.

@@ -2,6 +2,7 @@
 // its layout, the static and query rows of its popups, the placeholders, the
 // staged refill, the chosen values it stores and the teardown on every way out.
 #include "ExportLive.h"
+#include "tests/common/MappingText.h"
 #include "tests/common/PrivateMariaDb.h"
 
 #include "app/App.h"
@@ -62,7 +63,7 @@ class TestWMySQL : public QObject {
         w->show();
         return w;
     }
-    void setExtra(int n, const QString &entry) { app->MySQLmatch[extraDataEntry(n)] = entry; }
+    void setExtra(int n, const QString &entry) { setEntry(app->MySQLmatch, 14 + n, entry); }
 
     // The server of this program's own, started on first use with the tables
     // of the hostile ids; nullptr when there is no test MariaDB at all.
@@ -172,7 +173,7 @@ private slots:
             static_cast<AppState &>(*app) = stateFor(*user, QStringLiteral("unused"));
             app->setServerChecks(checksWithKnownHosts(dir.filePath(QStringLiteral("known_hosts"))));
         } else {
-            app->MySQLmatch = QStringList(21, QStringLiteral("0:"));
+            app->MySQLmatch = SettingsFile::columnMapping({});
         }
     }
     void cleanup()
@@ -287,9 +288,9 @@ private slots:
 
         // The export button stores the ids as read.
         w->btnExportMySQL->click();
-        QCOMPARE(mappingField(app->MySQLmatch[15], 4), id);
-        QCOMPARE(mappingField(app->MySQLmatch[16], 4), id);
-        QCOMPARE(mappingField(app->MySQLmatch[17], 4), id);
+        QCOMPARE(mappingField(entryText(app->MySQLmatch, 15), 4), id);
+        QCOMPARE(mappingField(entryText(app->MySQLmatch, 16), 4), id);
+        QCOMPARE(mappingField(entryText(app->MySQLmatch, 17), 4), id);
     }
 
     void popupOneStopsAtFiveHundredRows()
@@ -365,9 +366,9 @@ private slots:
         setExtra(3, QStringLiteral("1:c (int):Three:Gamma 7 - x:5::"));
         wMySQL *w = open();
         w->btnExportMySQL->click();
-        QCOMPARE(app->MySQLmatch[15], QStringLiteral("2:customer (int):Customer:select id, text from wm_ids where grp = 'g1' order by ord:7"));
-        QCOMPARE(app->MySQLmatch[16], QStringLiteral("1:c (int):Two:select id, text from wm_ids where grp = 'none':"));
-        QCOMPARE(app->MySQLmatch[17], QStringLiteral("1:c (int):Three:Gamma 7 - x:Gamma 7::"));
+        QCOMPARE(entryText(app->MySQLmatch, 15), QStringLiteral("2:customer (int):Customer:select id, text from wm_ids where grp = 'g1' order by ord:7"));
+        QCOMPARE(entryText(app->MySQLmatch, 16), QStringLiteral("1:c (int):Two:select id, text from wm_ids where grp = 'none':"));
+        QCOMPARE(entryText(app->MySQLmatch, 17), QStringLiteral("1:c (int):Three:Gamma 7 - x:Gamma 7::"));
         // The window's connection was gone before the export ran; the export
         // (with no list) reports its one message.
         QVERIFY(!app->dbConnection);
@@ -385,7 +386,7 @@ private slots:
         wMySQL *w = open();
         w->btnExportMySQL->click();
         for (int e = 15; e <= 17; ++e)
-            QCOMPARE(mappingField(app->MySQLmatch[e], 4), QString());
+            QCOMPARE(mappingField(entryText(app->MySQLmatch, e), 4), QString());
     }
 
     void everyWayOutTearsDown_data()
@@ -425,7 +426,7 @@ private slots:
         QVERIFY(!app->SSHsession);
         QVERIFY(!tunnelListening(*app));
         QCOMPARE(user->openConnections(), 0);
-        QCOMPARE(app->MySQLmatch[15], before);
+        QCOMPARE(entryText(app->MySQLmatch, 15), before);
         QVERIFY(messages.isEmpty());
     }
 
@@ -440,13 +441,13 @@ private slots:
                            QStringLiteral("CREATE TABLE %1 (id INT AUTO_INCREMENT PRIMARY KEY, `begin` DATETIME, "
                                           "summary TEXT, hours DECIMAL(6,2), cust VARCHAR(20)) DEFAULT CHARSET=utf8mb4").arg(table)}),
                  QString());
-        app->MySQL[5] = QStringLiteral("wm_export");
+        app->MySQL.table = QStringLiteral("wm_export");
         app->colStatus = QVector<qint64>(DataColumnCount, 0);
         for (int c : {ColLineNo, ColBegin, ColSummary, ColHours})
             app->colStatus[c] = 1;
-        app->MySQLmatch[ColBegin] = QStringLiteral("1:begin (datetime)");
-        app->MySQLmatch[ColSummary] = QStringLiteral("2:summary (text)");
-        app->MySQLmatch[ColHours] = QStringLiteral("3:hours (decimal(6,2))");
+        setEntry(app->MySQLmatch, ColBegin, QStringLiteral("1:begin (datetime)"));
+        setEntry(app->MySQLmatch, ColSummary, QStringLiteral("2:summary (text)"));
+        setEntry(app->MySQLmatch, ColHours, QStringLiteral("3:hours (decimal(6,2))"));
         setExtra(1, QStringLiteral("0:::"));
         setExtra(2, QStringLiteral("4:cust (varchar(20)):C:x:picked earlier"));   // a pick of an earlier run
         // Through the real import: an escaped line break and a typed "<br>" both
@@ -528,7 +529,7 @@ private slots:
         // The id itself holds " - ": it stays whole.
         QCOMPARE(rowsOf(w->MySQLExtraPopup2), QStringList{"[x - y]"});
         w->btnExportMySQL->click();
-        QCOMPARE(mappingField(app->MySQLmatch[15], 4), QStringLiteral("x - y"));
+        QCOMPARE(mappingField(entryText(app->MySQLmatch, 15), 4), QStringLiteral("x - y"));
     }
 
     // The ids of popup 1 go into popup 2's query as data, whatever the server's
@@ -606,7 +607,7 @@ private slots:
         app->colStatus = QVector<qint64>(DataColumnCount, 0);
         for (int c : {ColLineNo, ColBegin, ColSummary})
             app->colStatus[c] = 1;
-        app->MySQLmatch[ColSummary] = QStringLiteral("1:summary (text)");
+        setEntry(app->MySQLmatch, ColSummary, QStringLiteral("1:summary (text)"));
         setExtra(1, QStringLiteral("1:picked (varchar(80)):One:select id, text from hostile order by ord"));
         setExtra(2, QStringLiteral("2:picked2 (varchar(80)):Two:select id, text from hostile where id = '%F1%'"));
         setExtra(3, QStringLiteral("0:::"));
@@ -647,7 +648,7 @@ private slots:
     {
         if (!live())
             QSKIP("no test MariaDB (run scripts/test.sh)");
-        app->MySQL[3] = QStringLiteral("wrong");
+        app->MySQL.password = QStringLiteral("wrong");
         setExtra(1, QStringLiteral("1:c (int):One:select id, text from wm_ids"));
         wMySQL *w = open();
         QCOMPARE(messages.size(), 1);

@@ -42,13 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (second.colStatus != first.colStatus || second.decSep != first.decSep || second.sortCol != first.sortCol ||
         second.dateRange != first.dateRange || second.textQual != first.textQual)
         lost("a general setting");
-    if (kept(second.MySQL, 7) != kept(first.MySQL, 7))
+    if (kept(SettingsFile::mysqlValues(second.MySQL), 7) != kept(SettingsFile::mysqlValues(first.MySQL), 7))
         lost("a [mysql] value");
     if (second.MySQLmatch != first.MySQLmatch)
         lost("a [mysql-table] value");
     if (second.MySQLtable != first.MySQLtable)
         lost("a [mysql-table-cols] value");
-    if (kept(second.SSH, 6) != kept(first.SSH, 6))
+    if (kept(SettingsFile::sshValues(second.SSH), 6) != kept(SettingsFile::sshValues(first.SSH), 6))
         lost("an [ssh] value");
     if (SettingsFile::write(second) != written)
         lost("the file's bytes");

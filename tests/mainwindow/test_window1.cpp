@@ -2,6 +2,7 @@
 // boxes, sorting, row removal, renumbering, copy, the export buttons' guards,
 // the date buttons and the CSV export road.
 #include "app/App.h"
+#include "tests/common/MappingText.h"
 #include "../export/CsvFixture.h"
 #include "../import/ImportFixture.h"
 #include "export/AppExportCsv.h"
@@ -835,26 +836,27 @@ private slots:
         QFETCH(bool, windowShown);
         QFETCH(QString, message);
         struct Checks final : ServerChecks {
-            QString result;
+            CheckResult result;
             int calls = 0;
-            QString chkMySQL(AppState &, bool getColumns) override
+            CheckResult chkMySQL(AppState &, bool getColumns) override
             {
                 ++calls;
-                return getColumns ? result : QStringLiteral("columns not asked for");
+                return getColumns ? result : CheckResult{CheckResult::Failed::MySql, QStringLiteral("columns not asked for")};
             }
             QString chkSSH(AppState &, bool, bool, const HostKeyConfirm &) override { return "no SSH here"; }
             QString testQuery(const AppState &, const QString &) override { return {}; }
         };
         auto owned = std::make_unique<Checks>();
         Checks *stub = owned.get();
-        stub->result = checkResult;
+        if (!checkResult.isEmpty())
+            stub->result = {CheckResult::Failed::MySql, checkResult};
         app->setServerChecks(std::move(owned));
         // Nothing listens on port 1: the window's connection is refused at once.
-        app->MySQL = QStringList{"127.0.0.1", "1", "u", "p", "d", "t", "0"};
-        app->MySQLmatch = QStringList(21, "0:");
-        app->MySQLmatch[15] = extra1;
+        app->MySQL = MySqlSettings{"127.0.0.1", "1", "u", "p", "d", "t", "0"};
+        app->MySQLmatch = SettingsFile::columnMapping({});
+        setEntry(app->MySQLmatch, 15, extra1);
         // Summary is mapped but hidden: an export that starts stops at once.
-        app->MySQLmatch[ColSummary] = "1:s (text)";
+        setEntry(app->MySQLmatch, ColSummary, "1:s (text)");
         app->colStatus[ColSummary] = 0;
 
         Window1 *w = openWindow();

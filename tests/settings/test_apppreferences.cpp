@@ -2,6 +2,7 @@
 // passwords in the credential store (a fake one, and the real Secret Service when
 // the test command provides one), unreadable files and owner-only permissions.
 #include "app/App.h"
+#include "tests/common/MappingText.h"
 #include "settings/KeychainStore.h"
 #include "settings/SettingsFile.h"
 
@@ -94,8 +95,8 @@ TEST_F(Preferences, FirstStartWritesTheSixLineDefaultFileOwnerOnly)
     EXPECT_TRUE(QFile::permissions(path).testFlag(QFileDevice::WriteOwner));
     EXPECT_EQ(app->colStatus, QVector<qint64>(11, 1));
     EXPECT_EQ(app->decSep, ",");
-    EXPECT_EQ(app->MySQL.size(), 7);
-    EXPECT_EQ(app->SSH.size(), 6);
+    EXPECT_EQ(SettingsFile::mysqlValues(app->MySQL).size(), 7);
+    EXPECT_EQ(SettingsFile::sshValues(app->SSH).size(), 6);
     EXPECT_TRUE(messages.isEmpty());
 
     app->Event_Close();
@@ -123,9 +124,9 @@ TEST_F(Preferences, PasswordsGoToTheStoreAndComeBackFromIt)
     {
         auto app = newApp();
         app->Preferences(QStringLiteral("R"));
-        app->MySQL[3] = QStringLiteral("mysql-pw");
-        app->SSH[3] = QStringLiteral("ssh-pw");
-        app->SSH[4] = QStringLiteral("1");
+        app->MySQL.password = QStringLiteral("mysql-pw");
+        app->SSH.password = QStringLiteral("ssh-pw");
+        app->SSH.savePassword = QStringLiteral("1");
         app->Preferences(QStringLiteral("S"));
     }
     const QByteArray file = readFile(path);
@@ -137,8 +138,8 @@ TEST_F(Preferences, PasswordsGoToTheStoreAndComeBackFromIt)
 
     auto next = newApp();
     next->Preferences(QStringLiteral("R"));
-    EXPECT_EQ(next->MySQL[3], "mysql-pw");
-    EXPECT_EQ(next->SSH[3], "ssh-pw");
+    EXPECT_EQ(next->MySQL.password, "mysql-pw");
+    EXPECT_EQ(next->SSH.password, "ssh-pw");
 }
 
 TEST_F(Preferences, SavePasswordOffRemovesTheSSHPassword)
@@ -146,9 +147,9 @@ TEST_F(Preferences, SavePasswordOffRemovesTheSSHPassword)
     secrets.insert(QStringLiteral("ssh-password"), QStringLiteral("old"));
     auto app = newApp();
     app->Preferences(QStringLiteral("R"));
-    app->SSH[3] = QStringLiteral("typed");
-    app->SSH[4] = QStringLiteral("0");
-    app->MySQL[3].clear();
+    app->SSH.password = QStringLiteral("typed");
+    app->SSH.savePassword = QStringLiteral("0");
+    app->MySQL.password.clear();
     secrets.insert(QStringLiteral("mysql-password"), QStringLiteral("gone"));
     app->Preferences(QStringLiteral("S"));
     EXPECT_FALSE(secrets.contains(QStringLiteral("ssh-password")));
@@ -156,8 +157,8 @@ TEST_F(Preferences, SavePasswordOffRemovesTheSSHPassword)
 
     auto next = newApp();
     next->Preferences(QStringLiteral("R"));
-    EXPECT_EQ(next->SSH[3], "");
-    EXPECT_EQ(next->SSH[4], "0");
+    EXPECT_EQ(next->SSH.password, "");
+    EXPECT_EQ(next->SSH.savePassword, "0");
 }
 
 TEST_F(Preferences, PasswordInAnOldFileMovesToTheStore)
@@ -178,8 +179,8 @@ TEST_F(Preferences, PasswordInAnOldFileMovesToTheStore)
 
     auto app = newApp();
     app->Preferences(QStringLiteral("R"));
-    EXPECT_EQ(app->MySQL[3], "old-mysql");
-    EXPECT_EQ(app->SSH[3], "old-ssh");
+    EXPECT_EQ(app->MySQL.password, "old-mysql");
+    EXPECT_EQ(app->SSH.password, "old-ssh");
     EXPECT_EQ(secrets.value(QStringLiteral("mysql-password")), "old-mysql");
     EXPECT_EQ(secrets.value(QStringLiteral("ssh-password")), "old-ssh");
     // Moved at once: the file no longer holds them, even before quitting.
@@ -196,14 +197,14 @@ TEST_F(Preferences, WithoutACredentialStorePasswordsStayForTheRunAndTheUserIsTol
     store->available = false;
     app->Preferences(QStringLiteral("R"));
     EXPECT_TRUE(messages.isEmpty()) << "nothing to keep yet";
-    app->MySQL[3] = QStringLiteral("pw1");
-    app->SSH[3] = QStringLiteral("pw2");
-    app->SSH[4] = QStringLiteral("1");
+    app->MySQL.password = QStringLiteral("pw1");
+    app->SSH.password = QStringLiteral("pw2");
+    app->SSH.savePassword = QStringLiteral("1");
     app->Preferences(QStringLiteral("S"));
     app->Preferences(QStringLiteral("S"));
     app->Event_Close();
     EXPECT_EQ(messages.size(), 1);
-    EXPECT_EQ(app->MySQL[3], "pw1");
+    EXPECT_EQ(app->MySQL.password, "pw1");
     EXPECT_FALSE(readFile(path).contains(SettingsFile::encodeValue(QStringLiteral("pw1"))));
 }
 
@@ -213,7 +214,7 @@ TEST_F(Preferences, PasswordsUnreadAtStartAreNotRemovedAtQuit)
     {
         auto first = newApp();
         first->Preferences(QStringLiteral("R"));
-        first->SSH[4] = QStringLiteral("1");
+        first->SSH.savePassword = QStringLiteral("1");
         first->Event_Close();
     }
     secrets.insert(QStringLiteral("mysql-password"), QStringLiteral("kept"));
@@ -222,13 +223,13 @@ TEST_F(Preferences, PasswordsUnreadAtStartAreNotRemovedAtQuit)
     auto app = newApp(&store);
     store->available = false;
     app->Preferences(QStringLiteral("R"));
-    EXPECT_EQ(app->MySQL[3], "");
+    EXPECT_EQ(app->MySQL.password, "");
     store->available = true;
     app->Event_Close();
     EXPECT_EQ(secrets.value(QStringLiteral("mysql-password")), "kept");
     EXPECT_EQ(secrets.value(QStringLiteral("ssh-password")), "kept too");
     // A password typed in after all is kept as usual.
-    app->MySQL[3] = QStringLiteral("new");
+    app->MySQL.password = QStringLiteral("new");
     app->Preferences(QStringLiteral("S"));
     EXPECT_EQ(secrets.value(QStringLiteral("mysql-password")), "new");
     EXPECT_TRUE(messages.isEmpty());
@@ -256,8 +257,8 @@ TEST_F(Preferences, PartlyUnreadableFileIsReadAndKeptBeforeItIsWritten)
     EXPECT_EQ(app->colStatus.mid(0, 3), QVector<qint64>({1, 0, 0}));
     EXPECT_EQ(app->decSep, ".");
     EXPECT_EQ(app->dateRange, 2);
-    EXPECT_EQ(app->MySQL, QStringList({"db.example.org", "", "", "m", "billing", "", ""}));
-    EXPECT_EQ(app->MySQLmatch[0], "2:b (int)");
+    EXPECT_EQ(SettingsFile::mysqlValues(app->MySQL), QStringList({"db.example.org", "", "", "m", "billing", "", ""}));
+    EXPECT_EQ(entryText(app->MySQLmatch, 0), "2:b (int)");
 
     app->Event_Close();
     ASSERT_EQ(messages.size(), 2);
@@ -267,9 +268,9 @@ TEST_F(Preferences, PartlyUnreadableFileIsReadAndKeptBeforeItIsWritten)
     EXPECT_FALSE(QFileInfo(keptNow).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
     AppState back;
     ASSERT_TRUE(SettingsFile::read(readFile(path), back).unreadable.isEmpty());
-    EXPECT_EQ(back.MySQL[0], "db.example.org");
-    EXPECT_EQ(back.MySQL[4], "billing");
-    EXPECT_EQ(back.MySQLmatch[0], "2:b (int)");
+    EXPECT_EQ(back.MySQL.server, "db.example.org");
+    EXPECT_EQ(back.MySQL.database, "billing");
+    EXPECT_EQ(entryText(back.MySQLmatch, 0), "2:b (int)");
 
     app->Preferences(QStringLiteral("S"));
     EXPECT_EQ(messages.size(), 2);
@@ -298,7 +299,7 @@ TEST_F(Preferences, SaveRefusedWhenTheUnreadFileCannotBeKept)
     // With room again, the copy is made and the file written.
     EXPECT_TRUE(app->Preferences(QStringLiteral("S")));
     EXPECT_EQ(readFile(path + QStringLiteral(".unreadable")), broken);
-    EXPECT_EQ(app->SSH[1], QString(200, u'x'));
+    EXPECT_EQ(app->SSH.port, QString(200, u'x'));
 }
 
 TEST_F(Preferences, FileThatCannotBeOpenedIsReportedAndKept)
@@ -323,7 +324,7 @@ TEST_F(Preferences, DefaultFileThatCannotBeCreatedIsReportedAndDefaultsUsed)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.at(0).contains(QStringLiteral("could not be created"))) << messages.at(0).toStdString();
     EXPECT_EQ(app->colStatus, QVector<qint64>(11, 1));
-    EXPECT_EQ(app->MySQLmatch.size(), 21);
+    EXPECT_EQ(SettingsFile::mappingValues(app->MySQLmatch).size(), 21);
     EXPECT_EQ(readFile(blocked), "x");
 }
 
@@ -418,22 +419,22 @@ TEST_F(SecretService, SettingsRoundTripKeepsPasswordsOutOfTheFile)
         EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     };
     run([](App &app) {
-        app.MySQL[3] = QStringLiteral("db-secret");
-        app.SSH[3] = QStringLiteral("ssh-secret");
-        app.SSH[4] = QStringLiteral("1");
+        app.MySQL.password = QStringLiteral("db-secret");
+        app.SSH.password = QStringLiteral("ssh-secret");
+        app.SSH.savePassword = QStringLiteral("1");
         app.Event_Close();
     });
     EXPECT_FALSE(readFile(path).contains(SettingsFile::encodeValue(QStringLiteral("db-secret"))));
     run([](App &app) {
-        EXPECT_EQ(app.MySQL[3], "db-secret");
-        EXPECT_EQ(app.SSH[3], "ssh-secret");
-        app.MySQL[3].clear();
-        app.SSH[4] = QStringLiteral("0");
+        EXPECT_EQ(app.MySQL.password, "db-secret");
+        EXPECT_EQ(app.SSH.password, "ssh-secret");
+        app.MySQL.password.clear();
+        app.SSH.savePassword = QStringLiteral("0");
         app.Event_Close();
     });
     run([](App &app) {
-        EXPECT_EQ(app.MySQL[3], "");
-        EXPECT_EQ(app.SSH[3], "");
+        EXPECT_EQ(app.MySQL.password, "");
+        EXPECT_EQ(app.SSH.password, "");
     });
 }
 

@@ -1,6 +1,7 @@
 // The ":"-codec of mapping entries: plain entries stay byte for byte, fields with
 // colons and backslashes survive whole, and old entries read as a plain split.
 #include "settings/MappingEntry.h"
+#include "tests/common/MappingText.h"
 #include "settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
@@ -87,23 +88,23 @@ TEST(MappingEntry, SettingsReaderPadsExtraDataFieldsThroughTheCodec)
     AppState s;
     s.colStatus = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     s.decSep = QStringLiteral(",");
-    s.MySQL = QStringList(7, QString());
-    s.SSH = QStringList(6, QString());
-    s.MySQLmatch = QStringList(21, QStringLiteral("0:"));
-    s.MySQLmatch[11] = mappingEntry(L({"1", "unit (enum('h:m','d'))", "h:m"}));
-    s.MySQLmatch[15] = mappingEntry(L({"1", "c", "Time: from", "select concat(h,':',m) from t"}));
-    s.MySQLmatch[16] = mappingEntry(L({"2", "d", "Dir", "C\\temp\\"}));
-    s.MySQLmatch[17] = QStringLiteral("0:::");
+    s.MySQL = {};
+    s.SSH = {};
+    s.MySQLmatch = SettingsFile::columnMapping({});
+    setEntry(s.MySQLmatch, 11, mappingEntry(L({"1", "unit (enum('h:m','d'))", "h:m"})));
+    setEntry(s.MySQLmatch, 15, mappingEntry(L({"1", "c", "Time: from", "select concat(h,':',m) from t"})));
+    setEntry(s.MySQLmatch, 16, mappingEntry(L({"2", "d", "Dir", "C\\temp\\"})));
+    setEntry(s.MySQLmatch, 17, QStringLiteral("0:::"));
     const QByteArray file = SettingsFile::write(s);
 
     AppState back;
     ASSERT_TRUE(SettingsFile::read(file, back).unreadable.isEmpty());
-    EXPECT_EQ(back.MySQLmatch[11], s.MySQLmatch[11]);
-    EXPECT_EQ(mappingFields(back.MySQLmatch[11]), L({"1", "unit (enum('h:m','d'))", "h:m"}));
-    EXPECT_EQ(mappingFields(back.MySQLmatch[15]),
+    EXPECT_EQ(entryText(back.MySQLmatch, 11), entryText(s.MySQLmatch, 11));
+    EXPECT_EQ(mappingFields(entryText(back.MySQLmatch, 11)), L({"1", "unit (enum('h:m','d'))", "h:m"}));
+    EXPECT_EQ(mappingFields(entryText(back.MySQLmatch, 15)),
               L({"1", "c", "Time: from", "select concat(h,':',m) from t", "", ""}));
-    EXPECT_EQ(mappingFields(back.MySQLmatch[16]), L({"2", "d", "Dir", "C\\temp\\", "", ""}));
-    EXPECT_EQ(back.MySQLmatch[17], "0:::");
+    EXPECT_EQ(mappingFields(entryText(back.MySQLmatch, 16)), L({"2", "d", "Dir", "C\\temp\\", "", ""}));
+    EXPECT_EQ(entryText(back.MySQLmatch, 17), "0:::");
     // Written again, the file is the same byte for byte: the padding is stable.
     AppState again;
     ASSERT_TRUE(SettingsFile::read(SettingsFile::write(back), again).unreadable.isEmpty());

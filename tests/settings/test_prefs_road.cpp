@@ -4,6 +4,7 @@
 // desktop hands it over, Preferences from the menu, OK, the Copy button, quit.
 // Every message window that shows is read and answered with OK, as a user would.
 #include "app/App.h"
+#include "tests/common/MappingText.h"
 #include "app/wMessage.h"
 #include "mainwindow/Window1.h"
 #include "settings/PasswordStore.h"
@@ -185,8 +186,8 @@ private slots:
         AppState set;
         SettingsFile::read(SettingsFile::defaultContent(), set);
         set.MySQL = {"db.example.org", "3307", "anna", "", "billing", "hours", "0"};
-        set.MySQLmatch[5] = QStringLiteral("1:title (varchar(80))");
-        set.MySQLmatch[7] = QStringLiteral("2:notes (text)");
+        setEntry(set.MySQLmatch, 5, QStringLiteral("1:title (varchar(80))"));
+        setEntry(set.MySQLmatch, 7, QStringLiteral("2:notes (text)"));
         set.MySQLtable = {QStringLiteral("title (varchar(80))"), QStringLiteral("notes (text)")};
         set.SSH = {"gate.example.org", "2222", "tunnel", "", "0", ""};
         QByteArrayList lines = SettingsFile::write(set).split('\n');
@@ -201,7 +202,7 @@ private slots:
         QTRY_COMPARE(messages_.size(), 1);
         QVERIFY2(messages_.at(0).contains(QStringLiteral("line %1 (section [mysql-table])").arg(broken + 1)),
                  qPrintable(messages_.at(0)));
-        QCOMPARE(app.MySQL.mid(0, 3), QStringList({"db.example.org", "3307", "anna"}));
+        QCOMPARE(SettingsFile::mysqlValues(app.MySQL).mid(0, 3), QStringList({"db.example.org", "3307", "anna"}));
 
         preferences(app, [](wPrefs *d) {
             QCOMPARE(ctl<QLineEdit>(d, "prefMySQLserver")->text(), QStringLiteral("db.example.org"));
@@ -216,13 +217,13 @@ private slots:
 
         AppState back;
         QVERIFY(SettingsFile::read(readFile(settingsFile()), back).unreadable.isEmpty());
-        QCOMPARE(back.MySQL.mid(0, 3), set.MySQL.mid(0, 3));
-        QCOMPARE(back.MySQL.mid(4, 3), set.MySQL.mid(4, 3));
-        QCOMPARE(back.MySQLmatch[5], set.MySQLmatch[5]);
-        QCOMPARE(back.MySQLmatch[6], QStringLiteral("0:"));
-        QCOMPARE(back.MySQLmatch[7], set.MySQLmatch[7]);
+        QCOMPARE(SettingsFile::mysqlValues(back.MySQL).mid(0, 3), SettingsFile::mysqlValues(set.MySQL).mid(0, 3));
+        QCOMPARE(SettingsFile::mysqlValues(back.MySQL).mid(4, 3), SettingsFile::mysqlValues(set.MySQL).mid(4, 3));
+        QCOMPARE(entryText(back.MySQLmatch, 5), entryText(set.MySQLmatch, 5));
+        QCOMPARE(entryText(back.MySQLmatch, 6), QStringLiteral("0:"));
+        QCOMPARE(entryText(back.MySQLmatch, 7), entryText(set.MySQLmatch, 7));
         QCOMPARE(back.MySQLtable, set.MySQLtable);
-        QCOMPARE(back.SSH.mid(0, 3), set.SSH.mid(0, 3));
+        QCOMPARE(SettingsFile::sshValues(back.SSH).mid(0, 3), SettingsFile::sshValues(set.SSH).mid(0, 3));
         QCOMPARE(readFile(kept), original);
         QCOMPARE(messages_.size(), 2);
     }

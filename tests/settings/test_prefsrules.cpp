@@ -1,10 +1,18 @@
 // The dialog's rules that need no window: which row a stored entry selects, the
 // date-range row, the unit text and the two query tests.
 #include "settings/PrefsRules.h"
+#include "settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
 
 using namespace PrefsRules;
+
+namespace {
+// A record as the settings file holds it.
+ColumnTarget target(const QString &text) { return SettingsFile::record<ColumnTarget>(text); }
+UnitTarget unit(const QString &text) { return SettingsFile::record<UnitTarget>(text); }
+QString text(const MappingRecord &record) { return SettingsFile::recordText(record); }
+} // namespace
 
 TEST(PrefsRules, StoredRowFallsBackToTheEmptyRow)
 {
@@ -13,9 +21,9 @@ TEST(PrefsRules, StoredRowFallsBackToTheEmptyRow)
         {"", 4, 0}, {"x:", 4, 0}, {"2.9:b", 4, 2}, {"1:s:Hrs", 1, 0}, {"99999999999999999999:", 4, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(storedRow(QString::fromUtf8(c.entry), c.rows), c.row) << c.entry;
+        EXPECT_EQ(storedRow(target(QString::fromUtf8(c.entry)), c.rows), c.row) << c.entry;
     // A first field holding an escaped colon is read whole: "3:x" begins with 3.
-    EXPECT_EQ(storedRow(QStringLiteral("3\\:x:y"), 4), 3);
+    EXPECT_EQ(storedRow(target(QStringLiteral("3\\:x:y")), 4), 3);
 }
 
 // A mapping follows its column's name: the stored row while it holds that
@@ -37,7 +45,7 @@ TEST(PrefsRules, MappedRowFollowsTheColumnName)
     };
     for (const Case &c : cases) {
         bool lost = !c.lost;
-        EXPECT_EQ(mappedRow(QString::fromUtf8(c.entry), rows, &lost), c.row) << c.entry;
+        EXPECT_EQ(mappedRow(target(QString::fromUtf8(c.entry)), rows, &lost), c.row) << c.entry;
         EXPECT_EQ(lost, c.lost) << c.entry;
     }
     EXPECT_EQ(columnName(QStringLiteral("start time (datetime)")), "start time");
@@ -52,11 +60,11 @@ TEST(PrefsRules, DateRangeRowAndUnitText)
     EXPECT_EQ(dateRangeRow(4), 4);
     EXPECT_EQ(dateRangeRow(9), 4);
     EXPECT_EQ(dateRangeRow(-1), 4);
-    EXPECT_EQ(unitText(QStringLiteral("1:s:Hrs"), QStringLiteral("Hours")), "Hrs");
-    EXPECT_EQ(unitText(QStringLiteral("1:s:"), QStringLiteral("Hours")), "h");
-    EXPECT_EQ(unitText(QStringLiteral("1:s"), QStringLiteral("Stunden")), "s");
-    EXPECT_EQ(unitText(QStringLiteral("1:s: h:m "), QStringLiteral("Hours")), " h"); // plain: split at every ":"
-    EXPECT_EQ(unitText(QStringLiteral("1:s: h\\:m "), QStringLiteral("Hours")), " h:m ");
+    EXPECT_EQ(unitText(unit(QStringLiteral("1:s:Hrs")), QStringLiteral("Hours")), "Hrs");
+    EXPECT_EQ(unitText(unit(QStringLiteral("1:s:")), QStringLiteral("Hours")), "h");
+    EXPECT_EQ(unitText(unit(QStringLiteral("1:s")), QStringLiteral("Stunden")), "s");
+    EXPECT_EQ(unitText(unit(QStringLiteral("1:s: h:m ")), QStringLiteral("Hours")), " h"); // plain: split at every ":"
+    EXPECT_EQ(unitText(unit(QStringLiteral("1:s: h\\:m ")), QStringLiteral("Hours")), " h:m ");
 }
 
 TEST(PrefsRules, QueryTests)
@@ -85,11 +93,11 @@ TEST(PrefsRules, QueryTests)
 
 TEST(PrefsRules, EntriesAsTheDialogStoresThem)
 {
-    EXPECT_EQ(columnEntry(0, QString()), "0:");
-    EXPECT_EQ(columnEntry(2, QStringLiteral("kind (enum('a:b'))")), "2:kind (enum('a\\:b'))");
-    EXPECT_EQ(unitEntry(1, QStringLiteral("s"), QStringLiteral("Hrs")), "1:s:Hrs");
-    EXPECT_EQ(extraDataEntry(0, QString(), QString(), QString()), "0:::");
-    EXPECT_EQ(extraDataEntry(3, QStringLiteral("c (int)"), QStringLiteral("Kunde"),
-                             QStringLiteral("select id from k")),
+    EXPECT_EQ(text(ColumnTarget::chosen(0, QString())), "0:");
+    EXPECT_EQ(text(ColumnTarget::chosen(2, QStringLiteral("kind (enum('a:b'))"))), "2:kind (enum('a\\:b'))");
+    EXPECT_EQ(text(UnitTarget::chosen(1, QStringLiteral("s"), QStringLiteral("Hrs"))), "1:s:Hrs");
+    EXPECT_EQ(text(ExtraDataField::chosen(0, QString(), QString(), QString())), "0:::");
+    EXPECT_EQ(text(ExtraDataField::chosen(3, QStringLiteral("c (int)"), QStringLiteral("Kunde"),
+                                          QStringLiteral("select id from k"))),
               "3:c (int):Kunde:select id from k");
 }

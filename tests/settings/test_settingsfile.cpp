@@ -1,6 +1,7 @@
 // The settings file's text form: value encoding, the general lines, the sections
 // with their padding and rewrites, and a full set against a golden file.
 #include "settings/SettingsFile.h"
+#include "tests/common/MappingText.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +42,14 @@ AppState fullSet()
     s.MySQL = {QStringLiteral("db.example.org"), QStringLiteral("3306"), QStringLiteral("jürgen"),
                QStringLiteral("s3cret-mysql"), QStringLiteral("billing"), QStringLiteral("hours"),
                QStringLiteral("1")};
-    s.MySQLmatch = {QStringLiteral("0:"), QStringLiteral("0:"), QStringLiteral("2:start (datetime)"),
+    s.MySQLmatch = SettingsFile::columnMapping({QStringLiteral("0:"), QStringLiteral("0:"), QStringLiteral("2:start (datetime)"),
                     QStringLiteral("0:"), QStringLiteral("3:end (datetime)"), QStringLiteral("4:title (varchar(255))"),
                     QStringLiteral("0:"), QStringLiteral("0:"), QStringLiteral("0:"), QStringLiteral("0:"),
                     QStringLiteral("5:hours (decimal(6,2))"), QStringLiteral("6:unit (varchar(8)):h"),
                     QStringLiteral("0:"), QStringLiteral("0:"), QStringLiteral("1"),
                     QStringLiteral("7:customer (int(11)):Customer:select id, name from customers order by name::"),
                     QStringLiteral("0:::"), QStringLiteral("0:::"), QStringLiteral("0:"), QStringLiteral("0:"),
-                    QStringLiteral("0:")};
+                    QStringLiteral("0:")});
     s.MySQLtable = {QStringLiteral("start (datetime)"), QStringLiteral("end (datetime)"),
                     QStringLiteral("title (varchar(255))"), QStringLiteral("hours (decimal(6,2))"),
                     QStringLiteral("unit (varchar(8))"), QStringLiteral("customer (int(11))")};
@@ -127,13 +128,13 @@ TEST(SettingsRead, DefaultFileGivesTheDefaults)
     EXPECT_EQ(s.sortCol, 0);
     EXPECT_EQ(s.dateRange, 0);
     EXPECT_EQ(s.textQual, "");
-    EXPECT_EQ(s.MySQL, QStringList(7, QString()));
+    EXPECT_EQ(SettingsFile::mysqlValues(s.MySQL), QStringList(7, QString()));
     QStringList match(21, QStringLiteral("0:"));
     match[11] = QStringLiteral("1:s:Hrs");
     match[15] = match[16] = match[17] = QStringLiteral("0:::");
-    EXPECT_EQ(s.MySQLmatch, match);
+    EXPECT_EQ(SettingsFile::mappingValues(s.MySQLmatch), match);
     EXPECT_TRUE(s.MySQLtable.isEmpty());
-    EXPECT_EQ(s.SSH, QStringList(6, QString()));
+    EXPECT_EQ(SettingsFile::sshValues(s.SSH), QStringList(6, QString()));
 }
 
 TEST(SettingsRead, DefaultsWrittenBackCarryElevenFlags)
@@ -196,16 +197,16 @@ TEST(SettingsRead, SectionsArePaddedAndRewritten)
     }
     content += "[mysql-table-cols]\n\n";
     const AppState s = readContent(content);
-    EXPECT_EQ(s.MySQL, QStringList({"host", "", "", "", "", "", ""}));
-    ASSERT_EQ(s.MySQLmatch.size(), 21);
-    EXPECT_EQ(s.MySQLmatch[10], "10:c10");
-    EXPECT_EQ(s.MySQLmatch[11], "1:s:Hrs");
-    EXPECT_EQ(s.MySQLmatch[15], "3:x:Label:select a from b::");
-    EXPECT_EQ(s.MySQLmatch[16], "0:::");
-    EXPECT_EQ(s.MySQLmatch[17], "17:c17::");
-    EXPECT_EQ(s.MySQLmatch[18], "0:");
-    EXPECT_EQ(s.MySQLmatch[20], "0:");
-    EXPECT_EQ(s.SSH, QStringList(6, QString()));
+    EXPECT_EQ(SettingsFile::mysqlValues(s.MySQL), QStringList({"host", "", "", "", "", "", ""}));
+    ASSERT_EQ(SettingsFile::mappingValues(s.MySQLmatch).size(), 21);
+    EXPECT_EQ(entryText(s.MySQLmatch, 10), "10:c10");
+    EXPECT_EQ(entryText(s.MySQLmatch, 11), "1:s:Hrs");
+    EXPECT_EQ(entryText(s.MySQLmatch, 15), "3:x:Label:select a from b::");
+    EXPECT_EQ(entryText(s.MySQLmatch, 16), "0:::");
+    EXPECT_EQ(entryText(s.MySQLmatch, 17), "17:c17::");
+    EXPECT_EQ(entryText(s.MySQLmatch, 18), "0:");
+    EXPECT_EQ(entryText(s.MySQLmatch, 20), "0:");
+    EXPECT_EQ(SettingsFile::sshValues(s.SSH), QStringList(6, QString()));
 }
 
 TEST(SettingsRead, UnitEntryZeroBecomesHours)
@@ -213,7 +214,7 @@ TEST(SettingsRead, UnitEntryZeroBecomesHours)
     QByteArray content = withGeneral("1", ",", "0.0", "") + "[mysql-table]\n";
     for (int i = 0; i < 21; ++i)
         content += enc(i == 11 ? QStringLiteral("0:") : QStringLiteral("1:k")) + "\n";
-    EXPECT_EQ(readContent(content + "\n").MySQLmatch[11], "1:s:Hrs");
+    EXPECT_EQ(entryText(readContent(content + "\n").MySQLmatch, 11), "1:s:Hrs");
 }
 
 TEST(SettingsRead, LongSectionsAreKeptButOnlySevenMySQLValuesWritten)
@@ -226,12 +227,12 @@ TEST(SettingsRead, LongSectionsAreKeptButOnlySevenMySQLValuesWritten)
         content += enc(QStringLiteral("%1:t").arg(i)) + "\n";
     content += "\n";
     AppState s = readContent(content);
-    EXPECT_EQ(s.MySQL.size(), 9);
-    EXPECT_EQ(s.MySQL[8], "m8");
-    EXPECT_EQ(s.MySQLmatch.size(), 23);
+    EXPECT_EQ(SettingsFile::mysqlValues(s.MySQL).size(), 9);
+    EXPECT_EQ(s.MySQL.unused[1], "m8");
+    EXPECT_EQ(SettingsFile::mappingValues(s.MySQLmatch).size(), 23);
 
     AppState again = readContent(SettingsFile::write(s));
-    EXPECT_EQ(again.MySQL, QStringList({"m0", "m1", "m2", "", "m4", "m5", "m6"}));
+    EXPECT_EQ(SettingsFile::mysqlValues(again.MySQL), QStringList({"m0", "m1", "m2", "", "m4", "m5", "m6"}));
     EXPECT_EQ(again.MySQLmatch, s.MySQLmatch);
 }
 
@@ -243,9 +244,9 @@ TEST(SettingsRead, EmptyLinesInsideMySQLAreValues)
                                + enc("2:x") + "\n\n[ssh]\n" + enc("s") + "\n" + enc("22") + "\n" + enc("u")
                                + "\n\n" + enc("0") + "\n\n\n";
     const AppState s = readContent(content);
-    EXPECT_EQ(s.MySQL, QStringList({"h", "3306", "", "", "db", "tb", "1"}));
-    EXPECT_EQ(s.MySQLmatch[0], "2:x");
-    EXPECT_EQ(s.SSH, QStringList({"s", "22", "u", "", "0", ""}));
+    EXPECT_EQ(SettingsFile::mysqlValues(s.MySQL), QStringList({"h", "3306", "", "", "db", "tb", "1"}));
+    EXPECT_EQ(entryText(s.MySQLmatch, 0), "2:x");
+    EXPECT_EQ(SettingsFile::sshValues(s.SSH), QStringList({"s", "22", "u", "", "0", ""}));
 }
 
 TEST(SettingsRead, LinesOutsideTheSectionsAreSkipped)
@@ -253,8 +254,8 @@ TEST(SettingsRead, LinesOutsideTheSectionsAreSkipped)
     const QByteArray content = withGeneral("1", ",", "0.0", "") + "stray\n[mysql]\n" + enc("h") + "\n"
                                + QByteArray(7, '\n') + "between\n" + enc("lost") + "\n[ssh]\n" + enc("gw") + "\n";
     const AppState s = readContent(content);
-    EXPECT_EQ(s.MySQL[0], "h");
-    EXPECT_EQ(s.SSH, QStringList({"gw", "", "", "", "", ""}));
+    EXPECT_EQ(s.MySQL.server, "h");
+    EXPECT_EQ(SettingsFile::sshValues(s.SSH), QStringList({"gw", "", "", "", "", ""}));
 }
 
 TEST(SettingsRead, LastLineWithoutLineEndIsRead)
@@ -262,7 +263,7 @@ TEST(SettingsRead, LastLineWithoutLineEndIsRead)
     const QByteArray base = withGeneral("1", ",", "0.0", "") + "[mysql]\n" + QByteArray(8, '\n')
                             + "[ssh]\n" + enc("a") + "\n" + enc("b") + "\n" + enc("c") + "\n\n" + enc("1") + "\n"
                             + enc("last");
-    EXPECT_EQ(readContent(base).SSH[5], "last");
+    EXPECT_EQ(readContent(base).SSH.reserved, "last");
     // And a whole file with CR LF line ends reads the same.
     QByteArray crlf = base;
     crlf.replace("\n", "\r\n");
@@ -274,8 +275,8 @@ TEST(SettingsRead, EmptyFileReadsAsFallbacks)
     const AppState s = readContent(QByteArray());
     EXPECT_EQ(s.colStatus[0], 0); // an empty flags line holds one part, "", worth 0
     EXPECT_EQ(s.colStatus[1], 1);
-    EXPECT_EQ(s.MySQL.size(), 7);
-    EXPECT_EQ(s.SSH.size(), 6);
+    EXPECT_EQ(SettingsFile::mysqlValues(s.MySQL).size(), 7);
+    EXPECT_EQ(SettingsFile::sshValues(s.SSH).size(), 6);
 }
 
 // The parts of the state that the file keeps: MySQL 0..6 and SSH 0..5 without
@@ -293,10 +294,10 @@ void expectSameKeptState(const AppState &a, const AppState &b)
     EXPECT_EQ(a.sortCol, b.sortCol);
     EXPECT_EQ(a.dateRange, b.dateRange);
     EXPECT_EQ(a.textQual, b.textQual);
-    EXPECT_EQ(kept(a.MySQL, 7), kept(b.MySQL, 7));
+    EXPECT_EQ(kept(SettingsFile::mysqlValues(a.MySQL), 7), kept(SettingsFile::mysqlValues(b.MySQL), 7));
     EXPECT_EQ(a.MySQLmatch, b.MySQLmatch);
     EXPECT_EQ(a.MySQLtable, b.MySQLtable);
-    EXPECT_EQ(kept(a.SSH, 6), kept(b.SSH, 6));
+    EXPECT_EQ(kept(SettingsFile::sshValues(a.SSH), 6), kept(SettingsFile::sshValues(b.SSH), 6));
 }
 
 // One line of the full set made unreadable: that value takes its default, the
@@ -309,13 +310,13 @@ TEST(SettingsRead, UnreadableValueTakesItsDefaultAndNothingElseIsLost)
         std::function<void(AppState &)> expectDefault;
     };
     const Case cases[] = {
-        {"[mysql]", 0, [](AppState &s) { s.MySQL[0].clear(); }},
-        {"[mysql]", 6, [](AppState &s) { s.MySQL[6].clear(); }},
-        {"[mysql-table]", 2, [](AppState &s) { s.MySQLmatch[2] = QStringLiteral("0:"); }},
-        {"[mysql-table]", 11, [](AppState &s) { s.MySQLmatch[11] = QStringLiteral("1:s:Hrs"); }},
-        {"[mysql-table]", 15, [](AppState &s) { s.MySQLmatch[15] = QStringLiteral("0:::"); }},
+        {"[mysql]", 0, [](AppState &s) { s.MySQL.server.clear(); }},
+        {"[mysql]", 6, [](AppState &s) { s.MySQL.useSsh.clear(); }},
+        {"[mysql-table]", 2, [](AppState &s) { setEntry(s.MySQLmatch, 2, QStringLiteral("0:")); }},
+        {"[mysql-table]", 11, [](AppState &s) { setEntry(s.MySQLmatch, 11, QStringLiteral("1:s:Hrs")); }},
+        {"[mysql-table]", 15, [](AppState &s) { setEntry(s.MySQLmatch, 15, QStringLiteral("0:::")); }},
         {"[mysql-table-cols]", 1, [](AppState &s) { s.MySQLtable.removeAt(1); }},
-        {"[ssh]", 2, [](AppState &s) { s.SSH[2].clear(); }},
+        {"[ssh]", 2, [](AppState &s) { s.SSH.user.clear(); }},
     };
     AppState full = fullSet();
     const QByteArray written = SettingsFile::write(full);
@@ -346,7 +347,7 @@ TEST(SettingsRead, SshHeaderEndsTheFirstPart)
     AppState s;
     EXPECT_TRUE(SettingsFile::read(content, s).unreadable.isEmpty());
     EXPECT_EQ(s.MySQLtable, QStringList{"a (int)"});
-    EXPECT_EQ(s.SSH[0], "gate");
+    EXPECT_EQ(s.SSH.server, "gate");
 }
 
 // Read, write, read: every form of a value line the reader takes gives the same
@@ -427,10 +428,10 @@ TEST(SettingsWrite, PasswordsNeverReachTheFile)
     EXPECT_FALSE(file.contains(enc("s3cret-ssh")));
     // The places stay, empty: reading gives empty passwords and everything else.
     const AppState back = readContent(file);
-    EXPECT_EQ(back.MySQL[3], "");
-    EXPECT_EQ(back.SSH[3], "");
-    EXPECT_EQ(back.MySQL[4], "billing");
-    EXPECT_EQ(back.SSH[4], "1");
+    EXPECT_EQ(back.MySQL.password, "");
+    EXPECT_EQ(back.SSH.password, "");
+    EXPECT_EQ(back.MySQL.database, "billing");
+    EXPECT_EQ(back.SSH.savePassword, "1");
 }
 
 TEST(SettingsWrite, FullSetReadsBackAndMatchesTheGoldenFile)
@@ -444,8 +445,8 @@ TEST(SettingsWrite, FullSetReadsBackAndMatchesTheGoldenFile)
 
     AppState back = readContent(written);
     AppState expected = fullSet();
-    expected.MySQL[3].clear();
-    expected.SSH[3].clear();
+    expected.MySQL.password.clear();
+    expected.SSH.password.clear();
     EXPECT_EQ(back.colStatus, expected.colStatus);
     EXPECT_EQ(back.decSep, expected.decSep);
     EXPECT_EQ(back.sortCol, expected.sortCol);
@@ -457,4 +458,70 @@ TEST(SettingsWrite, FullSetReadsBackAndMatchesTheGoldenFile)
     EXPECT_EQ(back.SSH, expected.SSH);
     // Written again, the file is the same byte for byte.
     EXPECT_EQ(SettingsFile::write(back), written);
+}
+
+namespace {
+
+// A file as the program writes it: the general lines, then each section's
+// values encoded, an empty value of the mapping and column sections as a lone
+// Base64 line break.
+QByteArray writtenForm(const QStringList &mysql, const QStringList &match, const QStringList &columns,
+                       const QStringList &ssh)
+{
+    auto list = [](const QString &v) { return v.isEmpty() ? QByteArrayLiteral("0D0A") : enc(v); };
+    QByteArray out = withGeneral("1.0.1.2.1.0.1.1.1.1.1", ".", "4.3", "\"") + "[mysql]\n";
+    for (const QString &v : mysql)
+        out += enc(v) + "\n";
+    out += "[mysql-table]\n";
+    for (const QString &v : match)
+        out += list(v) + "\n";
+    out += "[mysql-table-cols]\n";
+    for (const QString &v : columns)
+        out += list(v) + "\n";
+    out += "\n[ssh]\n";
+    for (const QString &v : ssh)
+        out += enc(v) + "\n";
+    return out + "\n";
+}
+
+} // namespace
+
+// Whatever a file written by the program holds, reading and writing it again
+// gives the same bytes: records with more fields than their kind uses, fewer
+// fields, escaped colons and backslashes, more than 21 records, and flags that
+// are on without being "1".
+TEST(SettingsRoundTrip, FilesComeBackByteForByte)
+{
+    QFile golden(QString::fromLocal8Bit(qgetenv("DL_TEST_DATA")) + QStringLiteral("/settings/golden-full.ini"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
+
+    QStringList odd(23, QStringLiteral("0:"));
+    odd[0] = QStringLiteral("3:start (datetime):left over");
+    odd[1] = QStringLiteral("7");
+    odd[2] = QString();
+    odd[4] = QStringLiteral("2:kind (enum('a\\:b')):x\\\\:y");
+    odd[5] = QStringLiteral(" 02:title (text)");
+    odd[11] = QStringLiteral("4:unit (char(3)):h:more:fields");
+    odd[12] = QStringLiteral("spare one");
+    odd[14] = QStringLiteral("1.0");
+    odd[15] = QStringLiteral("5:c (int):Customer:select id, name from c:42::");
+    odd[16] = QStringLiteral("-1::::");
+    odd[17] = QStringLiteral("0:::");
+    odd[20] = QStringLiteral("last spare\\");
+    odd[21] = QStringLiteral("beyond:21");
+    odd[22] = QStringLiteral("\\\\");
+    const QStringList mysql = {"db", "3306x", "u", "", "d", "t", "1.0"};
+    const QStringList ssh = {"gw", "22", "u", "", " 1", "kept"};
+    const QStringList columns = {"a (int)", "", "b (text)"};
+
+    const struct { const char *name; QByteArray content; } cases[] = {
+        {"golden file", golden.readAll()},
+        {"odd records", writtenForm(mysql, odd, columns, ssh)},
+        {"no columns", writtenForm(mysql, odd.mid(0, 21), {}, ssh)},
+    };
+    for (const auto &c : cases) {
+        AppState s;
+        ASSERT_TRUE(SettingsFile::read(c.content, s).unreadable.isEmpty()) << c.name;
+        EXPECT_EQ(SettingsFile::write(s), c.content) << c.name;
+    }
 }

@@ -3,6 +3,7 @@
 // switch, the query fields and, with a stand-in for the servers, which label
 // shows which check result and what the tests put back.
 #include "app/App.h"
+#include "tests/common/MappingText.h"
 #include "export/ServerChecks.h"
 #include "mainwindow/Window1.h"
 #include "settings/MappingEntry.h"
@@ -33,31 +34,39 @@
 
 namespace {
 
+// A check's result: nothing failed when there is no message.
+CheckResult checkResult(const QString &message, bool viaSsh = false)
+{
+    if (message.isEmpty())
+        return {};
+    return {viaSsh ? CheckResult::Failed::Ssh : CheckResult::Failed::MySql, message};
+}
+
 // Answers for the live-server calls, and what they were asked.
 struct FakeServer : ServerChecks {
-    std::function<QString(AppState &)> mysql = [](AppState &) { return QString(); };
+    std::function<CheckResult(AppState &)> mysql = [](AppState &) { return CheckResult(); };
     std::function<QString(AppState &, const HostKeyConfirm &)> ssh = [](AppState &, const HostKeyConfirm &) {
         return QString();
     };
     QString queryAnswer = QStringLiteral("Your SQL-query works!");
     QStringList queries;
     QList<QStringList> mysqlSeen, sshSeen, querySeen;
-    QString chkMySQL(AppState &s, bool getColumns) override
+    CheckResult chkMySQL(AppState &s, bool getColumns) override
     {
         Q_ASSERT(getColumns);
-        mysqlSeen << s.MySQL;
+        mysqlSeen << SettingsFile::mysqlValues(s.MySQL);
         return mysql(s);
     }
     QString chkSSH(AppState &s, bool keepSession, bool makeTunnel, const HostKeyConfirm &confirm) override
     {
         Q_ASSERT(!keepSession && !makeTunnel);
-        sshSeen << s.SSH;
+        sshSeen << SettingsFile::sshValues(s.SSH);
         return ssh(s, confirm);
     }
     QString testQuery(const AppState &s, const QString &statement) override
     {
         queries << statement;
-        querySeen << s.MySQL;
+        querySeen << SettingsFile::mysqlValues(s.MySQL);
         return queryAnswer;
     }
 };
@@ -344,7 +353,7 @@ private slots:
         app_->MySQL = {"db.example.org", "3307", "anna", "pw", "billing", "hours", "1"};
         app_->SSH = {"gate.example.org", "2222", "tunnel", "sshpw", "1", ""};
         app_->MySQLtable = kTable;
-        QStringList &m = app_->MySQLmatch;
+        QStringList m = SettingsFile::mappingValues(app_->MySQLmatch);
         m[0] = "2:beginn (datetime)";
         m[2] = "4:gone";                    // beyond the rows: row 0
         m[4] = "2.7:beginn (datetime)";     // a fraction: cut toward zero
@@ -354,6 +363,7 @@ private slots:
         m[15] = mappingEntry({"3", "text (varchar(200))", "Kunde: Name", "SELECT concat(a,':',b) from t", "", ""});
         m[16] = "0:::";
         m[17] = "1:id_kunde (int(11)):D:select"; // begins with "select" but without the blank
+        app_->MySQLmatch = SettingsFile::columnMapping(m);
         wPrefs *d = open();
 
         QCOMPARE(ctl<QComboBox>(d, "prefDateRangePopup")->count(), 5);
@@ -372,7 +382,7 @@ private slots:
         QVERIFY(ctl<QCheckBox>(d, "prefUseSSH")->isChecked());
         QCOMPARE(ctl<QLineEdit>(d, "prefMySQLserver")->text(), QStringLiteral("127.0.0.1"));
         QVERIFY(!ctl<QLineEdit>(d, "prefMySQLserver")->isEnabled());
-        QCOMPARE(app_->MySQL[0], QStringLiteral("db.example.org")); // filling is no click
+        QCOMPARE(app_->MySQL.server, QStringLiteral("db.example.org")); // filling is no click
         QCOMPARE(ctl<QLineEdit>(d, "prefMySQLport")->text(), QStringLiteral("3307"));
         QCOMPARE(ctl<QLineEdit>(d, "prefMySQLtable")->text(), QStringLiteral("hours"));
 
@@ -401,30 +411,32 @@ private slots:
         // The whole dialog opens on the General tab, and storing it at once
         // writes no "-1:" anywhere.
         d->setgetMySQL(QStringLiteral("S"));
-        for (const QString &e : app_->MySQLmatch)
+        for (const QString &e : SettingsFile::mappingValues(app_->MySQLmatch))
             QVERIFY2(!e.startsWith(u"-1"), qPrintable(e));
-        QCOMPARE(app_->MySQLmatch[2], QStringLiteral("0:"));
-        QCOMPARE(app_->MySQLmatch[0], QStringLiteral("2:beginn (datetime)"));
+        QCOMPARE(entryText(app_->MySQLmatch, 2), QStringLiteral("0:"));
+        QCOMPARE(entryText(app_->MySQLmatch, 0), QStringLiteral("2:beginn (datetime)"));
     }
 
     void openingCheckGoesToOneLabel_data()
     {
         QTest::addColumn<QString>("result");
+        QTest::addColumn<bool>("viaSsh");
         QTest::addColumn<QString>("sshLabel");
         QTest::addColumn<QString>("mysqlLabel");
-        QTest::newRow("success") << "" << "" << "";
-        QTest::newRow("mysql") << "Please enter a MySQL server IP or domain name." << ""
+        QTest::newRow("success") << "" << false << "" << "";
+        QTest::newRow("mysql") << "Please enter a MySQL server IP or domain name." << false << ""
                                << "Please enter a MySQL server IP or domain name.";
-        QTest::newRow("ssh") << "SSH: Authentication failed!" << "SSH: Authentication failed!" << "";
+        QTest::newRow("ssh") << "Authentication failed!" << true << "SSH: Authentication failed!" << "";
     }
 
     void openingCheckGoesToOneLabel()
     {
         QFETCH(QString, result);
+        QFETCH(bool, viaSsh);
         app_->MySQLtable = {QStringLiteral("old (int)")};
-        server_->mysql = [result](AppState &s) {
+        server_->mysql = [result, viaSsh](AppState &s) {
             if (result.isEmpty()) s.MySQLtable = kTable; // a successful check reads the columns
-            return result;
+            return checkResult(result, viaSsh);
         };
         wPrefs *d = open();
         QFETCH(QString, sshLabel);
@@ -441,16 +453,16 @@ private slots:
     void openingCheckThatThrowsLosesNothing()
     {
         app_->MySQLtable = {QStringLiteral("a (int)"), QStringLiteral("b (text)")};
-        app_->MySQLmatch[5] = QStringLiteral("2:b (text)");
-        app_->SSH[0] = QStringLiteral("gate");
-        server_->mysql = [](AppState &) -> QString { throw std::runtime_error("lost"); };
+        setEntry(app_->MySQLmatch, 5, QStringLiteral("2:b (text)"));
+        app_->SSH.server = QStringLiteral("gate");
+        server_->mysql = [](AppState &) -> CheckResult { throw std::runtime_error("lost"); };
         QPointer<wPrefs> d = open();
         QCOMPARE(messages_.size(), 1);
         QVERIFY(messages_.first().contains(u"lost"));
         QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentText(), QStringLiteral("b (text)"));
         ctl<QPushButton>(d, "btnPrefOk")->click();
-        QCOMPARE(app_->MySQLmatch[5], QStringLiteral("2:b (text)"));
-        QCOMPARE(app_->SSH[0], QStringLiteral("gate"));
+        QCOMPARE(entryText(app_->MySQLmatch, 5), QStringLiteral("2:b (text)"));
+        QCOMPARE(app_->SSH.server, QStringLiteral("gate"));
     }
 
     void okStoresSavesClosesAndRebuilds()
@@ -477,15 +489,15 @@ private slots:
 
         QVERIFY(d.isNull() || !d->isVisible());
         QCOMPARE(app_->dateRange, 0);
-        QCOMPARE(app_->SSH[0], QStringLiteral("gate"));
-        QCOMPARE(app_->SSH[3], QStringLiteral("secret"));
-        QCOMPARE(app_->SSH[4], QStringLiteral("0"));
-        QCOMPARE(app_->MySQL[0], QStringLiteral("db"));
-        QCOMPARE(app_->MySQLmatch[5], QStringLiteral("3:text (varchar(200))"));
-        QCOMPARE(mappingFields(app_->MySQLmatch[6]), QStringList({"4", "kind (enum('a:b','c'))"}));
-        QCOMPARE(mappingFields(app_->MySQLmatch[11]), QStringList({"2", "beginn (datetime)", " h:m "}));
-        QCOMPARE(app_->MySQLmatch[14], QStringLiteral("1"));
-        QCOMPARE(mappingFields(app_->MySQLmatch[15]),
+        QCOMPARE(app_->SSH.server, QStringLiteral("gate"));
+        QCOMPARE(app_->SSH.password, QStringLiteral("secret"));
+        QCOMPARE(app_->SSH.savePassword, QStringLiteral("0"));
+        QCOMPARE(app_->MySQL.server, QStringLiteral("db"));
+        QCOMPARE(entryText(app_->MySQLmatch, 5), QStringLiteral("3:text (varchar(200))"));
+        QCOMPARE(mappingFields(entryText(app_->MySQLmatch, 6)), QStringList({"4", "kind (enum('a:b','c'))"}));
+        QCOMPARE(mappingFields(entryText(app_->MySQLmatch, 11)), QStringList({"2", "beginn (datetime)", " h:m "}));
+        QCOMPARE(entryText(app_->MySQLmatch, 14), QStringLiteral("1"));
+        QCOMPARE(mappingFields(entryText(app_->MySQLmatch, 15)),
                  QStringList({"1", "id_kunde (int(11))", "Kunde:", "select concat(a,':',b) from t"}));
         QCOMPARE(rebuilds_, 1);
         // The range follows the mode again: the current month.
@@ -506,11 +518,11 @@ private slots:
         if (wPrefs *old = wPrefs::existing()) delete old;
         app_->Event_Close(); // quit, then a new start
         newApp();
-        QCOMPARE(app_->MySQLmatch.mid(0, 15), before.MySQLmatch.mid(0, 15));
-        QCOMPARE(mappingFields(app_->MySQLmatch[15]),
+        QCOMPARE(SettingsFile::mappingValues(app_->MySQLmatch).mid(0, 15), SettingsFile::mappingValues(before.MySQLmatch).mid(0, 15));
+        QCOMPARE(mappingFields(entryText(app_->MySQLmatch, 15)),
                  QStringList({"1", "id_kunde (int(11))", "Kunde:", "select concat(a,':',b) from t", "", ""}));
-        QCOMPARE(app_->MySQL[3], QStringLiteral("mypw"));
-        QCOMPARE(app_->SSH[3], QString());
+        QCOMPARE(app_->MySQL.password, QStringLiteral("mypw"));
+        QCOMPARE(app_->SSH.password, QString());
         QCOMPARE(app_->MySQLtable, table);
         // The dialog opened again shows every field whole.
         wPrefs *again = open();
@@ -532,7 +544,7 @@ private slots:
         QVERIFY(d->isVisible());
         QCOMPARE(messages_.size(), 1);
         QVERIFY(messages_.first().contains(u"could not be saved"));
-        QCOMPARE(app_->MySQL[2], QStringLiteral("anna"));
+        QCOMPARE(app_->MySQL.user, QStringLiteral("anna"));
         QCOMPARE(rebuilds_, 0);
         QCOMPARE(ctl<QLineEdit>(d, "prefMySQLuser")->text(), QStringLiteral("anna"));
     }
@@ -553,8 +565,8 @@ private slots:
         QTest::keyClick(d, Qt::Key_Escape);
         QVERIFY(d.isNull() || !d->isVisible());
         QCOMPARE(app_->dateRange, 1);
-        QCOMPARE(app_->MySQL[2], QStringLiteral("u"));
-        QCOMPARE(app_->SSH[0], QStringLiteral("left"));
+        QCOMPARE(app_->MySQL.user, QStringLiteral("u"));
+        QCOMPARE(app_->SSH.server, QStringLiteral("left"));
         QCOMPARE(app_->textQual, QStringLiteral("\""));
         QCOMPARE(rebuilds_, 0);
     }
@@ -607,23 +619,23 @@ private slots:
         box->click();
         QVERIFY(!server->isEnabled());
         QCOMPARE(server->text(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(app_->MySQL[0], QStringLiteral("db.example.org"));
+        QCOMPARE(app_->MySQL.server, QStringLiteral("db.example.org"));
         box->click();
         QVERIFY(server->isEnabled());
         QCOMPARE(server->text(), QStringLiteral("typed.example.org"));
         box->click();
         ctl<QPushButton>(d, "btnPrefCancel")->click();
         QVERIFY(d.isNull() || !d->isVisible());
-        QCOMPARE(app_->MySQL[0], QStringLiteral("db.example.org"));
-        QCOMPARE(app_->MySQL[6], QStringLiteral("0"));
+        QCOMPARE(app_->MySQL.server, QStringLiteral("db.example.org"));
+        QCOMPARE(app_->MySQL.useSsh, QStringLiteral("0"));
 
         // On, then OK: the tunnel's end is stored, as before; off again in a
         // new dialog shows what was stored.
         d = reopen();
         ctl<QCheckBox>(d, "prefUseSSH")->click();
         ctl<QPushButton>(d, "btnPrefOk")->click();
-        QCOMPARE(app_->MySQL[0], QStringLiteral("127.0.0.1"));
-        QCOMPARE(app_->MySQL[6], QStringLiteral("1"));
+        QCOMPARE(app_->MySQL.server, QStringLiteral("127.0.0.1"));
+        QCOMPARE(app_->MySQL.useSsh, QStringLiteral("1"));
         d = reopen();
         QVERIFY(ctl<QCheckBox>(d, "prefUseSSH")->isChecked());
         ctl<QCheckBox>(d, "prefUseSSH")->click();
@@ -636,17 +648,18 @@ private slots:
     {
         app_->MySQLtable = {QStringLiteral("title (varchar(80))"), QStringLiteral("hours (decimal(5,2))"),
                             QStringLiteral("notes (text)")};
-        QStringList &m = app_->MySQLmatch;
+        QStringList m = SettingsFile::mappingValues(app_->MySQLmatch);
         m[5] = QStringLiteral("1:title (varchar(80))");
         m[10] = QStringLiteral("2:hours (decimal(5,2))");
         m[7] = QStringLiteral("3:notes (text)");
         m[8] = QStringLiteral("2:place (varchar(20))");
         m[15] = mappingEntry({"3", "notes (text)", "Customer", "", "", ""});
+        app_->MySQLmatch = SettingsFile::columnMapping(m);
         // A column added in front, a type changed, one column dropped.
         server_->mysql = [](AppState &s) {
             s.MySQLtable = {QStringLiteral("id_new (int(11))"), QStringLiteral("title (varchar(80))"),
                             QStringLiteral("hours (decimal(7,2))"), QStringLiteral("other (int)")};
-            return QString();
+            return CheckResult();
         };
         QPointer<wPrefs> d = open();
         const struct { const char *popup; int row; } rows[] = {
@@ -659,6 +672,7 @@ private slots:
             QVERIFY2(label.contains(QLatin1String(lost)), qPrintable(label));
         QVERIFY2(!label.contains(u"Summary") && !label.contains(u"Hours"), qPrintable(label));
         ctl<QPushButton>(d, "btnPrefOk")->click();
+        m = SettingsFile::mappingValues(app_->MySQLmatch);
         QCOMPARE(m[5], QStringLiteral("2:title (varchar(80))"));
         QCOMPARE(m[10], QStringLiteral("3:hours (decimal(7,2))"));
         QCOMPARE(m[7], QStringLiteral("0:"));
@@ -668,7 +682,7 @@ private slots:
         QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), QString());
         server_->mysql = [](AppState &s) {
             s.MySQLtable = {QStringLiteral("hours (decimal(7,2))"), QStringLiteral("title (varchar(80))")};
-            return QString();
+            return CheckResult();
         };
         ctl<QPushButton>(d, "btnMySQLtest")->click();
         QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentText(), QStringLiteral("title (varchar(80))"));
@@ -690,14 +704,14 @@ private slots:
         QTest::keyClicks(ctl<QLineEdit>(d, "prefMySQLtable"), "t");
         ctl<QLineEdit>(d, "prefMySQLtable")->setText(longText);
         ctl<QPushButton>(d, "btnPrefOk")->click();
-        QCOMPARE(app_->MySQL[4], longText);
+        QCOMPARE(app_->MySQL.database, longText);
         if (wPrefs *old = wPrefs::existing()) delete old;
         newApp();
-        QCOMPARE(app_->MySQL[4], longText);
-        QCOMPARE(app_->MySQL[5], longText);
-        QCOMPARE(app_->SSH[2], longText);
-        QCOMPARE(mappingField(app_->MySQLmatch[15], 2), longText);
-        QCOMPARE(mappingField(app_->MySQLmatch[11], 2), longText);
+        QCOMPARE(app_->MySQL.database, longText);
+        QCOMPARE(app_->MySQL.table, longText);
+        QCOMPARE(app_->SSH.user, longText);
+        QCOMPARE(mappingField(entryText(app_->MySQLmatch, 15), 2), longText);
+        QCOMPARE(mappingField(entryText(app_->MySQLmatch, 11), 2), longText);
         d = reopen();
         QCOMPARE(ctl<QLineEdit>(d, "prefMySQLdb")->text(), longText);
         QCOMPARE(ctl<QLineEdit>(d, "prefUnit")->text(), longText);
@@ -762,7 +776,7 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::addColumn<bool>("throws");
         QTest::newRow("success") << "" << false;
-        QTest::newRow("failure") << "SSH: Authentication failed!" << false;
+        QTest::newRow("failure") << "Authentication failed!" << false;
         QTest::newRow("exception") << "" << true;
     }
 
@@ -772,13 +786,13 @@ private slots:
         QFETCH(bool, throws);
         app_->MySQL = {"old", "1", "u0", "p0", "d0", "t0", "0"};
         app_->MySQLtable = {QStringLiteral("a (int)")};
-        app_->MySQLmatch[5] = "3:x";
+        setEntry(app_->MySQLmatch, 5, "3:x");
         wPrefs *d = open();
-        server_->mysql = [&](AppState &s) -> QString {
-            s.MySQL[0] = QStringLiteral("10.0.0.9"); // the check rewrites the server
+        server_->mysql = [&](AppState &s) -> CheckResult {
+            s.MySQL.server = QStringLiteral("10.0.0.9"); // the check rewrites the server
             if (throws) throw std::runtime_error("lost");
             if (result.isEmpty()) s.MySQLtable = kTable;
-            return result;
+            return checkResult(result, true);
         };
         ctl<QLineEdit>(d, "prefMySQLserver")->setText(" new ");
         ctl<QLineEdit>(d, "prefMySQLuser")->setText("u1");
@@ -789,9 +803,9 @@ private slots:
 
         // The check saw the fields; afterwards entries 0..5 are back.
         QCOMPARE(server_->mysqlSeen.last().mid(0, 3), QStringList({"new", "1", "u1"}));
-        QCOMPARE(app_->MySQL.mid(0, 6), QStringList({"old", "1", "u0", "p0", "d0", "t0"}));
-        QCOMPARE(app_->MySQL[6], QStringLiteral("1"));
-        QCOMPARE(app_->MySQLmatch[5], QStringLiteral("1:a (int)"));
+        QCOMPARE(SettingsFile::mysqlValues(app_->MySQL).mid(0, 6), QStringList({"old", "1", "u0", "p0", "d0", "t0"}));
+        QCOMPARE(app_->MySQL.useSsh, QStringLiteral("1"));
+        QCOMPARE(entryText(app_->MySQLmatch, 5), QStringLiteral("1:a (int)"));
         QCOMPARE(ctl<QLabel>(d, "infoSSHerror")->text(), QStringLiteral("ssh label"));
         const QString label = ctl<QLabel>(d, "infoMySQLerror")->text();
         if (throws) {
@@ -804,7 +818,7 @@ private slots:
             QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->count(), 4);
             QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentIndex(), 0);
         } else {
-            QCOMPARE(label, result);
+            QCOMPARE(label, QStringLiteral("SSH: ") + result);
             QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->count(), 2);
         }
         QCOMPARE(ctl<QLineEdit>(d, "prefMySQLserver")->text(), QStringLiteral(" new "));
@@ -819,14 +833,14 @@ private slots:
         ctl<QCheckBox>(d, "prefSSHsavepw")->setChecked(true);
         leave(server, Qt::ActiveWindowFocusReason); // a message window in front
         leave(server, Qt::PopupFocusReason);        // a pop-up menu opened
-        QCOMPARE(app_->SSH[0], QStringLiteral("s0"));
+        QCOMPARE(app_->SSH.server, QStringLiteral("s0"));
         leave(ctl<QLineEdit>(d, "prefSSHpass"), Qt::MouseFocusReason);
-        QCOMPARE(app_->SSH, QStringList({"s1", "22", "u0", "p0", "1", ""}));
+        QCOMPARE(SettingsFile::sshValues(app_->SSH), QStringList({"s1", "22", "u0", "p0", "1", ""}));
         // While the dialog fills itself nothing is stored.
         d->changeEventAllowed = 0;
         server->setText("s2");
         leave(server);
-        QCOMPARE(app_->SSH[0], QStringLiteral("s1"));
+        QCOMPARE(app_->SSH.server, QStringLiteral("s1"));
     }
 
     void cancelWhileTypingStoresNothing_data()
@@ -854,7 +868,7 @@ private slots:
         else
             QTest::mouseClick(ctl<QPushButton>(d, "btnPrefCancel"), Qt::LeftButton);
         QTRY_VERIFY(d.isNull() || !d->isVisible());
-        QCOMPARE(app_->SSH, QStringList({"s0", "22", "u0", "p0", "0", ""}));
+        QCOMPARE(SettingsFile::sshValues(app_->SSH), QStringList({"s0", "22", "u0", "p0", "0", ""}));
     }
 
     void sshTestShowsAndRestores()
@@ -872,7 +886,7 @@ private slots:
         ctl<QLineEdit>(d, "prefSSHpass")->setText("topsecret");
         ctl<QPushButton>(d, "btnSSHtest")->click();
         QCOMPARE(ctl<QLabel>(d, "infoSSHerror")->text(), QStringLiteral("Connection successful!"));
-        QCOMPARE(app_->SSH[0], QStringLiteral("gate"));
+        QCOMPARE(app_->SSH.server, QStringLiteral("gate"));
         QCOMPARE(modes_, QStringList({"C"}));
         QVERIFY(messages_.first().contains(u"SHA256:abc"));
         QVERIFY(messages_.first().contains(u"gate"));
@@ -883,7 +897,7 @@ private slots:
         ctl<QLineEdit>(d, "prefSSHserver")->setText("other");
         ctl<QPushButton>(d, "btnSSHtest")->click();
         QCOMPARE(ctl<QLabel>(d, "infoSSHerror")->text(), QStringLiteral("Host key not accepted."));
-        QCOMPARE(app_->SSH[0], QStringLiteral("gate"));
+        QCOMPARE(app_->SSH.server, QStringLiteral("gate"));
         QCOMPARE(ctl<QLineEdit>(d, "prefSSHserver")->text(), QStringLiteral("other"));
         QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), QString());
     }
