@@ -473,7 +473,7 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
     // year of the earliest time given in it: a file may define hundreds of
     // zones, each with rules from the year 1.
     QHash<QByteArray, int> firstYear;
-    for (const CalendarLineParser &p : parts) {
+    for (CalendarLineParser &p : parts) {
         if (p.m_standIns.isEmpty())
             continue;
         QHash<const ZoneTable *, QByteArray> nameOf;
@@ -489,7 +489,8 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
             else
                 *it = std::min(*it, year);
         };
-        for (const CalendarEvent &ev : p.m_cal->events) {
+        // Not p.m_cal->events: its table of events is made only once joined.
+        for (const CalendarEvent &ev : p.m_cal->events.building()) {
             note(ev.start);
             note(ev.end);
             note(ev.recurrenceId);
