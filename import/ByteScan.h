@@ -10,7 +10,7 @@
 #include <cstddef>
 
 // Bits of the scans to build byte by byte, to measure what each vector scan
-// gains: 1 findEither, 2 nameEnd, 4 physicalLineEnd, 32 copyPlainRun. On the
+// gains: 1 findEither, 2 nameEnd, 4 physicalLineEnd. On the
 // generated calendar each saved 3 to 10 % of the first run's CPU time.
 #ifndef DATELENS_SCALAR_SCANS
 #define DATELENS_SCALAR_SCANS 0
@@ -106,48 +106,6 @@ inline const unsigned char *skipAscii(const unsigned char *s, const unsigned cha
 inline bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
-// Copies the run of ASCII bytes at s, up to the first backslash if
-// stopAtBackslash, widened to UTF-16; s and dst end after it. dst has room for
-// at least the bytes left: sixteen, then eight bytes are widened at once and
-// the part after the run is written over.
-template <bool stopAtBackslash>
-inline void copyPlainRun(const uchar *&s, const uchar *const end, char16_t *&dst)
-{
-#if DL_SSE2 && !(DATELENS_SCALAR_SCANS & 32)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i bs = _mm_set1_epi8('\\');
-    auto stops = [&](__m128i v) {
-        unsigned m = unsigned(_mm_movemask_epi8(v));
-        if constexpr (stopAtBackslash)
-            m |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bs)));
-        return m;
-    };
-    while (end - s >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-        const unsigned stop = stops(v);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8), _mm_unpackhi_epi8(v, zero));
-        const unsigned k = stop ? unsigned(std::countr_zero(stop)) : 16;
-        s += k;
-        dst += k;
-        if (stop)
-            return;
-    }
-    if (end - s >= 8) {
-        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s));
-        const unsigned stop = stops(v); // the upper eight bytes are zero
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(v, zero));
-        const unsigned k = stop ? unsigned(std::countr_zero(stop)) : 8;
-        s += k;
-        dst += k;
-        if (stop)
-            return;
-    }
-#endif
-    while (s < end && *s < 0x80 && (!stopAtBackslash || *s != '\\'))
-        *dst++ = char16_t(*s++);
 }
 
 } // namespace bytescan

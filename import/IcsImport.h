@@ -34,25 +34,27 @@ struct EventTime {
     bool present = false;
 };
 
-/// One VEVENT block as read.
+/// One VEVENT block as read. Texts are UTF-8 in the calendar's store and made
+/// QStrings only when a cell is read: with hundreds of thousands of events the
+/// record's size is much of the import's time.
 struct CalendarEvent {
     EventTime start, end, recurrenceId;
     std::vector<EventTime> exdates;
-    /// The rule text as written.
-    QString rrule;
-    bool hasRrule = false;
     /// The rule as read with the event (with a non-empty rule text).
     std::shared_ptr<const EventRule> parsedRule;
     /// Cell texts, escapes resolved.
-    QString summary, categories, description, location, attendees;
-    /// As written (UTF-8): only ever compared, letter case aside.
-    QUtf8StringView uid;
+    Utf8Text summary, categories, description, location, attendees;
+    /// The rule text as written.
+    Utf8Text rrule;
+    /// As written: only ever compared, letter case aside.
+    Utf8Text uid;
     /// DTSTAMP as written (seconds of its wall time; 0 without one) and
     /// SEQUENCE: which of two copies of one event is the newer.
     qint64 stamp = 0;
     int sequence = 0;
     /// Line of the block's BEGIN:VEVENT in the unfolded text, counted from 1.
     int line = 0;
+    bool hasRrule = false;
 };
 
 /// The events of a calendar in file order. A file read in parts keeps each

@@ -154,7 +154,7 @@ OccurrenceList collectOccurrences(const ParsedCalendar &cal, const QDate &from,
         std::vector<qint64> starts;
         try {
             const ZoneTable *untilZone = zone ? zone : localZone.get();
-            const auto readNow = ev.parsedRule ? nullptr : readEventRule(ev.rrule);
+            const auto readNow = ev.parsedRule ? nullptr : readEventRule(ev.rrule.toString());
             // Every EXDATE may take one start away before the row limit is reached.
             SeriesStarts series = expandEventRule(
                 ev.parsedRule ? *ev.parsedRule : *readNow, ev.start.wall, inZone(lower),

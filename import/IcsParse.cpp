@@ -1,5 +1,5 @@
 // Event extraction: the VEVENT blocks of unfolded calendar text become events.
-// Works on the UTF-8 bytes and makes a QString only for a value that is kept.
+// Works on the UTF-8 bytes; texts are kept as UTF-8 and widened when read.
 #include "import/DateText.h"
 #include "import/Expansion.h"
 #include "import/IcsImport.h"
@@ -19,7 +19,6 @@
 
 namespace {
 
-using bytescan::copyPlainRun;
 using bytescan::findEither;
 using bytescan::isBlank;
 using bytescan::nameEnd;
@@ -295,21 +294,18 @@ constexpr Escape escapeOf(uchar e)
     }
 }
 
-// The escapes of a value resolved byte by byte, then through QString::fromUtf8:
-// decodeText() does the same in one pass and comes here only for bytes that are
-// not UTF-8, whose replacement characters QString::fromUtf8 decides.
+// The escapes of a value resolved byte by byte, kept in the calendar's store.
+// Bytes that are not UTF-8 are kept as they are: QString::fromUtf8 decides
+// their replacement characters when the text is read.
 template <TextKind Kind>
-QString unescapeText(QByteArrayView v, QByteArray &scratch)
+Utf8Text unescapeText(QByteArrayView v, TextStore &store)
 {
     const qsizetype n = v.size();
     const char *src = v.data();
-    const char *bs = static_cast<const char *>(std::memchr(src, '\\', size_t(n)));
+    const char *bs = n > 0 ? static_cast<const char *>(std::memchr(src, '\\', size_t(n))) : nullptr;
     if (!bs)
-        return QString::fromUtf8(v);
-    // No escape grows the text.
-    if (scratch.size() < n + 8)
-        scratch.resize(n + 8); // one scratch buffer serves every value
-    char *out = scratch.data();
+        return store.keepBytes(v);
+    char *out = store.room(n); // no escape grows the text
     qsizetype w = bs - src;
     std::memcpy(out, src, size_t(w));
     for (qsizetype i = w; i < n; ++i) {
@@ -330,91 +326,18 @@ QString unescapeText(QByteArrayView v, QByteArray &scratch)
         if (x.keep)
             out[w++] = e;
     }
-    return QString::fromUtf8(out, w);
+    return store.keep(w);
 }
 
-
-
-// What unescapeText() and QString::fromUtf8 do together, in one pass straight
-// into UTF-16. Returns false, having written part of the text, when the bytes
-// are not well-formed UTF-8 or the text starts with U+FEFF (which
-// QString::fromUtf8 drops): those take the general way. dst has room for the
-// bytes left (no escape grows the text), so that sixteen bytes may always be
-// widened at once.
-template <TextKind Kind>
-bool decodeInto(const uchar *s, const uchar *const end, char16_t *const begin, qsizetype &written)
+Utf8Text decodeText(QByteArrayView v, TextKind kind, TextStore &store)
 {
-    char16_t *dst = begin;
-    while (s < end) {
-        copyPlainRun<Kind != TextKind::Plain>(s, end, dst);
-        if (s == end)
-            break;
-        const uchar c = *s;
-        if (Kind != TextKind::Plain && c == '\\') {
-            if (s + 1 == end) {
-                if constexpr (Kind == TextKind::Categories)
-                    *dst++ = u'\\';
-                break;
-            }
-            const uchar e = s[1];
-            s += 2;
-            const Escape x = escapeOf<Kind>(e);
-            for (int k = 0; k < x.size; ++k)
-                *dst++ = char16_t(x.text[k]);
-            if (x.keep) {
-                if (e < 0x80)
-                    *dst++ = char16_t(e);
-                else
-                    --s; // the character after the backslash is read as usual
-            }
-            continue;
-        }
-        // A character of two to four bytes.
-        char32_t cp;
-        const int len = utf8Sequence(s, end, cp);
-        if (len == 0)
-            return false;
-        if (cp == 0xFEFF && dst == begin)
-            return false;
-        s += len;
-        if (cp >= 0x10000) {
-            dst[0] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-            dst[1] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-            dst += 2;
-        } else {
-            *dst++ = char16_t(cp);
-        }
-    }
-    written = dst - begin;
-    return true;
-}
-
-// A value as text: unescapeText() of the kind (none for Plain), then
-// QString::fromUtf8, with the same result; kept in the calendar's store.
-QString decodeText(QByteArrayView v, TextKind kind, QByteArray &scratch, TextStore &store)
-{
-    const qsizetype n = v.size();
-    if (n == 0)
-        return QString::fromUtf8(v); // null or not, as the view
-    const auto *s = reinterpret_cast<const uchar *>(v.data());
-    char16_t *dst = store.room(n);
-    qsizetype written = 0;
-    bool ok = false;
     switch (kind) {
-    case TextKind::Plain: ok = decodeInto<TextKind::Plain>(s, s + n, dst, written); break;
-    case TextKind::SummaryOrDescription: ok = decodeInto<TextKind::SummaryOrDescription>(s, s + n, dst, written); break;
-    case TextKind::Location: ok = decodeInto<TextKind::Location>(s, s + n, dst, written); break;
-    case TextKind::Categories: ok = decodeInto<TextKind::Categories>(s, s + n, dst, written); break;
+    case TextKind::Plain: break;
+    case TextKind::SummaryOrDescription: return unescapeText<TextKind::SummaryOrDescription>(v, store);
+    case TextKind::Location: return unescapeText<TextKind::Location>(v, store);
+    case TextKind::Categories: return unescapeText<TextKind::Categories>(v, store);
     }
-    if (!ok) {
-        switch (kind) {
-        case TextKind::Plain: return QString::fromUtf8(v);
-        case TextKind::SummaryOrDescription: return unescapeText<TextKind::SummaryOrDescription>(v, scratch);
-        case TextKind::Location: return unescapeText<TextKind::Location>(v, scratch);
-        case TextKind::Categories: return unescapeText<TextKind::Categories>(v, scratch);
-        }
-    }
-    return store.keep(written);
+    return store.keepBytes(v);
 }
 
 // A number that UIDs equal but for letter case share (FNV-1a of the case-folded
@@ -566,7 +489,7 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
             else
                 *it = std::min(*it, year);
         };
-        // Not sealed yet: the part's events are still in the list it wrote.
+        // Not p.m_cal->events: its table of events is made only once joined.
         for (const CalendarEvent &ev : p.m_cal->events.building()) {
             note(ev.start);
             note(ev.end);
@@ -900,7 +823,7 @@ void CalendarLineParser::property(QByteArrayView line)
             m_bad = true;
         return;
     case Prop::RRule:
-        m_ev.rrule = QString::fromUtf8(trimmed(p.value));
+        m_ev.rrule = m_cal->texts.keepBytes(trimmed(p.value));
         m_ev.hasRrule = true;
         return;
     case Prop::ExDate: {
@@ -927,11 +850,11 @@ void CalendarLineParser::property(QByteArrayView line)
         return;
     case Prop::Summary:
         if (!isMissingValue(p.value))
-            m_ev.summary = decodeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch, m_cal->texts);
+            m_ev.summary = decodeText(trimmed(p.value), TextKind::SummaryOrDescription, m_cal->texts);
         return;
     case Prop::Location:
         if (!isMissingValue(p.value))
-            m_ev.location = decodeText(p.value, TextKind::Location, m_scratch, m_cal->texts);
+            m_ev.location = decodeText(p.value, TextKind::Location, m_cal->texts);
         return;
     case Prop::Attendee:
         attendee(p.params);
@@ -942,11 +865,11 @@ void CalendarLineParser::property(QByteArrayView line)
         return;
     case Prop::Categories:
         if (!isMissingValue(p.value))
-            m_ev.categories = decodeText(p.value, TextKind::Categories, m_scratch, m_cal->texts);
+            m_ev.categories = decodeText(p.value, TextKind::Categories, m_cal->texts);
         return;
     case Prop::Description:
         if (!isMissingValue(p.value))
-            m_ev.description = decodeText(trimmed(p.value), TextKind::SummaryOrDescription, m_scratch, m_cal->texts);
+            m_ev.description = decodeText(trimmed(p.value), TextKind::SummaryOrDescription, m_cal->texts);
         return;
     case Prop::RecurrenceId:
         if (!dateValue(p.value, p.params, m_ev.recurrenceId))
@@ -979,9 +902,9 @@ void CalendarLineParser::finish()
     }
     if (m_hasAttendees)
         m_ev.attendees = decodeText(QByteArrayView(m_attendees.data(), qsizetype(m_attendees.size())),
-                                    TextKind::Plain, m_scratch, m_cal->texts);
+                                    TextKind::Plain, m_cal->texts);
     if (m_ev.hasRrule && !m_ev.rrule.isEmpty())
-        m_ev.parsedRule = readEventRule(m_ev.rrule);
+        m_ev.parsedRule = readEventRule(m_ev.rrule.toString());
     if (m_ev.recurrenceId.present && !m_ev.uid.isEmpty())
         m_cal->overrideEvents.push_back(int(m_cal->events.building().size()));
     m_uidKeys.push_back(m_ev.uid.isEmpty() ? 0 : m_uidKey);

@@ -57,7 +57,6 @@ private:
     QByteArray m_duration;
     QHash<QByteArray, const ZoneTable *> m_zones;
     std::vector<std::pair<QByteArray, const ZoneTable *>> m_recentZones;
-    QByteArray m_scratch;
     std::string m_attendees; // of the block, as UTF-8
     // The UID of each event as a number that equal UIDs share, letter case
     // aside; taken at the parts' join to find the copies of one event.

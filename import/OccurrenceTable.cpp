@@ -62,7 +62,7 @@ bool isTextColumn(int c)
         || c == ColAttendees;
 }
 
-const QString &eventText(const CalendarEvent &ev, int c)
+const Utf8Text &eventText(const CalendarEvent &ev, int c)
 {
     switch (c) {
     case ColSummary: return ev.summary;
@@ -205,12 +205,8 @@ QString OccurrenceTable::dataCell(size_t row, int c, CellStyle style) const
         return {};
     const Occurrence &o = occurrenceOf(row);
     if (isTextColumn(c)) {
-        const QString &source = eventText(calendar->events[size_t(o.event)], c);
-        const QString text = styledText(source, style);
-        // The event's text lives in its calendar's store; a cell may outlive it.
-        if (text.constData() == source.constData())
-            return QString(source.constData(), source.size());
-        return text;
+        // Widened here, the one time a cell of the text is asked for.
+        return styledText(eventText(calendar->events[size_t(o.event)], c).toString(), style);
     }
     QString text;
     switch (c) {
@@ -294,7 +290,7 @@ qint64 tableContentSize(const OccurrenceTable &t, CellStyle style)
         if (n < 0) {
             n = 0;
             for (int c : textColumns)
-                n += bound(eventText(t.calendar->events[size_t(e)], c));
+                n += bound(eventText(t.calendar->events[size_t(e)], c).toString());
         }
         total += fixed + n + 1;
     }

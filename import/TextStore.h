@@ -1,58 +1,84 @@
 #pragma once
-// The texts of a calendar's events, kept in a few large blocks. A text is a
-// QString over its place in a block (QString::fromRawData): it costs no
-// allocation, header or reference count of its own, which for the hundreds of
-// thousands of short texts of a large calendar is much of their memory and of
-// the import's time. Such a text is valid as long as its store: whoever keeps
-// one longer takes a copy (OccurrenceTable's cells are copies).
+// The texts of a calendar's events, kept as UTF-8 in a few large blocks and
+// widened to a QString only when a cell is read. A kept text is one pointer:
+// its length stands in the four bytes before it, so that an event record stays
+// small, and an empty text costs nothing at all. Texts are valid as long as
+// their store: whoever keeps one longer takes a copy (OccurrenceTable's cells
+// are QStrings of their own).
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
-#include <QUtf8StringView>
 
+#include <cstdint>
 #include <cstring>
 
 #include <memory>
+#include <new>
 #include <vector>
+
+/// A text kept in a TextStore, as UTF-8 bytes (escapes resolved, bytes that
+/// are not UTF-8 kept as they came: the QString gets their replacement
+/// characters).
+class Utf8Text {
+public:
+    Utf8Text() = default;
+    bool isEmpty() const { return !m_data; }
+    QByteArrayView bytes() const
+    {
+        if (!m_data)
+            return {};
+        std::uint32_t n;
+        std::memcpy(&n, m_data - sizeof n, sizeof n);
+        return QByteArrayView(m_data, qsizetype(n));
+    }
+    /// The text as the list shows it.
+    QString toString() const { return m_data ? QString::fromUtf8(bytes()) : QString(); }
+    QByteArray toUtf8() const { return bytes().toByteArray(); }
+
+private:
+    friend class TextStore;
+    explicit Utf8Text(const char *data) : m_data(data) {}
+    const char *m_data = nullptr;
+};
 
 class TextStore {
 public:
-    /// Room for n characters, valid until the next call.
-    char16_t *room(qsizetype n)
+    /// Room for n bytes, valid until the next call.
+    char *room(qsizetype n)
     {
-        if (n > m_left) {
-            const qsizetype size = n > kBlock / 4 ? n : kBlock;
-            m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(size)));
+        if (quint64(n) > 0xFFFFFFFFu)
+            throw std::bad_alloc(); // a single text of 4 GB: taken as memory running out
+        const qsizetype need = n + qsizetype(sizeof(std::uint32_t));
+        if (need > m_left) {
+            const qsizetype size = need > kBlock / 4 ? need : kBlock;
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size_t(size)));
             m_free = m_blocks.back().get();
             m_left = size;
         }
-        return m_free;
+        return m_free + sizeof(std::uint32_t);
     }
-    /// The first n characters of the last room as a kept text.
-    QString keep(qsizetype n)
+    /// The first n bytes of the last room as a kept text (nothing kept for
+    /// none).
+    Utf8Text keep(qsizetype n)
     {
-        const QString text = QString::fromRawData(reinterpret_cast<const QChar *>(m_free), n);
-        m_free += n;
-        m_left -= n;
+        if (n == 0)
+            return {};
+        const auto size = std::uint32_t(n);
+        std::memcpy(m_free, &size, sizeof size);
+        const Utf8Text text(m_free + sizeof size);
+        m_free += n + qsizetype(sizeof size);
+        m_left -= n + qsizetype(sizeof size);
         return text;
     }
-
-    /// A copy of UTF-8 bytes, kept as they are: for texts that are compared
-    /// but never shown, at half the room of a text.
-    QUtf8StringView keepBytes(QByteArrayView bytes)
+    /// A copy of bytes, kept as they are.
+    Utf8Text keepBytes(QByteArrayView bytes)
     {
         const qsizetype n = bytes.size();
-        if (n > m_bytesLeft) {
-            const qsizetype size = n > kBlock / 4 ? n : kBlock;
-            m_byteBlocks.push_back(std::make_unique_for_overwrite<char[]>(size_t(size)));
-            m_bytesFree = m_byteBlocks.back().get();
-            m_bytesLeft = size;
-        }
-        if (n > 0)
-            std::memcpy(m_bytesFree, bytes.data(), size_t(n));
-        const QUtf8StringView kept(m_bytesFree, n);
-        m_bytesFree += n;
-        m_bytesLeft -= n;
-        return kept;
+        if (n == 0)
+            return {};
+        std::memcpy(room(n), bytes.data(), size_t(n));
+        return keep(n);
     }
 
     /// Takes over the blocks of another store: its texts stay where they are
@@ -61,22 +87,14 @@ public:
     {
         for (auto &block : other.m_blocks)
             m_blocks.push_back(std::move(block));
-        for (auto &block : other.m_byteBlocks)
-            m_byteBlocks.push_back(std::move(block));
         other.m_blocks.clear();
-        other.m_byteBlocks.clear();
         other.m_free = nullptr;
         other.m_left = 0;
-        other.m_bytesFree = nullptr;
-        other.m_bytesLeft = 0;
     }
 
 private:
     static constexpr qsizetype kBlock = qsizetype(1) << 17;
-    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
-    char16_t *m_free = nullptr;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char *m_free = nullptr;
     qsizetype m_left = 0;
-    std::vector<std::unique_ptr<char[]>> m_byteBlocks;
-    char *m_bytesFree = nullptr;
-    qsizetype m_bytesLeft = 0;
 };

@@ -76,11 +76,11 @@ qint64 longestCell(const OccurrenceTable &t, int c, const std::vector<int> &even
         const CalendarEvent &ev = t.calendar->events[size_t(e)];
         qint64 n = 0;
         switch (c) {
-        case ColSummary: n = styledText(ev.summary, CellStyle::List).size(); break;
-        case ColCategories: n = ev.categories.size(); break;
-        case ColDescription: n = styledText(ev.description, CellStyle::List).size(); break;
-        case ColLocation: n = ev.location.size(); break;
-        case ColAttendees: n = ev.attendees.size(); break;
+        case ColSummary: n = styledText(ev.summary.toString(), CellStyle::List).size(); break;
+        case ColCategories: n = ev.categories.toString().size(); break;
+        case ColDescription: n = styledText(ev.description.toString(), CellStyle::List).size(); break;
+        case ColLocation: n = ev.location.toString().size(); break;
+        case ColAttendees: n = ev.attendees.toString().size(); break;
         case ColHours:
             if (ev.end.present)
                 n = hoursText(eventDuration(ev, zone), t.separator).size();

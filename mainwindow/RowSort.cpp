@@ -34,12 +34,12 @@ std::vector<qint64> textKeys(const OccurrenceTable &t, int dataColumn)
     std::vector<QString> texts(events.size());
     for (int e : shown) {
         const CalendarEvent &ev = events[size_t(e)];
-        const QString &text = dataColumn == ColSummary ? ev.summary
+        const Utf8Text &text = dataColumn == ColSummary ? ev.summary
             : dataColumn == ColCategories                ? ev.categories
             : dataColumn == ColDescription               ? ev.description
             : dataColumn == ColLocation                  ? ev.location
                                                          : ev.attendees;
-        texts[size_t(e)] = styledText(text, CellStyle::List);
+        texts[size_t(e)] = styledText(text.toString(), CellStyle::List);
     }
     auto less = [&](int a, int b) {
         return QString::compare(texts[size_t(a)], texts[size_t(b)], Qt::CaseInsensitive) < 0;

@@ -18,7 +18,7 @@ TEST(Extraction, OnlyVeventBlocksAndNotTheirAlarms)
                              "DESCRIPTION:Reminder", "SUMMARY:Alarm", "END:VALARM",
                              "SUMMARY:Event", "END:VEVENT"});
     ASSERT_EQ(cal->events.size(), 1u);
-    EXPECT_EQ(cal->events[0].summary, "Event");
+    EXPECT_EQ(cal->events[0].summary.toString(), "Event");
     EXPECT_TRUE(cal->events[0].description.isEmpty());
     EXPECT_EQ(cal->events[0].start.wall, wallSeconds({2024, 6, 1, 10, 0, 0}));
 }
@@ -30,7 +30,7 @@ TEST(Extraction, BrokenBlockStructure)
                        "END:VEVENT", "BEGIN:VEVENT", "DTSTART:20240602T100000", "SUMMARY:Kept",
                        "END:VEVENT"});
     ASSERT_EQ(cal->events.size(), 1u);
-    EXPECT_EQ(cal->events[0].summary, "Kept");
+    EXPECT_EQ(cal->events[0].summary.toString(), "Kept");
     EXPECT_EQ(cal->badEvents, 1);
     // Two openings: only the second block counts; a block never closed is lost;
     // lower-case block lines count, a trailing blank does not.
@@ -38,7 +38,7 @@ TEST(Extraction, BrokenBlockStructure)
                   "DTSTART:20240602T100000", "SUMMARY:Second", "end:vevent", "BEGIN:VEVENT ",
                   "BEGIN:VEVENT", "DTSTART:20240603T100000", "SUMMARY:Open"});
     ASSERT_EQ(cal->events.size(), 1u);
-    EXPECT_EQ(cal->events[0].summary, "Second");
+    EXPECT_EQ(cal->events[0].summary.toString(), "Second");
     EXPECT_EQ(cal->badEvents, 2); // the lost blocks are counted
 }
 
@@ -65,16 +65,16 @@ TEST_P(PropertyLines, AreReadByNameWithParametersAndWholeValues)
     ASSERT_EQ(cal->events.size(), 1u) << c.line;
     const CalendarEvent &e = cal->events[0];
     if (c.summary) {
-        EXPECT_EQ(e.summary, QString::fromUtf8(c.summary)) << c.line;
+        EXPECT_EQ(e.summary.toString(), QString::fromUtf8(c.summary)) << c.line;
     }
     if (c.location) {
-        EXPECT_EQ(e.location, QString::fromUtf8(c.location)) << c.line;
+        EXPECT_EQ(e.location.toString(), QString::fromUtf8(c.location)) << c.line;
     }
     if (c.description) {
-        EXPECT_EQ(e.description, QString::fromUtf8(c.description)) << c.line;
+        EXPECT_EQ(e.description.toString(), QString::fromUtf8(c.description)) << c.line;
     }
     if (c.categories) {
-        EXPECT_EQ(e.categories, QString::fromUtf8(c.categories)) << c.line;
+        EXPECT_EQ(e.categories.toString(), QString::fromUtf8(c.categories)) << c.line;
     }
     if (c.uid) {
         EXPECT_EQ(e.uid.toString(), QString::fromUtf8(c.uid)) << c.line;
@@ -164,7 +164,7 @@ TEST_P(Attendees, NamesFromCnWithoutTheAddress)
     text += "END:VEVENT\r\nEND:VCALENDAR\r\n";
     const auto cal = parseIcs(text);
     ASSERT_EQ(cal->events.size(), 1u);
-    EXPECT_EQ(cal->events[0].attendees, QString::fromUtf8(GetParam().expected));
+    EXPECT_EQ(cal->events[0].attendees.toString(), QString::fromUtf8(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

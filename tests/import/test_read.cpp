@@ -61,7 +61,7 @@ TEST(Unfolding, CharacterSplitByAFoldReadsWhole)
     const auto cal = parseIcs(ics({"BEGIN:VEVENT", "DTSTART:20240601T100000", "SUMMARY:Caf\xC3",
                                    " \xA9 am M\xC3\xBC", "\tnster", "END:VEVENT"}));
     ASSERT_EQ(cal->events.size(), 1u);
-    EXPECT_EQ(cal->events[0].summary, QString::fromUtf8("Café am Münster"));
+    EXPECT_EQ(cal->events[0].summary.toString(), QString::fromUtf8("Café am Münster"));
 }
 
 class ReadFile : public ::testing::Test {
@@ -131,9 +131,9 @@ static QByteArray describe(const ParsedCalendar &cal)
     QByteArray out = QByteArray::number(cal.badEvents);
     for (const CalendarEvent &e : cal.events)
         out += "|" + QByteArray::number(e.line) + "," + QByteArray::number(e.start.wall) + ","
-            + QByteArray::number(e.end.wall) + "," + e.summary.toUtf8() + ","
-            + e.description.toUtf8() + "," + e.location.toUtf8() + "," + e.attendees.toUtf8()
-            + "," + e.uid.toString().toUtf8() + "," + e.rrule.toUtf8() + ","
+            + QByteArray::number(e.end.wall) + "," + e.summary.toString().toUtf8() + ","
+            + e.description.toString().toUtf8() + "," + e.location.toString().toUtf8() + "," + e.attendees.toString().toUtf8()
+            + "," + e.uid.toString().toUtf8() + "," + e.rrule.toString().toUtf8() + ","
             + QByteArray::number(qulonglong(e.exdates.size()));
     return out;
 }

@@ -154,7 +154,7 @@ TEST(Rows, EachReaderGetsItsFormOfTheTexts)
         June1, June30);
     const OccurrenceTable &t = l.table;
     ASSERT_EQ(t.rowCount(), 1u);
-    EXPECT_EQ(t.eventOf(0).summary, "one\ntwo");
+    EXPECT_EQ(t.eventOf(0).summary.toString(), "one\ntwo");
     struct Case {
         CellStyle style;
         const char *summary, *description, *hours;
