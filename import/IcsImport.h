@@ -186,9 +186,10 @@ enum class CalendarReadStatus { Ok, ReadError, NotUtf8 };
 /// Reads calendar bytes from a device piece by piece, chunkSize bytes at a time,
 /// and gives what unfoldCalendarBytes(), isValidUtf8() and parseCalendarText()
 /// give for the whole text, without holding it whole. out gets the events when
-/// the result is Ok.
+/// the result is Ok. A small buffer stays in the cache and costs few page
+/// faults: on a small file, a fresh megabyte cost a fifth of the reading.
 CalendarReadStatus readCalendarStream(QIODevice &in, std::shared_ptr<ParsedCalendar> &out,
-                                      qsizetype chunkSize = 1 << 20);
+                                      qsizetype chunkSize = 1 << 15);
 
 /// Reads a calendar file as readCalendarStream() does, in parts of about
 /// partBytes on up to `threads` threads at once: the parts are cut where a line
