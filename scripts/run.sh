@@ -6,4 +6,4 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/install-deps.sh"
 bash "$top/scripts/build.sh"
 if [ $# -eq 0 ]; then set -- "$top/samples/sample.ics"; fi
-exec "$top/build/app/datelens-pro" "$@"
+exec "$top/build/datelens-pro" "$@"

@@ -25,7 +25,7 @@ ics=$(realpath -m "${2:-$top/samples/sample.ics}")
 if ! command -v Xvfb >/dev/null || ! command -v import >/dev/null || ! command -v xdotool >/dev/null; then
   bash "$top/scripts/install-deps.sh" test
 fi
-[ -x "$top/build/app/datelens-pro" ] || bash "$top/scripts/build.sh"
+[ -x "$top/build/datelens-pro" ] || bash "$top/scripts/build.sh"
 
 # On a virtual X server of its own.
 if [ -z "${DISPLAY_FROM_XVFB_RUN:-}" ]; then
@@ -45,7 +45,7 @@ mkdir -p "$scratch/home/.config" "$scratch/run" && chmod 700 "$scratch/run"
 # A settings file to start with, for pictures of a filled dialog.
 [ -n "${DL_SCREENSHOT_SETTINGS:-}" ] && cp "$DL_SCREENSHOT_SETTINGS" "$scratch/home/.config/dlpro-prefs.ini"
 HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_RUNTIME_DIR="$scratch/run" \
-  QT_QPA_PLATFORM=xcb "$top/build/app/datelens-pro" "$ics" >"$scratch/app.log" 2>&1 &
+  QT_QPA_PLATFORM=xcb "$top/build/datelens-pro" "$ics" >"$scratch/app.log" 2>&1 &
 app_pid=$!
 sleep "${DL_SCREENSHOT_WAIT:-4}"
 kill -0 "$app_pid" 2>/dev/null || { echo "datelens-pro ended early" >&2; cat "$scratch/app.log" >&2; exit 1; }

@@ -1,6 +1,9 @@
 #include "RunawayFiles.h"
 
-#include "import/IcsImport.h"
+#include "core/ics/CalendarRead.h"
+#include "core/occurrences/ImportOptions.h"
+#include "core/occurrences/OccurrenceRows.h"
+#include "core/occurrences/OccurrenceTable.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -13,8 +13,12 @@
 // rules list every day (up to 120 KB each, or N KB), into DIR, imports each in
 // a process of its own and prints its time and peak memory, and the worst.
 #include "RunawayFiles.h"
-#include "import/DateText.h"
-#include "import/IcsImport.h"
+#include "core/ics/DateText.h"
+#include "core/ics/CalendarRead.h"
+#include "core/ics/ParsedCalendar.h"
+#include "core/occurrences/ImportOptions.h"
+#include "core/occurrences/OccurrenceRows.h"
+#include "core/occurrences/OccurrenceTable.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -2,12 +2,12 @@
 // the rate of rows read through the tunnel against a direct connection. Both
 // sides run interleaved in the same run, so the ratios hold on a noisy machine.
 //   bash scripts/test-servers.sh build/datelens-mysqlbench [--checks N] [--rows R] [--rounds K]
-#include "app/AppState.h"
+#include "core/settings/AppState.h"
 #include "bench/common/Median.h"
-#include "export/ConnectionSettings.h"
-#include "export/LiveServerChecks.h"
-#include "export/MySqlClient.h"
-#include "export/SshTunnel.h"
+#include "core/export/ConnectionSettings.h"
+#include "core/export/LiveServerChecks.h"
+#include "core/sql/MySqlClient.h"
+#include "core/ssh/SshTunnel.h"
 #include "tests/common/LiveServerEnv.h"
 
 #include <QCoreApplication>

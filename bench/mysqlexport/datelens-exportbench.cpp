@@ -5,17 +5,18 @@
 // Reads where the servers are from DL_TEST_* (scripts/test-servers.sh).
 #include "tests/export/ExportLive.h"
 
-#include "app/AppState.h"
-#include "app/AppTexts.h"
+#include "core/settings/AppState.h"
+#include "core/occurrences/DataColumn.h"
+#include "core/texts/AppTexts.h"
 #include "bench/common/Median.h"
-#include "export/ConnectionSettings.h"
-#include "export/ExportConnection.h"
-#include "export/ExportPlan.h"
-#include "export/MySqlClient.h"
-#include "export/MySqlExport.h"
-#include "export/ServerChecks.h"
-#include "export/SqlText.h"
-#include "settings/SettingsFile.h"
+#include "core/export/ConnectionSettings.h"
+#include "core/export/ExportConnection.h"
+#include "core/export/ExportPlan.h"
+#include "core/sql/MySqlClient.h"
+#include "core/export/MySqlExport.h"
+#include "core/export/ServerChecks.h"
+#include "core/sql/SqlText.h"
+#include "core/settings/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "RecurrenceBench.h"
 
-#include "recurrence/parseRrule.h"
+#include "core/recurrence/parseRrule.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -2,10 +2,11 @@
 // with a generated calendar (100,000 occurrences unless told), pinned to one core and on
 // the headless platform unless another one is asked for.
 //   datelens-viewbench [--events N] [--per-event M] [--rounds R]
-#include "app/App.h"
+#include "gui/App.h"
 #include "bench/common/Median.h"
-#include "mainwindow/OccurrenceModel.h"
-#include "mainwindow/Window1.h"
+#include "core/occurrences/DataColumn.h"
+#include "gui/OccurrenceModel.h"
+#include "gui/Window1.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The about box: its texts, the version and owner lines, the link and its colour
 // in light and dark palettes, and the three ways it closes.
-#include "app/App.h"
-#include "app/Pictures.h"
-#include "app/wAbout.h"
+#include "gui/App.h"
+#include "gui/Pictures.h"
+#include "gui/wAbout.h"
 
 #include <QFrame>
 #include <QLabel>

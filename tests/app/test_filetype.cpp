@@ -1,6 +1,6 @@
 // The .ics file type: the names the program uses, and what the install step puts
 // on the system so that the desktop offers the program for calendar files.
-#include "app/FileTypes.h"
+#include "core/ics/FileTypes.h"
 
 #include <gtest/gtest.h>
 

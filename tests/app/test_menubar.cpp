@@ -1,11 +1,11 @@
 // The menu bar: items with their names, captions and shortcuts in order, the
 // bindings to App's handlers, Close on the main window and the Edit items on the
 // focused text field.
-#include "app/App.h"
-#include "app/MenuBar1.h"
-#include "app/wAbout.h"
-#include "mainwindow/Window1.h"
-#include "settings/wPrefs.h"
+#include "gui/App.h"
+#include "gui/MenuBar1.h"
+#include "gui/wAbout.h"
+#include "gui/Window1.h"
+#include "gui/wPrefs.h"
 
 #include <QLineEdit>
 #include <QMenu>

@@ -1,7 +1,7 @@
 // The message window behind App::showMessage: its modes, the answer it returns,
 // the keys, plain text and the single window.
-#include "app/App.h"
-#include "app/wMessage.h"
+#include "gui/App.h"
+#include "gui/wMessage.h"
 
 #include <QLabel>
 #include <QPushButton>

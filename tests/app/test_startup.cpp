@@ -1,11 +1,11 @@
 // Start-up and quit: the first start writes the default settings file and opens
 // one main window with the defaults; closing it is the last window closing, and
 // the close event saves the settings.
-#include "app/App.h"
-#include "app/MenuBar1.h"
-#include "mainwindow/Window1.h"
-#include "settings/PasswordStore.h"
-#include "settings/SettingsFile.h"
+#include "gui/App.h"
+#include "gui/MenuBar1.h"
+#include "gui/Window1.h"
+#include "core/settings/PasswordStore.h"
+#include "core/settings/SettingsFile.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // The user-interface text table: every entry's English default, and the lookup
 // through Qt's translation with the default as fall-back, read afresh each time.
-#include "app/AppTexts.h"
+#include "core/texts/AppTexts.h"
 
 #include <gtest/gtest.h>
 

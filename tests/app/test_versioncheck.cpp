@@ -1,6 +1,6 @@
 // The start-up version check against a local HTTPS server on 127.0.0.1 whose
 // throwaway certificate only this test trusts.
-#include "app/App.h"
+#include "gui/App.h"
 
 #include <QDialog>
 #include <QNetworkProxy>

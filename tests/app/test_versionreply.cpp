@@ -1,7 +1,7 @@
 // Reading the version file's reply: the version and note markers and the
 // question built from them.
-#include "app/AppTexts.h"
-#include "app/VersionCheck.h"
+#include "core/texts/AppTexts.h"
+#include "core/update/VersionCheck.h"
 
 #include <gtest/gtest.h>
 

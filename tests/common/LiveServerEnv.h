@@ -4,9 +4,9 @@
 // settings that point at them: read in one place, so that a renamed variable
 // or a new setting reaches every program that talks to the servers.
 
-#include "export/KnownHosts.h"
-#include "export/MySqlClient.h"
-#include "settings/Settings.h"
+#include "core/ssh/KnownHosts.h"
+#include "core/sql/MySqlClient.h"
+#include "core/settings/Settings.h"
 
 #include <QByteArray>
 #include <QFile>

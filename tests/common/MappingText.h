@@ -2,7 +2,7 @@
 // The settings as the file lists them, for tests that state settings, or check
 // them, by their place in the file and a mapping record by its text.
 
-#include "settings/SettingsFile.h"
+#include "core/settings/SettingsFile.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,7 +5,7 @@
 // stopping a server in the middle of a run. Started like scripts/test-servers.sh
 // starts the shared one; stopped and removed on destruction.
 
-#include "export/MySqlClient.h"
+#include "core/sql/MySqlClient.h"
 
 #include <QDir>
 #include <QElapsedTimer>

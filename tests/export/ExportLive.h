@@ -4,13 +4,14 @@
 // the list rows as the export reads them. Free of any test framework: the
 // GoogleTest and the Qt Test programs both use it.
 
-#include "app/AppState.h"
+#include "core/settings/AppState.h"
+#include "core/occurrences/DataColumn.h"
 #include "tests/common/MappingText.h"
-#include "export/MySqlClient.h"
-#include "export/MySqlExport.h"
-#include "export/SshTunnel.h"
-#include "export/ConnectionSettings.h"
-#include "export/LiveServerChecks.h"
+#include "core/sql/MySqlClient.h"
+#include "core/export/MySqlExport.h"
+#include "core/ssh/SshTunnel.h"
+#include "core/export/ConnectionSettings.h"
+#include "core/export/LiveServerChecks.h"
 #include "tests/common/LiveMySqlUser.h"
 #include "tests/common/LiveServerEnv.h"
 

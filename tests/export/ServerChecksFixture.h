@@ -3,11 +3,11 @@
 // at them, a known-hosts file of the test's own, an admin connection to look
 // behind the scenes, and counters of what the process holds open.
 
-#include "app/AppState.h"
-#include "export/KnownHosts.h"
-#include "export/LiveServerChecks.h"
-#include "export/MySqlClient.h"
-#include "export/SshTunnel.h"
+#include "core/settings/AppState.h"
+#include "core/ssh/KnownHosts.h"
+#include "core/export/LiveServerChecks.h"
+#include "core/sql/MySqlClient.h"
+#include "core/ssh/SshTunnel.h"
 #include "tests/common/LiveMySqlUser.h"
 #include "tests/common/LiveServers.h"
 #include "tests/common/SilentListener.h"

@@ -1,9 +1,9 @@
 // App's connection checks with the real client, against the test servers:
 // the known SSH host keys are kept beside the settings file.
-#include "app/App.h"
-#include "export/ConnectionSettings.h"
-#include "export/MySqlClient.h"
-#include "export/SshTunnel.h"
+#include "gui/App.h"
+#include "core/export/ConnectionSettings.h"
+#include "core/sql/MySqlClient.h"
+#include "core/ssh/SshTunnel.h"
 #include "tests/common/LiveServerEnv.h"
 
 #include <QFile>

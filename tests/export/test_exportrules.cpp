@@ -1,14 +1,15 @@
 // The MySQL export's pure rules: reading settings, cell conversions, the plan of
 // a record, the SQL text it builds and the extra data fields' helpers.
-#include "app/AppState.h"
+#include "core/settings/AppState.h"
+#include "core/occurrences/DataColumn.h"
 #include "tests/common/MappingText.h"
-#include "export/ExportPlan.h"
-#include "export/ConnectionSettings.h"
-#include "export/ExportRules.h"
-#include "export/ExtraData.h"
-#include "export/MySqlClient.h"
-#include "export/SqlText.h"
-#include "settings/MappingEntry.h"
+#include "core/export/ExportPlan.h"
+#include "core/export/ConnectionSettings.h"
+#include "core/export/ExportRules.h"
+#include "core/export/ExtraData.h"
+#include "core/sql/MySqlClient.h"
+#include "core/sql/SqlText.h"
+#include "core/settings/MappingEntry.h"
 
 #include <gtest/gtest.h>
 

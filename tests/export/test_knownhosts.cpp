@@ -1,6 +1,6 @@
 // The record of known SSH host keys, without a server.
 
-#include "export/KnownHosts.h"
+#include "core/ssh/KnownHosts.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "tests/common/MappingText.h"
 #include "ServerChecksFixture.h"
 
-#include "app/AppTexts.h"
+#include "core/texts/AppTexts.h"
 
 using checks::ServerChecksTest;
 

@@ -1,7 +1,7 @@
 // The MySQL client layer against the real test MariaDB.
 
-#include "export/MySqlClient.h"
-#include "export/SqlText.h"
+#include "core/sql/MySqlClient.h"
+#include "core/sql/SqlText.h"
 #include "tests/common/LiveServers.h"
 #include "tests/common/SilentListener.h"
 

@@ -5,11 +5,11 @@
 #include "tests/common/MappingText.h"
 #include "tests/common/LiveServers.h"
 
-#include "app/AppTexts.h"
-#include "export/ConnectionSettings.h"
-#include "export/ExportConnection.h"
-#include "export/ServerChecks.h"
-#include "export/SqlText.h"
+#include "core/texts/AppTexts.h"
+#include "core/export/ConnectionSettings.h"
+#include "core/export/ExportConnection.h"
+#include "core/export/ServerChecks.h"
+#include "core/sql/SqlText.h"
 
 #include "tests/common/PrivateMariaDb.h"
 

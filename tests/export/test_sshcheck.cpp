@@ -4,9 +4,9 @@
 #include "tests/common/MappingText.h"
 #include "ServerChecksFixture.h"
 
-#include "app/AppTexts.h"
-#include "export/ConnectionSettings.h"
-#include "export/SshSession.h"
+#include "core/texts/AppTexts.h"
+#include "core/export/ConnectionSettings.h"
+#include "core/ssh/SshSession.h"
 
 #include <QRegularExpression>
 

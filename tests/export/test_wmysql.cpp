@@ -5,13 +5,13 @@
 #include "tests/common/MappingText.h"
 #include "tests/common/PrivateMariaDb.h"
 
-#include "app/App.h"
-#include "export/ExportConnection.h"
-#include "export/ExtraData.h"
-#include "settings/MappingEntry.h"
-#include "export/wMySQL.h"
-#include "mainwindow/OccurrenceModel.h"
-#include "mainwindow/Window1.h"
+#include "gui/App.h"
+#include "core/export/ExportConnection.h"
+#include "core/export/ExtraData.h"
+#include "core/settings/MappingEntry.h"
+#include "gui/wMySQL.h"
+#include "gui/OccurrenceModel.h"
+#include "gui/Window1.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -4,7 +4,12 @@
 // reader, and written to disk and read as the program reads a file, whole and
 // in parts on two threads as a large file is: all three must give the same
 // events.
-#include "import/IcsImport.h"
+#include "core/ics/CalendarEvent.h"
+#include "core/ics/ParsedCalendar.h"
+#include "core/ics/CalendarRead.h"
+#include "core/occurrences/ImportOptions.h"
+#include "core/occurrences/OccurrenceRows.h"
+#include "core/occurrences/OccurrenceTable.h"
 
 #include <algorithm>
 #include <QBuffer>

@@ -2,7 +2,7 @@
 // and written again. Every value the reader takes must come back from the file
 // it writes, and the second file must be the first byte for byte; anything else
 // is a setting the user loses at the next save.
-#include "settings/SettingsFile.h"
+#include "core/settings/SettingsFile.h"
 
 #include <QByteArray>
 

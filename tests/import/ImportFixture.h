@@ -1,10 +1,15 @@
 #pragma once
 // Small inline calendars for the import tests.
 
-#include "app/AppState.h"
-#include "import/DateText.h"
-#include "import/IcsImport.h"
-#include "mainwindow/ColumnWidths.h"
+#include "core/occurrences/DataColumn.h"
+#include "core/ics/DateText.h"
+#include "core/ics/ParsedCalendar.h"
+#include "core/ics/CalendarRead.h"
+#include "core/occurrences/Occurrence.h"
+#include "core/occurrences/ImportOptions.h"
+#include "core/occurrences/OccurrenceRows.h"
+#include "core/occurrences/OccurrenceTable.h"
+#include "core/occurrences/ColumnWidths.h"
 
 #include <QByteArray>
 #include <QDate>

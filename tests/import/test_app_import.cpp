@@ -1,7 +1,8 @@
 // App's import glue: opening, rereading, the cache, messages, the date range.
-#include "app/App.h"
-#include "import/IcsImport.h"
-#include "mainwindow/Window1.h"
+#include "gui/App.h"
+#include "core/ics/ParsedCalendar.h"
+#include "core/occurrences/OccurrenceRows.h"
+#include "gui/Window1.h"
 
 #include <QApplication>
 #include <QFile>

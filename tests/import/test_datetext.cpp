@@ -1,4 +1,4 @@
-#include "import/DateText.h"
+#include "core/ics/DateText.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // overrides, time zones and events that cannot be read.
 #include "ImportFixture.h"
 
-#include "recurrence/RuleReader.h"
+#include "core/recurrence/RuleReader.h"
 
 #include <gtest/gtest.h>
 

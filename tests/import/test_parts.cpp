@@ -2,7 +2,7 @@
 // piece gives: the parts are cut at event lines, line numbers run on, zones
 // defined in one part serve the others.
 #include "ImportFixture.h"
-#include "import/ZoneTable.h"
+#include "core/ics/ZoneTable.h"
 
 #include <QBuffer>
 #include <QFile>

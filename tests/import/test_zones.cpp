@@ -1,8 +1,8 @@
 // Time zones named by TZID: the zone database's names, a calendar's own
 // VTIMEZONE blocks for the names it does not know, and names that are neither.
 #include "ImportFixture.h"
-#include "import/ZoneTable.h"
-#include "recurrence/RuleReader.h"
+#include "core/ics/ZoneTable.h"
+#include "core/recurrence/RuleReader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // (numbers as numbers, dates and times by time, texts as shown, letter case
 // ignored), in every locale, without reading a cell's text back.
 #include "../import/ImportFixture.h"
-#include "mainwindow/RowSort.h"
+#include "core/occurrences/RowSort.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

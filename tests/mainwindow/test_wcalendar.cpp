@@ -1,6 +1,6 @@
 // The date picker: the month grid, moving between months within 1904..2099,
 // picking a day and closing without a pick.
-#include "mainwindow/wCalendar.h"
+#include "gui/wCalendar.h"
 
 #include <QApplication>
 #include <QColor>

@@ -1,17 +1,17 @@
 // The main window, headless: geometry, opening from the state, drops, column
 // boxes, sorting, row removal, renumbering, copy, the export buttons' guards,
 // the date buttons and the CSV export road.
-#include "app/App.h"
+#include "gui/App.h"
 #include "tests/common/MappingText.h"
 #include "../export/CsvFixture.h"
 #include "../import/ImportFixture.h"
-#include "export/AppExportCsv.h"
-#include "export/ServerChecks.h"
-#include "export/wMySQL.h"
-#include "import/DateText.h"
-#include "mainwindow/OccurrenceModel.h"
-#include "mainwindow/Window1.h"
-#include "app/Pictures.h"
+#include "gui/AppExportCsv.h"
+#include "core/export/ServerChecks.h"
+#include "gui/wMySQL.h"
+#include "core/ics/DateText.h"
+#include "gui/OccurrenceModel.h"
+#include "gui/Window1.h"
+#include "gui/Pictures.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -13,8 +13,8 @@
 // span took instead of libical's expansion:
 //   id <TAB> VISITS <TAB> periods visited <TAB> starts <TAB> cut (1: given up)
 
-#include "recurrence/CivilDate.h"
-#include "recurrence/parseRrule.h"
+#include "core/recurrence/CivilDate.h"
+#include "core/recurrence/parseRrule.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -2,7 +2,7 @@
 // result lines, errors, and the RFC 5545 results where a naive walk goes wrong.
 // All times are wall-clock; the process zone plays no part.
 
-#include "recurrence/parseRrule.h"
+#include "core/recurrence/parseRrule.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 // America/New_York as in the RFC; expansion is wall-clock, and a UTC UNTIL is
 // turned into New York wall-clock time through the zone.
 
-#include "recurrence/parseRrule.h"
+#include "core/recurrence/parseRrule.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -1,10 +1,10 @@
 // App::Preferences over real files: the first start, saving and reading back,
 // passwords in the credential store (a fake one, and the real Secret Service when
 // the test command provides one), unreadable files and owner-only permissions.
-#include "app/App.h"
+#include "gui/App.h"
 #include "tests/common/MappingText.h"
-#include "settings/KeychainStore.h"
-#include "settings/SettingsFile.h"
+#include "gui/KeychainStore.h"
+#include "core/settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
 

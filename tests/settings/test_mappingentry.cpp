@@ -1,8 +1,8 @@
 // The ":"-codec of mapping entries: plain entries stay byte for byte, fields with
 // colons and backslashes survive whole, and old entries read as a plain split.
-#include "settings/MappingEntry.h"
+#include "core/settings/MappingEntry.h"
 #include "tests/common/MappingText.h"
-#include "settings/SettingsFile.h"
+#include "core/settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // configuration folder, the main window opened), a real calendar opened as the
 // desktop hands it over, Preferences from the menu, OK, the Copy button, quit.
 // Every message window that shows is read and answered with OK, as a user would.
-#include "app/App.h"
+#include "gui/App.h"
 #include "tests/common/MappingText.h"
-#include "app/wMessage.h"
-#include "mainwindow/Window1.h"
-#include "settings/PasswordStore.h"
-#include "settings/SettingsFile.h"
-#include "settings/wPrefs.h"
+#include "gui/wMessage.h"
+#include "gui/Window1.h"
+#include "core/settings/PasswordStore.h"
+#include "core/settings/SettingsFile.h"
+#include "gui/wPrefs.h"
 
 #include <QClipboard>
 #include <QComboBox>

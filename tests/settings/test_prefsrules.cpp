@@ -1,7 +1,7 @@
 // The dialog's rules that need no window: which row a stored entry selects, the
 // date-range row, the unit text and the two query tests.
-#include "settings/PrefsRules.h"
-#include "settings/SettingsFile.h"
+#include "core/settings/PrefsRules.h"
+#include "core/settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The settings file's text form: value encoding, the general lines, the sections
 // with their padding and rewrites, and a full set against a golden file.
-#include "settings/SettingsFile.h"
+#include "core/settings/SettingsFile.h"
 #include "tests/common/MappingText.h"
 
 #include <gtest/gtest.h>

@@ -2,14 +2,14 @@
 // App's settings, OK and Cancel, the text qualifier in two languages, the SSH
 // switch, the query fields and, with a stand-in for the servers, which label
 // shows which check result and what the tests put back.
-#include "app/App.h"
+#include "gui/App.h"
 #include "tests/common/MappingText.h"
-#include "export/ServerChecks.h"
-#include "mainwindow/Window1.h"
-#include "settings/MappingEntry.h"
-#include "settings/PasswordStore.h"
-#include "settings/SettingsFile.h"
-#include "settings/wPrefs.h"
+#include "core/export/ServerChecks.h"
+#include "gui/Window1.h"
+#include "core/settings/MappingEntry.h"
+#include "core/settings/PasswordStore.h"
+#include "core/settings/SettingsFile.h"
+#include "gui/wPrefs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,0 +1,115 @@
+#include "core/export/MySqlExport.h"
+
+#include "core/settings/AppState.h"
+#include "core/texts/AppTexts.h"
+#include "core/export/ExportPlan.h"
+#include "core/export/ConnectionSettings.h"
+#include "core/sql/MySqlClient.h"
+#include "core/export/ServerChecks.h"
+#include "core/sql/SqlText.h"
+
+#include <QLocale>
+
+#include <memory>
+
+namespace {
+
+QString failure(const char *tag, const QString &detail)
+{
+    return AppTexts::ltExportMySQL1() + QLatin1String(tag) + detail;
+}
+
+// A stopped run says how far it got: the rows the server acknowledged, so that
+// the figure is what the table holds, and the list row that failed.
+QString rowFailure(int written, int total, const QString &detail)
+{
+    const QLocale locale;
+    return failure(" (2): ", AppTexts::lookup("App.ltExportMySQLRows", "%1 of %2 rows were written; row %3 was refused: ")
+                                 .arg(locale.toString(written), locale.toString(total), locale.toString(written + 1))
+                       + detail);
+}
+
+// Inserts the rows through one prepared statement; "" when every row went in
+// (or none was to go), else the message of the first failure.
+QString insertRows(MySqlClient &db, const QString &table, const ExportPlan &plan, const ExportRows &rows,
+                   const ExportProgress &progress, bool &inserted)
+{
+    inserted = false;
+    if (!plan.mapsRows() || rows.rowCount <= 0)
+        return QString();
+    const auto statement = db.prepare(insertStatement(table, plan.columns()));
+    if (!statement)
+        return rowFailure(0, rows.rowCount, db.errorMessage());
+    const auto cellOf = [&](int row) { return [&, row](int column) { return rows.cell(row, column); }; };
+    for (int i = 0; i < rows.rowCount; ++i) {
+        // Autocommit is on: each acknowledged insert is in the table for good.
+        if (!statement->execute(plan.values(cellOf(i)))) {
+            inserted = false;
+            return rowFailure(i, rows.rowCount, statement->errorMessage());
+        }
+        inserted = true;
+        if (progress)
+            progress(i + 1, rows.rowCount);
+    }
+    return QString();
+}
+
+} // namespace
+
+QString prepareExportSession(MySqlClient &db)
+{
+    // utf8mb4 the connection has set up itself.
+    for (const char *sql : {"SET autocommit = 1",
+                            "SET SESSION TRANSACTION READ WRITE",
+                            "SET SESSION sql_mode = CONCAT_WS(',', @@SESSION.sql_mode, 'STRICT_ALL_TABLES')"}) {
+        if (!db.execute(QString::fromLatin1(sql)))
+            return db.errorMessage();
+    }
+    return QString();
+}
+
+QString exportToMySql(AppState &state, ServerChecks &checks, const ExportRows &rows,
+                      const std::function<void()> &started, const ExportProgress &progress)
+{
+    if (ExportPlan::hiddenMappedColumn(state) >= 0)
+        return failure(" (0): ", AppTexts::ltExportMySQL2());
+    if (started)
+        started();
+    if (progress)
+        progress(0, rows.rowCount);
+
+    // What this run opens, it closes on every way out, also when something
+    // is thrown in the middle.
+    struct SshTeardown {
+        AppState &state;
+        bool opened = false;
+        ~SshTeardown()
+        {
+            if (opened && mysqlUsesSsh(state))
+                stopSsh(state);
+        }
+    } ssh{state};
+    if (!state.SSHsession && mysqlUsesSsh(state)) {
+        const QString sshError = checks.chkSSH(state, true, true);
+        if (!sshError.isEmpty())
+            return sshError;
+        ssh.opened = true;
+    }
+
+    std::shared_ptr<MySqlClient> db = state.dbConnection;
+    if (!db) {
+        // The run's own connection ends with the run (the client closes itself).
+        db = std::make_shared<MySqlClient>();
+        if (!db->connect(mysqlConnectOptions(state)))
+            return failure(" (3): ", db->errorMessage());
+    }
+    const QString setupError = prepareExportSession(*db);
+    if (!setupError.isEmpty())
+        return failure(" (4): ", setupError);
+    const ExportPlan plan(state, rows.columnCount);
+    bool inserted = false;
+    const QString message = insertRows(*db, state.MySQL.table, plan, rows, progress, inserted);
+    if (!message.isEmpty())
+        return message;
+    return inserted ? AppTexts::ltExportMySQL3() : AppTexts::ltExportMySQL4();
+}

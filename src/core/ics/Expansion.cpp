@@ -1,0 +1,40 @@
+#include "core/ics/Expansion.h"
+
+#include "core/recurrence/CivilDate.h"
+#include "core/recurrence/RuleExpansion.h"
+#include "core/recurrence/RuleReader.h"
+
+std::shared_ptr<const EventRule> readEventRule(const QString &text)
+{
+    auto out = std::make_shared<EventRule>();
+    try {
+        out->rule = parseRrule::readRule(text);
+    } catch (const parseRrule::RruleError &e) {
+        out->error = e.message();
+    }
+    return out;
+}
+
+SeriesStarts expandEventRule(const EventRule &rule, qint64 startWall, qint64 fromWall,
+                             qint64 endWall, std::size_t maxInRange,
+                             const std::function<qint64(qint64)> &utcToWall)
+{
+    if (!rule.rule)
+        throw parseRrule::RruleError(rule.error);
+    // Every range has an end, also one before 1970.
+    parseRrule::ExpansionBounds bounds;
+    bounds.end = endWall;
+    constexpr qint64 kMargin = 2 * civil::kSecondsPerDay;
+    bounds.countFrom = fromWall + kMargin;
+    bounds.countTo = endWall - kMargin;
+    bounds.maxCounted = qint64(maxInRange);
+    parseRrule::ExpandedStarts e = parseRrule::expandRule(*rule.rule, startWall, bounds, utcToWall);
+    SeriesStarts out;
+    if (e.capped || e.cutShort) {
+        out.tooMany = e.capped;
+        out.cutShort = !e.capped;
+        return out;
+    }
+    out.starts = std::move(e.starts);
+    return out;
+}

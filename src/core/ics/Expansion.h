@@ -1,0 +1,46 @@
+#pragma once
+// The import's one door to the recurrence expansion.
+
+#include "core/recurrence/RecurrenceRule.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+/// An event's RRULE as read with the event: the rule, or why it cannot be read.
+/// Kept with the event, so that a run for another range reads no rule text.
+struct EventRule
+{
+    std::optional<parseRrule::RecurrenceRule> rule;
+    QString error;
+};
+
+/// Reads an event's rule text once.
+std::shared_ptr<const EventRule> readEventRule(const QString &text);
+
+struct SeriesStarts
+{
+    /// Ascending, none after the end.
+    std::vector<qint64> starts;
+    /// More than the asked-for number lie in the range: starts is left empty.
+    bool tooMany = false;
+    /// The rule found no start for too long and was given up: starts is left
+    /// empty.
+    bool cutShort = false;
+};
+
+/// The occurrence starts of a read rule from startWall on, as wall times of the
+/// event's own zone, up to endWall; fromWall and endWall bound the range in that
+/// zone. tooMany is set, and the expansion stops as soon as that is sure, when
+/// more than maxInRange starts lie in the range (two days' margin at each end
+/// keeps the count true after the conversion to another zone). Throws when the
+/// rule cannot be read or evaluated.
+/// utcToWall turns a UTC instant into a wall time of that zone (for an UNTIL in
+/// UTC).
+SeriesStarts expandEventRule(const EventRule &rule, qint64 startWall, qint64 fromWall,
+                             qint64 endWall, std::size_t maxInRange,
+                             const std::function<qint64(qint64)> &utcToWall);

@@ -1,0 +1,229 @@
+#include "core/ics/ZoneTable.h"
+#include "core/ics/ByteScan.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <mutex>
+
+ZoneTable::ZoneTable(const QByteArray &ianaId) : m_id(ianaId)
+{
+    const QTimeZone tz(ianaId);
+    // The program shows 1904..2099; a margin either side keeps conversions near
+    // the ends exact.
+    const QDateTime first(QDate(1900, 1, 1), QTime(0, 0), QTimeZone::utc());
+    const QDateTime last(QDate(2101, 1, 1), QTime(0, 0), QTimeZone::utc());
+    m_offset.push_back(tz.offsetFromUtc(first));
+    if (!tz.hasTransitions()) {
+        return;
+    }
+    const QTimeZone::OffsetDataList list = tz.transitions(first, last);
+    for (const QTimeZone::OffsetData &d : list) {
+        if (d.offsetFromUtc == m_offset.back())
+            continue;
+        m_at.push_back(d.atUtc.toSecsSinceEpoch());
+        m_offset.push_back(d.offsetFromUtc);
+    }
+}
+
+std::shared_ptr<ZoneTable> ZoneTable::fromChanges(const QByteArray &id, int initial,
+                                                 std::vector<Change> changes)
+{
+    std::shared_ptr<ZoneTable> z(new ZoneTable);
+    z->m_id = id;
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const Change &a, const Change &b) { return a.at < b.at; });
+    z->m_offset.push_back(initial);
+    for (const Change &c : changes) {
+        if (c.offset == z->m_offset.back())
+            continue;
+        if (!z->m_at.empty() && z->m_at.back() == c.at) {
+            // Two changes at one instant: the later one in the list holds.
+            z->m_offset.back() = c.offset;
+            if (z->m_offset[z->m_offset.size() - 2] == c.offset) {
+                z->m_offset.pop_back();
+                z->m_at.pop_back();
+            }
+            continue;
+        }
+        z->m_at.push_back(c.at);
+        z->m_offset.push_back(c.offset);
+    }
+    return z;
+}
+
+// The names of the zone database: every zone and link name of tzdata's own
+// summary, where the system has it, and Qt's list (Qt leaves out the links,
+// such as "US/Eastern" or "Asia/Calcutta", that calendar programs still write;
+// the summary lacks Qt's own "UTC+01:00" forms). Qt's list takes as long to
+// make as reading a small calendar, so it is made only for a name the summary
+// does not hold.
+static const QSet<QByteArray> &summaryZones()
+{
+    static const QSet<QByteArray> names = [] {
+        QSet<QByteArray> set;
+        QFile zi(QStringLiteral("/usr/share/zoneinfo/tzdata.zi"));
+        if (!zi.open(QIODevice::ReadOnly))
+            return set;
+        // "Z name ..." names a zone, "L target name" a link.
+        const QByteArray text = zi.readAll();
+        const QByteArrayView all(text);
+        qsizetype at = 0;
+        while (at < all.size()) {
+            qsizetype end = all.indexOf('\n', at);
+            if (end < 0)
+                end = all.size();
+            const QByteArrayView line = all.sliced(at, end - at);
+            at = end + 1;
+            if (line.size() < 3 || line[1] != ' ' || (line[0] != 'Z' && line[0] != 'L'))
+                continue;
+            // The name is the second field of a zone, the third of a link.
+            qsizetype i = 1;
+            QByteArrayView field;
+            for (int k = line[0] == 'Z' ? 1 : 2; k > 0; --k) {
+                while (i < line.size() && bytescan::isBlank(line[i]))
+                    ++i;
+                const qsizetype from = i;
+                while (i < line.size() && !bytescan::isBlank(line[i]))
+                    ++i;
+                field = line.sliced(from, i - from);
+            }
+            if (!field.isEmpty())
+                set.insert(field.toByteArray());
+        }
+        return set;
+    }();
+    return names;
+}
+
+static const QSet<QByteArray> &qtZones()
+{
+    static const QSet<QByteArray> names = [] {
+        QSet<QByteArray> set;
+        const QList<QByteArray> ids = QTimeZone::availableTimeZoneIds();
+        for (const QByteArray &id : ids)
+            set.insert(id);
+        return set;
+    }();
+    return names;
+}
+
+bool ZoneTable::isListedZone(const QByteArray &ianaId)
+{
+    if (ianaId.isEmpty())
+        return false;
+    const QSet<QByteArray> &summary = summaryZones();
+    if (summary.contains(ianaId))
+        return true;
+    // Beyond the summary Qt lists only its "UTC+hh:mm" forms: any other name
+    // (a misspelt one, say) is answered without making Qt's list.
+    return (summary.isEmpty() || ianaId.startsWith("UTC")) && qtZones().contains(ianaId);
+}
+
+ZoneTable &ZoneTable::operator=(const ZoneTable &other)
+{
+    if (this != &other) {
+        m_id = other.m_id;
+        m_at = other.m_at;
+        m_offset = other.m_offset;
+        m_hint.store(0, std::memory_order_relaxed);
+    }
+    return *this;
+}
+
+// Guards the cache: the parts of a large file are read on several threads.
+static std::mutex s_zoneCacheMutex;
+
+static QHash<QByteArray, std::shared_ptr<const ZoneTable>> &zoneCache()
+{
+    static QHash<QByteArray, std::shared_ptr<const ZoneTable>> cache;
+    return cache;
+}
+
+std::shared_ptr<const ZoneTable> ZoneTable::forTzid(const QString &tzidText)
+{
+    QString tzid = tzidText.trimmed();
+    if (tzid.size() >= 2 && tzid.startsWith(u'"') && tzid.endsWith(u'"'))
+        tzid = tzid.mid(1, tzid.size() - 2);
+    const QByteArray key = tzid.toUtf8();
+    {
+        const std::lock_guard lock(s_zoneCacheMutex);
+        auto &cache = zoneCache();
+        auto it = cache.constFind("tzid:" + key);
+        if (it != cache.constEnd())
+            return it.value();
+    }
+    // Looked up before the lock: the other threads need not wait for the names.
+    QByteArray iana;
+    if (isListedZone(key))
+        iana = key;
+    else if (!key.isEmpty())
+        iana = QTimeZone::windowsIdToDefaultIanaId(key);
+    const bool listed = isListedZone(iana) && QTimeZone(iana).isValid();
+    const std::lock_guard lock(s_zoneCacheMutex);
+    auto &cache = zoneCache();
+    std::shared_ptr<const ZoneTable> result;
+    if (listed) {
+        auto z = cache.constFind(iana);
+        if (z != cache.constEnd()) {
+            result = z.value();
+        } else {
+            result.reset(new ZoneTable(iana));
+            cache.insert(iana, result);
+        }
+    }
+    // Names the database does not list are not kept: looking them up again is
+    // cheap, and a file full of made-up names does not grow the cache.
+    if (result)
+        cache.insert("tzid:" + key, result);
+    return result;
+}
+
+std::shared_ptr<const ZoneTable> ZoneTable::local()
+{
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    const std::lock_guard lock(s_zoneCacheMutex);
+    auto &cache = zoneCache();
+    auto it = cache.constFind(id);
+    if (it != cache.constEnd())
+        return it.value();
+    std::shared_ptr<const ZoneTable> z(new ZoneTable(QTimeZone(id).isValid() ? id : QByteArray("UTC")));
+    cache.insert(id, z);
+    return z;
+}
+
+std::shared_ptr<const ZoneTable> ZoneTable::utc()
+{
+    static std::shared_ptr<const ZoneTable> z(new ZoneTable("UTC"));
+    return z;
+}
+
+int ZoneTable::offsetAtUtc(qint64 utc) const
+{
+    const size_t h = m_hint.load(std::memory_order_relaxed);
+    if ((h == 0 || m_at[h - 1] <= utc) && (h == m_at.size() || utc < m_at[h]))
+        return m_offset[h];
+    const auto pos = std::upper_bound(m_at.begin(), m_at.end(), utc) - m_at.begin();
+    m_hint.store(size_t(pos), std::memory_order_relaxed);
+    return m_offset[size_t(pos)];
+}
+
+qint64 ZoneTable::wallToUtc(qint64 wall) const
+{
+    if (m_at.empty())
+        return wall - m_offset[0];
+    const int a = offsetAtUtc(wall - offsetAtUtc(wall));
+    const qint64 ua = wall - a;
+    if (offsetAtUtc(ua) == a)
+        return ua;
+    const int b = offsetAtUtc(ua);
+    const qint64 ub = wall - b;
+    if (offsetAtUtc(ub) == b)
+        return ub;
+    // In a gap no instant shows this wall time: take the later reading.
+    return std::max(ua, ub);
+}

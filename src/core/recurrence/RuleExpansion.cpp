@@ -1,0 +1,653 @@
+#include "core/recurrence/RuleExpansion.h"
+
+#include "core/recurrence/CivilDate.h"
+#include "core/recurrence/DayFilter.h"
+#include "core/recurrence/PeriodGrid.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <bit>
+#include <numeric>
+#include <span>
+
+namespace parseRrule {
+
+namespace {
+
+using civil::kSecondsPerDay;
+
+// The series never runs past the last day of year 9999 (the four-digit years of
+// iCalendar), and a single expansion never holds more than this many starts.
+constexpr qint64 kMaxOccurrences = 10'000'000;
+// Steps in a row that yield nothing before the expansion gives up, at the
+// least: the walks jump over months and days that cannot pass, so that the
+// longest quiet spell of a real rule (a leap day on a given weekday: up to 40
+// years) takes far fewer steps. A wider range allows a step per day of it.
+constexpr qint64 kIdleFloor = 40'000;
+
+constexpr qint64 kFirstDay = civil::daysFromCivil(1, 1, 1);
+constexpr qint64 kLastDay = civil::daysFromCivil(9999, 12, 31);
+constexpr qint64 kLastSecond = kLastDay * kSecondsPerDay + kSecondsPerDay - 1;
+
+[[noreturn]] void tooManyStarts()
+{
+    throw RruleError(QStringLiteral("RRULE yields more than %1 occurrences").arg(kMaxOccurrences));
+}
+
+/// One expansion: the walk over the periods of one rule from one start.
+class RuleExpansion
+{
+public:
+    RuleExpansion(const RecurrenceRule &rule, qint64 start, const ExpansionBounds &bounds,
+                  const UtcToWall &utcToWall);
+    ExpandedStarts run();
+
+private:
+    void buildTimesOfPeriod();
+    qint64 sizeGuess() const;
+
+    bool pastLimit(qint64 t);
+    bool dayEndsWalk(qint64 dayNo);
+    void emitTimes(qint64 base);
+    void collect(qint64 t);
+    void pickSetPositions();
+    void endPeriod(size_t startsBefore);
+
+    void walkYears();
+    void walkMonths();
+    void walkMonth(qint64 y, int m, qint64 first);
+    void walkWeeks();
+    void walkPlainWeeks(qint64 week0);
+    void walkDays();
+    qint64 nextCandidateDay(qint64 dayNo) const;
+    qint64 nextTimeInDay(qint64 dayStart, qint64 from, bool minutely) const;
+    bool repeatsPastCap(qint64 first, qint64 perDay, bool minutely) const;
+    bool fillFixedSteps(qint64 unit);
+    void capFixedSteps(qint64 t, qint64 step, qint64 &n);
+    void walkHoursOrMinutes();
+
+    const RecurrenceRule &m_rule;
+    const qint64 m_start;
+    const qint64 m_startDay;
+    const ExpansionBounds &m_bounds;
+    const bool m_setPos;   // the rule has BYSETPOS
+    const bool m_counting; // a cap on the starts applies
+    const qint64 m_countLimit; // COUNT, or no limit
+    const qint64 m_countFrom;  // where the cap starts counting; never without a cap
+    DayFilter m_days;
+    qint64 m_limit = kLastSecond;
+    /// Seconds from a period's start (of the day, hour or minute), ascending.
+    std::vector<int> m_times;
+    /// BYHOUR and BYMINUTE as bits (all set when the rule has none), tested
+    /// once per hour or minute of an hourly or minutely walk.
+    std::uint32_t m_hourMask = ~0u;
+    std::uint64_t m_minuteMask = ~std::uint64_t(0);
+
+    std::vector<qint64> m_starts;
+    /// The earliest start still to come: DTSTART, then one past the last start.
+    qint64 m_nextFree;
+    bool m_done = false;
+    bool m_capped = false;
+    qint64 m_counted = 0;
+    qint64 m_idle = 0;
+    qint64 m_idleLimit = kIdleFloor;
+    qint64 m_visits = 0;
+    bool m_cutShort = false;
+    /// BYSETPOS: the bases of one period's candidates, each with every time of
+    /// m_times; kept instead of the candidates, which can be millions.
+    std::vector<qint64> m_periodBases;
+    /// BYSETPOS: the starts picked from one period; kept to reuse its memory.
+    std::vector<qint64> m_picked;
+};
+
+RuleExpansion::RuleExpansion(const RecurrenceRule &rule, qint64 start,
+                             const ExpansionBounds &bounds, const UtcToWall &utcToWall)
+    : m_rule(rule), m_start(start), m_startDay(civil::dayOfWall(start)), m_bounds(bounds),
+      m_setPos(!rule.bySetPos.empty()),
+      m_counting(bounds.maxCounted < std::numeric_limits<qint64>::max()),
+      m_countLimit(rule.limit == SeriesLimit::Count ? rule.count
+                                                    : std::numeric_limits<qint64>::max()),
+      m_countFrom(m_counting ? bounds.countFrom : std::numeric_limits<qint64>::max()),
+      m_days(rule, m_startDay), m_nextFree(start)
+{
+    if (bounds.end)
+        m_limit = std::min(m_limit, *bounds.end);
+    // Nothing after the last year BYYEAR names can pass.
+    if (const int lastYear = m_days.lastYear())
+        m_limit = std::min(m_limit, civil::daysFromCivil(lastYear + 1, 1, 1) * kSecondsPerDay - 1);
+    if (rule.limit == SeriesLimit::Until)
+        m_limit = std::min(m_limit, rule.untilIsUtc && utcToWall ? utcToWall(rule.until)
+                                                                 : rule.until);
+    // Values outside a day's hours and an hour's minutes match no time.
+    if (!rule.byHour.empty()) {
+        m_hourMask = 0;
+        for (const int h : rule.byHour)
+            if (h >= 0 && h < 24)
+                m_hourMask |= 1u << h;
+    }
+    if (!rule.byMinute.empty()) {
+        m_minuteMask = 0;
+        for (const int m : rule.byMinute)
+            if (m >= 0 && m < 60)
+                m_minuteMask |= std::uint64_t(1) << m;
+    }
+    buildTimesOfPeriod();
+    if (bounds.end) {
+        const qint64 from = std::max(start, bounds.countFrom);
+        if (*bounds.end > from)
+            m_idleLimit = std::max(kIdleFloor, (*bounds.end - from) / kSecondsPerDay + 1);
+    }
+}
+
+/// The times within one period: hour x minute x second for a period of a day or
+/// longer, minute x second within an hour, the seconds within a minute. What the
+/// rule leaves open comes from DTSTART's time of day.
+void RuleExpansion::buildTimesOfPeriod()
+{
+    const int tod = int(m_start - m_startDay * kSecondsPerDay);
+    const int h0 = tod / 3600, mi0 = (tod / 60) % 60, s0 = tod % 60;
+    static constexpr int kZero = 0;
+    auto listOr = [](const std::vector<int> &list, const int &single) {
+        return list.empty() ? std::span<const int>(&single, 1) : std::span<const int>(list);
+    };
+    std::span<const int> hours = listOr(m_rule.byHour, h0);
+    std::span<const int> minutes = listOr(m_rule.byMinute, mi0);
+    const std::span<const int> seconds = listOr(m_rule.bySecond, s0);
+    const Frequency f = m_rule.frequency;
+    if (f == Frequency::Hourly || f == Frequency::Minutely)
+        hours = std::span<const int>(&kZero, 1);
+    if (f == Frequency::Minutely)
+        minutes = std::span<const int>(&kZero, 1);
+    m_times.reserve(hours.size() * minutes.size() * seconds.size());
+    for (int h : hours)
+        for (int mi : minutes)
+            for (int sec : seconds)
+                m_times.push_back(h * 3600 + mi * 60 + sec);
+    // The lists are ascending, but a second of 60 can meet the next minute's 0.
+    if (!m_rule.bySecond.empty() && m_rule.bySecond.back() == 60) {
+        std::sort(m_times.begin(), m_times.end());
+        m_times.erase(std::unique(m_times.begin(), m_times.end()), m_times.end());
+    }
+}
+
+// ---- The limit test and the emit step
+
+/// Whether t lies after the last second the series may reach; the walk then
+/// ends, since candidates come in time order.
+bool RuleExpansion::pastLimit(qint64 t)
+{
+    if (t <= m_limit)
+        return false;
+    m_done = true;
+    return true;
+}
+
+/// The limit test for a whole day; BYSETPOS counts from the end of the whole
+/// period, so there the period is completed first.
+bool RuleExpansion::dayEndsWalk(qint64 dayNo)
+{
+    return !m_setPos && pastLimit(dayNo * kSecondsPerDay);
+}
+
+/// Every time of a period starting at base: collected, or kept for BYSETPOS.
+void RuleExpansion::emitTimes(qint64 base)
+{
+    if (m_setPos) {
+        m_periodBases.push_back(base);
+        return;
+    }
+    for (int tod : m_times) {
+        collect(base + tod);
+        if (m_done)
+            return;
+    }
+}
+
+/// Inline: it runs once for every start, and the call around so little work
+/// cost a good part of the expansion.
+inline void RuleExpansion::collect(qint64 t)
+{
+    // Nothing lies before DTSTART, and a second of 60 can meet the next minute's
+    // 0: one test keeps out both.
+    if (m_done || t < m_nextFree)
+        return;
+    if (pastLimit(t))
+        return;
+    if (qint64(m_starts.size()) >= kMaxOccurrences)
+        tooManyStarts();
+    m_starts.push_back(t);
+    m_nextFree = t + 1;
+    m_idle = 0;
+    if (qint64(m_starts.size()) >= m_countLimit)
+        m_done = true;
+    if (t >= m_countFrom && t <= m_bounds.countTo && ++m_counted > m_bounds.maxCounted)
+        m_done = m_capped = true;
+}
+
+/// BYSETPOS picks from the whole period's candidates, before DTSTART and the
+/// limits apply. Only the picked positions are formed, from both ends.
+void RuleExpansion::pickSetPositions()
+{
+    if (m_periodBases.empty())
+        return;
+    const qint64 perBase = qint64(m_times.size());
+    const qint64 n = qint64(m_periodBases.size()) * perBase;
+    const std::vector<int> &pos = m_rule.bySetPos; // ascending, no 0
+    std::vector<qint64> &picked = m_picked;
+    picked.clear();
+    const auto from = std::lower_bound(pos.begin(), pos.end(), -std::min<qint64>(n, 366));
+    const auto to = std::upper_bound(from, pos.end(), std::min<qint64>(n, 366));
+    for (auto it = from; it != to; ++it) {
+        const qint64 i = *it > 0 ? *it - 1 : n + *it;
+        picked.push_back(m_periodBases[size_t(i / perBase)] + m_times[size_t(i % perBase)]);
+    }
+    m_periodBases.clear();
+    std::sort(picked.begin(), picked.end());
+    for (qint64 t : picked) {
+        collect(t);
+        if (m_done)
+            return;
+    }
+}
+
+/// Closes a step of the walk: BYSETPOS picks, and a step that yielded nothing
+/// counts toward the idle limit.
+void RuleExpansion::endPeriod(size_t startsBefore)
+{
+    ++m_visits;
+    if (m_setPos)
+        pickSetPositions();
+    if (m_starts.size() == startsBefore && ++m_idle > m_idleLimit && !m_done)
+        m_done = m_cutShort = true;
+}
+
+/// The first day from dayNo on that may pass the day parts (a superset: the
+/// caller still tests it), jumping over years, months and days that cannot;
+/// past the last day when there is none.
+qint64 RuleExpansion::nextCandidateDay(qint64 dayNo) const
+{
+    while (dayNo <= kLastDay) {
+        const civil::Date c = civil::civilFromDays(dayNo);
+        if (!m_days.yearAllowed(c.year)) {
+            const qint64 y = m_days.allowedYearFrom(c.year);
+            if (y == 0)
+                break;
+            dayNo = civil::daysFromCivil(y, 1, 1);
+            continue;
+        }
+        const qint64 first = dayNo - c.day + 1;
+        if (m_days.monthAllowed(c.month)) {
+            bool exact = false;
+            const std::uint32_t days = m_days.monthCandidates(c.year, c.month, first, exact)
+                                       & (~std::uint32_t(0) << c.day);
+            if (days != 0)
+                return first + std::countr_zero(days) - 1;
+        }
+        // On to the 1st of the next month BYMONTH allows.
+        const unsigned months = m_days.monthMask();
+        const unsigned later = months & (~1u << c.month);
+        dayNo = later != 0 ? civil::daysFromCivil(c.year, std::countr_zero(later), 1)
+                           : civil::daysFromCivil(c.year + 1, std::countr_zero(months), 1);
+    }
+    return kLastDay + 1;
+}
+
+// ---- Period stepping
+
+void RuleExpansion::walkYears()
+{
+    const int lastYear = m_days.lastYear();
+    const unsigned months = m_days.monthMask();
+    qint64 firstYear = civil::civilFromDays(m_startDay).year;
+    if (m_rule.limit != SeriesLimit::Count && m_bounds.walkFrom > m_start) {
+        const qint64 wanted = civil::civilFromDays(civil::dayOfWall(m_bounds.walkFrom)).year;
+        firstYear += (wanted - firstYear) / m_rule.interval * m_rule.interval;
+    }
+    for (qint64 y = firstYear; !m_done; y += m_rule.interval) {
+        if (y > 9999 || (lastYear && y > lastYear)
+            || pastLimit(civil::daysFromCivil(y, 1, 1) * kSecondsPerDay))
+            break;
+        if (!m_days.yearAllowed(y))
+            continue;
+        const size_t before = m_starts.size();
+        for (unsigned rest = months; rest != 0 && !m_done; rest &= rest - 1) {
+            const int m = std::countr_zero(rest);
+            walkMonth(y, m, civil::daysFromCivil(y, m, 1));
+        }
+        endPeriod(before);
+    }
+}
+
+void RuleExpansion::walkMonths()
+{
+    const civil::Date c0 = civil::civilFromDays(m_startDay);
+    const int lastYear = m_days.lastYear();
+    for (qint64 mi = qint64(c0.year) * 12 + (c0.month - 1); !m_done; mi += m_rule.interval) {
+        const qint64 y = civil::floorDiv(mi, 12);
+        const int m = int(mi - y * 12) + 1;
+        const qint64 first = civil::daysFromCivil(y, m, 1);
+        if (y > 9999 || (lastYear && y > lastYear) || pastLimit(first * kSecondsPerDay))
+            break;
+        const size_t before = m_starts.size();
+        if (m_days.monthAllowed(m))
+            walkMonth(y, m, first);
+        endPeriod(before);
+    }
+}
+
+/// The days of one month (first: the day number of its 1st) that the day parts
+/// keep, in order.
+void RuleExpansion::walkMonth(qint64 y, int m, qint64 first)
+{
+    bool exact = false;
+    const std::uint32_t days = m_days.monthCandidates(y, m, first, exact);
+    for (std::uint32_t rest = days; rest != 0 && !m_done; rest &= rest - 1) {
+        const int day = std::countr_zero(rest);
+        const qint64 d = first + day - 1;
+        if (dayEndsWalk(d))
+            return;
+        if (exact || m_days.passes(d, civil::Date{int(y), m, day}))
+            emitTimes(d * kSecondsPerDay);
+    }
+}
+
+void RuleExpansion::walkWeeks()
+{
+    const qint64 week0 =
+        m_startDay - (civil::weekdayOf(m_startDay) - m_rule.weekStart + 7) % 7;
+    if (m_days.weekdaysOnly() && !m_setPos) {
+        walkPlainWeeks(week0);
+        return;
+    }
+    const qint64 step = 7 * m_rule.interval;
+    for (qint64 ws = week0; !m_done;) {
+        if (ws > kLastDay || pastLimit(ws * kSecondsPerDay))
+            break;
+        const size_t before = m_starts.size();
+        // Weeks without a day that can pass are jumped over in one step.
+        if (const qint64 next = nextCandidateDay(ws); next > ws + 6) {
+            ws += (next - ws - 6 + step - 1) / step * step;
+            endPeriod(before);
+            continue;
+        }
+        for (qint64 d = ws; d <= ws + 6 && !m_done; ++d) {
+            if (dayEndsWalk(d))
+                break;
+            if (m_days.passes(d))
+                emitTimes(d * kSecondsPerDay);
+        }
+        ws += step;
+        endPeriod(before);
+    }
+}
+
+/// The weekly walk when weekdays are the only day filter: the days of every week
+/// are the same offsets from the week start, whose weekday is WKST.
+void RuleExpansion::walkPlainWeeks(qint64 week0)
+{
+    int offsets[7];
+    int count = 0;
+    for (int k = 0; k < 7; ++k)
+        if (!m_days.anyDayPart() || ((m_days.plainDays() >> ((m_rule.weekStart + k) % 7)) & 1u))
+            offsets[count++] = k;
+    for (qint64 ws = week0; !m_done; ws += 7 * m_rule.interval) {
+        if (ws > kLastDay || pastLimit(ws * kSecondsPerDay))
+            break;
+        const size_t before = m_starts.size();
+        for (int k = 0; k < count && !m_done; ++k) {
+            if (dayEndsWalk(ws + offsets[k]))
+                break;
+            emitTimes((ws + offsets[k]) * kSecondsPerDay);
+        }
+        endPeriod(before);
+    }
+}
+
+void RuleExpansion::walkDays()
+{
+    if (fillFixedSteps(kSecondsPerDay))
+        return;
+    const qint64 step = m_rule.interval;
+    for (qint64 d = m_startDay; !m_done;) {
+        if (d > kLastDay || pastLimit(d * kSecondsPerDay))
+            break;
+        const size_t before = m_starts.size();
+        if (m_days.passes(d)) {
+            emitTimes(d * kSecondsPerDay);
+            d += step;
+        } else {
+            // On to the first day of the grid from the next that can pass.
+            d += (nextCandidateDay(d + 1) - d + step - 1) / step * step;
+        }
+        endPeriod(before);
+    }
+}
+
+/// The common rule of one start a day, hour or minute (unit seconds) with no
+/// filter, written out in one go; false for any other rule.
+bool RuleExpansion::fillFixedSteps(qint64 unit)
+{
+    const bool timeFilter = (unit <= 3600 && !m_rule.byHour.empty())
+                            || (unit == 60 && !m_rule.byMinute.empty());
+    if (m_days.anyDayPart() || m_setPos || m_times.size() != 1 || timeFilter)
+        return false;
+    const qint64 step = m_rule.interval * unit;
+    qint64 t = civil::floorDiv(m_start, unit) * unit + m_times[0];
+    if (t < m_start)
+        t += step;
+    qint64 n = t <= m_limit ? (m_limit - t) / step + 1 : 0;
+    if (m_rule.limit == SeriesLimit::Count)
+        n = std::min(n, m_rule.count);
+    capFixedSteps(t, step, n);
+    if (n > kMaxOccurrences)
+        tooManyStarts();
+    m_starts.resize(size_t(n));
+    // Four stores a round keep the loop bound by memory, not by how its few
+    // instructions happen to fall in the code.
+    qint64 *out = m_starts.data();
+    qint64 k = 0;
+    for (; k + 4 <= n; k += 4, t += 4 * step) {
+        out[k] = t;
+        out[k + 1] = t + step;
+        out[k + 2] = t + 2 * step;
+        out[k + 3] = t + 3 * step;
+    }
+    for (; k < n; ++k, t += step)
+        out[k] = t;
+    return true;
+}
+
+/// Shortens the n starts t, t + step, ... to where the cap is passed, if it is.
+void RuleExpansion::capFixedSteps(qint64 t, qint64 step, qint64 &n)
+{
+    const ExpansionBounds &b = m_bounds;
+    if (!m_counting || n == 0 || b.countTo < b.countFrom)
+        return;
+    // Starts k with countFrom <= t + k * step <= countTo, k in [0, n).
+    const qint64 first = t >= b.countFrom ? 0 : (b.countFrom - t + step - 1) / step;
+    const qint64 last = t > b.countTo ? -1 : std::min(n - 1, (b.countTo - t) / step);
+    if (last - first + 1 > b.maxCounted) {
+        n = first + b.maxCounted + 1;
+        m_capped = true;
+    }
+}
+
+/// Periods are whole hours or minutes counted from DTSTART's; days that the day
+/// parts refuse are jumped over, and within a day the walk goes straight to the
+/// next period that BYHOUR and BYMINUTE allow.
+void RuleExpansion::walkHoursOrMinutes()
+{
+    const bool minutely = m_rule.frequency == Frequency::Minutely;
+    const qint64 unit = minutely ? 60 : 3600;
+    if (fillFixedSteps(unit))
+        return;
+    const qint64 perDay = kSecondsPerDay / unit;
+    const qint64 interval = m_rule.interval;
+    const qint64 p0 = civil::floorDiv(m_start, unit);
+    if (repeatsPastCap(p0, perDay, minutely)) {
+        m_done = m_capped = true;
+        return;
+    }
+    qint64 n = 0;
+    auto firstFrom = [&](qint64 boundary) { // first n whose period starts at/after boundary (units)
+        const qint64 need = boundary - p0;
+        return std::max(n + 1, need <= 0 ? 0 : (need + interval - 1) / interval);
+    };
+    while (!m_done) {
+        const qint64 pu = p0 + n * interval;
+        const qint64 day = civil::floorDiv(pu, perDay);
+        if (day > kLastDay || pastLimit(pu * unit))
+            break;
+        const size_t before = m_starts.size();
+        if (!m_days.passes(day)) {
+            n = firstFrom(nextCandidateDay(day + 1) * perDay);
+        } else if (const qint64 at = nextTimeInDay(day * perDay, pu, minutely); at >= 0) {
+            n = (at - p0) / interval;
+            emitTimes(at * unit);
+            ++n;
+        } else {
+            n = firstFrom((day + 1) * perDay);
+        }
+        endPeriod(before);
+    }
+}
+
+/// Without day parts, BYSETPOS or COUNT, the periods that yield repeat every
+/// lcm(INTERVAL, day) periods: whether the counted span holds more starts than
+/// the cap, told from one such repeat instead of by collecting them (a rule of
+/// one start an hour for two centuries).
+bool RuleExpansion::repeatsPastCap(qint64 first, qint64 perDay, bool minutely) const
+{
+    if (!m_counting || m_days.anyDayPart() || m_setPos || m_rule.limit == SeriesLimit::Count)
+        return false;
+    const qint64 unit = kSecondsPerDay / perDay;
+    const qint64 k = m_rule.interval;
+    const qint64 points = perDay / std::gcd(k, perDay); // periods in one repeat
+    qint64 yielding = 0;
+    for (qint64 i = 0; i < points; ++i) {
+        const qint64 u = (first + i * k) - civil::floorDiv(first + i * k, perDay) * perDay;
+        const int hour = int(minutely ? u / 60 : u);
+        if (((m_hourMask >> hour) & 1u) && (!minutely || ((m_minuteMask >> (u % 60)) & 1u)))
+            ++yielding;
+    }
+    // Each yielding period gives at least one start of its own, and a span of
+    // L periods holds at least L / repeat of each.
+    const qint64 lo = std::max(m_bounds.countFrom, m_start);
+    const qint64 hi = std::min(m_bounds.countTo, m_limit);
+    if (hi <= lo || yielding == 0)
+        return false;
+    const qint64 repeats = (hi - lo) / unit / (k * points);
+    return repeats > 0 && yielding > m_bounds.maxCounted / repeats;
+}
+
+/// The first period from from on (in hours or minutes, a period of the grid)
+/// that starts in the day beginning at dayStart and whose hour
+/// and minute the rule allows; -1 when there is none that day.
+qint64 RuleExpansion::nextTimeInDay(qint64 dayStart, qint64 from, bool minutely) const
+{
+    const qint64 perHour = minutely ? 60 : 1;
+    const qint64 dayEnd = dayStart + 24 * perHour;
+    const qint64 step = m_rule.interval;
+    for (qint64 u = from; u < dayEnd;) {
+        const int hour = int((u - dayStart) / perHour);
+        if (!((m_hourMask >> hour) & 1u)) {
+            const std::uint32_t later = m_hourMask & 0xFFFFFFu & (~std::uint32_t(1) << hour);
+            if (later == 0)
+                return -1;
+            const qint64 hourStart = dayStart + std::countr_zero(later) * perHour;
+            u += (hourStart - u + step - 1) / step * step;
+            continue;
+        }
+        if (!minutely || ((m_minuteMask >> ((u - dayStart) % 60)) & 1u))
+            return u;
+        u += step;
+    }
+    return -1;
+}
+
+/// A bound on the number of starts, where one is cheap to know, so that a short
+/// series fills its vector without regrowing it; 0 where none is known. Never
+/// above kReserveCap, so a far range end costs little memory.
+qint64 RuleExpansion::sizeGuess() const
+{
+    constexpr qint64 kReserveCap = 1024;
+    const bool counted = m_rule.limit == SeriesLimit::Count;
+    const qint64 guess = counted ? std::min(kReserveCap, std::max<qint64>(0, m_rule.count)) : 0;
+    if (m_days.hasWeekOrYearDays() || m_setPos)
+        return guess;
+    qint64 periodDays = 0, perPeriod = 1;
+    switch (m_rule.frequency) {
+    case Frequency::Daily:
+        if (!m_days.anyDayPart() && m_times.size() == 1)
+            return 0; // fillFixedSteps sizes the list itself
+        periodDays = 1;
+        break;
+    case Frequency::Weekly:
+        periodDays = 7;
+        perPeriod = m_days.hasByDay() ? std::popcount(m_days.plainDays() & 0x7Fu) : 7;
+        break;
+    case Frequency::Monthly:
+    case Frequency::Yearly:
+        // Without weekday lists a month yields at most its listed month days.
+        if (m_days.hasByDay() || !m_days.hasMonthDays())
+            return guess;
+        periodDays = m_rule.frequency == Frequency::Monthly ? 28 : 365;
+        perPeriod = m_days.monthDayCount();
+        if (m_rule.frequency == Frequency::Yearly)
+            perPeriod *= std::popcount(m_days.monthMask());
+        break;
+    default:
+        return guess;
+    }
+    const qint64 span = std::max<qint64>(0, m_limit - m_start);
+    const qint64 periods =
+        std::min(kReserveCap, span / (periodDays * kSecondsPerDay * m_rule.interval) + 2);
+    const qint64 perDay = std::min<qint64>(kReserveCap, qint64(m_times.size()));
+    const qint64 bySpan = std::min(kReserveCap, periods * perPeriod * perDay);
+    return counted ? std::min(guess, bySpan) : bySpan;
+}
+
+ExpandedStarts RuleExpansion::run()
+{
+    if ((m_rule.limit == SeriesLimit::Count && m_rule.count <= 0) || m_start > m_limit
+        || !gridCanMeet(m_rule, m_start, m_days, m_hourMask, m_minuteMask))
+        return {};
+    m_starts.reserve(size_t(sizeGuess()));
+    switch (m_rule.frequency) {
+    case Frequency::Yearly:
+        walkYears();
+        break;
+    case Frequency::Monthly:
+        walkMonths();
+        break;
+    case Frequency::Weekly:
+        walkWeeks();
+        break;
+    case Frequency::Daily:
+        walkDays();
+        break;
+    case Frequency::Hourly:
+    case Frequency::Minutely:
+        walkHoursOrMinutes();
+        break;
+    case Frequency::Secondly:
+    case Frequency::None:
+        collect(m_start); // the series is DTSTART alone
+        break;
+    }
+    return {std::move(m_starts), m_capped, m_cutShort, m_visits};
+}
+
+} // namespace
+
+ExpandedStarts expandRule(const RecurrenceRule &rule, qint64 start, const ExpansionBounds &bounds,
+                          const UtcToWall &utcToWall)
+{
+    const qint64 startDay = civil::dayOfWall(start);
+    if (startDay < kFirstDay || startDay > kLastDay)
+        throw RruleError(QStringLiteral("RRULE start lies outside the years 1 to 9999"));
+    return RuleExpansion(rule, start, bounds, utcToWall).run();
+}
+
+} // namespace parseRrule

@@ -1,0 +1,66 @@
+#pragma once
+// Expands a RecurrenceRule from a first start into the occurrence starts.
+//
+// Times: every start, end and result is a WALL-CLOCK date-time, counted in seconds
+// since 1970-01-01 00:00:00 as if it were UTC. All arithmetic is done on the
+// calendar date and time of day, so a daylight-saving change moves no series; the
+// caller converts each start to the zone it shows.
+
+#include "core/recurrence/RecurrenceRule.h"
+#include "core/recurrence/RruleError.h"
+
+#include <QtGlobal>
+
+#include <functional>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace parseRrule {
+
+/// Converts a UTC instant (seconds since 1970) into wall-clock seconds of the
+/// event's zone; used only for an UNTIL with a trailing "Z". Without it a UTC
+/// UNTIL is read as if it were wall-clock.
+using UtcToWall = std::function<qint64(qint64 utcSeconds)>;
+
+/// Where an expansion stops besides the rule's own COUNT and UNTIL.
+struct ExpansionBounds
+{
+    /// The last second asked for; none: the series runs to its own end (an
+    /// endless series is then an error).
+    std::optional<qint64> end;
+    /// The expansion stops early, capped, once more than maxCounted starts from
+    /// countFrom to countTo have been found: a caller with a limit of its own
+    /// needs to know no more than that it is passed.
+    qint64 countFrom = std::numeric_limits<qint64>::min();
+    qint64 countTo = std::numeric_limits<qint64>::max();
+    qint64 maxCounted = std::numeric_limits<qint64>::max();
+    /// Starts well before this are not wanted: a yearly series without COUNT
+    /// begins its walk in the last year of its grid up to this one, instead of
+    /// in DTSTART's (a zone's rules from 1601, of which an import needs a few
+    /// recent years).
+    qint64 walkFrom = std::numeric_limits<qint64>::min();
+};
+
+struct ExpandedStarts
+{
+    /// Ascending, without repeats; none after the end.
+    std::vector<qint64> starts;
+    /// Stopped at maxCounted: starts holds the first maxCounted + 1 counted ones,
+    /// or none where the count was clear without collecting them (an hourly or
+    /// minutely rule without day parts, whose starts repeat every few days).
+    bool capped = false;
+    /// Given up after too many periods in a row without a start: later starts
+    /// may be missing.
+    bool cutShort = false;
+    /// The steps the walk took: a period looked at, or a jump over periods that
+    /// cannot yield a start.
+    qint64 periodsVisited = 0;
+};
+
+/// The occurrence starts of rule from start on. Throws RruleError for a start
+/// outside the years 1 to 9999 or a series of more starts than anyone can use.
+ExpandedStarts expandRule(const RecurrenceRule &rule, qint64 start, const ExpansionBounds &bounds,
+                          const UtcToWall &utcToWall = {});
+
+} // namespace parseRrule

@@ -1,0 +1,443 @@
+#include "core/sql/MySqlClient.h"
+
+#include <errmsg.h>
+#include <mysql.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QString fromUtf8(const char *data, unsigned long length) { return QString::fromUtf8(data, qsizetype(length)); }
+
+struct StmtCloser {
+    void operator()(MYSQL_STMT *stmt) const { mysql_stmt_close(stmt); }
+};
+struct ResultFreer {
+    void operator()(MYSQL_RES *res) const { mysql_free_result(res); }
+};
+using StmtPtr = std::unique_ptr<MYSQL_STMT, StmtCloser>;
+using ResultPtr = std::unique_ptr<MYSQL_RES, ResultFreer>;
+
+} // namespace
+
+int MySqlResult::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+std::optional<QString> MySqlResult::value(int row, const QString &column) const
+{
+    return value(row, columnIndex(column));
+}
+
+std::optional<QString> MySqlResult::value(int row, int column) const
+{
+    if (row < 0 || row >= rows_.size() || column < 0 || column >= columns_.size())
+        return std::nullopt;
+    return rows_[row][column];
+}
+
+MySqlClient::MySqlClient() = default;
+
+MySqlClient::~MySqlClient() { close(); }
+
+void MySqlClient::close()
+{
+    if (db_) {
+        mysql_close(db_);
+        db_ = nullptr;
+    }
+}
+
+void MySqlClient::clearError()
+{
+    errorMessage_.clear();
+    errorNumber_ = 0;
+}
+
+bool MySqlClient::fail(const QString &message, unsigned number)
+{
+    errorMessage_ = message;
+    errorNumber_ = number ? number : CR_UNKNOWN_ERROR;
+    return false;
+}
+
+// Takes the connection's last error; false when there was one.
+bool MySqlClient::takeError()
+{
+    if (!db_)
+        return fail(QStringLiteral("Not connected to a MySQL server."), CR_SERVER_GONE_ERROR);
+    const unsigned number = mysql_errno(db_);
+    if (number == 0) {
+        clearError();
+        return true;
+    }
+    return fail(QString::fromUtf8(mysql_error(db_)), number);
+}
+
+bool MySqlClient::connect(const MySqlConnectOptions &options)
+{
+    close();
+    clearError();
+    affectedRows_ = 0;
+    // An empty host would quietly mean "localhost" to the library.
+    if (options.host.trimmed().isEmpty())
+        return fail(QStringLiteral("No MySQL server given."), CR_UNKNOWN_HOST);
+    if (options.port < 1 || options.port > 65535)
+        return fail(QStringLiteral("The MySQL port must be a number from 1 to 65535."), CR_CONN_HOST_ERROR);
+
+    MYSQL *db = mysql_init(nullptr);
+    if (!db)
+        return fail(QStringLiteral("Out of memory for a MySQL connection."), CR_OUT_OF_MEMORY);
+
+    // TCP even for "localhost": a local socket could be another server.
+    unsigned protocol = MYSQL_PROTOCOL_TCP;
+    unsigned connectTimeout = unsigned(qMax(1, options.connectTimeout));
+    unsigned readTimeout = unsigned(qMax(1, options.readTimeout));
+    unsigned writeTimeout = unsigned(qMax(1, options.writeTimeout));
+    unsigned localInfile = 0;
+    my_bool reconnect = 0;
+    mysql_optionsv(db, MYSQL_OPT_PROTOCOL, &protocol);
+    mysql_optionsv(db, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_optionsv(db, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    mysql_optionsv(db, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
+    mysql_optionsv(db, MYSQL_OPT_LOCAL_INFILE, &localInfile);
+    mysql_optionsv(db, MYSQL_OPT_RECONNECT, &reconnect);
+    // utf8mb4 so that 4-byte characters (emoji) arrive whole.
+    mysql_optionsv(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+
+    const QByteArray host = options.host.trimmed().toUtf8();
+    const QByteArray user = options.user.toUtf8();
+    QByteArray password = options.password.toUtf8();
+    const QByteArray database = options.database.toUtf8();
+    // No CLIENT_MULTI_STATEMENTS and no CLIENT_LOCAL_FILES: one statement per call.
+    const unsigned long flags = 0;
+    MYSQL *ok = mysql_real_connect(db, host.constData(), user.constData(), password.constData(),
+                                   database.isEmpty() ? nullptr : database.constData(),
+                                   unsigned(options.port), nullptr, flags);
+    password.fill('\0');
+    if (!ok) {
+        fail(QString::fromUtf8(mysql_error(db)), mysql_errno(db));
+        mysql_close(db);
+        return false;
+    }
+    db_ = db;
+    // Make sure the session really speaks utf8mb4, with the collation every
+    // comparison of this program expects; a server that refuses it would
+    // otherwise mangle 4-byte characters. This is the one place that sets it.
+    static const char setNames[] = "SET NAMES 'utf8mb4' COLLATE 'utf8mb4_general_ci'";
+    if (mysql_real_query(db_, setNames, sizeof setNames - 1) != 0) {
+        takeError();
+        close();
+        return false;
+    }
+    return true;
+}
+
+QString MySqlClient::quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('`'), QLatin1String("``"));
+    return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
+
+QString MySqlClient::quoteString(const QString &text) const
+{
+    const QByteArray in = text.toUtf8();
+    std::vector<char> out(size_t(in.size()) * 2 + 1);
+    unsigned long n;
+    if (db_)
+        n = mysql_real_escape_string(db_, out.data(), in.constData(), (unsigned long)in.size());
+    else
+        n = mysql_escape_string(out.data(), in.constData(), (unsigned long)in.size());
+    return QLatin1Char('\'') + QString::fromUtf8(out.data(), qsizetype(n)) + QLatin1Char('\'');
+}
+
+bool MySqlClient::execute(const QString &sql, const QList<QVariant> &values)
+{
+    affectedRows_ = 0;
+    if (!db_)
+        return takeError();
+    if (!values.isEmpty())
+        return runPrepared(sql, values, false).has_value();
+    const QByteArray q = sql.toUtf8();
+    if (mysql_real_query(db_, q.constData(), (unsigned long)q.size()) != 0)
+        return takeError();
+    bool ok = true;
+    for (;;) {
+        if (mysql_field_count(db_) > 0) {
+            // Rows nobody asked for are read and dropped so the connection stays usable.
+            ResultPtr res(mysql_use_result(db_));
+            if (res)
+                while (mysql_fetch_row(res.get())) {
+                }
+            if (mysql_errno(db_))
+                ok = false;
+        } else {
+            affectedRows_ = mysql_affected_rows(db_);
+        }
+        if (!ok || mysql_next_result(db_) != 0)
+            break;
+    }
+    return takeError() && ok;
+}
+
+std::optional<MySqlResult> MySqlClient::select(const QString &sql, const QList<QVariant> &values)
+{
+    affectedRows_ = 0;
+    if (!db_) {
+        takeError();
+        return std::nullopt;
+    }
+    if (!values.isEmpty())
+        return runPrepared(sql, values, true);
+    const QByteArray q = sql.toUtf8();
+    if (mysql_real_query(db_, q.constData(), (unsigned long)q.size()) != 0) {
+        takeError();
+        return std::nullopt;
+    }
+    MySqlResult result;
+    ResultPtr res(mysql_store_result(db_));
+    if (!res) {
+        if (mysql_field_count(db_) > 0) {
+            takeError();
+            return std::nullopt;
+        }
+    } else {
+        const unsigned n = mysql_num_fields(res.get());
+        const MYSQL_FIELD *fields = mysql_fetch_fields(res.get());
+        for (unsigned i = 0; i < n; ++i)
+            result.columns_ << fromUtf8(fields[i].name, fields[i].name_length);
+        result.rows_.reserve(qsizetype(mysql_num_rows(res.get())));
+        while (MYSQL_ROW row = mysql_fetch_row(res.get())) {
+            const unsigned long *lengths = mysql_fetch_lengths(res.get());
+            QList<std::optional<QString>> cells;
+            cells.reserve(n);
+            for (unsigned i = 0; i < n; ++i) {
+                if (row[i])
+                    cells << fromUtf8(row[i], lengths[i]);
+                else
+                    cells << std::nullopt;
+            }
+            result.rows_ << std::move(cells);
+        }
+    }
+    // Further results (a procedure's status) are drained so the next call works.
+    while (mysql_more_results(db_) && mysql_next_result(db_) == 0) {
+        ResultPtr extra(mysql_store_result(db_));
+    }
+    if (!takeError())
+        return std::nullopt;
+    return result;
+}
+
+std::optional<MySqlResult> MySqlClient::selectReadOnly(const QString &sql)
+{
+    // The session's default as well as this transaction: a statement that
+    // ends the transaction early still finds the session read-only.
+    if (!execute(QStringLiteral("SET SESSION TRANSACTION READ ONLY"))
+        || !execute(QStringLiteral("START TRANSACTION READ ONLY")))
+        return std::nullopt;
+    std::optional<MySqlResult> result = select(sql);
+    const QString message = errorMessage_;
+    const unsigned number = errorNumber_;
+    execute(QStringLiteral("ROLLBACK"));
+    if (!result) {
+        fail(message, number);
+        return std::nullopt;
+    }
+    return result;
+}
+
+std::optional<MySqlResult> MySqlClient::runPrepared(const QString &sql, const QList<QVariant> &values, bool wantRows)
+{
+    const std::unique_ptr<MySqlStatement> statement = prepare(sql);
+    if (!statement)
+        return std::nullopt;
+    MYSQL_STMT *stmt = statement->stmt_;
+    auto stmtError = [&]() -> std::optional<MySqlResult> {
+        fail(QString::fromUtf8(mysql_stmt_error(stmt)), mysql_stmt_errno(stmt));
+        return std::nullopt;
+    };
+    if (!statement->run(values)) {
+        fail(statement->errorMessage(), statement->errorNumber());
+        return std::nullopt;
+    }
+
+    MySqlResult result;
+    ResultPtr meta(mysql_stmt_result_metadata(stmt));
+    if (!meta) {
+        affectedRows_ = mysql_stmt_affected_rows(stmt);
+        clearError();
+        return result;
+    }
+    const unsigned n = mysql_num_fields(meta.get());
+    const MYSQL_FIELD *fields = mysql_fetch_fields(meta.get());
+    for (unsigned i = 0; i < n; ++i)
+        result.columns_ << fromUtf8(fields[i].name, fields[i].name_length);
+
+    // Every column is read as text; a cell longer than its buffer is fetched again whole.
+    std::vector<MYSQL_BIND> out(n);
+    std::vector<QByteArray> buffers(n, QByteArray(64, Qt::Uninitialized));
+    std::vector<unsigned long> lengths(n);
+    std::vector<my_bool> nulls(n), errors(n);
+    for (unsigned i = 0; i < n; ++i) {
+        MYSQL_BIND &b = out[i];
+        std::memset(&b, 0, sizeof b);
+        b.buffer_type = MYSQL_TYPE_STRING;
+        b.buffer = buffers[i].data();
+        b.buffer_length = (unsigned long)buffers[i].size();
+        b.length = &lengths[i];
+        b.is_null = &nulls[i];
+        b.error = &errors[i];
+    }
+    if (mysql_stmt_bind_result(stmt, out.data()) != 0)
+        return stmtError();
+    if (mysql_stmt_store_result(stmt) != 0)
+        return stmtError();
+    for (;;) {
+        const int rc = mysql_stmt_fetch(stmt);
+        if (rc == MYSQL_NO_DATA)
+            break;
+        if (rc == 1)
+            return stmtError();
+        QList<std::optional<QString>> cells;
+        cells.reserve(n);
+        for (unsigned i = 0; i < n; ++i) {
+            if (nulls[i]) {
+                cells << std::nullopt;
+                continue;
+            }
+            if (lengths[i] > (unsigned long)buffers[i].size()) {
+                QByteArray whole(qsizetype(lengths[i]), Qt::Uninitialized);
+                MYSQL_BIND again;
+                std::memset(&again, 0, sizeof again);
+                unsigned long len = 0;
+                again.buffer_type = MYSQL_TYPE_STRING;
+                again.buffer = whole.data();
+                again.buffer_length = (unsigned long)whole.size();
+                again.length = &len;
+                if (mysql_stmt_fetch_column(stmt, &again, i, 0) != 0)
+                    return stmtError();
+                cells << fromUtf8(whole.constData(), qMin(len, (unsigned long)whole.size()));
+            } else {
+                cells << fromUtf8(buffers[i].constData(), lengths[i]);
+            }
+        }
+        result.rows_ << std::move(cells);
+    }
+    if (!wantRows)
+        result = MySqlResult();
+    clearError();
+    return result;
+}
+
+std::unique_ptr<MySqlStatement> MySqlClient::prepare(const QString &sql)
+{
+    if (!db_) {
+        takeError();
+        return nullptr;
+    }
+    StmtPtr stmt(mysql_stmt_init(db_));
+    if (!stmt) {
+        takeError();
+        return nullptr;
+    }
+    const QByteArray q = sql.toUtf8();
+    if (mysql_stmt_prepare(stmt.get(), q.constData(), (unsigned long)q.size()) != 0) {
+        fail(QString::fromUtf8(mysql_stmt_error(stmt.get())), mysql_stmt_errno(stmt.get()));
+        return nullptr;
+    }
+    clearError();
+    return std::unique_ptr<MySqlStatement>(new MySqlStatement(stmt.release()));
+}
+
+MySqlStatement::~MySqlStatement() { mysql_stmt_close(stmt_); }
+
+bool MySqlStatement::fail()
+{
+    errorMessage_ = QString::fromUtf8(mysql_stmt_error(stmt_));
+    errorNumber_ = mysql_stmt_errno(stmt_);
+    if (!errorNumber_)
+        errorNumber_ = CR_UNKNOWN_ERROR;
+    return false;
+}
+
+bool MySqlStatement::execute(const QStringList &values)
+{
+    QList<QVariant> bound;
+    bound.reserve(values.size());
+    for (const QString &v : values)
+        bound << (v.isNull() ? QVariant() : QVariant(v));
+    return run(bound);
+}
+
+bool MySqlStatement::run(const QList<QVariant> &values)
+{
+    errorMessage_.clear();
+    errorNumber_ = 0;
+    const unsigned long markers = mysql_stmt_param_count(stmt_);
+    if (markers != (unsigned long)values.size()) {
+        errorMessage_ = QStringLiteral("The statement has %1 value markers but %2 values were given.")
+                            .arg(markers).arg(values.size());
+        errorNumber_ = CR_PARAMS_NOT_BOUND;
+        return false;
+    }
+
+    // Storage that must outlive mysql_stmt_execute.
+    const size_t count = size_t(values.size());
+    std::vector<MYSQL_BIND> binds(count);
+    std::vector<QByteArray> texts(count);
+    std::vector<long long> ints(count);
+    std::vector<double> reals(count);
+    for (size_t i = 0; i < count; ++i) {
+        const QVariant &v = values[qsizetype(i)];
+        MYSQL_BIND &b = binds[i];
+        std::memset(&b, 0, sizeof b);
+        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+        case QMetaType::UnknownType:
+            b.buffer_type = MYSQL_TYPE_NULL;
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+            ints[i] = v.toLongLong();
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = &ints[i];
+            break;
+        case QMetaType::UInt:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+        case QMetaType::UShort:
+            ints[i] = (long long)v.toULongLong();
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.is_unsigned = 1;
+            b.buffer = &ints[i];
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            reals[i] = v.toDouble();
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = &reals[i];
+            break;
+        default:
+            texts[i] = v.toString().toUtf8();
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = texts[i].data();
+            b.buffer_length = (unsigned long)texts[i].size();
+            break;
+        }
+    }
+    if (count && mysql_stmt_bind_param(stmt_, binds.data()) != 0)
+        return fail();
+    if (mysql_stmt_execute(stmt_) != 0)
+        return fail();
+    return true;
+}

@@ -1,0 +1,190 @@
+#include "core/sql/SqlText.h"
+
+#include "core/sql/MySqlClient.h"
+
+#include <QRegularExpression>
+
+QString insertStatement(const QString &table, const QStringList &columns)
+{
+    QStringList names;
+    QStringList marks;
+    for (const QString &c : columns) {
+        names << MySqlClient::quoteIdentifier(c);
+        marks << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(MySqlClient::quoteIdentifier(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+SqlMode SqlMode::fromText(const QString &sqlMode)
+{
+    SqlMode mode;
+    for (const QString &flag : sqlMode.split(QLatin1Char(','))) {
+        const QString f = flag.trimmed();
+        if (f.compare(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive) == 0)
+            mode.noBackslashEscapes = true;
+        else if (f.compare(QLatin1String("ANSI_QUOTES"), Qt::CaseInsensitive) == 0)
+            mode.ansiQuotes = true;
+    }
+    return mode;
+}
+
+std::optional<SqlMode> sessionSqlMode(MySqlClient &db)
+{
+    const auto r = db.select(QStringLiteral("SELECT @@SESSION.sql_mode AS m"));
+    if (!r || r->rowCount() != 1)
+        return std::nullopt;
+    return SqlMode::fromText(r->text(0, QStringLiteral("m")));
+}
+
+QString escapeStringContents(const QString &text, QChar quote, SqlMode mode)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    if (mode.noBackslashEscapes) {
+        for (const QChar ch : text) {
+            out += ch;
+            if (ch == quote)
+                out += ch;
+        }
+        return out;
+    }
+    for (const QChar ch : text) {
+        switch (ch.unicode()) {
+        case 0: out += QStringLiteral("\\0"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case 26: out += QStringLiteral("\\Z"); break;
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\'': out += QStringLiteral("\\'"); break;
+        case '"': out += QStringLiteral("\\\""); break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+bool plainWordOrNumber(const QString &id)
+{
+    static const QRegularExpression word(QStringLiteral(R"(^(\w+|\d+\.\d+)$)"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    return word.match(id).hasMatch();
+}
+
+// Where the scanner stands in the query. A name quoted with double quotes
+// (ANSI_QUOTES) reads like one in backquotes.
+enum class Context { Bare, SingleQuoted, DoubleQuoted, Backquoted, DoubleQuotedName, Comment };
+
+QChar closingQuote(Context ctx)
+{
+    switch (ctx) {
+    case Context::SingleQuoted: return QLatin1Char('\'');
+    case Context::DoubleQuoted:
+    case Context::DoubleQuotedName: return QLatin1Char('"');
+    default: return QLatin1Char('`');
+    }
+}
+
+QString idFor(const QString &id, Context where, SqlMode mode)
+{
+    switch (where) {
+    case Context::SingleQuoted:
+    case Context::DoubleQuoted:
+        return escapeStringContents(id, closingQuote(where), mode);
+    case Context::Backquoted:
+    case Context::DoubleQuotedName: {
+        // A name can hold no NUL; its quote is doubled, and nothing else ends it.
+        QString name = id;
+        name.remove(QChar(0));
+        const QChar quote = closingQuote(where);
+        return name.replace(quote, QString(2, quote));
+    }
+    default:
+        return plainWordOrNumber(id) ? id : QLatin1Char('\'') + escapeStringContents(id, QLatin1Char('\''), mode) + QLatin1Char('\'');
+    }
+}
+
+} // namespace
+
+QString substitutePlaceholders(const QString &query, const QList<Placeholder> &placeholders, SqlMode mode)
+{
+    QString out;
+    out.reserve(query.size());
+    Context ctx = Context::Bare;
+    QChar commentEnd; // '\n' for line comments, '*' for block comments
+    const qsizetype n = query.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar ch = query[i];
+        const QChar next = i + 1 < n ? query[i + 1] : QChar();
+        if (ctx != Context::Comment) {
+            bool replaced = false;
+            for (const Placeholder &p : placeholders) {
+                if (p.id && !p.name.isEmpty()
+                    && QStringView(query).mid(i, p.name.size()).compare(p.name, Qt::CaseInsensitive) == 0) {
+                    out += idFor(*p.id, ctx, mode);
+                    i += p.name.size();
+                    replaced = true;
+                    break;
+                }
+            }
+            if (replaced)
+                continue;
+        }
+        switch (ctx) {
+        case Context::Bare:
+            if (ch == QLatin1Char('\'')) ctx = Context::SingleQuoted;
+            else if (ch == QLatin1Char('"')) ctx = mode.ansiQuotes ? Context::DoubleQuotedName : Context::DoubleQuoted;
+            else if (ch == QLatin1Char('`')) ctx = Context::Backquoted;
+            else if (ch == QLatin1Char('#')
+                     || (ch == QLatin1Char('-') && next == QLatin1Char('-')
+                         && (i + 2 >= n || query[i + 2].isSpace()))) {
+                ctx = Context::Comment;
+                commentEnd = QLatin1Char('\n');
+            } else if (ch == QLatin1Char('/') && next == QLatin1Char('*')) {
+                ctx = Context::Comment;
+                commentEnd = QLatin1Char('*');
+                out += ch;
+                out += next;
+                i += 2;
+                continue;
+            }
+            break;
+        case Context::SingleQuoted:
+        case Context::DoubleQuoted:
+        case Context::Backquoted:
+        case Context::DoubleQuotedName: {
+            const QChar quote = closingQuote(ctx);
+            // A backslash escapes the next character in strings, unless the
+            // session reads it as a plain character; a doubled quote stays
+            // inside in all of them.
+            const bool inString = ctx == Context::SingleQuoted || ctx == Context::DoubleQuoted;
+            const bool escaped = inString && !mode.noBackslashEscapes && ch == QLatin1Char('\\') && i + 1 < n;
+            if (escaped || (ch == quote && next == quote)) {
+                out += ch;
+                out += next;
+                i += 2;
+                continue;
+            }
+            if (ch == quote)
+                ctx = Context::Bare;
+            break;
+        }
+        case Context::Comment:
+            if (commentEnd == QLatin1Char('\n') && ch == QLatin1Char('\n')) {
+                ctx = Context::Bare;
+            } else if (commentEnd == QLatin1Char('*') && ch == QLatin1Char('*') && next == QLatin1Char('/')) {
+                ctx = Context::Bare;
+                out += ch;
+                out += next;
+                i += 2;
+                continue;
+            }
+            break;
+        }
+        out += ch;
+        ++i;
+    }
+    return out;
+}

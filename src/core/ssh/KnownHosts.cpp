@@ -1,0 +1,89 @@
+#include "core/ssh/KnownHosts.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+QString KnownHosts::hostPattern(const QString &host, int port)
+{
+    return QStringLiteral("[%1]:%2").arg(host.trimmed().toLower()).arg(port);
+}
+
+QString KnownHosts::fingerprint(const QByteArray &key)
+{
+    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha256);
+    return QStringLiteral("SHA256:")
+        + QString::fromLatin1(hash.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals));
+}
+
+KnownHosts::Record KnownHosts::find(const QString &host, int port) const
+{
+    Record r;
+    QFile f(path_);
+    if (!f.exists())
+        return r;
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.readable = false;
+        return r;
+    }
+    const QByteArray pattern = hostPattern(host, port).toUtf8();
+    while (!f.atEnd()) {
+        const QByteArray line = f.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() < 3 || parts[0] != pattern)
+            continue;
+        r.found = true;
+        r.type = QString::fromLatin1(parts[1]);
+        r.key = QByteArray::fromBase64(parts[2]);
+        return r;
+    }
+    return r;
+}
+
+QString KnownHosts::recordedType(const QString &host, int port) const { return find(host, port).type; }
+
+KnownHosts::Match KnownHosts::check(const QString &host, int port, const QString &keyType, const QByteArray &key) const
+{
+    const Record r = find(host, port);
+    if (!r.readable)
+        return Match::Unreadable;
+    if (!r.found)
+        return Match::Unknown;
+    return r.type == keyType && r.key == key && !key.isEmpty() ? Match::Known : Match::Changed;
+}
+
+bool KnownHosts::add(const QString &host, int port, const QString &keyType, const QByteArray &key)
+{
+    error_.clear();
+    QByteArray content;
+    {
+        QFile old(path_);
+        if (old.exists()) {
+            if (!old.open(QIODevice::ReadOnly)) {
+                error_ = old.errorString();
+                return false;
+            }
+            content = old.readAll();
+            if (!content.isEmpty() && !content.endsWith('\n'))
+                content += '\n';
+        }
+    }
+    content += hostPattern(host, port).toUtf8() + ' ' + keyType.toLatin1() + ' ' + key.toBase64() + '\n';
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    QSaveFile f(path_);
+    if (!f.open(QIODevice::WriteOnly)) {
+        error_ = f.errorString();
+        return false;
+    }
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.write(content);
+    if (!f.commit()) {
+        error_ = f.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,120 @@
+#include "core/update/VersionCheck.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QTimer>
+
+namespace VersionReply {
+
+namespace {
+
+QString between(const QString &reply, QStringView open, QStringView close)
+{
+    const qsizetype i = reply.indexOf(open);
+    if (i < 0)
+        return {};
+    const qsizetype from = i + open.size();
+    const qsizetype j = reply.indexOf(close, from);
+    if (j < 0)
+        return {};
+    return reply.mid(from, j - from);
+}
+
+} // namespace
+
+QString versionText(const QString &reply) { return between(reply, u"ite('v", u"');"); }
+
+QString note(const QString &reply) { return between(reply, u"ite(\"", u"\");"); }
+
+double offeredVersion(const QString &text)
+{
+    // The leading number: digits with at most one decimal point.
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    const qsizetype start = i;
+    bool point = false;
+    while (i < text.size() && ((text[i] >= u'0' && text[i] <= u'9') || (text[i] == u'.' && !point))) {
+        point = point || text[i] == u'.';
+        ++i;
+    }
+    bool ok = false;
+    const double v = text.mid(start, i - start).toDouble(&ok);
+    return ok ? v * 10 : 0;
+}
+
+QString question(const QString &reply, int appVersion, const QString &newVersionText)
+{
+    const QString version = versionText(reply);
+    if (!(offeredVersion(version) > double(appVersion)))
+        return {};
+    QString q = newVersionText;
+    q.replace(QStringLiteral("%v"), version);
+    const QString n = note(reply);
+    if (n.size() > 5 && appVersion < 100)
+        q += QChar(13) + n;
+    return q;
+}
+
+} // namespace VersionReply
+
+VersionCheck::VersionCheck(QObject *parent) : QObject(parent) {}
+
+VersionCheck::~VersionCheck()
+{
+    // A check cut short by the end of its owner reports nothing.
+    done_ = true;
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+    }
+}
+
+void VersionCheck::start()
+{
+    if (url_.scheme() != u"https" || !url_.isValid()) {
+        QTimer::singleShot(0, this, [this] { done(false, {}); });
+        return;
+    }
+    manager_ = new QNetworkAccessManager(this);
+    QNetworkRequest request(url_);
+    request.setTransferTimeout(timeoutMs);
+    // Never follow a redirect to plain http.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!caCertificates_.isEmpty())
+        ssl.setCaCertificates(caCertificates_);
+    request.setSslConfiguration(ssl);
+
+    reply_ = manager_->sendCustomRequest(request, "POST");
+    connect(reply_, &QNetworkReply::finished, this, [this] {
+        QNetworkReply *r = reply_;
+        if (!r)
+            return;
+        // Only the reply's text counts, not its status; a reply cut short by the
+        // time-out or a failed connection counts as none.
+        const auto error = r->error();
+        const bool ok = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+                        && error != QNetworkReply::OperationCanceledError
+                        && error != QNetworkReply::TimeoutError;
+        const QString text = ok ? QString::fromUtf8(r->readAll()) : QString();
+        r->deleteLater();
+        done(ok, text);
+    });
+    // The transfer time-out only measures silence; this bounds the whole check.
+    QTimer::singleShot(timeoutMs, this, [this] {
+        if (reply_ && !done_)
+            reply_->abort(); // finishes the reply with an error
+    });
+}
+
+void VersionCheck::done(bool ok, const QString &reply)
+{
+    if (done_)
+        return;
+    done_ = true;
+    emit finished(ok, reply);
+}

@@ -1,0 +1,233 @@
+#include "gui/App.h"
+
+#include "gui/AppCorePrivate.h"
+#include "gui/MenuBar1.h"
+#include "core/update/VersionCheck.h"
+#include "gui/wAbout.h"
+#include "gui/wMessage.h"
+#include "core/export/LiveServerChecks.h"
+#include "gui/Window1.h"
+#include "gui/KeychainStore.h"
+#include "core/settings/SettingsFile.h"
+#include "gui/wPrefs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cmath>
+
+static App *s_app = nullptr;
+
+App::App(QObject *parent) : QObject(parent), d_(std::make_unique<AppCorePrivate>()) { s_app = this; }
+App::~App() { if (s_app == this) s_app = nullptr; }
+App *App::instance() { return s_app; }
+
+// Start-up after the application object exists: settings first, because the main
+// window's opening relies on them; the version check last, without blocking.
+void App::Event_Open()
+{
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        gui->setQuitOnLastWindowClosed(true);
+    d_->started = true;
+    Preferences(QStringLiteral("R"));
+    Window1 *main = Window1::get();
+    // The main window carries the application's menu bar (unless it set it itself).
+    if (!main->menuWidget())
+        main->setMenuBar(MenuBar1::instance());
+    main->show();
+    // "5.6" -> 56; the small epsilon keeps a version such as 5.6 from truncating
+    // to 55 through binary rounding.
+    appVersion = int(std::trunc(QStringLiteral(DATELENS_VERSION).toDouble() * 10 + 1e-9));
+    startVersionCheck();
+}
+
+void App::Event_Close()
+{
+    if (d_->closed)
+        return;
+    d_->closed = true;
+    // A settings file that could not be read at start stays as the user left it.
+    if (!d_->keepSettingsFileAtQuit)
+        Preferences(QStringLiteral("S"));
+}
+
+void App::mainWindowClosing(const QWidget *window)
+{
+    if (!d_->started || !QGuiApplication::quitOnLastWindowClosed())
+        return;
+    // Another window that keeps the program running: this close is no quit.
+    for (const QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == window || !w->isVisible() || !w->testAttribute(Qt::WA_QuitOnClose))
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen && type != Qt::Desktop)
+            return;
+    }
+    Event_Close();
+}
+
+void App::addMenuHandlers()
+{
+    d_->menuHandlers.insert(QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
+    d_->menuHandlers.insert(QStringLiteral("FileOpen"), [this] { return _FileOpen_Action(); });
+    d_->menuHandlers.insert(QStringLiteral("HelpAboutDatelens"), [this] { return _HelpAboutDatelens_Action(); });
+    d_->menuHandlers.insert(QStringLiteral("Preferences"), [this] { return _Preferences_Action(); });
+}
+
+std::function<bool()> App::menuHandler(const QString &itemName) const
+{
+    return d_->menuHandlers.value(itemName);
+}
+
+bool App::_FileClose_Action()
+{
+    // The main window, never the one in front; with none open there is nothing to close.
+    if (Window1 *w = Window1::existing())
+        w->close();
+    return true;
+}
+
+bool App::_FileOpen_Action()
+{
+    GetFile();
+    return true;
+}
+
+bool App::_HelpAboutDatelens_Action()
+{
+    wAbout::instance()->exec();
+    return true;
+}
+
+bool App::_Preferences_Action()
+{
+    wPrefs::instance()->exec();
+    return true;
+}
+
+int App::showMessage(const QString &message, const QString &mode, const QString &detail)
+{
+    // Whatever wait cursor an operation left, the message shows the arrow.
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+
+    const bool question = mode == u"C";
+    if (messageSink)
+        return messageSink(detail.isEmpty() ? message : message + u'\n' + detail, mode);
+
+    // Without a GUI (a command-line use of the core) there is no window to show.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        qWarning("%s", qUtf8Printable(message));
+        return 0;
+    }
+    wMessage *w = wMessage::instance();
+    w->setMessage(message);
+    w->setDetail(detail);
+    w->PushButton2()->setVisible(question);
+    w->PushButton2()->setEnabled(question);
+    if (mode == u"P") {
+        w->show();
+        w->raise();
+        return 0;
+    }
+    if (w->isVisible() && !w->isModal())
+        w->hide(); // shown without waiting before: show it again, modally
+    w->exec();
+    return w->answer();
+}
+
+QString App::settingsPath() const
+{
+    if (!d_->settingsPath.isEmpty())
+        return d_->settingsPath;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QString::fromLatin1(SettingsFile::fileName));
+}
+
+void App::setSettingsPath(const QString &path) { d_->settingsPath = path; }
+
+PasswordStore &App::passwordStore()
+{
+    if (!d_->passwordStore)
+        d_->passwordStore = std::make_unique<KeychainStore>(QStringLiteral("Datelens Pro"));
+    return *d_->passwordStore;
+}
+
+void App::setPasswordStore(std::unique_ptr<PasswordStore> store) { d_->passwordStore = std::move(store); }
+
+ServerChecks &App::serverChecks()
+{
+    if (!d_->serverChecks) {
+        ServerCheckOptions options;
+        // The known SSH host keys live beside the settings file.
+        options.knownHostsFile = [this] { return knownHostsFileFor(settingsPath()); };
+        d_->serverChecks = makeServerChecks(std::move(options));
+    }
+    return *d_->serverChecks;
+}
+
+void App::setServerChecks(std::unique_ptr<ServerChecks> checks) { d_->serverChecks = std::move(checks); }
+
+CheckResult App::chkMySQL(bool getColumns) { return serverChecks().chkMySQL(*this, getColumns); }
+
+QString App::chkSSH(bool keepSession, bool makeTunnel, const HostKeyConfirm &confirm)
+{
+    return serverChecks().chkSSH(*this, keepSession, makeTunnel, confirm);
+}
+
+void App::setVersionCheckUrl(const QUrl &url)
+{
+    d_->versionCheckUrl = url;
+    d_->versionCheckUrlSet = true;
+}
+
+void App::setVersionCheckCaCertificates(const QList<QSslCertificate> &certificates)
+{
+    d_->versionCheckCaCertificates = certificates;
+}
+
+void App::startVersionCheck()
+{
+    if (d_->versionCheck)
+        return; // one check per start
+    auto *check = new VersionCheck(this);
+    d_->versionCheck = check;
+    check->setUrl(d_->versionCheckUrlSet ? d_->versionCheckUrl : QUrl(QStringLiteral(DATELENS_UPDATE_URL)));
+    check->setCaCertificates(d_->versionCheckCaCertificates);
+    connect(check, &VersionCheck::finished, this, [this, check](bool ok, const QString &reply) {
+        check->deleteLater();
+        versionCheckReplied(ok, reply);
+    });
+    check->start();
+}
+
+void App::versionCheckReplied(bool ok, const QString &reply)
+{
+    // The reply can arrive while another modal window (a message, the Open
+    // dialog) is up; the question waits until that has closed.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(250, this, [this, ok, reply] { versionCheckReplied(ok, reply); });
+        return;
+    }
+    // A failed check is never reported: it only means no question.
+    const QString question = ok ? VersionReply::question(reply, appVersion, ltNewVersion()) : QString();
+    if (!question.isEmpty()) {
+        if (showMessage(question, QStringLiteral("C")) == 1)
+            openWebPage();
+    }
+    emit versionCheckFinished();
+}
+
+void App::openWebPage()
+{
+    const QUrl url(QStringLiteral(DATELENS_WEB_URL));
+    if (urlSink)
+        urlSink(url);
+    else
+        QDesktopServices::openUrl(url);
+}

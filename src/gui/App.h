@@ -1,0 +1,132 @@
+#pragma once
+// The one application object: owns the shared state, carries the operations that
+// belong to no window and receives the application-level events.
+
+#include "core/settings/AppState.h"
+#include "core/texts/AppTexts.h"
+#include "core/export/ServerChecks.h"
+#include "core/ics/LineCache.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+#include <functional>
+#include <memory>
+
+class PasswordStore;
+class QSslCertificate;
+struct AppCorePrivate;
+struct ImportOptions;
+
+class App : public QObject, public AppState, public AppTexts {
+    Q_OBJECT
+public:
+    explicit App(QObject *parent = nullptr);
+    ~App() override;
+
+    /// The application object; there is never a second one.
+    static App *instance();
+
+    // Application events.
+    void Event_Open();
+    /// Saves the settings at quit; once per run, whichever comes first: the
+    /// main window closing for good or the end of the event loop.
+    void Event_Close();
+    /// The main window is closing. When that ends the program, the settings
+    /// are saved now, so that a message about them stands over that window.
+    void mainWindowClosing(const QWidget *window);
+    void Event_OpenDocument(const QString &path);
+
+    // Menu commands; each reports the item as handled.
+    bool _FileClose_Action();
+    bool _FileOpen_Action();
+    bool _HelpAboutDatelens_Action();
+    bool _Preferences_Action();
+
+    // Import.
+    void GetFile();
+    void ProcessFile();
+    void setDateRange();
+    static QDateTime StrToDate(const QString &text);
+    /// Shows a calendar file chosen or dropped by the user: always read anew
+    /// from disk (view changes reuse what was read).
+    void openFile(const QString &path);
+
+    // Settings: "R" reads, "S" saves. False when the file could not be read or
+    // written (the user has been told).
+    bool Preferences(const QString &mode);
+
+    // Export.
+    void ExportDataCSV();
+    /// Inserts one record per list row into the MySQL table; ends with one
+    /// message.
+    void ExportDataMySQL();
+    /// The MySQL connection check.
+    CheckResult chkMySQL(bool getColumns);
+    /// The SSH login, kept as a session (and a tunnel) when asked: "" on
+    /// success, else the message to show. Only the SSH tab's test passes
+    /// confirm, which may accept a server's unknown host key.
+    QString chkSSH(bool keepSession, bool makeTunnel, const HostKeyConfirm &confirm = {});
+    /// What talks to the live servers; the real client unless set otherwise.
+    ServerChecks &serverChecks();
+    void setServerChecks(std::unique_ptr<ServerChecks> checks);
+
+    /// Shows a message; mode "" OK only, "C" OK and Cancel, "P" without
+    /// waiting, anything else waits until closed. Returns the answer: 1 when OK
+    /// closed the window, else 0 (Cancel, the close box, or not waited for). A detail (a host
+    /// key's fingerprint) stands whole on a line of its own, fixed-width and
+    /// selectable; messageSink gets it on the message's last line.
+    int showMessage(const QString &message, const QString &mode = QString(), const QString &detail = QString());
+
+    /// When set, messages go here instead of the message window (tests, batch
+    /// use); its result is the answer.
+    std::function<int(const QString &message, const QString &mode)> messageSink;
+
+    /// The calendar file's lines last read, keyed by its exact path.
+    LineCache lineCache;
+
+    // Settings file and credential store.
+    /// Where the settings file lives: "dlpro-prefs.ini" in the user's
+    /// configuration folder unless set otherwise.
+    QString settingsPath() const;
+    void setSettingsPath(const QString &path);
+    /// The store that keeps the two passwords; the operating system's unless set
+    /// otherwise.
+    PasswordStore &passwordStore();
+    void setPasswordStore(std::unique_ptr<PasswordStore> store);
+
+    // Menus.
+    /// Binds the menu items "FileClose", "FileOpen", "HelpAboutDatelens" and
+    /// "Preferences" to App's handlers (once, at start-up).
+    void addMenuHandlers();
+    /// The handler bound to a menu item name; empty when none is bound.
+    std::function<bool()> menuHandler(const QString &itemName) const;
+
+    // Start-up version check and the program's web page.
+    /// Asks the version file (HTTPS) whether a newer version exists, without
+    /// blocking; a newer one is offered with a question. Emits
+    /// versionCheckFinished when done, whatever the outcome.
+    void startVersionCheck();
+    /// Points the check at another address and trusts only these certificates
+    /// (tests run it against a local server).
+    void setVersionCheckUrl(const QUrl &url);
+    void setVersionCheckCaCertificates(const QList<QSslCertificate> &certificates);
+    /// Opens the program's web page in the browser, or hands it to urlSink.
+    void openWebPage();
+    /// When set, web addresses go here instead of the browser (tests).
+    std::function<void(const QUrl &url)> urlSink;
+
+signals:
+    void versionCheckFinished();
+
+private:
+    /// The part of ProcessFile that reads the file (when not cached) and shows its rows.
+    void showFile(ImportOptions &options);
+    void versionCheckReplied(bool ok, const QString &reply);
+    std::unique_ptr<AppCorePrivate> d_;
+};

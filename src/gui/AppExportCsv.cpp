@@ -1,0 +1,44 @@
+// App's CSV export: the save dialog, the file and the closing message.
+#include "gui/AppExportCsv.h"
+
+#include "gui/App.h"
+#include "core/occurrences/CsvWriter.h"
+#include "gui/WaitCursor.h"
+#include "gui/OccurrenceModel.h"
+#include "gui/Window1.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QFileDialog>
+
+CsvSaveDialog &csvSaveDialog()
+{
+    static CsvSaveDialog dialog;
+    return dialog;
+}
+
+void App::ExportDataCSV()
+{
+    Window1 *window = Window1::existing();
+    const QString title = ltWin1Btn1();
+    const QString suggested = suggestedCsvName(QDate::currentDate(), file);
+    QString path;
+    if (csvSaveDialog())
+        path = csvSaveDialog()(window, title, suggested);
+    else
+        path = QFileDialog::getSaveFileName(window, title, suggested);
+    if (path.isEmpty())
+        return;
+
+    CsvWriteResult result;
+    {
+        const WaitCursor wait;
+        result = writeCsv(path, window ? window->listModel().table() : OccurrenceTable(), textQual);
+    }
+    if (result.status == CsvWriteResult::Ok) {
+        showMessage(ltExportCSV2(), QString());
+        return;
+    }
+    // A failed write is never reported as success; the target stays as it was.
+    showMessage(result.error.isEmpty() ? ltExportCSV1() : result.error, QString());
+}

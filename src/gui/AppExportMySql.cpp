@@ -1,0 +1,86 @@
+// App's MySQL export: the wait cursor, the progress of a long run and the
+// closing message around the export itself.
+#include "gui/App.h"
+#include "core/export/MySqlExport.h"
+#include "gui/WaitCursor.h"
+#include "gui/OccurrenceModel.h"
+#include "gui/Window1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QProgressDialog>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The one place that reads the list's rows for the MySQL export: the text of
+// a list column's cell as the export writes it (a line feed for a line break).
+ExportRows listRowsForExport(const Window1 *window)
+{
+    ExportRows rows;
+    if (!window)
+        return rows;
+    const OccurrenceModel *list = &window->listModel();
+    rows.rowCount = list->rowCount();
+    rows.columnCount = list->columnCount();
+    rows.cell = [list](int row, int column) { return list->cell(row, column, CellStyle::MySql); };
+    return rows;
+}
+
+// Rows done of rows to do, shown once a run takes longer than a moment; keeps
+// the windows painted meanwhile.
+class ExportProgressWindow {
+public:
+    explicit ExportProgressWindow(QWidget *parent) : parent_(parent) { clock_.start(); }
+    ExportProgressWindow(const ExportProgressWindow &) = delete;
+    ExportProgressWindow &operator=(const ExportProgressWindow &) = delete;
+
+    void busy() { wait_.emplace(); }
+    void update(int done, int total)
+    {
+        if (!dialog_) {
+            if (clock_.elapsed() < 400 || done >= total)
+                return;
+            dialog_ = std::make_unique<QProgressDialog>(QString(), QString(), 0, total, parent_);
+            dialog_->setWindowModality(Qt::WindowModal);
+            dialog_->setCancelButton(nullptr);
+            dialog_->setMinimumDuration(0);
+            dialog_->setAutoClose(false);
+            dialog_->setAutoReset(false);
+            auto *bar = new QProgressBar;
+            bar->setFormat(QStringLiteral("%v / %m"));
+            bar->setTextVisible(true);
+            dialog_->setBar(bar);
+        }
+        if (done != total && step_.isValid() && step_.elapsed() < 50)
+            return;
+        step_.start();
+        dialog_->setMaximum(total);
+        dialog_->setValue(done);
+        QApplication::processEvents();
+    }
+private:
+    QWidget *parent_;
+    QElapsedTimer clock_;
+    QElapsedTimer step_;
+    std::unique_ptr<QProgressDialog> dialog_;
+    std::optional<WaitCursor> wait_;
+};
+
+} // namespace
+
+void App::ExportDataMySQL()
+{
+    Window1 *window = Window1::existing();
+    QString message;
+    {
+        ExportProgressWindow progress(window);
+        message = exportToMySql(*this, serverChecks(), listRowsForExport(window),
+                                [&] { progress.busy(); },
+                                [&](int done, int total) { progress.update(done, total); });
+    }
+    showMessage(message, QString());
+}

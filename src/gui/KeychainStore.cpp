@@ -1,0 +1,83 @@
+#include "gui/KeychainStore.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+// A store that never answers (a locked keyring whose prompt nobody sees) must not
+// hang the program: after this long the secret counts as not kept.
+constexpr int kJobTimeoutMs = 60000;
+
+// Runs job to its end and maps its outcome.
+PasswordStore::Result runJob(QKeychain::Job *job, QString *lastError)
+{
+    QEventLoop loop;
+    bool finished = false;
+    QKeychain::Error error = QKeychain::OtherError;
+    QString errorText;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *j) {
+        finished = true;
+        error = j->error();
+        errorText = j->errorString();
+        loop.quit();
+    });
+    QTimer::singleShot(kJobTimeoutMs, &loop, &QEventLoop::quit);
+    job->start();
+    if (!finished)
+        loop.exec();
+    if (!finished) {
+        *lastError = QStringLiteral("the credential store did not answer");
+        return PasswordStore::Result::Unavailable;
+    }
+    switch (error) {
+    case QKeychain::NoError:
+        return PasswordStore::Result::Ok;
+    case QKeychain::EntryNotFound:
+        return PasswordStore::Result::NotFound;
+    default:
+        *lastError = errorText;
+        return PasswordStore::Result::Unavailable;
+    }
+}
+
+} // namespace
+
+KeychainStore::KeychainStore(QString service) : service_(std::move(service)) {}
+
+PasswordStore::Result KeychainStore::read(const QString &account, QString *secret)
+{
+    auto *job = new QKeychain::ReadPasswordJob(service_);
+    job->setKey(account);
+    job->setInsecureFallback(false);
+    QString text;
+    QObject guard; // drops the connection should the job outlive this call
+    QObject::connect(job, &QKeychain::Job::finished, &guard, [&text](QKeychain::Job *j) {
+        text = static_cast<QKeychain::ReadPasswordJob *>(j)->textData();
+    });
+    const Result r = runJob(job, &lastError_);
+    if (r == Result::Ok && secret)
+        *secret = text;
+    return r;
+}
+
+PasswordStore::Result KeychainStore::write(const QString &account, const QString &secret)
+{
+    auto *job = new QKeychain::WritePasswordJob(service_);
+    job->setKey(account);
+    job->setInsecureFallback(false);
+    job->setTextData(secret);
+    return runJob(job, &lastError_);
+}
+
+PasswordStore::Result KeychainStore::remove(const QString &account)
+{
+    auto *job = new QKeychain::DeletePasswordJob(service_);
+    job->setKey(account);
+    job->setInsecureFallback(false);
+    const Result r = runJob(job, &lastError_);
+    // Removing what is not there leaves the store as wanted.
+    return r == Result::NotFound ? Result::Ok : r;
+}

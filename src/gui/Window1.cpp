@@ -1,0 +1,596 @@
+#include "gui/Window1.h"
+#include "gui/Pictures.h"
+
+#include "gui/MenuBar1.h"
+
+#include "gui/App.h"
+#include "gui/wMySQL.h"
+#include "core/ics/DateText.h"
+#include "core/occurrences/ColumnWidths.h"
+#include "core/occurrences/DataColumn.h"
+#include "gui/OccurrenceModel.h"
+#include "gui/wCalendar.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include <unistd.h>
+
+static QPointer<Window1> s_window;
+
+std::function<void()> Window1::rebuildList;
+std::function<QDateTime(const QDateTime &)> Window1::pickDate;
+
+namespace {
+
+// Layout of the content area at its opening size.
+constexpr QRect kListRect(20, 83, 940, 479);
+constexpr QRect kGroupRect(20, 574, 940, 124);
+constexpr QRect kDatesRect(53, 10, 877, 61);
+constexpr QRect kRenumberRect(29, 47, 14, 16);
+
+// A child's rectangle given in window coordinates, placed in its parent.
+QRect inParent(const QRect &parent, int left, int top, int width, int height)
+{
+    return QRect(left - parent.left(), top - parent.top(), width, height);
+}
+
+QStringList localIcsFiles(const QMimeData *mime)
+{
+    QStringList files;
+    if (!mime || !mime->hasUrls())
+        return files;
+    for (const QUrl &url : mime->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (QFileInfo(path).suffix().compare(QLatin1String("ics"), Qt::CaseInsensitive) == 0)
+            files.append(path);
+    }
+    return files;
+}
+
+QDate lastDayOfMonth(const QDate &d)
+{
+    return QDate(d.year(), d.month(), 1).addMonths(1).addDays(-1);
+}
+
+} // namespace
+
+Window1::Window1(QWidget *parent) : QMainWindow(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    Layout();
+    CreateControls();
+}
+
+Window1 *Window1::get()
+{
+    if (!s_window) {
+        // Known to the accessor before its open event runs, so that the open
+        // event (and App::setDateRange, which it calls) reach this window.
+        s_window = new Window1;
+        s_window->Event_Open();
+    }
+    return s_window;
+}
+
+Window1 *Window1::existing() { return s_window; }
+
+void Window1::installMenuBar()
+{
+    // The application's one menu bar is installed here, before the window takes
+    // its size, so that the content area below it keeps the sizes of the layout.
+    setMenuBar(MenuBar1::instance());
+}
+
+void Window1::Layout()
+{
+    installMenuBar();
+    setWindowTitle(QStringLiteral("Untitled"));
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("content"));
+    content_->setMinimumSize(kMinWidth, kMinHeight);
+    content_->installEventFilter(this);
+    setCentralWidget(content_);
+    const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    setMaximumSize(32000, 32000 + menuHeight);
+    resize(kOpenWidth, kOpenHeight + menuHeight);
+}
+
+void Window1::CreateControls()
+{
+    model_ = new OccurrenceModel(this);
+
+    Listbox1 = new QTableView(content_);
+    Listbox1->setObjectName(QStringLiteral("Listbox1"));
+    Listbox1->setGeometry(kListRect);
+    Listbox1->setModel(model_);
+    Listbox1->setEnabled(false);
+    Listbox1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Listbox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Listbox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Listbox1->setShowGrid(true);
+    Listbox1->setWordWrap(false);
+    Listbox1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Listbox1->verticalHeader()->hide();
+    Listbox1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Listbox1->verticalHeader()->setDefaultSectionSize(22);
+    Listbox1->verticalHeader()->setMinimumSectionSize(22);
+    QHeaderView *header = Listbox1->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setHighlightSections(false);
+    Listbox1->installEventFilter(this);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+        const Qt::SortOrder order = (column == sortSection_ && sortOrder_ == Qt::AscendingOrder)
+                ? Qt::DescendingOrder : Qt::AscendingOrder;
+        sortSection_ = column;
+        sortOrder_ = order;
+        Listbox1->horizontalHeader()->setSortIndicator(column, order);
+        model_->sort(column, order);
+        Listbox1_ColumnSorted(column);
+    });
+
+    gbExport = new QGroupBox(AppTexts::ltWin1Label2(), content_);
+    gbExport->setObjectName(QStringLiteral("gbExport"));
+    gbExport->setGeometry(kGroupRect);
+
+    struct ColumnBox { QCheckBox **box; const char *name; int left, top, width; QString (*caption)(); int dataColumn; };
+    const ColumnBox boxes[] = {
+        {&cbLineNo, "cbLineNo", 33, 604, 85, &AppTexts::ltPanelTab0CLine, ColLineNo},
+        {&cbDateF, "cbDateF", 130, 604, 117, &AppTexts::ltPanelTab0CFDate, ColFromDate},
+        {&cbTimeF, "cbTimeF", 130, 633, 117, &AppTexts::ltPanelTab0CFTime, ColBegin},
+        {&cbTimeT, "cbTimeT", 256, 633, 117, &AppTexts::ltPanelTab0CTTime, ColEnd},
+        {&cbDateT, "cbDateT", 256, 604, 117, &AppTexts::ltPanelTab0CTDate, ColToDate},
+        {&cbHours, "cbHours", 634, 633, 117, &AppTexts::ltPanelTab0CHours, ColHours},
+        {&cbDescr, "cbDescr", 382, 633, 117, &AppTexts::ltPanelTab0CDescr, ColDescription},
+        {&cbSummary, "cbSummary", 382, 604, 117, &AppTexts::ltPanelTab0CSummary, ColSummary},
+        {nullptr, "PopupMenu1", 0, 0, 0, nullptr, -1},
+        {&cbCategories, "cbCategories", 508, 604, 117, &AppTexts::ltPanelTab0CCatg, ColCategories},
+        {&cbLocation, "cbLocation", 508, 633, 117, &AppTexts::ltPanelTab0CLoc, ColLocation},
+        {&cbAttendees, "cbAttendees", 634, 604, 117, &AppTexts::ltPanelTab0CAttnd, ColAttendees},
+    };
+    QList<QWidget *> tabChain{Listbox1};
+    for (const ColumnBox &entry : boxes) {
+        if (!entry.box) {
+            PopupMenu1 = new QComboBox(gbExport);
+            PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+            PopupMenu1->addItems({QStringLiteral(","), QStringLiteral(".")});
+            PopupMenu1->setCurrentIndex(0);
+            PopupMenu1->setGeometry(inParent(kGroupRect, 33, 632, 54, 20));
+            connect(PopupMenu1, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
+            tabChain.append(PopupMenu1);
+            continue;
+        }
+        auto *box = new QCheckBox(entry.caption(), gbExport);
+        box->setObjectName(QLatin1String(entry.name));
+        box->setGeometry(inParent(kGroupRect, entry.left, entry.top, entry.width, 20));
+        box->setChecked(true);
+        const int column = entry.dataColumn;
+        connect(box, &QCheckBox::clicked, this, [this, box, column] { columnBox_Action(box, column); });
+        *entry.box = box;
+        tabChain.append(box);
+    }
+
+    auto makeButton = [&](const char *name, const QString &caption, QWidget *parent, const QRect &rect) {
+        auto *b = new QPushButton(caption, parent);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(rect);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        return b;
+    };
+    btnExportCSV = makeButton("btnExportCSV", AppTexts::ltWin1Btn1(), gbExport, inParent(kGroupRect, 763, 634, 184, 20));
+    btnExportMySQL = makeButton("btnExportMySQL", AppTexts::ltWin1Btn2(), gbExport, inParent(kGroupRect, 763, 665, 184, 20));
+    btnExportCLIP = makeButton("btnExportCLIP", AppTexts::ltWin1Btn0(), gbExport, inParent(kGroupRect, 763, 603, 184, 20));
+    connect(btnExportCSV, &QPushButton::clicked, this, [this] { btnExportCSV_Action(); });
+    connect(btnExportMySQL, &QPushButton::clicked, this, [this] { btnExportMySQL_Action(); });
+    connect(btnExportCLIP, &QPushButton::clicked, this, [this] { btnExportCLIP_Action(); });
+    tabChain << btnExportCSV << btnExportMySQL << btnExportCLIP;
+
+    imgBtnRenumber = new QToolButton(content_);
+    imgBtnRenumber->setObjectName(QStringLiteral("imgBtnRenumber"));
+    imgBtnRenumber->setGeometry(kRenumberRect);
+    imgBtnRenumber->setIcon(QIcon(Pictures::Reload()));
+    imgBtnRenumber->setIconSize(kRenumberRect.size());
+    imgBtnRenumber->setAutoRaise(true);
+    imgBtnRenumber->setFocusPolicy(Qt::NoFocus);
+    imgBtnRenumber->setToolTip(AppTexts::ltWin1Tooltip1());
+    imgBtnRenumber->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
+    imgBtnRenumber->setVisible(false);
+    imgBtnRenumber->setEnabled(false);
+    connect(imgBtnRenumber, &QToolButton::pressed, this, [this] { imgBtnRenumber_MouseDown(); });
+
+    cvDates = new QWidget(content_);
+    cvDates->setObjectName(QStringLiteral("cvDates"));
+    cvDates->setGeometry(kDatesRect);
+    cvDates->setFocusPolicy(Qt::NoFocus);
+
+    auto makeLabel = [&](const char *name, const QString &caption, const QRect &rect) {
+        auto *l = new QLabel(caption, cvDates);
+        l->setObjectName(QLatin1String(name));
+        l->setGeometry(rect);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setWordWrap(false);
+        l->setTextInteractionFlags(Qt::NoTextInteraction);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x00));
+        l->setPalette(p);
+        return l;
+    };
+    Label1 = makeLabel("Label1", AppTexts::ltWin1Label1(), inParent(kDatesRect, 153, 15, 262, 20));
+    btnDateFrom = makeButton("btnDateFrom", QStringLiteral("..."), cvDates, inParent(kDatesRect, 427, 13, 132, 22));
+    Label2 = makeLabel("Label2", AppTexts::ltPanelTab0CTDate(), inParent(kDatesRect, 153, 43, 262, 20));
+    btnDateTo = makeButton("btnDateTo", QStringLiteral("..."), cvDates, inParent(kDatesRect, 427, 41, 132, 22));
+    connect(btnDateFrom, &QPushButton::clicked, this, [this] { btnDateFrom_Action(); });
+    connect(btnDateTo, &QPushButton::clicked, this, [this] { btnDateTo_Action(); });
+    tabChain << btnDateFrom << btnDateTo;
+
+    for (qsizetype i = 1; i < tabChain.size(); ++i)
+        setTabOrder(tabChain[i - 1], tabChain[i]);
+}
+
+void Window1::Event_Open()
+{
+    App *app = App::instance();
+    btnExportMySQL->setVisible(true);
+    btnExportMySQL->setEnabled(true);
+    if (app)
+        app->setDateRange();
+    setAcceptDrops(true);
+    const QString decSep = app ? app->decSep : QStringLiteral(",");
+    // Selecting a row that is not the current one runs the change handler, as a
+    // choice of the user would.
+    PopupMenu1->setCurrentIndex(decSep == QLatin1String(",") ? 0 : 1);
+
+    auto shown = [app](int column) {
+        // A flag not yet read counts as shown, the settings' default.
+        return !app || column >= app->colStatus.size() || app->colStatus.at(column) > 0;
+    };
+    cbLineNo->setChecked(shown(ColLineNo));
+    imgBtnRenumber->setVisible(shown(ColLineNo));
+    imgBtnRenumber->setEnabled(shown(ColLineNo));
+    const std::pair<QCheckBox *, int> others[] = {
+        {cbDateF, ColFromDate}, {cbTimeF, ColBegin}, {cbDateT, ColToDate}, {cbTimeT, ColEnd},
+        {cbSummary, ColSummary}, {cbCategories, ColCategories}, {cbDescr, ColDescription},
+        {cbLocation, ColLocation}, {cbAttendees, ColAttendees}, {cbHours, ColHours}};
+    for (const auto &[box, column] : others)
+        box->setChecked(shown(column));
+    setWindowTitle(QStringLiteral("Untitled"));
+}
+
+// ---------------------------------------------------------------- geometry
+
+bool Window1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == content_ && event->type() == QEvent::Resize && Listbox1) {
+        auto *re = static_cast<QResizeEvent *>(event);
+        layoutContent(re->size(), re->oldSize());
+    } else if (watched == Listbox1 && event->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (Listbox1_KeyDown(ke->key()))
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Window1::layoutContent(const QSize &size, const QSize &oldSize)
+{
+    const int dw = size.width() - kOpenWidth;
+    const int dh = size.height() - kOpenHeight;
+    // The list follows all four edges; the export group keeps its distance to
+    // the bottom edge; the date bar and the renumber button stay where they are.
+    Listbox1->setGeometry(kListRect.left(), kListRect.top(), kListRect.width() + dw,
+                          kListRect.height() + dh);
+    gbExport->move(gbExport->x(), kGroupRect.top() + dh);
+    // The first size the window takes is its layout size, not a change.
+    if (oldSize.isValid() && oldSize != size)
+        centre(size.width());
+}
+
+void Window1::centre(int contentWidth)
+{
+    cvDates->move(int(contentWidth / 2.0 - cvDates->width() / 2.0), cvDates->y());
+    gbExport->move(int(contentWidth / 2.0 - gbExport->width() / 2.0), gbExport->y());
+}
+
+void Window1::widenTo(int width)
+{
+    const int contentWidth = content_->width();
+    if (contentWidth >= width)
+        return;
+    int target = width;
+    if (QScreen *s = screen()) {
+        const QRect avail = s->availableGeometry();
+        const int frameExtra = frameGeometry().width() - geometry().width();
+        const int chrome = this->width() - contentWidth;
+        target = std::min(target, avail.width() - frameExtra - chrome);
+        if (target <= contentWidth)
+            return;
+        resize(this->width() + (target - contentWidth), height());
+        // Keep the widened window on its screen.
+        const QRect frame = frameGeometry();
+        if (frame.right() > avail.right())
+            move(std::max(avail.left(), avail.right() + 1 - frame.width()), pos().y());
+        return;
+    }
+    resize(this->width() + (target - contentWidth), height());
+}
+
+// ---------------------------------------------------------------- list
+
+int Window1::showOccurrences(OccurrenceTable table)
+{
+    const int sortColumn = table.sortColumn;
+    const Qt::SortOrder sortOrder = table.sortOrder;
+    // Widths follow the contents of a list from a file.
+    const QVector<int> widths = listColumnWidths(table);
+    const QString fileName = table.fileName;
+    model_->setTable(std::move(table));
+
+    QHeaderView *header = Listbox1->horizontalHeader();
+    // A column is never narrower than its heading (with the sort mark), so no
+    // heading is cut off.
+    for (int c = 0; c < model_->columnCount(); ++c)
+        header->resizeSection(c, std::max(widths.value(c), header->sectionSizeHint(c)));
+    if (sortColumn >= 0 && sortColumn < model_->columnCount()) {
+        sortSection_ = sortColumn;
+        sortOrder_ = sortOrder;
+    } else {
+        sortSection_ = -1;
+        sortOrder_ = Qt::AscendingOrder;
+    }
+    header->setSortIndicator(sortSection_, sortOrder_);
+    if (!fileName.isEmpty()) {
+        Listbox1->setEnabled(true);
+        setWindowTitle(fileName);
+    }
+    return tableWidth(widths);
+}
+
+void Window1::setDateCaptions(const QString &from, const QString &to)
+{
+    btnDateFrom->setText(from);
+    btnDateTo->setText(to);
+}
+
+QString Window1::separatorText() const { return PopupMenu1->currentText(); }
+
+bool Window1::listHasRows() const { return model_->rowCount() > 0; }
+
+void Window1::rebuild()
+{
+    if (rebuildList)
+        rebuildList();
+    else if (App *app = App::instance())
+        app->ProcessFile();
+}
+
+void Window1::columnBox_Action(QCheckBox *box, int dataColumn)
+{
+    App *app = App::instance();
+    const int flag = box->isChecked() ? 1 : 0;
+    if (app) {
+        while (app->colStatus.size() < DataColumnCount)
+            app->colStatus.append(1);
+        app->colStatus[dataColumn] = flag;
+    }
+    if (dataColumn == ColLineNo) {
+        imgBtnRenumber->setVisible(flag == 1);
+        imgBtnRenumber->setEnabled(flag == 1);
+    }
+    rebuild();
+}
+
+void Window1::PopupMenu1_Change()
+{
+    if (App *app = App::instance())
+        app->decSep = PopupMenu1->currentText();
+    rebuild();
+}
+
+void Window1::Listbox1_ColumnSorted(int column)
+{
+    if (App *app = App::instance())
+        app->sortCol = column;
+}
+
+bool Window1::Listbox1_KeyDown(int key)
+{
+    // Backspace and Delete remove the selected rows; every other key keeps its
+    // usual meaning (moving, paging, selecting).
+    if (key != Qt::Key_Backspace && key != Qt::Key_Delete)
+        return false;
+    // Rows are selected whole; reading the ranges keeps a large scattered
+    // selection linear.
+    QList<int> rows;
+    for (const QItemSelectionRange &range : Listbox1->selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            rows.append(r);
+    if (!rows.isEmpty())
+        model_->removeRowList(rows);
+    return true;
+}
+
+void Window1::imgBtnRenumber_MouseDown()
+{
+    model_->renumber();
+}
+
+// ---------------------------------------------------------------- buttons
+
+void Window1::btnExportCLIP_Action()
+{
+    App *app = App::instance();
+    if (!listHasRows()) {
+        if (app)
+            app->showMessage(AppTexts::ltWin1Msg1(), QString());
+        return;
+    }
+    // The clipboard holds the text several times over (ours, its UTF-8 form,
+    // the system's copy): a text that would take more than a quarter of the
+    // memory is refused, as is one that runs out of memory on the way.
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    const qint64 memory = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : qint64(1) << 32;
+    QString text;
+    if (!model_->contentText(text, memory / 4 / 8)) {
+        if (app)
+            app->showMessage(QStringLiteral("The table is too large to be copied to the clipboard. "
+                                            "Hide some columns or choose a shorter date range."),
+                             QString());
+        return;
+    }
+    QGuiApplication::clipboard()->setText(text);
+    if (app)
+        app->showMessage(AppTexts::ltWin1Msg2(), QString());
+}
+
+void Window1::btnExportCSV_Action()
+{
+    App *app = App::instance();
+    if (!app)
+        return;
+    if (!listHasRows()) {
+        app->showMessage(AppTexts::ltWin1Msg1(), QString());
+        return;
+    }
+    app->ExportDataCSV();
+}
+
+void Window1::btnExportMySQL_Action()
+{
+    App *app = App::instance();
+    if (!app)
+        return;
+    if (!listHasRows()) {
+        app->showMessage(AppTexts::ltWin1Msg1(), QString());
+        return;
+    }
+    // Without a target column for extra data field 1 there is nothing to pick:
+    // straight to the export.
+    if (app->MySQLmatch.extraData[0].hasNoTarget()) {
+        app->ExportDataMySQL();
+        return;
+    }
+    const CheckResult check = app->chkMySQL(true);
+    if (!check.ok()) {
+        app->showMessage(check.text(), QString());
+        return;
+    }
+    wMySQL::instance()->showModal();
+}
+
+void Window1::btnDateFrom_Action()
+{
+    App *app = App::instance();
+    if (!app)
+        return;
+    const QDateTime oldFrom = app->dateFrom;
+    const QDateTime oldTo = app->dateTo;
+    const QDateTime picked = pickDate ? pickDate(app->dateFrom) : wCalendar::GetDate(app->dateFrom, this);
+    app->dateFrom = QDateTime(picked.date(), QTime(0, 0, 0));
+    if (app->dateFrom > app->dateTo)
+        app->dateTo = QDateTime(lastDayOfMonth(app->dateFrom.date()), QTime(23, 59, 59));
+    dateRangePicked(oldFrom, oldTo);
+}
+
+void Window1::btnDateTo_Action()
+{
+    App *app = App::instance();
+    if (!app)
+        return;
+    const QDateTime oldFrom = app->dateFrom;
+    const QDateTime oldTo = app->dateTo;
+    const QDateTime picked = pickDate ? pickDate(app->dateTo) : wCalendar::GetDate(app->dateTo, this);
+    app->dateTo = QDateTime(picked.date(), QTime(23, 59, 59));
+    if (app->dateFrom > app->dateTo)
+        app->dateFrom = QDateTime(QDate(app->dateTo.date().year(), app->dateTo.date().month(), 1), QTime(0, 0, 0));
+    dateRangePicked(oldFrom, oldTo);
+}
+
+void Window1::dateRangePicked(const QDateTime &oldFrom, const QDateTime &oldTo)
+{
+    App *app = App::instance();
+    setDateCaptions(abbreviatedDate(app->dateFrom.date()), abbreviatedDate(app->dateTo.date()));
+    // A changed value rebuilds, even where two dates would read alike.
+    if (app->dateFrom != oldFrom || app->dateTo != oldTo)
+        rebuild();
+}
+
+// ---------------------------------------------------------------- drop, close
+
+void Window1::closeEvent(QCloseEvent *event)
+{
+    // The last window closing quits the program: the settings are saved while
+    // this window still stands, and a message about that shows over it.
+    if (App *app = App::instance(); app && s_window == this)
+        app->mainWindowClosing(this);
+    QMainWindow::closeEvent(event);
+    // A closed window is gone for the accessor at once, though Qt deletes it
+    // later: the next use makes a new one.
+    if (event->isAccepted() && s_window == this)
+        s_window = nullptr;
+}
+
+void Window1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!localIcsFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Window1::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!localIcsFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void Window1::dropEvent(QDropEvent *event)
+{
+    const QStringList files = localIcsFiles(event->mimeData());
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Only the first file of a drop is shown.
+    openDroppedFile(files.first());
+}
+
+void Window1::openDroppedFile(const QString &path)
+{
+    App *app = App::instance();
+    if (!app || path.isEmpty())
+        return;
+    // The one place a dropped file enters the import: read anew from disk, as a
+    // file chosen in the Open dialog.
+    app->openFile(path);
+}

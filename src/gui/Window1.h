@@ -1,0 +1,113 @@
+#pragma once
+// The main window: the occurrence list with its column check boxes, separator
+// choice, date-range buttons and export buttons.
+
+#include "core/occurrences/OccurrenceTable.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+
+#include <functional>
+
+class OccurrenceModel;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QToolButton;
+
+class Window1 : public QMainWindow {
+    Q_OBJECT
+public:
+    /// The open main window, or a newly made one: laid out, controls created and
+    /// its open event run (which sets the date range, the separator choice and
+    /// the check boxes from App). Does not show it; App's open event does.
+    static Window1 *get();
+    /// The open main window, or nullptr; never makes one.
+    static Window1 *existing();
+
+    /// Shows a rebuilt list: columns, rows, sort column, and widths that follow
+    /// its contents. A table that names a file enables the list and puts the
+    /// name in the title. Returns the width the window needs for the columns.
+    int showOccurrences(OccurrenceTable table);
+    /// Writes the captions of the two date buttons.
+    void setDateCaptions(const QString &from, const QString &to);
+    /// Text of the chosen row of the separator choice ("," or ".").
+    QString separatorText() const;
+    /// The direction the list is sorted in; a rebuild keeps it.
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
+    /// Widens the window to width when it is narrower (never narrows it, never
+    /// beyond the screen that shows it).
+    void widenTo(int width);
+
+    /// The list's rows and headings as shown (after sorting, removal,
+    /// renumbering); what the copy and the exports read.
+    const OccurrenceModel &listModel() const { return *model_; }
+    QTableView *listView() const { return Listbox1; }
+
+    /// Size of the content area (below the menu bar) at opening and at least.
+    static constexpr int kOpenWidth = 980, kOpenHeight = 718;
+    static constexpr int kMinWidth = 980, kMinHeight = 600;
+
+    /// How the view changes rebuild the list; App::ProcessFile unless replaced
+    /// (tests count rebuilds with it).
+    static std::function<void()> rebuildList;
+    /// Rebuilds the list after a view change: the one road every view change
+    /// takes (column boxes, separator, date buttons, OK in the preferences).
+    static void rebuild();
+    /// How the date buttons ask for a date; wCalendar::GetDate unless replaced.
+    static std::function<QDateTime(const QDateTime &)> pickDate;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    explicit Window1(QWidget *parent = nullptr);
+
+    void Layout();
+    void installMenuBar();
+    void CreateControls();
+    void Event_Open();
+    void layoutContent(const QSize &size, const QSize &oldSize);
+    void centre(int contentWidth);
+
+    // Control handlers.
+    void columnBox_Action(QCheckBox *box, int dataColumn);
+    void PopupMenu1_Change();
+    void Listbox1_ColumnSorted(int column);
+    bool Listbox1_KeyDown(int key);
+    void imgBtnRenumber_MouseDown();
+    void btnExportCLIP_Action();
+    void btnExportCSV_Action();
+    void btnExportMySQL_Action();
+    void btnDateFrom_Action();
+    void btnDateTo_Action();
+    /// Shows the new range on the date buttons and rebuilds when a date changed.
+    void dateRangePicked(const QDateTime &oldFrom, const QDateTime &oldTo);
+
+    void openDroppedFile(const QString &path);
+    bool listHasRows() const;
+
+    OccurrenceModel *model_ = nullptr;
+    QWidget *content_ = nullptr;
+    QTableView *Listbox1 = nullptr;
+    QGroupBox *gbExport = nullptr;
+    QCheckBox *cbLineNo = nullptr, *cbDateF = nullptr, *cbTimeF = nullptr, *cbTimeT = nullptr,
+              *cbDateT = nullptr, *cbHours = nullptr, *cbDescr = nullptr, *cbSummary = nullptr,
+              *cbCategories = nullptr, *cbLocation = nullptr, *cbAttendees = nullptr;
+    QComboBox *PopupMenu1 = nullptr;
+    QPushButton *btnExportCSV = nullptr, *btnExportMySQL = nullptr, *btnExportCLIP = nullptr;
+    QToolButton *imgBtnRenumber = nullptr;
+    QWidget *cvDates = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr;
+    QPushButton *btnDateFrom = nullptr, *btnDateTo = nullptr;
+
+    int sortSection_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+};
