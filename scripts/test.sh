@@ -4,7 +4,8 @@
 #     D-Bus session with an unlocked throwaway Secret Service keyring is started
 #     for them and stopped again;
 #  2. a build with AddressSanitizer and UndefinedBehaviorSanitizer (leak
-#     detection on) of the core tests (import, recurrence, settings, CSV), run
+#     detection on) of the core tests (import, recurrence, the settings file
+#     and its rules, CSV and the export's column rules), run
 #     once;
 #  3. the fuzz targets (clang's libFuzzer) of the import and of the settings
 #     file's reader and writer, for a bounded time on their seed corpora
