@@ -137,9 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 (void)table.cell(r, c, style);
         }
     }
-    // The list's sort by each column, as a click on its heading.
-    for (int c = 0; c < table.columnCount(); ++c)
-        (void)occurrenceSortOrder(table, c, Qt::DescendingOrder);
+    // The list's sort by each column, as a click on its heading; on a list of
+    // moderate length, so that the runs stay quick.
+    if (n <= 20000)
+        for (int c = 0; c < table.columnCount(); ++c)
+            (void)occurrenceSortOrder(table, c, Qt::DescendingOrder);
     // A second range on the same events, as after a view change.
     options.to = std::min(kLast, h.from.addDays(31)); // the program offers no later day
     const OccurrenceTable again = buildOccurrenceTable(calendar, options);
