@@ -34,8 +34,6 @@ QVariant OccurrenceModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == SortRole)
-        return table_.sortValue(size_t(index.row()), index.column());
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     return cell(index.row(), index.column());

@@ -12,23 +12,19 @@ class OccurrenceModel : public QAbstractTableModel {
 public:
     explicit OccurrenceModel(QObject *parent = nullptr);
 
-    /// The role under which data() gives a cell's typed value
-    /// (OccurrenceTable::sortValue), what the list sorts by.
-    static constexpr int SortRole = Qt::UserRole;
-
     /// Replaces columns and rows at once.
     void setTable(OccurrenceTable table);
     const OccurrenceTable &table() const { return table_; }
 
     /// A cell's text in a style: as shown (the default), or as the copy or an
-    /// export writes it (see CellStyle). Exporters that map data columns ask
-    /// table().dataCell() with the data column.
+    /// export writes it (see CellStyle); the MySQL export reads its cells here.
     QString cell(int row, int column, CellStyle style = CellStyle::List) const;
     QString heading(int column) const { return table_.headings.value(column); }
 
     /// Removes the given rows (any order, duplicates allowed).
     void removeRowList(QList<int> rows);
-    /// Writes 0001, 0002, ... into column 0 in display order.
+    /// Numbers the rows 1, 2, ... in display order: what the "Line no." column
+    /// shows (0001, 0002, ...; list column 0 when it is shown).
     void renumber();
     /// The whole content as the copy writes it: cells separated by a tab, rows
     /// by a line feed, a blank for a line break. False when it would not fit

@@ -6,6 +6,7 @@
 #include "gui/App.h"
 #include "gui/wMySQL.h"
 #include "core/ics/DateText.h"
+#include "core/ics/FileTypes.h"
 #include "core/occurrences/ColumnWidths.h"
 #include "core/occurrences/DataColumn.h"
 #include "gui/OccurrenceModel.h"
@@ -18,7 +19,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -63,7 +63,7 @@ QStringList localIcsFiles(const QMimeData *mime)
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
-        if (QFileInfo(path).suffix().compare(QLatin1String("ics"), Qt::CaseInsensitive) == 0)
+        if (FileTypes::accepts(path))
             files.append(path);
     }
     return files;

@@ -9,6 +9,16 @@
 
 namespace {
 
+// Rows of cell texts as the list shows them, written with the cell rule of the
+// qualifier, as the export writes the list's cells.
+CsvWriteResult writeRows(const QString &path, const QStringList &headings,
+                         const std::vector<QStringList> &rows, const QString &textQual)
+{
+    return writeCsv(path, headings, rows.size(),
+                    [&](size_t row, int column) { return csvCell(rows[row].value(column), textQual); },
+                    textQual);
+}
+
 struct GoldenCase {
     const char *name;
     const char *textQual;
@@ -24,7 +34,7 @@ TEST_P(CsvGolden, MatchesByteForByte)
     ASSERT_EQ(fx.rows.size(), 4u);
     QTemporaryDir dir;
     const QString out = dir.filePath("out.csv");
-    const CsvWriteResult r = writeCsv(out, fx.headings, fx.rows, QString::fromUtf8(c.textQual));
+    const CsvWriteResult r = writeRows(out, fx.headings, fx.rows, QString::fromUtf8(c.textQual));
     ASSERT_EQ(r.status, CsvWriteResult::Ok) << r.error.toStdString();
     const QByteArray expected = readBytes(testDataPath(QStringLiteral("export/golden/") + c.golden));
     ASSERT_FALSE(expected.isEmpty());
@@ -67,15 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CsvLine, HeadingsAreNeverChanged)
 {
     const QStringList headings{"Say \"hi\"", "a;b", "x<br>y"};
-    EXPECT_EQ(csvLine(headings, "\"", false), QStringLiteral("\"Say \"hi\"\";\"a;b\";\"x<br>y\";\n"));
-    EXPECT_EQ(csvLine(headings, "", false), QStringLiteral("Say \"hi\";a;b;x<br>y;\n"));
+    EXPECT_EQ(csvLine(headings, "\""), QStringLiteral("\"Say \"hi\"\";\"a;b\";\"x<br>y\";\n"));
+    EXPECT_EQ(csvLine(headings, ""), QStringLiteral("Say \"hi\";a;b;x<br>y;\n"));
 }
 
 TEST(CsvWrite, EmptyListGivesTheHeadingLineAlone)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath("h.csv");
-    ASSERT_EQ(writeCsv(out, {"Line no.", "Hours"}, {}, "").status, CsvWriteResult::Ok);
+    ASSERT_EQ(writeRows(out, {"Line no.", "Hours"}, {}, "").status, CsvWriteResult::Ok);
     EXPECT_EQ(readBytes(out), QByteArray("Line no.;Hours;\n"));
 }
 
@@ -88,7 +98,7 @@ TEST(CsvWrite, ReplacesAnExistingFileWhole)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(5000, 'z'));
     }
-    ASSERT_EQ(writeCsv(out, {"A"}, {{"1"}}, "").status, CsvWriteResult::Ok);
+    ASSERT_EQ(writeRows(out, {"A"}, {{"1"}}, "").status, CsvWriteResult::Ok);
     EXPECT_EQ(readBytes(out), QByteArray("A;\n1;\n"));
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"x.csv"});
@@ -102,7 +112,7 @@ TEST(CsvWrite, UncreatableFileIsReportedAndLeavesNothing)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     const QString out = dir.filePath("plain/out.csv");
-    const CsvWriteResult r = writeCsv(out, {"A"}, {{"1"}}, "");
+    const CsvWriteResult r = writeRows(out, {"A"}, {{"1"}}, "");
     EXPECT_EQ(r.status, CsvWriteResult::CannotCreate);
     EXPECT_FALSE(QFile::exists(out));
 }
@@ -112,7 +122,7 @@ TEST(CsvWrite, TargetThatIsAFolderStaysAsItWas)
     QTemporaryDir dir;
     const QString out = dir.filePath("taken");
     ASSERT_TRUE(QDir().mkdir(out));
-    const CsvWriteResult r = writeCsv(out, {"A"}, {{"1"}}, "");
+    const CsvWriteResult r = writeRows(out, {"A"}, {{"1"}}, "");
     EXPECT_NE(r.status, CsvWriteResult::Ok);
     EXPECT_TRUE(QFileInfo(out).isDir());
 }
@@ -136,7 +146,7 @@ TEST_P(CsvWriteCutShort, ReportedAndOldFileKept)
     {
         FileSizeLimit limit(512);
         ASSERT_TRUE(limit.ok());
-        r = writeCsv(out, {"A", "B"}, rows, "\"");
+        r = writeRows(out, {"A", "B"}, rows, "\"");
     }
 
     EXPECT_EQ(r.status, CsvWriteResult::WriteFailed);

@@ -10,6 +10,7 @@
 #include "core/occurrences/ImportOptions.h"
 #include "core/occurrences/OccurrenceRows.h"
 #include "core/occurrences/OccurrenceTable.h"
+#include "core/occurrences/RowSort.h"
 
 #include <algorithm>
 #include <QBuffer>
@@ -134,9 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (CellStyle style : {CellStyle::List, CellStyle::Copy, CellStyle::CsvQuoted,
                                     CellStyle::CsvPlain, CellStyle::MySql})
                 (void)table.cell(r, c, style);
-            (void)table.sortValue(r, c);
         }
     }
+    // The list's sort by each column, as a click on its heading; on a list of
+    // moderate length, so that the runs stay quick.
+    if (n <= 20000)
+        for (int c = 0; c < table.columnCount(); ++c)
+            (void)occurrenceSortOrder(table, c, Qt::DescendingOrder);
     // A second range on the same events, as after a view change.
     options.to = std::min(kLast, h.from.addDays(31)); // the program offers no later day
     const OccurrenceTable again = buildOccurrenceTable(calendar, options);

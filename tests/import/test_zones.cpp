@@ -68,6 +68,37 @@ TEST(CalendarZones, UnknownNameTakesTheOffsetsAndRulesOfItsBlock)
     EXPECT_EQ(startsAndNames(tableOf(withCustomZone(events, false), Jan1, Dec31)), expected);
 }
 
+TEST(CalendarZones, BlockLinesWrittenOtherwiseGiveTheSameZone)
+{
+    // One line of the block as other calendar programs write it: a rule ended by
+    // ";" or carrying a part of the writer's own, a parameter whose quoted value
+    // holds a ":".
+    const struct {
+        const char *line, *writtenAs;
+    } variants[] = {
+        {"RRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=11", "RRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=11;"},
+        {"RRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=3", "RRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=3;X-EVOLUTION-ENDDATE=20991231T000000Z"},
+        {"TZID:Customized Time Zone", "TZID;X-NOTE=\"from: Outlook\":Customized Time Zone"},
+    };
+    for (const auto &v : variants) {
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+        for (const char *l : kCustomZone)
+            text += QByteArray(qstrcmp(l, v.line) == 0 ? v.writtenAs : l) + "\r\n";
+        for (const char *l : {"BEGIN:VEVENT", "DTSTART;TZID=Customized Time Zone:20240110T100000",
+                              "SUMMARY:winter", "END:VEVENT", "BEGIN:VEVENT",
+                              "DTSTART;TZID=Customized Time Zone:20240320T100000", "SUMMARY:between",
+                              "END:VEVENT", "BEGIN:VEVENT",
+                              "DTSTART;TZID=Customized Time Zone:20241105T100000", "SUMMARY:autumn",
+                              "END:VEVENT"})
+            text += QByteArray(l) + "\r\n";
+        text += "END:VCALENDAR\r\n";
+        EXPECT_EQ(startsAndNames(tableOf(text, Jan1, Dec31)),
+                  (QStringList{"2024-01-10 16:00 winter", "2024-03-20 15:00 between",
+                               "2024-11-05 16:00 autumn"}))
+            << v.writtenAs;
+    }
+}
+
 TEST(CalendarZones, SeriesFollowTheBlocksRulesAndDurationsAreExactTime)
 {
     // Weekly at 10:00 in that zone, over its change to summer time on 10 March;

@@ -116,24 +116,6 @@ INSTANTIATE_TEST_SUITE_P(Locales, RowSortLocale,
                              return n;
                          });
 
-// The typed value a cell stands for, which the list sorts by.
-TEST(RowSort, EachCellHasAValueOfItsType)
-{
-    const OccurrenceTable t = fiveEvents();
-    EXPECT_EQ(t.sortValue(0, ColLineNo), QVariant(qulonglong(1)));
-    EXPECT_EQ(t.sortValue(0, ColFromDate), QVariant(QDate(2025, 1, 2)));
-    EXPECT_EQ(t.sortValue(0, ColBegin), QVariant(QDateTime(QDate(2025, 1, 2), QTime(9, 30), Qt::UTC)));
-    EXPECT_EQ(t.sortValue(0, ColToDate), QVariant(QDate(2025, 1, 2)));
-    EXPECT_EQ(t.sortValue(0, ColEnd), QVariant(QDateTime(QDate(2025, 1, 2), QTime(20, 0), Qt::UTC)));
-    EXPECT_EQ(t.sortValue(0, ColSummary), QVariant(QStringLiteral("beta<br>two")));
-    EXPECT_EQ(t.sortValue(0, ColHours), QVariant(10.5));
-    // No end: no value for the end and hours cells.
-    EXPECT_FALSE(t.sortValue(3, ColToDate).isValid());
-    EXPECT_FALSE(t.sortValue(3, ColEnd).isValid());
-    EXPECT_FALSE(t.sortValue(3, ColHours).isValid());
-    EXPECT_FALSE(t.sortValue(0, 11).isValid());
-}
-
 TEST(RowSort, SortsTheWholeRowByTheListColumnNotTheDataColumn)
 {
     // Line no. and From date hidden: list column 0 is Begin, 3 is Summary.

@@ -621,6 +621,20 @@ private slots:
         QCOMPARE(app->sortCol, qint64(0));
     }
 
+    // A text column orders by the text shown, letter case ignored: "alpha"
+    // comes first, not after the words with a capital.
+    void headerClickSortsTextsWithoutRegardToLetterCase()
+    {
+        QTemporaryDir dir;
+        Window1 *w = openThreeEventsThroughTheImport(dir);
+        const OccurrenceModel &m = w->listModel();
+        QCOMPARE(columnTexts(m, 5), (QStringList{"Charlie v", "alpha v", "Bravo v"}));
+        clickHeader(w, 5);
+        QCOMPARE(columnTexts(m, 5), (QStringList{"alpha v", "Bravo v", "Charlie v"}));
+        clickHeader(w, 5);
+        QCOMPARE(columnTexts(m, 5), (QStringList{"Charlie v", "Bravo v", "alpha v"}));
+    }
+
     void sortColStaysAfterAColumnIsHidden()
     {
         Window1 *w = openWindow();

@@ -87,11 +87,6 @@ QDateTime strToDate(QStringView text)
                      Qt::LocalTime);
 }
 
-qint64 daysFromCivil(int y, int m, int d)
-{
-    return civil::daysFromCivil(y, m, d);
-}
-
 qint64 wallSeconds(const DateFields &f)
 {
     return civil::daysFromCivil(f.year, f.month, f.day) * civil::kSecondsPerDay

@@ -45,8 +45,6 @@ QDateTime strToDate(QStringView text);
 /// True when the fields form a real calendar date and time of day.
 bool validDateFields(const DateFields &f);
 
-/// Days since 1970-01-01 of a proleptic Gregorian date.
-qint64 daysFromCivil(int year, int month, int day);
 /// Wall time of the fields.
 qint64 wallSeconds(const DateFields &f);
 /// Fields of a wall time.

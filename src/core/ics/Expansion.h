@@ -1,5 +1,7 @@
 #pragma once
-// The import's one door to the recurrence expansion.
+// The events' door to the recurrence expansion: an event's rule read once and
+// expanded for a range. (A calendar's own zones expand their observances'
+// rules in VTimeZone, with bounds of their own.)
 
 #include "core/recurrence/RecurrenceRule.h"
 
@@ -36,9 +38,10 @@ struct SeriesStarts
 /// The occurrence starts of a read rule from startWall on, as wall times of the
 /// event's own zone, up to endWall; fromWall and endWall bound the range in that
 /// zone. tooMany is set, and the expansion stops as soon as that is sure, when
-/// more than maxInRange starts lie in the range (two days' margin at each end
-/// keeps the count true after the conversion to another zone). Throws when the
-/// rule cannot be read or evaluated.
+/// more than maxInRange starts lie in the range less two days at each end (a
+/// start nearer an end may leave the range when converted to another zone, so
+/// only those surely inside count). Throws when the rule cannot be read or
+/// evaluated.
 /// utcToWall turns a UTC instant into a wall time of that zone (for an UNTIL in
 /// UTC).
 SeriesStarts expandEventRule(const EventRule &rule, qint64 startWall, qint64 fromWall,

@@ -20,7 +20,8 @@ struct FileType {
 const FileType &ApplicationText();
 /// The names of all the program's file types, for accepting dropped files.
 QString All();
-/// Whether path names a file of the program's types (by extension, any case).
+/// Whether path names a file of the program's types (by extension, any case):
+/// the main window takes dropped files by it.
 bool accepts(const QString &path);
 
 } // namespace FileTypes

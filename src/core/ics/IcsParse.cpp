@@ -7,6 +7,7 @@
 #include "core/ics/CalendarRead.h"
 #include "core/ics/IcsParser.h"
 #include "core/ics/ByteScan.h"
+#include "core/ics/PropertyLine.h"
 #include "core/ics/Utf8.h"
 #include "core/ics/ZoneTable.h"
 #include "core/recurrence/CivilDate.h"
@@ -156,46 +157,23 @@ Prop readProperty(QByteArrayView name)
 
 
 
-// A property line is its name up to the first ";" or ":", its parameters, whose
-// quoted values may hold ":" and ";", and its value after the first ":" outside
-// quotes. A line without that ":" is no property line. Lines of properties the
-// import does not read are not taken apart.
+// A property line of a property the import reads, divided as PropertyLine.h
+// says. Lines of properties the import does not read are not taken apart.
 bool splitProperty(QByteArrayView line, Property &p)
 {
     const qsizetype n = line.size();
     const char *d = line.data();
-    qsizetype i = nameEnd(d, n);
+    const qsizetype i = nameEnd(d, n);
     if (i == n)
         return false;
     p.which = readProperty(line.first(i));
     if (p.which == Prop::Other)
         return false;
-    const qsizetype ps = i;
-    if (d[i] == ';') {
-        i = findEither(d, i, n, ':', '"');
-        if (i == n)
-            return false;
-        if (d[i] == '"') {
-            // A quote before the first ":": that ":" may be inside quotes.
-            // From quote to quote in one step each.
-            while (true) {
-                const qsizetype quote = findEither(d, i, n, '"', '"');
-                const qsizetype colon = findEither(d, i, quote, ':', ':');
-                if (colon < quote) {
-                    i = colon;
-                    break;
-                }
-                if (quote == n)
-                    return false;
-                const qsizetype close = findEither(d, quote + 1, n, '"', '"');
-                if (close == n)
-                    return false; // a quote left open takes the rest of the line
-                i = close + 1;
-            }
-        }
-    }
-    p.params = line.sliced(ps, i - ps);
-    p.value = line.sliced(i + 1);
+    const qsizetype colon = propertyline::valueColon(d, i, n);
+    if (colon == n)
+        return false;
+    p.params = line.sliced(i, colon - i);
+    p.value = line.sliced(colon + 1);
     return true;
 }
 

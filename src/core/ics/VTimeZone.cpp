@@ -1,6 +1,7 @@
 #include "core/ics/VTimeZone.h"
 
 #include "core/ics/DateText.h"
+#include "core/ics/PropertyLine.h"
 #include "core/recurrence/CivilDate.h"
 #include "core/recurrence/RuleExpansion.h"
 #include "core/recurrence/RuleReader.h"
@@ -65,22 +66,11 @@ QByteArray unescapedTzid(QByteArrayView v)
 
 // A zone changes its offset on a few days of the year: a yearly rule that picks
 // days and nothing finer. Any other rule could list changes by the million.
-bool yearlyDayRule(const QString &rule)
+bool yearlyDayRule(const parseRrule::RecurrenceRule &rule)
 {
-    bool yearly = false;
-    for (const QStringView part : QStringView(rule).tokenize(u';')) {
-        const qsizetype eq = part.indexOf(u'=');
-        const QStringView key = eq < 0 ? part : part.first(eq);
-        static const char *const kAllowed[] = {"FREQ", "BYMONTH", "BYDAY", "BYMONTHDAY", "BYSETPOS",
-                                               "UNTIL", "COUNT", "INTERVAL", "WKST"};
-        if (std::none_of(std::begin(kAllowed), std::end(kAllowed), [key](const char *k) {
-                return key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
-            }))
-            return false;
-        if (key.compare(QLatin1String("FREQ"), Qt::CaseInsensitive) == 0)
-            yearly = part.sliced(eq + 1).compare(QLatin1String("YEARLY"), Qt::CaseInsensitive) == 0;
-    }
-    return yearly;
+    return rule.frequency == parseRrule::Frequency::Yearly && rule.bySecond.empty()
+        && rule.byMinute.empty() && rule.byHour.empty() && rule.byWeekNo.empty()
+        && rule.byYearDay.empty() && rule.byYear.empty();
 }
 
 } // namespace
@@ -95,14 +85,11 @@ void VTimeZoneReader::begin()
 
 bool VTimeZoneReader::line(QByteArrayView line)
 {
-    qsizetype colon = line.indexOf(':');
-    if (colon < 0)
+    propertyline::Parts parts;
+    if (!propertyline::split(line, parts))
         return true;
-    qsizetype nameEnd = line.indexOf(';');
-    if (nameEnd < 0 || nameEnd > colon)
-        nameEnd = colon;
-    const QByteArrayView name = line.first(nameEnd);
-    const QByteArrayView value = line.sliced(colon + 1);
+    const QByteArrayView name = parts.name;
+    const QByteArrayView value = parts.value;
     if (sameText(name, "BEGIN")) {
         if (m_depth == 0 && !m_inObservance
             && (sameText(value, "STANDARD") || sameText(value, "DAYLIGHT"))) {
@@ -196,20 +183,22 @@ std::shared_ptr<ZoneTable> VTimeZone::zone(const QByteArray &id, int firstYear) 
             add(o.start);
         for (const qint64 w : o.dates)
             add(w);
-        if (o.hasStart && yearlyDayRule(o.rule)) {
+        if (o.hasStart && !o.rule.isEmpty()) {
             try {
-                // The walk begins in the year before the first one needed and
-                // stops at its share of the kept changes, whatever days the
-                // rule lists.
-                parseRrule::ExpansionBounds bounds;
-                bounds.end = last;
-                bounds.walkFrom = first;
-                bounds.maxCounted = qint64(share);
-                const parseRrule::ExpandedStarts e = parseRrule::expandRule(
-                    parseRrule::readRule(o.rule), o.start, bounds,
-                    [from](qint64 utc) { return utc + from; });
-                for (const qint64 w : e.starts)
-                    add(w);
+                const parseRrule::RecurrenceRule rule = parseRrule::readRule(o.rule);
+                if (yearlyDayRule(rule)) {
+                    // The walk begins in the year before the first one needed
+                    // and stops at its share of the kept changes, whatever days
+                    // the rule lists.
+                    parseRrule::ExpansionBounds bounds;
+                    bounds.end = last;
+                    bounds.walkFrom = first;
+                    bounds.maxCounted = qint64(share);
+                    const parseRrule::ExpandedStarts e = parseRrule::expandRule(
+                        rule, o.start, bounds, [from](qint64 utc) { return utc + from; });
+                    for (const qint64 w : e.starts)
+                        add(w);
+                }
             } catch (...) {
                 // A rule that cannot be read adds no changes; DTSTART still counts.
             }

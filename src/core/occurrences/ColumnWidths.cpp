@@ -6,6 +6,7 @@
 #include "core/ics/ParsedCalendar.h"
 #include "core/occurrences/Occurrence.h"
 #include "core/occurrences/OccurrenceTable.h"
+#include "core/recurrence/CivilDate.h"
 
 #include <QLocale>
 
@@ -18,8 +19,6 @@ int initialColumnWidth(int c)
 }
 
 namespace {
-
-inline qint64 floorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : (a - b + 1) / b; }
 
 // The longest date cell over the days the rows fall on. A date's text in one
 // locale depends on its month, day and weekday (the year has four digits), so
@@ -40,9 +39,9 @@ qint64 longestDate(const OccurrenceTable &t, bool ends)
         const Occurrence &o = t.occurrenceOf(r);
         if (ends && !o.hasEnd)
             continue;
-        const qint64 day = floorDiv(ends ? o.end : o.start, 86400);
-        const DateFields f = wallFields(day * 86400);
-        const int weekday = int(((day % 7) + 7 + 3) % 7); // 1970-01-01 was a Thursday
+        const qint64 day = civil::dayOfWall(ends ? o.end : o.start);
+        const DateFields f = wallFields(day * civil::kSecondsPerDay);
+        const int weekday = civil::weekdayOf(day);
         char &seen = kinds[size_t((f.month * 32 + f.day) * 7 + weekday)];
         if (seen && f.year >= 1000 && f.year <= 9999)
             continue;
@@ -78,18 +77,10 @@ qint64 longestCell(const OccurrenceTable &t, int c, const std::vector<int> &even
     for (int e : events) {
         const CalendarEvent &ev = t.calendar->events[size_t(e)];
         qint64 n = 0;
-        switch (c) {
-        case ColSummary: n = styledText(ev.summary.toString(), CellStyle::List).size(); break;
-        case ColCategories: n = ev.categories.toString().size(); break;
-        case ColDescription: n = styledText(ev.description.toString(), CellStyle::List).size(); break;
-        case ColLocation: n = ev.location.toString().size(); break;
-        case ColAttendees: n = ev.attendees.toString().size(); break;
-        case ColHours:
-            if (ev.end.present)
-                n = hoursText(eventDuration(ev, zone), t.separator).size();
-            break;
-        default: break;
-        }
+        if (isTextColumn(c))
+            n = styledText(eventText(ev, c).toString(), CellStyle::List).size();
+        else if (c == ColHours && ev.end.present)
+            n = hoursText(eventDuration(ev, zone), t.separator).size();
         longest = std::max(longest, n);
     }
     return longest;
@@ -101,17 +92,7 @@ QVector<int> listColumnWidths(const OccurrenceTable &t)
 {
     if (!t.calendar)
         return {}; // no file: the headings alone decide
-    std::vector<int> events; // those the rows show, each once
-    if (t.occurrences) {
-        std::vector<char> seen(t.calendar->events.size(), 0);
-        for (size_t r = 0; r < t.rows.size(); ++r) {
-            const int e = t.occurrenceOf(r).event;
-            if (!seen[size_t(e)]) {
-                seen[size_t(e)] = 1;
-                events.push_back(e);
-            }
-        }
-    }
+    const std::vector<int> events = eventsOfRows(t);
     QVector<int> widths;
     for (int c : t.dataColumns) {
         const int initial = initialColumnWidth(c);

@@ -6,24 +6,64 @@
 #include <QSaveFile>
 
 namespace {
+
 const QString kQuote = QStringLiteral("\"");
-}
+const QString kBreak = QStringLiteral("<br>");
 
-QString csvCell(const QString &text, const QString &textQual)
+// Appends count fields, each between the qualifiers and followed by ";", and
+// the line's LF.
+template <typename Field>
+void appendLine(QString &line, int count, const Field &field, const QString &textQual)
 {
-    return styledText(text, textQual == kQuote ? CellStyle::CsvQuoted : CellStyle::CsvPlain);
-}
-
-QString csvLine(const QStringList &fields, const QString &textQual, bool asCells)
-{
-    QString line;
-    for (const QString &f : fields) {
+    for (int c = 0; c < count; ++c) {
         line += textQual;
-        line += asCells ? csvCell(f, textQual) : f;
+        line += field(c);
         line += textQual;
         line += QLatin1Char(';');
     }
     line += QLatin1Char('\n');
+}
+
+} // namespace
+
+CellStyle csvCellStyle(const QString &textQual)
+{
+    return textQual == kQuote ? CellStyle::CsvQuoted : CellStyle::CsvPlain;
+}
+
+QString csvCellText(const QString &text, CellStyle style)
+{
+    switch (style) {
+    case CellStyle::CsvQuoted: {
+        if (!text.contains(u'\n') && !text.contains(u'<') && !text.contains(u'"'))
+            return text;
+        // Doubling first, so the CRs that stand for line breaks stay single.
+        QString out = text;
+        out.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        out.replace(u'\n', u'\r');
+        return out.replace(kBreak, QStringLiteral("\r"), Qt::CaseInsensitive);
+    }
+    case CellStyle::CsvPlain: {
+        if (!text.contains(u'\n') && !text.contains(u';'))
+            return text;
+        QString out = text;
+        out.replace(u';', u',');
+        return out.replace(u'\n', kBreak);
+    }
+    default:
+        return text;
+    }
+}
+
+QString csvCell(const QString &text, const QString &textQual)
+{
+    return csvCellText(text, csvCellStyle(textQual));
+}
+
+QString csvLine(const QStringList &fields, const QString &textQual)
+{
+    QString line;
+    appendLine(line, int(fields.size()), [&](int c) { return fields[c]; }, textQual);
     return line;
 }
 
@@ -58,18 +98,12 @@ CsvWriteResult writeCsv(const QString &path, const QStringList &headings, size_t
         piece += line.toUtf8();
         return piece.size() < pieceSize || flush();
     };
-    bool ok = put(csvLine(headings, textQual, false));
+    bool ok = put(csvLine(headings, textQual));
     const int columns = int(headings.size());
     QString line;
     for (size_t i = 0; ok && i < rowCount; ++i) {
         line.clear();
-        for (int c = 0; c < columns; ++c) {
-            line += textQual;
-            line += field(i, c);
-            line += textQual;
-            line += QLatin1Char(';');
-        }
-        line += QLatin1Char('\n');
+        appendLine(line, columns, [&](int c) { return field(i, c); }, textQual);
         ok = put(line);
     }
     ok = ok && flush();
@@ -83,17 +117,9 @@ CsvWriteResult writeCsv(const QString &path, const QStringList &headings, size_t
     return {};
 }
 
-CsvWriteResult writeCsv(const QString &path, const QStringList &headings,
-                        const std::vector<QStringList> &rows, const QString &textQual)
-{
-    return writeCsv(path, headings, rows.size(),
-                    [&](size_t row, int column) { return csvCell(rows[row].value(column), textQual); },
-                    textQual);
-}
-
 CsvWriteResult writeCsv(const QString &path, const OccurrenceTable &table, const QString &textQual)
 {
-    const CellStyle style = textQual == kQuote ? CellStyle::CsvQuoted : CellStyle::CsvPlain;
+    const CellStyle style = csvCellStyle(textQual);
     return writeCsv(path, table.headings, table.rowCount(),
                     [&](size_t row, int column) { return table.cell(row, column, style); }, textQual);
 }

@@ -1,23 +1,33 @@
 #pragma once
 // The CSV export file: ";" after every field, LF after every line, an optional
-// text qualifier, UTF-8 without a byte-order mark.
+// text qualifier, UTF-8 without a byte-order mark. The cell rules of the file
+// live here; the occurrence list asks for them through its CSV cell styles.
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <vector>
 
 struct OccurrenceTable;
+enum class CellStyle;
 
 /// One line of the file: every field between textQual and textQual, each
-/// followed by ";", the line ended by LF. Headings pass unchanged (asCells
-/// false); cells follow the cell rule of the qualifier in use.
-QString csvLine(const QStringList &fields, const QString &textQual, bool asCells);
+/// followed by ";", the line ended by LF. The fields are written as they are
+/// (the heading line: headings pass unchanged).
+QString csvLine(const QStringList &fields, const QString &textQual);
 
-/// A cell's text as the file holds it: with the double-quote qualifier quotes
-/// are doubled and every "<br>" becomes a CR; otherwise ";" becomes ",".
+/// The cell style of a qualifier: CsvQuoted for one double quote, CsvPlain for
+/// any other (or none).
+CellStyle csvCellStyle(const QString &textQual);
+
+/// A cell's text as the file holds it. CsvQuoted: quotes are doubled, and a
+/// line break (a line feed or "<br>" in any letter case) becomes a CR.
+/// CsvPlain: ";" becomes ",", and a line feed becomes "<br>". Any other style
+/// leaves the text as it is.
+QString csvCellText(const QString &text, CellStyle style);
+
+/// csvCellText() in the style of the qualifier.
 QString csvCell(const QString &text, const QString &textQual);
 
 /// Name the save dialog suggests: the date, "_", the calendar file's name and
@@ -32,7 +42,8 @@ struct CsvWriteResult {
     QString error;
 };
 
-/// The cell of a row and a column as the file holds it (the cell rule applied).
+/// The cell of a row and a column as the file holds it (the cell rule applied,
+/// the qualifier not yet around it).
 using CsvField = std::function<QString(size_t row, int column)>;
 
 /// Writes the heading line and then rowCount lines of headings.size() fields
@@ -41,10 +52,6 @@ using CsvField = std::function<QString(size_t row, int column)>;
 CsvWriteResult writeCsv(const QString &path, const QStringList &headings, size_t rowCount,
                         const CsvField &field, const QString &textQual);
 
-/// writeCsv() of rows of cell texts as shown; a row with fewer cells than
-/// headings gets empty ones, extra cells are left out.
-CsvWriteResult writeCsv(const QString &path, const QStringList &headings,
-                        const std::vector<QStringList> &rows, const QString &textQual);
-
-/// writeCsv() of the occurrence list, its cells written from their values.
+/// writeCsv() of the occurrence list in its list order, its cells written from
+/// their values in the style of the qualifier.
 CsvWriteResult writeCsv(const QString &path, const OccurrenceTable &table, const QString &textQual);

@@ -6,6 +6,7 @@
 #include "core/ics/CalendarEvent.h"
 #include "core/ics/ParsedCalendar.h"
 #include "core/ics/ZoneTable.h"
+#include "core/recurrence/CivilDate.h"
 
 #include <QHash>
 #include <QSet>
@@ -33,8 +34,6 @@ struct Clock {
 constexpr size_t kMaxOccurrencesPerEvent = 1'000'000;
 constexpr size_t kMaxOccurrences = 8'000'000;
 
-inline qint64 dayOf(qint64 wall) { return wall >= 0 ? wall / 86400 : (wall - 86399) / 86400; }
-
 // Whether an EXDATE of the series takes the instance that starts at t away, as
 // the expansion below tests its starts: a date alone the day in the series'
 // own zone, a time the same moment.
@@ -46,7 +45,7 @@ bool excludedByExdate(const CalendarEvent &series, const EventTime &t, const Clo
     const qint64 local = clock.toLocal(t);
     const qint64 own = t.zone == zone ? t.wall : zone ? zone->utcToWall(clock.toUtc(t)) : local;
     for (const EventTime &x : series.exdates)
-        if (x.isDate ? dayOf(x.wall) == dayOf(own) : clock.toLocal(x) == local)
+        if (x.isDate ? civil::dayOfWall(x.wall) == civil::dayOfWall(own) : clock.toLocal(x) == local)
             return true;
     return false;
 }
@@ -176,7 +175,7 @@ OccurrenceList collectOccurrences(const ParsedCalendar &cal, const QDate &from,
         days.clear();
         for (const EventTime &x : ev.exdates) {
             if (x.isDate)
-                days.push_back(dayOf(x.wall));
+                days.push_back(civil::dayOfWall(x.wall));
             else
                 exact.push_back(clock.toLocal(x));
         }
@@ -190,7 +189,7 @@ OccurrenceList collectOccurrences(const ParsedCalendar &cal, const QDate &from,
         const size_t before = out.size();
         for (const qint64 w : starts) {
             // A date alone excludes that day of the series' own calendar.
-            if (!days.empty() && std::binary_search(days.begin(), days.end(), dayOf(w)))
+            if (!days.empty() && std::binary_search(days.begin(), days.end(), civil::dayOfWall(w)))
                 continue;
             const qint64 utc = zone ? zone->wallToUtc(w) : localZone->wallToUtc(w);
             const qint64 s = zone ? localZone->utcToWall(utc) : w;

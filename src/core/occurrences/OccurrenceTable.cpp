@@ -2,12 +2,14 @@
 // are asked for.
 #include "core/occurrences/OccurrenceTable.h"
 
+#include "core/occurrences/CsvWriter.h"
 #include "core/occurrences/DataColumn.h"
 #include "core/ics/DateText.h"
 #include "core/ics/CalendarEvent.h"
 #include "core/ics/ParsedCalendar.h"
 #include "core/occurrences/Occurrence.h"
 #include "core/ics/ZoneTable.h"
+#include "core/recurrence/CivilDate.h"
 
 #include <QLocale>
 
@@ -17,8 +19,6 @@
 namespace {
 
 const QString kBreak = QStringLiteral("<br>");
-
-inline qint64 floorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : (a - b + 1) / b; }
 
 // Writes v as n digits at b.
 inline void putDigits(char16_t *b, int v, int n)
@@ -58,6 +58,8 @@ QString lineText(quint32 n)
     return n >= 1000 ? QString::number(n) : QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
 }
 
+} // namespace
+
 bool isTextColumn(int c)
 {
     return c == ColSummary || c == ColCategories || c == ColDescription || c == ColLocation
@@ -75,7 +77,21 @@ const Utf8Text &eventText(const CalendarEvent &ev, int c)
     }
 }
 
-} // namespace
+std::vector<int> eventsOfRows(const OccurrenceTable &t)
+{
+    std::vector<int> events;
+    if (!t.calendar || !t.occurrences)
+        return events;
+    std::vector<char> seen(t.calendar->events.size(), 0);
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+        const int e = t.occurrenceOf(r).event;
+        if (!seen[size_t(e)]) {
+            seen[size_t(e)] = 1;
+            events.push_back(e);
+        }
+    }
+    return events;
+}
 
 qint64 hoursHundredths(qint64 duration)
 {
@@ -116,22 +132,9 @@ QString styledText(const QString &text, CellStyle style)
         out.replace(u'\n', u' ');
         return out.replace(kBreak, QStringLiteral(" "), Qt::CaseInsensitive);
     }
-    case CellStyle::CsvQuoted: {
-        if (!hasBreak && !text.contains(u'<') && !text.contains(u'"'))
-            return text;
-        // Doubling first, so the CRs that stand for line breaks stay single.
-        QString out = text;
-        out.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        out.replace(u'\n', u'\r');
-        return out.replace(kBreak, QStringLiteral("\r"), Qt::CaseInsensitive);
-    }
-    case CellStyle::CsvPlain: {
-        if (!hasBreak && !text.contains(u';'))
-            return text;
-        QString out = text;
-        out.replace(u';', u',');
-        return out.replace(u'\n', kBreak);
-    }
+    case CellStyle::CsvQuoted:
+    case CellStyle::CsvPlain:
+        return csvCellText(text, style);
     case CellStyle::MySql:
         if (!text.contains(u'<'))
             return text;
@@ -158,7 +161,7 @@ struct OccurrenceTable::DateCache {
     {
         const size_t slot = size_t(day) & (Size - 1);
         if (key[slot] != day) {
-            const DateFields f = wallFields(day * 86400);
+            const DateFields f = wallFields(day * civil::kSecondsPerDay);
             text[slot] = style == DateCellStyle::Fixed
                 ? fixedDate(f)
                 : locale.toString(QDate(f.year, f.month, f.day), format);
@@ -172,7 +175,7 @@ QString OccurrenceTable::dateText(qint64 wall) const
 {
     if (!m_dates || m_dates->style != dateStyle)
         m_dates = std::make_shared<DateCache>(dateStyle);
-    return m_dates->of(floorDiv(wall, 86400));
+    return m_dates->of(civil::dayOfWall(wall));
 }
 
 const Occurrence &OccurrenceTable::occurrenceOf(size_t row) const
@@ -226,38 +229,7 @@ QString OccurrenceTable::dataCell(size_t row, int c, CellStyle style) const
     default: return {};
     }
     // The CSV rules hold for every cell (a separator or a date form may hold ";").
-    return style == CellStyle::CsvQuoted || style == CellStyle::CsvPlain ? styledText(text, style) : text;
-}
-
-QVariant OccurrenceTable::sortValue(size_t row, int listColumn) const
-{
-    if (row >= rows.size() || !occurrences || !calendar || listColumn < 0
-        || listColumn >= dataColumns.size())
-        return {};
-    const int c = dataColumns[listColumn];
-    const Occurrence &o = occurrenceOf(row);
-    auto day = [](qint64 wall) {
-        const DateFields f = wallFields(wall);
-        return QDate(f.year, f.month, f.day);
-    };
-    auto minute = [&](qint64 wall) {
-        const DateFields f = wallFields(wall);
-        return QDateTime(day(wall), QTime(f.hour, f.minute), Qt::UTC);
-    };
-    switch (c) {
-    case ColLineNo: return qulonglong(rows[row].line);
-    case ColFromDate: return day(o.start);
-    case ColBegin: return minute(o.start);
-    case ColToDate: return o.hasEnd ? QVariant(day(o.end)) : QVariant();
-    case ColEnd: return o.hasEnd ? QVariant(minute(o.end)) : QVariant();
-    case ColHours: {
-        qint64 seconds = 0;
-        if (!durationOf(row, seconds))
-            return {};
-        return double(hoursHundredths(seconds)) / 100.0;
-    }
-    default: return dataCell(row, c, CellStyle::List);
-    }
+    return csvCellText(text, style);
 }
 
 qint64 tableContentSize(const OccurrenceTable &t, CellStyle style)
@@ -284,18 +256,14 @@ qint64 tableContentSize(const OccurrenceTable &t, CellStyle style)
             fixed += c == ColFromDate || c == ColToDate ? 64 : 24;
         fixed += 1;
     }
-    std::vector<qint64> perEvent(t.calendar->events.size(), -1);
-    qint64 total = 0;
-    for (size_t r = 0; r < t.rows.size(); ++r) {
-        const int e = t.occurrenceOf(r).event;
-        qint64 &n = perEvent[size_t(e)];
-        if (n < 0) {
-            n = 0;
+    std::vector<qint64> perEvent(t.calendar->events.size(), 0);
+    if (!textColumns.empty())
+        for (int e : eventsOfRows(t))
             for (int c : textColumns)
-                n += bound(eventText(t.calendar->events[size_t(e)], c).toString());
-        }
-        total += fixed + n + 1;
-    }
+                perEvent[size_t(e)] += bound(eventText(t.calendar->events[size_t(e)], c).toString());
+    qint64 total = 0;
+    for (size_t r = 0; r < t.rows.size(); ++r)
+        total += fixed + perEvent[size_t(t.occurrenceOf(r).event)] + 1;
     return total;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class Utf8Text;
 struct CalendarEvent;
 struct Occurrence;
 struct OccurrenceMemo;
@@ -85,15 +86,8 @@ struct OccurrenceTable {
 
     /// The text of a cell by list column; empty outside the table.
     QString cell(size_t row, int listColumn, CellStyle style = CellStyle::List) const;
-    /// The text of a cell by data column (0..10), shown or not: what an
-    /// exporter that maps data columns asks for.
+    /// The text of a cell by data column (0..10), shown or not.
     QString dataCell(size_t row, int dataColumn, CellStyle style = CellStyle::List) const;
-
-    /// What a cell stands for, typed: the line number (qulonglong), the day
-    /// (QDate), the wall time to the minute (QDateTime without zone offset,
-    /// UTC), the hours (double, as rounded in the cell) or the text as shown;
-    /// null for an empty date, time or hours cell.
-    QVariant sortValue(size_t row, int listColumn) const;
 
 private:
     struct DateCache;
@@ -107,6 +101,16 @@ qint64 hoursHundredths(qint64 durationSeconds);
 
 /// A text of an event written in a style (line breaks and the CSV rules).
 QString styledText(const QString &text, CellStyle style);
+
+/// Whether a data column shows one of its event's texts (Summary .. Attendees)
+/// rather than a value of the occurrence.
+bool isTextColumn(int dataColumn);
+/// The event's text that a text column shows, as read; Attendees for any
+/// column that is no text column.
+const Utf8Text &eventText(const CalendarEvent &event, int dataColumn);
+/// The events the rows come from, each once, in the order of their first row:
+/// a text is the same in every row of its event, so it is looked at once.
+std::vector<int> eventsOfRows(const OccurrenceTable &table);
 
 /// The whole content as one text in a style: cells separated by a tab, rows by
 /// a line feed, no headings. False, and out untouched, when the text would need

@@ -5,6 +5,7 @@
 #include "core/ics/ParsedCalendar.h"
 #include "core/occurrences/Occurrence.h"
 #include "core/occurrences/OccurrenceTable.h"
+#include "core/recurrence/CivilDate.h"
 
 #include <QString>
 
@@ -18,32 +19,15 @@ namespace {
 // ascending and before them when descending.
 constexpr qint64 kNoValue = std::numeric_limits<qint64>::max();
 
-inline qint64 floorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : (a - b + 1) / b; }
-
 // The order of a text column: each event's text, as the list shows it,
 // ranked once among the events the rows show; equal texts share a rank.
 std::vector<qint64> textKeys(const OccurrenceTable &t, int dataColumn)
 {
     const auto &events = t.calendar->events;
-    std::vector<int> shown;
-    std::vector<char> seen(events.size(), 0);
-    for (size_t r = 0; r < t.rows.size(); ++r) {
-        const int e = t.occurrenceOf(r).event;
-        if (!seen[size_t(e)]) {
-            seen[size_t(e)] = 1;
-            shown.push_back(e);
-        }
-    }
+    std::vector<int> shown = eventsOfRows(t);
     std::vector<QString> texts(events.size());
-    for (int e : shown) {
-        const CalendarEvent &ev = events[size_t(e)];
-        const Utf8Text &text = dataColumn == ColSummary ? ev.summary
-            : dataColumn == ColCategories                ? ev.categories
-            : dataColumn == ColDescription               ? ev.description
-            : dataColumn == ColLocation                  ? ev.location
-                                                         : ev.attendees;
-        texts[size_t(e)] = styledText(text.toString(), CellStyle::List);
-    }
+    for (int e : shown)
+        texts[size_t(e)] = styledText(eventText(events[size_t(e)], dataColumn).toString(), CellStyle::List);
     auto less = [&](int a, int b) {
         return QString::compare(texts[size_t(a)], texts[size_t(b)], Qt::CaseInsensitive) < 0;
     };
@@ -66,16 +50,8 @@ std::vector<qint64> textKeys(const OccurrenceTable &t, int dataColumn)
 std::vector<qint64> sortKeys(const OccurrenceTable &t, int dataColumn)
 {
     const size_t n = t.rows.size();
-    switch (dataColumn) {
-    case ColSummary:
-    case ColCategories:
-    case ColDescription:
-    case ColLocation:
-    case ColAttendees:
+    if (isTextColumn(dataColumn))
         return textKeys(t, dataColumn);
-    default:
-        break;
-    }
     std::vector<qint64> keys(n);
     int lastEvent = -1;
     qint64 lastHours = kNoValue;
@@ -83,10 +59,10 @@ std::vector<qint64> sortKeys(const OccurrenceTable &t, int dataColumn)
         const Occurrence &o = t.occurrenceOf(r);
         switch (dataColumn) {
         case ColLineNo: keys[r] = t.rows[r].line; break;
-        case ColFromDate: keys[r] = floorDiv(o.start, 86400); break;
-        case ColBegin: keys[r] = floorDiv(o.start, 60); break;
-        case ColToDate: keys[r] = o.hasEnd ? floorDiv(o.end, 86400) : kNoValue; break;
-        case ColEnd: keys[r] = o.hasEnd ? floorDiv(o.end, 60) : kNoValue; break;
+        case ColFromDate: keys[r] = civil::dayOfWall(o.start); break;
+        case ColBegin: keys[r] = civil::floorDiv(o.start, 60); break;
+        case ColToDate: keys[r] = o.hasEnd ? civil::dayOfWall(o.end) : kNoValue; break;
+        case ColEnd: keys[r] = o.hasEnd ? civil::floorDiv(o.end, 60) : kNoValue; break;
         case ColHours:
             // The rows of an event stand together in build order.
             if (o.event != lastEvent) {

@@ -14,6 +14,10 @@ enum class Frequency : char { None, Secondly, Minutely, Hourly, Daily, Weekly, M
 /// What ends the series; the later of COUNT and UNTIL in the text decides.
 enum class SeriesLimit : char { None, Count, Until };
 
+/// The day codes of BYDAY and WKST by weekday, Monday 0 .. Sunday 6; the
+/// result lines name the weekday with them too.
+inline constexpr char kDayCodes[7][3] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+
 /// One BYDAY entry: ordinal 0 for every such weekday of the period, else the n-th
 /// (negative: n-th last) of the month or the year.
 struct WeekdayNum

@@ -6,8 +6,6 @@ namespace parseRrule {
 
 namespace {
 
-constexpr const char *kDayCodes[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
-
 /// Week of the year as the result lines count it: weeks begin on Sunday, the
 /// first is the one holding 1 January; with weekStartsMonday a year beginning on
 /// Friday or Saturday counts its first days as week 53.

@@ -19,8 +19,6 @@ std::atomic<quint64> g_rulesRead{0};
 
 using namespace std::string_view_literals;
 
-constexpr std::string_view kDayCodes[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
-
 /// The first place of ch in text from from on, or -1. Rule texts are a few
 /// characters long, where a plain loop beats the library's vectorised search.
 qsizetype findChar(QStringView text, char16_t ch, qsizetype from = 0)
