@@ -100,13 +100,14 @@ int main(int argc, char **argv)
     for (int i = 0; i < rounds; ++i) {
         for (bool viaTunnel : {false, true}) {
             AppState &s = viaTunnel ? tunnel : direct;
+            SshLink link;
             if (viaTunnel) {
-                const QString r = checks.chkSSH(s, true, true);
+                const QString r = checks.chkSSH(s, &link, true);
                 if (!r.isEmpty())
                     return fail("tunnel", r);
             }
             MySqlClient db;
-            if (!db.connect(mysqlConnectOptions(s)))
+            if (!db.connect(mysqlConnectOptions(s, link)))
                 return fail("connect", db.errorMessage());
             QElapsedTimer t;
             t.start();
@@ -115,8 +116,7 @@ int main(int argc, char **argv)
             if (!res || res->rowCount() != rows)
                 return fail("select", db.errorMessage());
             db.close();
-            if (viaTunnel)
-                stopSsh(s);
+            link.stop();
             (viaTunnel ? rateTunnel : rateDirect).push_back(rows / secs);
         }
     }

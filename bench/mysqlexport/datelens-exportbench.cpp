@@ -67,7 +67,7 @@ bool run(MySqlClient &db, const QString &sql)
 // The same rows as the export writes them, as one INSERT statement per line.
 QByteArray stockStatements(const AppState &state, const std::vector<QStringList> &rows)
 {
-    const ExportPlan plan(state, DataColumnCount);
+    const ExportPlan plan(state, DataColumnCount, savedPicks(state.MySQLmatch));
     QStringList names;
     for (const QString &c : plan.columns())
         names << MySqlClient::quoteIdentifier(c);
@@ -158,7 +158,7 @@ int main(int argc, char **argv)
     s.MySQLmatch = SettingsFile::columnMapping(match);
 
     MySqlClient admin;
-    if (!admin.connect(mysqlConnectOptions(s))) {
+    if (!admin.connect(mysqlConnectOptions(s, SshLink()))) {
         std::fprintf(stderr, "connect: %s\n", qPrintable(admin.errorMessage()));
         return 1;
     }
@@ -189,7 +189,7 @@ int main(int argc, char **argv)
             s.MySQL.useSsh = ssh ? QStringLiteral("1") : QStringLiteral("0");
             QElapsedTimer clock;
             clock.start();
-            const QString message = exportToMySql(s, *b.checks, b.rows.view());
+            const QString message = exportToMySql(s, *b.checks, b.rows.view(), savedPicks(s.MySQLmatch));
             ours.push_back(clock.nsecsElapsed() / 1e9);
             if (message != AppTexts::ltExportMySQL3() || rowCount(admin, QStringLiteral("bench_rows")) != n) {
                 std::fprintf(stderr, "export failed: %s\n", qPrintable(message));
@@ -200,17 +200,17 @@ int main(int argc, char **argv)
             // The stock client goes through a tunnel of ours too, opened beforehand.
             QString host = s.MySQL.server;
             int port = s.MySQL.port.toInt();
+            SshLink link;
             if (ssh) {
-                const QString error = b.checks->chkSSH(s, true, true);
+                const QString error = b.checks->chkSSH(s, &link, true);
                 if (!error.isEmpty()) {
                     std::fprintf(stderr, "tunnel: %s\n", qPrintable(error));
                     return 1;
                 }
-                port = mysqlConnectOptions(s).port;
+                port = mysqlConnectOptions(s, link).port;
             }
             const double t = stockClient(sqlFile, host, port, s);
-            if (ssh)
-                stopSsh(s);
+            link.stop();
             if (t < 0 || rowCount(admin, QStringLiteral("bench_rows")) != n)
                 return 1;
             stock.push_back(t);

@@ -10,6 +10,7 @@
 #include "gui/KeychainStore.h"
 #include "core/settings/SettingsFile.h"
 #include "gui/wPrefs.h"
+#include "gui/wMySQL.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -173,11 +174,20 @@ ServerChecks &App::serverChecks()
 
 void App::setServerChecks(std::unique_ptr<ServerChecks> checks) { d_->serverChecks = std::move(checks); }
 
-CheckResult App::chkMySQL(bool getColumns) { return serverChecks().chkMySQL(*this, getColumns); }
-
-QString App::chkSSH(bool keepSession, bool makeTunnel, const HostKeyConfirm &confirm)
+CheckResult App::chkMySQL(bool getColumns)
 {
-    return serverChecks().chkSSH(*this, keepSession, makeTunnel, confirm);
+    wMySQL *extraData = wMySQL::existing();
+    const CheckResult result = serverChecks().chkMySQL(*this, getColumns, extraData ? &extraData->connection() : nullptr);
+    if (!result.serverEntry.isEmpty())
+        MySQL.server = result.serverEntry;
+    if (result.columns)
+        MySQLtable = *result.columns;
+    return result;
+}
+
+QString App::chkSSH(SshLink *keep, bool makeTunnel, const HostKeyConfirm &confirm)
+{
+    return serverChecks().chkSSH(*this, keep, makeTunnel, confirm);
 }
 
 void App::setVersionCheckUrl(const QUrl &url)

@@ -4,6 +4,7 @@
 
 #include "core/settings/AppState.h"
 #include "core/texts/AppTexts.h"
+#include "core/export/ExportPlan.h"
 #include "core/export/ServerChecks.h"
 #include "core/ics/LineCache.h"
 
@@ -64,14 +65,17 @@ public:
     // Export.
     void ExportDataCSV();
     /// Inserts one record per list row into the MySQL table; ends with one
-    /// message.
+    /// message. The extra data fields get the values picked for this run;
+    /// without them, the values stored by the last pick.
     void ExportDataMySQL();
-    /// The MySQL connection check.
+    void ExportDataMySQL(const ExtraDataPicks &picks);
+    /// The MySQL connection check. The server entry it connected to and the
+    /// columns it read are stored in the settings.
     CheckResult chkMySQL(bool getColumns);
-    /// The SSH login, kept as a session (and a tunnel) when asked: "" on
-    /// success, else the message to show. Only the SSH tab's test passes
+    /// The SSH login, kept as a session (and a tunnel) in *keep when given:
+    /// "" on success, else the message to show. Only the SSH tab's test passes
     /// confirm, which may accept a server's unknown host key.
-    QString chkSSH(bool keepSession, bool makeTunnel, const HostKeyConfirm &confirm = {});
+    QString chkSSH(SshLink *keep, bool makeTunnel, const HostKeyConfirm &confirm = {});
     /// What talks to the live servers; the real client unless set otherwise.
     ServerChecks &serverChecks();
     void setServerChecks(std::unique_ptr<ServerChecks> checks);

@@ -74,11 +74,17 @@ private:
 
 void App::ExportDataMySQL()
 {
+    // Without the extra-data window, the values picked last time go in again.
+    ExportDataMySQL(savedPicks(MySQLmatch));
+}
+
+void App::ExportDataMySQL(const ExtraDataPicks &picks)
+{
     Window1 *window = Window1::existing();
     QString message;
     {
         ExportProgressWindow progress(window);
-        message = exportToMySql(*this, serverChecks(), listRowsForExport(window),
+        message = exportToMySql(*this, serverChecks(), listRowsForExport(window), picks,
                                 [&] { progress.busy(); },
                                 [&](int done, int total) { progress.update(done, total); });
     }

@@ -140,10 +140,8 @@ bool App::Preferences(const QString &mode)
             moved = keep(PasswordAccounts::mysql, read.mysqlPasswordInFile) || moved;
         if (!read.sshPasswordInFile.isEmpty() && SSH.savesPassword())
             moved = keep(PasswordAccounts::ssh, read.sshPasswordInFile) || moved;
-        if (moved) {
-            AppState copy = *this; // writing may empty textQual; reading keeps it as read
-            writeAtomically(path, SettingsFile::write(copy));
-        }
+        if (moved)
+            writeAtomically(path, SettingsFile::write(*this));
 
         if (MySQL.password.isEmpty())
             fetch(PasswordAccounts::mysql, MySQL.password);
@@ -172,6 +170,8 @@ bool App::Preferences(const QString &mode)
             QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             d_->keepSettingsFileBeforeSaving = false;
         }
+        // The state agrees with the file from now on.
+        textQual = SettingsFile::storedTextQualifier(textQual);
         const QString error = writeAtomically(path, SettingsFile::write(*this));
         if (!error.isEmpty()) {
             showMessage(QStringLiteral("The settings could not be saved to \"%1\" (%2).")

@@ -144,7 +144,7 @@ void wMySQL::Event_Open()
     App *app = App::instance();
     allowedToShow = 0;
     const WaitCursor wait;
-    QString error = openExtraDataConnection(*app, app->serverChecks());
+    QString error = openExtraDataConnection(*app, app->serverChecks(), connection_);
     if (error.isEmpty()) {
         error = setPopup1();
         if (error.isEmpty()) {
@@ -184,7 +184,7 @@ void wMySQL::setPopup3()
 QString wMySQL::fillPopup(int n)
 {
     App *app = App::instance();
-    if (!app->dbConnection)
+    if (!connection_.db)
         return QString();
     QComboBox *combo = popup(n);
     QLabel *text = label(n);
@@ -222,9 +222,9 @@ QString wMySQL::fillPopup(int n)
             ids.append({QStringLiteral("%F2%"), MySQLExtraPopup2->currentText().isEmpty()
                                                     ? std::nullopt : std::optional<QString>(chosenId(2))});
     }
-    const auto rows = runExtraDataQuery(*app->dbConnection, query, ids);
+    const auto rows = runExtraDataQuery(*connection_.db, query, ids);
     if (!rows)
-        return App::ltErrorMySQL8() + QStringLiteral(" (%1): ").arg(n) + app->dbConnection->errorMessage();
+        return App::ltErrorMySQL8() + QStringLiteral(" (%1): ").arg(n) + connection_.db->errorMessage();
     for (int r = 0; r < rows->rowCount(); ++r) {
         // The id stays apart from the shown text, so it is used exactly as read.
         const QString id = rows->text(r, QStringLiteral("id"));
@@ -267,18 +267,19 @@ void wMySQL::btnPrefCancel_Action()
 void wMySQL::btnExportMySQL_Action()
 {
     App *app = App::instance();
-    for (ExtraDataField &field : app->MySQLmatch.extraData)
-        field.setChosenValue(QString());
+    ExtraDataPicks picks;
     const auto taken = [this](int n) { return label(n)->isEnabled() && !popup(n)->currentText().isEmpty(); };
     if (taken(1)) {
-        for (int n = 1; n <= 3; ++n) {
-            if (!taken(n))
-                continue;
-            app->MySQLmatch.extraData[n - 1].setChosenValue(chosenId(n));
-        }
+        for (int n = 1; n <= 3; ++n)
+            if (taken(n))
+                picks[n - 1] = chosenId(n);
     }
+    // The picks are kept with the mapping too: an export started without this
+    // window writes them again.
+    for (int i = 0; i < kExtraDataFields; ++i)
+        app->MySQLmatch.extraData[i].setChosenValue(picks[i]);
     accept();
-    app->ExportDataMySQL();
+    app->ExportDataMySQL(picks);
 }
 
 void wMySQL::done(int result)
@@ -292,6 +293,5 @@ void wMySQL::Event_Close()
     if (closed_)
         return;
     closed_ = true;
-    App *app = App::instance();
-    closeExtraDataConnection(*app);
+    closeExtraDataConnection(connection_);
 }

@@ -4,6 +4,8 @@
 // of the field's query. The window holds the database connection (and the SSH
 // session) while it is open and tears both down on every way it closes.
 
+#include "core/export/ConnectionSettings.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -51,6 +53,9 @@ public:
     /// selected static text before its first " - ", trimmed; empty when none.
     QString chosenId(int n) const;
 
+    /// The connection (and SSH link) the opening made, held until the window closes.
+    HeldConnection &connection() { return connection_; }
+
     void done(int result) override;
 
 private:
@@ -62,4 +67,5 @@ private:
     /// Closes the connection and the SSH session the opening made; runs once.
     void Event_Close();
     bool closed_ = false;
+    HeldConnection connection_;
 };

@@ -668,7 +668,7 @@ void wPrefs::btnSSHtest_Action()
     QString result;
     try {
         WaitCursor wait;
-        result = app_->serverChecks().chkSSH(*app_, false, false, confirm);
+        result = app_->chkSSH(nullptr, false, confirm);
     } catch (...) {
         restore();
         throw;

@@ -122,10 +122,10 @@ inline void throughTunnel(AppState &s)
     s.MySQL.useSsh = QStringLiteral("1");
 }
 
-/// Whether anything still accepts on the local end of the state's tunnel.
-inline bool tunnelListening(const AppState &s)
+/// Whether anything still accepts on the local end of the link's tunnel.
+inline bool tunnelListening(const SshLink &link)
 {
-    return s.SSHtunnel && s.SSHtunnel->isRunning();
+    return link.tunnel && link.tunnel->isRunning();
 }
 
 } // namespace exportlive

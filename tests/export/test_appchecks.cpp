@@ -34,29 +34,30 @@ private slots:
 
         // Through SSH: refused until the key is accepted from the SSH test.
         app.MySQL.useSsh = QStringLiteral("1");
+        app.MySQL.server = QStringLiteral("db.example.invalid");
         app.MySQLtable.clear();
         QVERIFY(app.chkMySQL(true).text().startsWith(QStringLiteral("SSH: The SSH server ")));
         const QString knownHosts = dir.filePath(QStringLiteral("cfg/dlpro-known-hosts"));
         QVERIFY(!QFile::exists(knownHosts));
-        QCOMPARE(app.chkSSH(false, false, [](const QString &, int, const QString &) { return true; }), QString());
+        QCOMPARE(app.chkSSH(nullptr, false, [](const QString &, int, const QString &) { return true; }), QString());
         QVERIFY(QFile::exists(knownHosts));
-        QVERIFY(!app.SSHsession);
         QCOMPARE(app.chkMySQL(true).text(), QString());
         QCOMPARE(app.MySQLtable, QStringList{QStringLiteral("note (text)")});
-        QVERIFY(!app.SSHsession);
-        QVERIFY(app.SSHtunnel && !app.SSHtunnel->isRunning());
+        // With SSH on the server entry is the tunnel's end from now on.
+        QCOMPARE(app.MySQL.server, QStringLiteral("127.0.0.1"));
 
         // What the export and the extra-data window do: open, connect, tear down.
-        QCOMPARE(app.chkSSH(true, true), QString());
-        QVERIFY(app.SSHtunnel && app.SSHtunnel->isRunning());
+        SshLink link;
+        QCOMPARE(app.chkSSH(&link, true), QString());
+        QVERIFY(link.tunnel && link.tunnel->isRunning());
         MySqlClient db;
-        QVERIFY2(db.connect(mysqlConnectOptions(app)), qPrintable(db.errorMessage()));
+        QVERIFY2(db.connect(mysqlConnectOptions(app, link)), qPrintable(db.errorMessage()));
         QVERIFY(db.execute(QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(MySqlClient::quoteIdentifier(table)),
                            {1, QStringLiteral("\U0001F4C5 through the tunnel")}));
         db.close();
-        stopSsh(app);
-        QVERIFY(!app.SSHsession);
-        QVERIFY(!app.SSHtunnel->isRunning());
+        link.stop();
+        QVERIFY(!link.session);
+        QVERIFY(!link.tunnel->isRunning());
         const auto rows = admin.select(QStringLiteral("SELECT note FROM %1").arg(table));
         QVERIFY(rows && rows->rowCount() == 1);
         QCOMPARE(rows->text(0, QStringLiteral("note")), QStringLiteral("\U0001F4C5 through the tunnel"));

@@ -133,7 +133,7 @@ TEST(ExportPlan, SeveralColumnsJoinWithABarBetweenNonEmptyValues)
     AppState s = stateAllShown();
     setEntry(s.MySQLmatch, ColSummary, q("3:notes (text)"));
     setEntry(s.MySQLmatch, ColDescription, q("3:notes (text)"));
-    const ExportPlan plan(s, DataColumnCount);
+    const ExportPlan plan(s, DataColumnCount, savedPicks(s.MySQLmatch));
     ASSERT_EQ(plan.columns(), QStringList{q("notes")});
     const struct { const char *summary; const char *description; const char *out; } cases[] = {
         {"A", "B", "A | B"}, {"", "B", "B"}, {"A", "", "A"}, {"", "", ""},
@@ -151,7 +151,7 @@ TEST(ExportPlan, ColumnNamesDifferingInCaseAreOneColumn)
     setEntry(s.MySQLmatch, ColSummary, q("1:Notes (text)"));
     setEntry(s.MySQLmatch, ColLocation, q("2:NOTES (text)"));
     setEntry(s.MySQLmatch, ColBegin, q("3:start time (datetime)"));
-    const ExportPlan plan(s, DataColumnCount);
+    const ExportPlan plan(s, DataColumnCount, savedPicks(s.MySQLmatch));
     EXPECT_EQ(plan.columns(), (QStringList{q("start time"), q("Notes")}));
     const QStringList cells = cellsOf(DataColumnCount, {{ColBegin, "2024-03-01 09:30"}, {ColSummary, "S"}, {ColLocation, "L"}});
     EXPECT_EQ(valuesFor(plan, cells), (QStringList{q("2024-03-01 09:30:00"), q("S | L")}));
@@ -165,14 +165,19 @@ TEST(ExportPlan, UnitThenExtraFieldsReplaceInOrder)
     setEntry(s.MySQLmatch, 15, q("2:c (int):Customer:select id, text from t:17"));
     setEntry(s.MySQLmatch, 16, q("2:x (int):X:static:"));           // empty pick: not written
     setEntry(s.MySQLmatch, 17, q("2:c (int):Y:select id, text from u:42::"));
-    const ExportPlan plan(s, DataColumnCount);
+    const ExportPlan plan(s, DataColumnCount, savedPicks(s.MySQLmatch));
     EXPECT_EQ(plan.columns(), QStringList{q("c")});
     EXPECT_EQ(valuesFor(plan, cellsOf(DataColumnCount, {{ColSummary, "S"}})), QStringList{q("42")});
 
     setEntry(s.MySQLmatch, 15, q("2:c (int):Customer:select id, text from t"));  // four fields: no pick
     setEntry(s.MySQLmatch, 17, q("0:::"));
-    const ExportPlan unitOnly(s, DataColumnCount);
+    const ExportPlan unitOnly(s, DataColumnCount, savedPicks(s.MySQLmatch));
     EXPECT_EQ(valuesFor(unitOnly, cellsOf(DataColumnCount, {{ColSummary, "S"}})), QStringList{q("Hrs ")});
+
+    // The run's own picks go in, whatever the mapping kept of an earlier pick.
+    setEntry(s.MySQLmatch, 16, q("2:c (int):X:static:7"));
+    const ExportPlan given(s, DataColumnCount, {q("5"), q(""), q("")});
+    EXPECT_EQ(valuesFor(given, cellsOf(DataColumnCount, {{ColSummary, "S"}})), QStringList{q("5")});
 }
 
 TEST(ExportPlan, ListColumnsPairWithTheShownDataColumns)
@@ -183,7 +188,7 @@ TEST(ExportPlan, ListColumnsPairWithTheShownDataColumns)
     s.colStatus[ColHours] = 1;
     setEntry(s.MySQLmatch, ColHours, q("4:h (decimal(9,2))"));
     setEntry(s.MySQLmatch, 14, q("1"));
-    const ExportPlan plan(s, 2);
+    const ExportPlan plan(s, 2, savedPicks(s.MySQLmatch));
     EXPECT_EQ(plan.columns(), QStringList{q("h")});
     EXPECT_EQ(valuesFor(plan, QStringList{q("2024-03-01 09:30"), q("1,50")}), QStringList{q("150")});
     EXPECT_EQ(ExportPlan::hiddenMappedColumn(s), -1);
@@ -196,7 +201,7 @@ TEST(ExportPlan, NothingMappedInsertsNoRow)
 {
     AppState s = stateAllShown();
     setEntry(s.MySQLmatch, 15, q("2:c (int):C:select id, text from t:5"));
-    const ExportPlan plan(s, DataColumnCount);
+    const ExportPlan plan(s, DataColumnCount, savedPicks(s.MySQLmatch));
     EXPECT_FALSE(plan.mapsRows());
 }
 

@@ -48,15 +48,15 @@ TEST(MySqlCheckSettings, FirstMissingSettingWinsAndNothingIsOpened)
         SCOPED_TRACE(c.name);
         AppState s;
         s.MySQL = SettingsFile::mysqlSettings(c.mysql);
-        s.MySQLtable = {QStringLiteral("kept (int)")};
         auto held = std::make_shared<MySqlClient>();
-        s.dbConnection = held;
-        EXPECT_EQ(live.chkMySQL(s, true).text(), c.expected);
-        EXPECT_EQ(s.MySQL.server, c.entry0After);
-        EXPECT_EQ(s.MySQLtable, QStringList{QStringLiteral("kept (int)")});
-        EXPECT_EQ(s.dbConnection, held); // untouched
-        EXPECT_FALSE(s.SSHsession);
-        EXPECT_FALSE(s.SSHtunnel);
+        HeldConnection extraData;
+        extraData.db = held;
+        const CheckResult r = live.chkMySQL(s, true, &extraData);
+        EXPECT_EQ(r.text(), c.expected);
+        // The server entry the caller stores: the tunnel's end with SSH on, else as typed.
+        EXPECT_EQ(r.serverEntry.isEmpty() ? s.MySQL.server : r.serverEntry, c.entry0After);
+        EXPECT_FALSE(r.columns);
+        EXPECT_EQ(extraData.db, held); // untouched
     }
 }
 
@@ -70,13 +70,14 @@ TEST(MySqlCheckSettings, SshSettingsAreCheckedBeforeAnyConnection)
     EXPECT_EQ(noServer.failed, CheckResult::Failed::Ssh);
     EXPECT_EQ(noServer.message, AppTexts::ltErrorSSH1());
     EXPECT_EQ(noServer.text(), QStringLiteral("SSH: ") + AppTexts::ltErrorSSH1());
+    EXPECT_EQ(noServer.serverEntry, QStringLiteral("127.0.0.1"));
     s.SSH = {"127.0.0.1", "", "", "", "0", ""};
     EXPECT_EQ(live.chkMySQL(s, true).text(), QStringLiteral("SSH: ") + AppTexts::ltErrorSSH2());
     s.SSH = {"127.0.0.1", "0x16", "u", "p", "0", ""};
-    EXPECT_EQ(live.chkSSH(s, false, false), AppTexts::ltErrorSSH2());
-    EXPECT_EQ(s.MySQL.server, QStringLiteral("127.0.0.1"));
-    EXPECT_FALSE(s.SSHsession);
-    EXPECT_FALSE(s.SSHtunnel);
+    SshLink kept;
+    EXPECT_EQ(live.chkSSH(s, &kept, true), AppTexts::ltErrorSSH2());
+    EXPECT_FALSE(kept.session);
+    EXPECT_FALSE(kept.tunnel);
 }
 
 TEST_F(ServerChecksTest, DirectCheckReadsColumnsInOrderWithoutKeyAndKeepsTheTypedServer)
@@ -86,12 +87,14 @@ TEST_F(ServerChecksTest, DirectCheckReadsColumnsInOrderWithoutKeyAndKeepsTheType
     // The extra-data window's connection is closed by the check.
     auto held = std::make_shared<MySqlClient>();
     ASSERT_TRUE(held->connect(live::mysqlUser()));
-    state.dbConnection = held;
+    HeldConnection extraData;
+    extraData.db = held;
 
-    EXPECT_EQ(checks->chkMySQL(state, true).text(), QString());
-    EXPECT_EQ(state.MySQLtable, QStringList({QStringLiteral("title (varchar(255))"), QStringLiteral("hours (decimal(5,2))")}));
-    EXPECT_EQ(state.MySQL.server, QStringLiteral("localhost"));
-    EXPECT_FALSE(state.dbConnection);
+    const CheckResult r = checks->chkMySQL(state, true, &extraData);
+    EXPECT_EQ(r.text(), QString());
+    EXPECT_EQ(r.columns, QStringList({QStringLiteral("title (varchar(255))"), QStringLiteral("hours (decimal(5,2))")}));
+    EXPECT_EQ(r.serverEntry, QString()); // the typed server stays
+    EXPECT_FALSE(extraData.db);
     EXPECT_FALSE(held->isOpen());
     EXPECT_EQ(serverConnections(), 0);
 }
@@ -134,8 +137,9 @@ TEST_F(ServerChecksTest, ServerRefusalsComeBackAsTheServersText)
         SCOPED_TRACE(c.name);
         SetUp();
         setValue(state.MySQL, c.entry, c.value);
-        EXPECT_EQ(checks->chkMySQL(state, true).text(), c.expected);
-        EXPECT_EQ(state.MySQLtable, c.columnsAfter);
+        const CheckResult r = checks->chkMySQL(state, true);
+        EXPECT_EQ(r.text(), c.expected);
+        EXPECT_EQ(r.columns.value_or(kept), c.columnsAfter);
         EXPECT_EQ(serverConnections(), 0);
     }
     MySqlClient admin;
@@ -159,8 +163,9 @@ TEST_F(ServerChecksTest, DatabaseNameWithQuotesIsQuotedAndEscaped)
         << qPrintable(admin.errorMessage());
     state.MySQL.database = db;
     state.MySQL.table = QStringLiteral("t");
-    EXPECT_EQ(checks->chkMySQL(state, true).text(), QString());
-    EXPECT_EQ(state.MySQLtable, QStringList{QStringLiteral("v'x (varchar(10))")});
+    const CheckResult r = checks->chkMySQL(state, true);
+    EXPECT_EQ(r.text(), QString());
+    EXPECT_EQ(r.columns, QStringList{QStringLiteral("v'x (varchar(10))")});
     admin.execute(QStringLiteral("DROP DATABASE %1").arg(qdb));
 }
 

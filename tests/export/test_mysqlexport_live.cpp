@@ -54,11 +54,12 @@ protected:
     {
         if (!user)
             return;
-        // Nothing of the run stays: no connection, no session, no listener.
+        // Nothing of the run stays: no connection, no session, no listener; what
+        // a test held for the runs it has let go of.
         EXPECT_EQ(user->openConnections(), 0);
-        EXPECT_FALSE(state.SSHsession);
-        EXPECT_FALSE(state.dbConnection);
-        EXPECT_FALSE(tunnelListening(state));
+        EXPECT_FALSE(held.ssh.isOpen());
+        EXPECT_FALSE(held.db);
+        EXPECT_FALSE(tunnelListening(held.ssh));
         user.reset();
     }
 
@@ -70,9 +71,11 @@ protected:
             throughTunnel(state);
         return state;
     }
-    QString run(const ListRows &rows, bool *started = nullptr)
+    /// One run as the main window's button starts it: the picks stored with the mapping.
+    QString run(const ListRows &rows, bool *started = nullptr, HeldConnection *connection = nullptr)
     {
-        return exportToMySql(state, *checks, rows.view(), [started] { if (started) *started = true; });
+        return exportToMySql(state, *checks, rows.view(), savedPicks(state.MySQLmatch),
+                             [started] { if (started) *started = true; }, {}, connection);
     }
     void createTable(const QString &table, const QString &columns)
     {
@@ -91,6 +94,8 @@ protected:
     std::unique_ptr<OwnUser> user;
     std::unique_ptr<ServerChecks> checks;
     AppState state;
+    /// A connection held open across runs, as the extra-data window holds one.
+    HeldConnection held;
 };
 
 TEST_P(MySqlExportLive, HostileCellsAndNamesReachTheTableByteForByte)
@@ -180,7 +185,8 @@ TEST_P(MySqlExportLive, JoinedColumnsUnitAndExtraFields)
     }
     // Progress goes from none to every row, one step per row.
     QList<QPair<int, int>> steps;
-    ASSERT_EQ(exportToMySql(state, *checks, rows.view(), {}, [&](int done, int total) { steps.append({done, total}); }),
+    ASSERT_EQ(exportToMySql(state, *checks, rows.view(), savedPicks(state.MySQLmatch), {},
+                            [&](int done, int total) { steps.append({done, total}); }),
               AppTexts::ltExportMySQL3());
     EXPECT_EQ(steps, (QList<QPair<int, int>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
     const std::vector<QStringList> expected = {
@@ -188,6 +194,21 @@ TEST_P(MySqlExportLive, JoinedColumnsUnitAndExtraFields)
         {q("A"), q("Hrs"), q("42"), q("Berlin")}, {q(""), q("Hrs"), q("42"), q("Berlin")},
     };
     EXPECT_EQ(rowsOf(t, q("notes, unit, cust, region")), expected);
+}
+
+// A run writes the values picked for it, not what the mapping kept of an earlier pick.
+TEST_P(MySqlExportLive, TheRunWritesThePicksItIsGiven)
+{
+    const QString t = table("mx_picks");
+    createTable(t, q("summary TEXT, cust INT, region VARCHAR(20)"));
+    AppState &s = use(t);
+    setEntry(s.MySQLmatch, ColSummary, q("1:summary (text)"));
+    setEntry(s.MySQLmatch, 15, q("2:cust (int):Customer:select id, text from c:17"));
+    setEntry(s.MySQLmatch, 16, q("3:region (varchar(20)):Region:Berlin:Berlin"));
+    ListRows rows;
+    rows.add()[ColSummary] = q("x");
+    EXPECT_EQ(exportToMySql(s, *checks, rows.view(), {q("42"), q(""), q("")}), AppTexts::ltExportMySQL3());
+    EXPECT_EQ(rowsOf(t, q("summary, cust, region")), (std::vector<QStringList>{{q("x"), q("42"), q("\\N")}}));
 }
 
 TEST_P(MySqlExportLive, TheThirdOfFiveRowsFailing)
@@ -291,29 +312,30 @@ TEST_P(MySqlExportLive, AHeldConnectionIsUsedAndKept)
     AppState &s = use(t);
     setEntry(s.MySQLmatch, ColSummary, q("1:summary (varchar(5))"));
     if (GetParam()) {
-        ASSERT_EQ(checks->chkSSH(s, true, true), QString());
+        ASSERT_EQ(checks->chkSSH(s, &held.ssh, true), QString());
     }
-    auto held = std::make_shared<MySqlClient>();
-    ASSERT_TRUE(held->connect(mysqlConnectOptions(s))) << held->errorMessage().toStdString();
+    auto db = std::make_shared<MySqlClient>();
+    ASSERT_TRUE(db->connect(mysqlConnectOptions(s, held.ssh))) << db->errorMessage().toStdString();
     // A session that would lose its rows or cut values unless the export says otherwise.
-    ASSERT_TRUE(held->execute(q("SET autocommit = 0")));
-    ASSERT_TRUE(held->execute(q("SET SESSION sql_mode = ''")));
-    s.dbConnection = held;
-    const auto sessionBefore = s.SSHsession;
+    ASSERT_TRUE(db->execute(q("SET autocommit = 0")));
+    ASSERT_TRUE(db->execute(q("SET SESSION sql_mode = ''")));
+    held.db = db;
+    const auto sessionBefore = held.ssh.session;
 
     ListRows rows;
     rows.add()[ColSummary] = q("kept");
-    EXPECT_EQ(run(rows), AppTexts::ltExportMySQL3());
+    EXPECT_EQ(run(rows, nullptr, &held), AppTexts::ltExportMySQL3());
     rows.rows[0][ColSummary] = q("cut me short");
-    EXPECT_EQ(run(rows), AppTexts::ltExportMySQL1() + q(" (2): 0 of 1 rows were written; row 1 was refused: "
-                                                          "Data too long for column 'summary' at row 1"));
+    EXPECT_EQ(run(rows, nullptr, &held), AppTexts::ltExportMySQL1() + q(" (2): 0 of 1 rows were written; row 1 was refused: "
+                                                                          "Data too long for column 'summary' at row 1"));
 
     // The held connection stays open and set, the session as it was.
-    EXPECT_EQ(s.dbConnection, held);
-    EXPECT_TRUE(held->isOpen());
-    EXPECT_EQ(s.SSHsession, sessionBefore);
-    held.reset();
-    closeExtraDataConnection(s);
+    EXPECT_EQ(held.db, db);
+    EXPECT_TRUE(db->isOpen());
+    EXPECT_EQ(held.ssh.session, sessionBefore);
+    EXPECT_EQ(held.ssh.isOpen(), GetParam());
+    db.reset();
+    closeExtraDataConnection(held);
     // Another connection sees the row: it was committed.
     EXPECT_EQ(rowsOf(t, q("summary")), (std::vector<QStringList>{{q("kept")}}));
 }
@@ -409,7 +431,7 @@ TEST(MySqlExportServerStopped, TheMessageCountsWhatTheTableKeeps)
             stopped = ::kill(pid_t(server.pid()), SIGKILL) == 0;
     });
     const auto checks = checksWithKnownHosts(QString());
-    const QString message = exportToMySql(s, *checks, rows.view());
+    const QString message = exportToMySql(s, *checks, rows.view(), savedPicks(s.MySQLmatch));
     stopper.join();
     ASSERT_TRUE(stopped);
     EXPECT_TRUE(message.startsWith(AppTexts::ltExportMySQL1() + q(" (2): 3 of 6 rows were written; row 4 was refused: ")))

@@ -49,9 +49,13 @@ TEST_F(ServerChecksTest, SshLoginResults)
         SCOPED_TRACE(c.name);
         SetUp();
         setValue(state.SSH, c.entry, c.value);
-        EXPECT_EQ(checks->chkSSH(state, false, false), c.expected);
-        EXPECT_FALSE(state.SSHsession);
-        EXPECT_FALSE(state.SSHtunnel);
+        // Kept or not, a failed login leaves the holder's link as it was.
+        SshLink kept;
+        EXPECT_EQ(checks->chkSSH(state, nullptr, false), c.expected);
+        EXPECT_EQ(checks->chkSSH(state, &kept, false), c.expected);
+        EXPECT_EQ(kept.isOpen(), c.expected.isEmpty());
+        EXPECT_FALSE(kept.tunnel);
+        kept.stop();
         EXPECT_EQ(checks::openFds(), fds); // the session's socket is closed on every way out
     }
 }
@@ -66,10 +70,11 @@ TEST_F(ServerChecksTest, ALoginEndedByTheServerIsAFailedLogin)
         GTEST_SKIP() << "no SSH server that allows one password try";
     trustServer(port.toInt());
     state.SSH.port = port;
-    EXPECT_EQ(checks->chkSSH(state, false, false), QString());   // the right password still logs in
+    EXPECT_EQ(checks->chkSSH(state, nullptr, false), QString());   // the right password still logs in
     state.SSH.password = QStringLiteral("wrong password");
-    EXPECT_EQ(checks->chkSSH(state, false, false), AppTexts::ltErrorSSH7());
-    EXPECT_FALSE(state.SSHsession);
+    SshLink kept;
+    EXPECT_EQ(checks->chkSSH(state, &kept, false), AppTexts::ltErrorSSH7());
+    EXPECT_FALSE(kept.isOpen());
 }
 
 TEST_F(ServerChecksTest, SilentServerTimesOut)
@@ -78,10 +83,9 @@ TEST_F(ServerChecksTest, SilentServerTimesOut)
     SilentListener silent;
     ASSERT_TRUE(silent.ok());
     state.SSH.port = QString::number(silent.port());
-    EXPECT_EQ(checks->chkSSH(state, false, false), AppTexts::ltErrorSSH6() + QStringLiteral(" (-9)"));
+    EXPECT_EQ(checks->chkSSH(state, nullptr, false), AppTexts::ltErrorSSH6() + QStringLiteral(" (-9)"));
     state.MySQL.useSsh = QStringLiteral("1");
     EXPECT_EQ(checks->chkMySQL(state, true).text(), QStringLiteral("SSH: ") + AppTexts::ltErrorSSH6() + QStringLiteral(" (-9)"));
-    EXPECT_FALSE(state.SSHsession);
 }
 
 TEST_F(ServerChecksTest, UnknownHostKeyIsAcceptedOnlyWhenConfirmed)
@@ -99,7 +103,9 @@ TEST_F(ServerChecksTest, UnknownHostKeyIsAcceptedOnlyWhenConfirmed)
                                 .arg(port)
                                 .arg(fingerprint);
     // The export and query paths never ask.
-    EXPECT_EQ(checks->chkSSH(state, true, true), unknown);
+    SshLink kept;
+    EXPECT_EQ(checks->chkSSH(state, &kept, true), unknown);
+    EXPECT_FALSE(kept.isOpen());
     EXPECT_EQ(checks->chkMySQL(state, true).text(), QString()); // SSH off: not concerned
     state.MySQL.useSsh = QStringLiteral("1");
     EXPECT_EQ(checks->chkMySQL(state, true).text(), QStringLiteral("SSH: ") + unknown);
@@ -115,22 +121,22 @@ TEST_F(ServerChecksTest, UnknownHostKeyIsAcceptedOnlyWhenConfirmed)
             return yes;
         };
     };
-    EXPECT_EQ(checks->chkSSH(state, false, false, answer(false)),
+    EXPECT_EQ(checks->chkSSH(state, nullptr, false, answer(false)),
               QStringLiteral("The host key of the SSH server %1 (port %2) was not accepted (%3).").arg(host).arg(port).arg(fingerprint));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(KnownHosts(knownHostsFile()).check(host, port, type, key), KnownHosts::Match::Unknown);
 
-    EXPECT_EQ(checks->chkSSH(state, false, false, answer(true)), QString());
+    EXPECT_EQ(checks->chkSSH(state, nullptr, false, answer(true)), QString());
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(KnownHosts(knownHostsFile()).check(host, port, type, key), KnownHosts::Match::Known);
     EXPECT_EQ(QFile(knownHostsFile()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
     // Known now: no more questions, and the other paths pass.
-    EXPECT_EQ(checks->chkSSH(state, false, false, answer(false)), QString());
+    EXPECT_EQ(checks->chkSSH(state, nullptr, false, answer(false)), QString());
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(checks->chkMySQL(state, true).text(), QString());
     // The record is per port: the same host on another port is another server.
     state.SSH.port = live::env("DL_TEST_SSH_PUBKEY_ONLY_PORT");
-    EXPECT_TRUE(checks->chkSSH(state, false, false).startsWith(QStringLiteral("The SSH server ")));
+    EXPECT_TRUE(checks->chkSSH(state, nullptr, false).startsWith(QStringLiteral("The SSH server ")));
 }
 
 TEST_F(ServerChecksTest, ChangedHostKeyIsRefusedBeforeTheUserNameIsSent)
@@ -154,7 +160,7 @@ TEST_F(ServerChecksTest, ChangedHostKeyIsRefusedBeforeTheUserNameIsSent)
             .arg(host)
             .arg(port)
             .arg(KnownHosts::fingerprint(key), QDir::toNativeSeparators(knownHostsFile()));
-    EXPECT_EQ(checks->chkSSH(state, false, false, [&](const QString &, int, const QString &) { return ++asked, true; }), expected);
+    EXPECT_EQ(checks->chkSSH(state, nullptr, false, [&](const QString &, int, const QString &) { return ++asked, true; }), expected);
     EXPECT_EQ(asked, 0); // never offered for acceptance
     state.MySQL.useSsh = QStringLiteral("1");
     EXPECT_EQ(checks->chkMySQL(state, true).text(), QStringLiteral("SSH: ") + expected);
@@ -162,7 +168,7 @@ TEST_F(ServerChecksTest, ChangedHostKeyIsRefusedBeforeTheUserNameIsSent)
     // A key of another type on record: the server offers none of that type.
     ASSERT_TRUE(QFile::remove(knownHostsFile()));
     ASSERT_TRUE(KnownHosts(knownHostsFile()).add(host, port, QStringLiteral("ssh-rsa"), QByteArray(279, 'k')));
-    EXPECT_EQ(checks->chkSSH(state, false, false, [&](const QString &, int, const QString &) { return ++asked, true; }),
+    EXPECT_EQ(checks->chkSSH(state, nullptr, false, [&](const QString &, int, const QString &) { return ++asked, true; }),
               expected);
     EXPECT_EQ(asked, 0);
 
@@ -174,7 +180,7 @@ TEST_F(ServerChecksTest, ChangedHostKeyIsRefusedBeforeTheUserNameIsSent)
     ASSERT_TRUE(QFile::remove(knownHostsFile()));
     trustServer();
     state.SSH.user = probeUser;
-    EXPECT_EQ(checks->chkSSH(state, false, false), AppTexts::ltErrorSSH7());
+    EXPECT_EQ(checks->chkSSH(state, nullptr, false), AppTexts::ltErrorSSH7());
     bool logged = false;
     for (int i = 0; i < 40 && !logged; ++i, QThread::msleep(50))
         logged = sshLog().contains(probeUser);
@@ -186,18 +192,19 @@ TEST_F(ServerChecksTest, KeptSessionAndTunnel)
     DL_REQUIRE_SSH();
     trustServer();
     // A kept session without a tunnel.
-    EXPECT_EQ(checks->chkSSH(state, true, false), QString());
-    ASSERT_TRUE(state.SSHsession);
-    EXPECT_TRUE(state.SSHsession->isConnected());
-    EXPECT_FALSE(state.SSHtunnel);
+    SshLink link;
+    EXPECT_EQ(checks->chkSSH(state, &link, false), QString());
+    ASSERT_TRUE(link.session);
+    EXPECT_TRUE(link.session->isConnected());
+    EXPECT_FALSE(link.tunnel);
 
     // A tunnel listens on 127.0.0.1 only, whatever the server setting says, and
     // it is listening when the check returns.
     state.MySQL.server = QStringLiteral("127.0.0.1");
-    EXPECT_EQ(checks->chkSSH(state, true, true), QString());
-    ASSERT_TRUE(state.SSHtunnel);
-    const int port = state.SSHtunnel->localPort();
-    EXPECT_TRUE(state.SSHtunnel->isRunning());
+    EXPECT_EQ(checks->chkSSH(state, &link, true), QString());
+    ASSERT_TRUE(link.tunnel);
+    const int port = link.tunnel->localPort();
+    EXPECT_TRUE(link.tunnel->isRunning());
     EXPECT_TRUE(checks::accepts("127.0.0.1", port));
     EXPECT_FALSE(checks::accepts("127.0.0.2", port));
     MySqlClient db;
@@ -222,14 +229,14 @@ TEST_F(ServerChecksTest, KeptSessionAndTunnel)
     ASSERT_TRUE(other.has_value()) << qPrintable(second.errorMessage());
     EXPECT_TRUE(echoed->text(0, "v") == big);
     EXPECT_NE(echoed->text(0, "c"), other->text(0, "c"));
-    EXPECT_GE(state.SSHtunnel->connectionsAccepted(), 2);
+    EXPECT_GE(link.tunnel->connectionsAccepted(), 2);
     db.close();
     second.close();
 
-    auto tunnel = state.SSHtunnel;
-    stopSsh(state);
-    EXPECT_FALSE(state.SSHsession);
-    EXPECT_EQ(state.SSHtunnel, tunnel); // kept, stopped
+    auto tunnel = link.tunnel;
+    link.stop();
+    EXPECT_FALSE(link.session);
+    EXPECT_EQ(link.tunnel, tunnel); // kept, stopped
     EXPECT_FALSE(tunnel->isRunning());
     EXPECT_FALSE(checks::accepts("127.0.0.1", port));
 }
@@ -243,15 +250,12 @@ TEST_F(ServerChecksTest, CheckThroughTheTunnelLeavesNothingBehind)
     const int fds = checks::openFds();
     const int threads = checks::threads();
 
-    state.MySQLtable.clear();
-    EXPECT_EQ(checks->chkMySQL(state, true).text(), QString());
-    EXPECT_EQ(state.MySQLtable, QStringList({QStringLiteral("title (varchar(255))"), QStringLiteral("hours (decimal(5,2))")}));
-    EXPECT_EQ(state.MySQL.server, QStringLiteral("127.0.0.1"));
-    EXPECT_FALSE(state.SSHsession);
-    ASSERT_TRUE(state.SSHtunnel);
-    EXPECT_FALSE(state.SSHtunnel->isRunning());
-    EXPECT_GE(state.SSHtunnel->connectionsAccepted(), 1);
-    EXPECT_FALSE(checks::accepts("127.0.0.1", state.SSHtunnel->localPort()));
+    // The server setting names no reachable host: the columns came through the tunnel.
+    const CheckResult passed = checks->chkMySQL(state, true);
+    EXPECT_EQ(passed.text(), QString());
+    EXPECT_EQ(passed.columns, QStringList({QStringLiteral("title (varchar(255))"), QStringLiteral("hours (decimal(5,2))")}));
+    EXPECT_EQ(passed.serverEntry, QStringLiteral("127.0.0.1"));
+    // The check's own tunnel is gone: no listener, no relay thread, no session socket.
     EXPECT_EQ(checks::openFds(), fds);
     EXPECT_EQ(checks::threads(), threads);
     EXPECT_EQ(serverConnections(), 0);
@@ -278,18 +282,16 @@ TEST_F(ServerChecksTest, CheckThroughTheTunnelLeavesNothingBehind)
         useSsh();
         c.change();
         auto held = std::make_shared<MySqlClient>();
-        state.dbConnection = held;
-        const QString result = checks->chkMySQL(state, true).text();
+        HeldConnection extraData;
+        extraData.db = held;
+        const CheckResult checked = checks->chkMySQL(state, true, &extraData);
+        const QString result = checked.text();
         EXPECT_TRUE(result.startsWith(c.expectedStart)) << qPrintable(result);
-        EXPECT_EQ(state.MySQLtable, QStringList{QStringLiteral("old (int)")});
-        EXPECT_FALSE(state.SSHsession);
-        if (state.SSHtunnel) {
-            EXPECT_FALSE(state.SSHtunnel->isRunning());
-        }
+        EXPECT_FALSE(checked.columns);
         if (result.startsWith(QStringLiteral("SSH: ") + AppTexts::ltErrorSSH7())) {
-            EXPECT_EQ(state.dbConnection, held); // the SSH step failed: untouched
+            EXPECT_EQ(extraData.db, held); // the SSH step failed: untouched
         } else {
-            EXPECT_FALSE(state.dbConnection);
+            EXPECT_FALSE(extraData.db);
         }
         EXPECT_EQ(checks::openFds(), fds);
         EXPECT_EQ(checks::threads(), threads);
@@ -307,16 +309,17 @@ TEST_F(ServerChecksTest, AnotherProgramOnTheUsualPortReceivesNothing)
     if (!squatter.ok())
         std::fprintf(stderr, "note: port 33070 is held by another program already\n");
     useSsh();
-    EXPECT_EQ(checks->chkSSH(state, true, true), QString());
-    ASSERT_TRUE(state.SSHtunnel);
-    EXPECT_NE(state.SSHtunnel->localPort(), 33070);
+    SshLink link;
+    EXPECT_EQ(checks->chkSSH(state, &link, true), QString());
+    ASSERT_TRUE(link.tunnel);
+    EXPECT_NE(link.tunnel->localPort(), 33070);
     EXPECT_EQ(checks->chkMySQL(state, true).text(), QString());
     EXPECT_EQ(checks->testQuery(state, QStringLiteral("select title from %1").arg(MySqlClient::quoteIdentifier(table))),
               AppTexts::ltPanelTab4Msg2());
     if (squatter.ok()) {
         EXPECT_EQ(squatter.pending(), 0);
     }
-    stopSsh(state);
+    link.stop();
 }
 
 TEST_F(ServerChecksTest, QueryTestThroughTheTunnel)
@@ -335,7 +338,6 @@ TEST_F(ServerChecksTest, QueryTestThroughTheTunnel)
     useSsh(live::env("DL_TEST_SSH_NO_FORWARD_PORT").toInt());
     EXPECT_TRUE(checks->testQuery(state, QStringLiteral("select 1 from dual"))
                     .startsWith(AppTexts::ltPanelTab4Msg3() + QStringLiteral(" (1): The SSH server refused to forward")));
-    EXPECT_FALSE(state.SSHsession);
     EXPECT_EQ(checks::openFds(), fds);
     EXPECT_EQ(serverConnections(), 0);
 }
@@ -351,8 +353,9 @@ TEST_F(ServerChecksTest, IdleTunnelWaitsWithoutSpinning)
     trustServer(port);
     state.SSH.port = QString::number(port);
     state.MySQL.server = QStringLiteral("127.0.0.1");
-    ASSERT_EQ(checks->chkSSH(state, true, true), QString());
-    ASSERT_TRUE(state.SSHtunnel);
+    SshLink link;
+    ASSERT_EQ(checks->chkSSH(state, &link, true), QString());
+    ASSERT_TRUE(link.tunnel);
     // The server closes the connection a second after it was opened.
     QThread::msleep(2000);
     auto cpuSeconds = [] {
@@ -366,6 +369,6 @@ TEST_F(ServerChecksTest, IdleTunnelWaitsWithoutSpinning)
     // A relay that spins takes the whole 1.5 s.
     EXPECT_LT(cpuSeconds() - before, 0.5);
     // It has stopped, so that nothing connects to a tunnel that forwards nowhere.
-    EXPECT_FALSE(state.SSHtunnel->isRunning());
-    stopSsh(state);
+    EXPECT_FALSE(link.tunnel->isRunning());
+    link.stop();
 }

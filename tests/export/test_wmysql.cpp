@@ -6,7 +6,6 @@
 #include "tests/common/PrivateMariaDb.h"
 
 #include "gui/App.h"
-#include "core/export/ExportConnection.h"
 #include "core/export/ExtraData.h"
 #include "core/settings/MappingEntry.h"
 #include "gui/wMySQL.h"
@@ -178,11 +177,9 @@ private slots:
     }
     void cleanup()
     {
+        // Deleting the window lets go of whatever it still holds.
         delete wMySQL::existing();
-        if (app) {
-            closeExtraDataConnection(*app);
-            app.reset();
-        }
+        app.reset();
     }
 
     void layout()
@@ -344,7 +341,6 @@ private slots:
         QCOMPARE(w->MySQLExtraF2->text(), QStringLiteral("Untitled"));
         QCOMPARE(w->allowedToShow, 0);
         delete w;
-        closeExtraDataConnection(*app);
 
         // Popup 2 rejected: its own message, popup 3 still filled.
         messages.clear();
@@ -371,7 +367,7 @@ private slots:
         QCOMPARE(entryText(app->MySQLmatch, 17), QStringLiteral("1:c (int):Three:Gamma 7 - x:Gamma 7::"));
         // The window's connection was gone before the export ran; the export
         // (with no list) reports its one message.
-        QVERIFY(!app->dbConnection);
+        QVERIFY(!w->connection().db);
         QCOMPARE(messages, QStringList{"Export to MySQL was unsuccessful. Please check the field mappings."});
         QCOMPARE(user->openConnections(), 0);
     }
@@ -414,17 +410,18 @@ private slots:
         setExtra(1, before);
         wMySQL *w = open();
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
-        QVERIFY(app->dbConnection);
+        QVERIFY(w->connection().db);
         QCOMPARE(user->connections(), 1);
-        QCOMPARE(bool(app->SSHsession), ssh);
+        QCOMPARE(w->connection().ssh.isOpen(), ssh);
+        QCOMPARE(tunnelListening(w->connection().ssh), ssh);
         switch (way) {
         case 0: w->btnPrefCancel->click(); break;
         case 1: QTest::keyClick(w, Qt::Key_Escape); break;
         default: w->close(); break;
         }
-        QVERIFY(!app->dbConnection);
-        QVERIFY(!app->SSHsession);
-        QVERIFY(!tunnelListening(*app));
+        QVERIFY(!w->connection().db);
+        QVERIFY(!w->connection().ssh.isOpen());
+        QVERIFY(!tunnelListening(w->connection().ssh));
         QCOMPARE(user->openConnections(), 0);
         QCOMPARE(entryText(app->MySQLmatch, 15), before);
         QVERIFY(messages.isEmpty());
@@ -495,7 +492,6 @@ private slots:
         QCOMPARE(messages, QStringList{QStringLiteral("Error getting data (1): ") + refused});
         QCOMPARE(w->MySQLExtraPopup1->count(), 0);
         delete w;
-        closeExtraDataConnection(*app);
 
         messages.clear();
         setExtra(1, QStringLiteral("1:c (int):One:select id, text from wm_ids where grp = 'g1' order by ord"));
@@ -588,7 +584,6 @@ private slots:
             QCOMPARE(w->MySQLExtraPopup3->count(), 1);
         }
         delete w;
-        closeExtraDataConnection(*app);
         QCOMPARE(privateRun(*db, {QStringLiteral("SET GLOBAL sql_mode = DEFAULT")}), QString());
     }
 
@@ -654,10 +649,10 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].startsWith("Connect to MySQL error (2): Access denied"), qPrintable(messages[0]));
         QVERIFY(!messages[0].contains("wrong"));
-        QVERIFY(!app->dbConnection);
+        QVERIFY(!w->connection().db);
         QCOMPARE(w->MySQLExtraF1->text(), QStringLiteral("Untitled"));
         w->btnPrefCancel->click();
-        QVERIFY(!app->dbConnection);
+        QVERIFY(!w->connection().db);
     }
 
     // Not a check: with DL_WMYSQL_SCREENSHOT set (scripts/screenshot-wmysql.sh),

@@ -852,12 +852,12 @@ private slots:
         struct Checks final : ServerChecks {
             CheckResult result;
             int calls = 0;
-            CheckResult chkMySQL(AppState &, bool getColumns) override
+            CheckResult chkMySQL(const AppState &, bool getColumns, HeldConnection *) override
             {
                 ++calls;
                 return getColumns ? result : CheckResult{CheckResult::Failed::MySql, QStringLiteral("columns not asked for")};
             }
-            QString chkSSH(AppState &, bool, bool, const HostKeyConfirm &) override { return "no SSH here"; }
+            QString chkSSH(const AppState &, SshLink *, bool, const HostKeyConfirm &) override { return "no SSH here"; }
             QString testQuery(const AppState &, const QString &) override { return {}; }
         };
         auto owned = std::make_unique<Checks>();

@@ -119,6 +119,17 @@ TEST_F(Preferences, SavingKeepsAnExistingFileOwnerOnly)
     EXPECT_FALSE(QFile::permissions(path).testFlag(QFileDevice::ReadGroup));
 }
 
+// The state agrees with the file once saved: a qualifier the file cannot keep is none.
+TEST_F(Preferences, SavingEmptiesAQualifierTheFileCannotKeep)
+{
+    auto app = newApp();
+    app->Preferences(QStringLiteral("R"));
+    app->textQual = QStringLiteral("'");
+    ASSERT_TRUE(app->Preferences(QStringLiteral("S")));
+    EXPECT_EQ(app->textQual, "");
+    EXPECT_EQ(readFile(path).split('\n').at(4), "");
+}
+
 TEST_F(Preferences, PasswordsGoToTheStoreAndComeBackFromIt)
 {
     {

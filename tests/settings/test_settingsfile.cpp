@@ -416,7 +416,8 @@ TEST(SettingsWrite, QualifierOtherThanOneQuoteIsEmptied)
     s.textQual = QStringLiteral("'");
     const QByteArrayList lines = SettingsFile::write(s).split('\n');
     EXPECT_EQ(lines.at(4), "");
-    EXPECT_EQ(s.textQual, "");
+    // The state is the caller's to bring in line (App does on saving).
+    EXPECT_EQ(s.textQual, "'");
 }
 
 TEST(SettingsWrite, PasswordsNeverReachTheFile)

@@ -44,22 +44,22 @@ CheckResult checkResult(const QString &message, bool viaSsh = false)
 
 // Answers for the live-server calls, and what they were asked.
 struct FakeServer : ServerChecks {
-    std::function<CheckResult(AppState &)> mysql = [](AppState &) { return CheckResult(); };
-    std::function<QString(AppState &, const HostKeyConfirm &)> ssh = [](AppState &, const HostKeyConfirm &) {
+    std::function<CheckResult(const AppState &)> mysql = [](const AppState &) { return CheckResult(); };
+    std::function<QString(const AppState &, const HostKeyConfirm &)> ssh = [](const AppState &, const HostKeyConfirm &) {
         return QString();
     };
     QString queryAnswer = QStringLiteral("Your SQL-query works!");
     QStringList queries;
     QList<QStringList> mysqlSeen, sshSeen, querySeen;
-    CheckResult chkMySQL(AppState &s, bool getColumns) override
+    CheckResult chkMySQL(const AppState &s, bool getColumns, HeldConnection *) override
     {
         Q_ASSERT(getColumns);
         mysqlSeen << SettingsFile::mysqlValues(s.MySQL);
         return mysql(s);
     }
-    QString chkSSH(AppState &s, bool keepSession, bool makeTunnel, const HostKeyConfirm &confirm) override
+    QString chkSSH(const AppState &s, SshLink *keep, bool makeTunnel, const HostKeyConfirm &confirm) override
     {
-        Q_ASSERT(!keepSession && !makeTunnel);
+        Q_ASSERT(!keep && !makeTunnel);
         sshSeen << SettingsFile::sshValues(s.SSH);
         return ssh(s, confirm);
     }
@@ -434,9 +434,10 @@ private slots:
         QFETCH(QString, result);
         QFETCH(bool, viaSsh);
         app_->MySQLtable = {QStringLiteral("old (int)")};
-        server_->mysql = [result, viaSsh](AppState &s) {
-            if (result.isEmpty()) s.MySQLtable = kTable; // a successful check reads the columns
-            return checkResult(result, viaSsh);
+        server_->mysql = [result, viaSsh](const AppState &) {
+            CheckResult r = checkResult(result, viaSsh);
+            if (result.isEmpty()) r.columns = kTable; // a successful check reads the columns
+            return r;
         };
         wPrefs *d = open();
         QFETCH(QString, sshLabel);
@@ -455,7 +456,7 @@ private slots:
         app_->MySQLtable = {QStringLiteral("a (int)"), QStringLiteral("b (text)")};
         setEntry(app_->MySQLmatch, 5, QStringLiteral("2:b (text)"));
         app_->SSH.server = QStringLiteral("gate");
-        server_->mysql = [](AppState &) -> CheckResult { throw std::runtime_error("lost"); };
+        server_->mysql = [](const AppState &) -> CheckResult { throw std::runtime_error("lost"); };
         QPointer<wPrefs> d = open();
         QCOMPARE(messages_.size(), 1);
         QVERIFY(messages_.first().contains(u"lost"));
@@ -656,10 +657,11 @@ private slots:
         m[15] = mappingEntry({"3", "notes (text)", "Customer", "", "", ""});
         app_->MySQLmatch = SettingsFile::columnMapping(m);
         // A column added in front, a type changed, one column dropped.
-        server_->mysql = [](AppState &s) {
-            s.MySQLtable = {QStringLiteral("id_new (int(11))"), QStringLiteral("title (varchar(80))"),
-                            QStringLiteral("hours (decimal(7,2))"), QStringLiteral("other (int)")};
-            return CheckResult();
+        server_->mysql = [](const AppState &) {
+            CheckResult r;
+            r.columns = QStringList{QStringLiteral("id_new (int(11))"), QStringLiteral("title (varchar(80))"),
+                                    QStringLiteral("hours (decimal(7,2))"), QStringLiteral("other (int)")};
+            return r;
         };
         QPointer<wPrefs> d = open();
         const struct { const char *popup; int row; } rows[] = {
@@ -680,9 +682,10 @@ private slots:
         // A successful test refills the pop-ups the same way.
         d = reopen();
         QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), QString());
-        server_->mysql = [](AppState &s) {
-            s.MySQLtable = {QStringLiteral("hours (decimal(7,2))"), QStringLiteral("title (varchar(80))")};
-            return CheckResult();
+        server_->mysql = [](const AppState &) {
+            CheckResult r;
+            r.columns = QStringList{QStringLiteral("hours (decimal(7,2))"), QStringLiteral("title (varchar(80))")};
+            return r;
         };
         ctl<QPushButton>(d, "btnMySQLtest")->click();
         QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentText(), QStringLiteral("title (varchar(80))"));
@@ -788,11 +791,12 @@ private slots:
         app_->MySQLtable = {QStringLiteral("a (int)")};
         setEntry(app_->MySQLmatch, 5, "3:x");
         wPrefs *d = open();
-        server_->mysql = [&](AppState &s) -> CheckResult {
-            s.MySQL.server = QStringLiteral("10.0.0.9"); // the check rewrites the server
+        server_->mysql = [&](const AppState &) -> CheckResult {
             if (throws) throw std::runtime_error("lost");
-            if (result.isEmpty()) s.MySQLtable = kTable;
-            return checkResult(result, true);
+            CheckResult r = checkResult(result, true);
+            r.serverEntry = QStringLiteral("10.0.0.9"); // the check rewrites the server
+            if (result.isEmpty()) r.columns = kTable;
+            return r;
         };
         ctl<QLineEdit>(d, "prefMySQLserver")->setText(" new ");
         ctl<QLineEdit>(d, "prefMySQLuser")->setText("u1");
@@ -876,7 +880,7 @@ private slots:
         app_->SSH = {"s0", "22", "u0", "p0", "0", ""};
         wPrefs *d = open();
         QStringList confirmed;
-        server_->ssh = [&](AppState &, const HostKeyConfirm &confirm) -> QString {
+        server_->ssh = [&](const AppState &, const HostKeyConfirm &confirm) -> QString {
             if (!confirm) return QStringLiteral("no confirm");
             if (!confirm(QStringLiteral("gate"), 22, QStringLiteral("SHA256:abc")))
                 return QStringLiteral("Host key not accepted.");
@@ -913,7 +917,7 @@ private slots:
                                             "server's key was replaced on purpose, delete its line from "
                                             "/home/someone/.config/dlpro-known-hosts and test the connection again.")
                                  .arg(fingerprint);
-        server_->ssh = [&](AppState &, const HostKeyConfirm &) { return text; };
+        server_->ssh = [&](const AppState &, const HostKeyConfirm &) { return text; };
         wPrefs *d = open();
         ctl<QTabWidget>(d, "TabPanel1")->setCurrentIndex(1);
         ctl<QPushButton>(d, "btnSSHtest")->click();
@@ -949,7 +953,7 @@ private slots:
         auto *area = ctl<QScrollArea>(d, "infoSSHerrorArea");
         QCOMPARE(d->layoutRect(area), QRect(322, 314, 335, 43));
         // A plain message stays plain text.
-        server_->ssh = [](AppState &, const HostKeyConfirm &) { return QStringLiteral("Authentication failed!"); };
+        server_->ssh = [](const AppState &, const HostKeyConfirm &) { return QStringLiteral("Authentication failed!"); };
         ctl<QPushButton>(d, "btnSSHtest")->click();
         QCOMPARE(label->text(), QStringLiteral("Authentication failed!"));
     }

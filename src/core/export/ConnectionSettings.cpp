@@ -28,14 +28,14 @@ int portNumber(const QString &text)
 
 bool mysqlUsesSsh(const AppState &state) { return state.MySQL.usesSsh(); }
 
-MySqlConnectOptions mysqlConnectOptions(const AppState &state)
+MySqlConnectOptions mysqlConnectOptions(const AppState &state, const SshLink &link)
 {
     MySqlConnectOptions o;
     o.host = state.MySQL.server;
     o.port = portNumber(state.MySQL.port);
     if (mysqlUsesSsh(state)) {
         o.host = SshTunnel::localAddress();
-        o.port = state.SSHtunnel ? state.SSHtunnel->localPort() : 0;
+        o.port = link.tunnel ? link.tunnel->localPort() : 0;
     }
     o.user = state.MySQL.user;
     o.password = state.MySQL.password;
@@ -43,11 +43,11 @@ MySqlConnectOptions mysqlConnectOptions(const AppState &state)
     return o;
 }
 
-void stopSsh(AppState &state)
+void SshLink::stop()
 {
-    if (state.SSHtunnel)
-        state.SSHtunnel->cancel();
-    if (state.SSHsession)
-        state.SSHsession->disconnect();
-    state.SSHsession.reset();
+    if (tunnel)
+        tunnel->cancel();
+    if (session)
+        session->disconnect();
+    session.reset();
 }

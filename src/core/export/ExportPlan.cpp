@@ -11,6 +11,14 @@ bool shown(const AppState &state, int dataColumn)
 }
 } // namespace
 
+ExtraDataPicks savedPicks(const ColumnMapping &mapping)
+{
+    ExtraDataPicks picks;
+    for (int i = 0; i < kExtraDataFields; ++i)
+        picks[i] = mapping.extraData[i].chosenValue();
+    return picks;
+}
+
 int ExportPlan::hiddenMappedColumn(const AppState &state)
 {
     for (int c = 0; c < DataColumnCount; ++c)
@@ -19,7 +27,7 @@ int ExportPlan::hiddenMappedColumn(const AppState &state)
     return -1;
 }
 
-ExportPlan::ExportPlan(const AppState &state, int listColumns)
+ExportPlan::ExportPlan(const AppState &state, int listColumns, const ExtraDataPicks &picks)
 {
     // The list holds the shown data columns in order: list column j shows the
     // j-th of them.
@@ -39,9 +47,9 @@ ExportPlan::ExportPlan(const AppState &state, int listColumns)
     const UnitTarget &unit = state.MySQLmatch.unit;
     if (unit.isMapped())
         fixed_.append({slot(targetColumnName(unit.column())), unit.unit()});
-    for (const ExtraDataField &extra : state.MySQLmatch.extraData)
-        if (!extra.chosenValue().isEmpty())
-            fixed_.append({slot(targetColumnName(extra.column())), extra.chosenValue()});
+    for (int i = 0; i < kExtraDataFields; ++i)
+        if (!picks[i].isEmpty())
+            fixed_.append({slot(targetColumnName(state.MySQLmatch.extraData[i].column())), picks[i]});
     implicitDecimals_ = state.MySQLmatch.implicitDecimalsOn();
 }
 

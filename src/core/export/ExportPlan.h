@@ -1,22 +1,34 @@
 #pragma once
-// What one MySQL export writes, worked out once from the settings: which list
-// column goes into which table column, and the fixed values every record gets.
+// What one MySQL export writes, worked out once from the settings and the
+// values picked for the run: which list column goes into which table column,
+// and the fixed values every record gets.
 // The record's columns are the same for every row, so one prepared insert
 // serves the whole run.
+
+#include "core/settings/Settings.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <array>
 #include <functional>
 
 struct AppState;
 
+/// The values picked for the extra data fields of one run, in field order; an
+/// empty one writes nothing.
+using ExtraDataPicks = std::array<QString, kExtraDataFields>;
+
+/// The values stored with the mapping by the last pick.
+ExtraDataPicks savedPicks(const ColumnMapping &mapping);
+
 class ExportPlan {
 public:
     /// The plan for a list of `listColumns` columns showing the data columns
-    /// whose flag in state.colStatus is above 0, in data-column order.
-    ExportPlan(const AppState &state, int listColumns);
+    /// whose flag in state.colStatus is above 0, in data-column order; each
+    /// non-empty pick goes into its extra data field's column.
+    ExportPlan(const AppState &state, int listColumns, const ExtraDataPicks &picks);
 
     /// The first data column that is mapped but not shown in the list, or -1.
     /// Such a mapping cannot be exported.

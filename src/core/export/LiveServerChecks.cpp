@@ -141,8 +141,7 @@ QString LiveServerChecks::checkHostKey(SshSession &session, const QString &host,
     return QString();
 }
 
-QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const HostKeyConfirm &confirm,
-                                  std::shared_ptr<SshSession> &sessionOut, std::shared_ptr<SshTunnel> &tunnelOut)
+QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const HostKeyConfirm &confirm, SshLink &link)
 {
     const QString host = state.SSH.server.trimmed();
     if (host.isEmpty())
@@ -203,40 +202,45 @@ QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const 
         auto tunnel = std::make_shared<SshTunnel>(session);
         if (!tunnel->start(options_.tunnelPort, remoteHost, remotePort))
             return tunnelText(tunnel->errorMessage());
-        tunnelOut = std::move(tunnel);
+        link.tunnel = std::move(tunnel);
     }
-    sessionOut = std::move(session);
+    link.session = std::move(session);
     return QString();
 }
 
-QString LiveServerChecks::chkSSH(AppState &state, bool keepSession, bool makeTunnel, const HostKeyConfirm &confirm)
+QString LiveServerChecks::chkSSH(const AppState &state, SshLink *keep, bool makeTunnel, const HostKeyConfirm &confirm)
 {
     try {
-        std::shared_ptr<SshSession> session;
-        std::shared_ptr<SshTunnel> tunnel;
-        const QString r = openSsh(state, keepSession && makeTunnel, confirm, session, tunnel);
+        SshLink opened;
+        const QString r = openSsh(state, keep && makeTunnel, confirm, opened);
         if (!r.isEmpty())
             return r;
-        if (!keepSession) {
-            session->disconnect();
+        if (!keep) {
+            opened.session->disconnect();
             return QString();
         }
-        state.SSHsession = std::move(session);
-        if (tunnel)
-            state.SSHtunnel = std::move(tunnel);
+        keep->session = std::move(opened.session);
+        if (opened.tunnel)
+            keep->tunnel = std::move(opened.tunnel);
         return QString();
     } catch (const std::exception &e) {
         return unexpectedText(e.what());
     }
 }
 
-CheckResult LiveServerChecks::chkMySQL(AppState &state, bool getColumns)
+CheckResult LiveServerChecks::chkMySQL(const AppState &state, bool getColumns, HeldConnection *extraData)
 {
-    const auto mysqlFailed = [](const QString &why) { return CheckResult{CheckResult::Failed::MySql, why}; };
+    CheckResult result;
+    const auto failed = [&result](CheckResult::Failed part, const QString &why) {
+        result.failed = part;
+        result.message = why;
+        return result;
+    };
+    const auto mysqlFailed = [&failed](const QString &why) { return failed(CheckResult::Failed::MySql, why); };
     const bool ssh = mysqlUsesSsh(state);
     // The server entry keeps what the user typed; only with SSH is it the tunnel's end.
     if (ssh) {
-        state.MySQL.server = SshTunnel::localAddress();
+        result.serverEntry = SshTunnel::localAddress();
     } else if (state.MySQL.server.trimmed().isEmpty()) {
         return mysqlFailed(AppTexts::ltErrorMySQL1());
     }
@@ -255,29 +259,30 @@ CheckResult LiveServerChecks::chkMySQL(AppState &state, bool getColumns)
     if (!ssh && !resolves(state.MySQL.server))
         return mysqlFailed(mysqlHostText(state.MySQL.server.trimmed()));
 
+    // The check's own tunnel, torn down before it returns.
+    SshLink link;
     if (ssh) {
-        const QString r = chkSSH(state, true, true);
+        const QString r = chkSSH(state, &link, true);
         if (!r.isEmpty())
-            return {CheckResult::Failed::Ssh, r};
+            return failed(CheckResult::Failed::Ssh, r);
     }
 
-    CheckResult result;
     try {
-        if (state.dbConnection) {
-            state.dbConnection->close();
-            state.dbConnection.reset();
+        if (extraData && extraData->db) {
+            extraData->db->close();
+            extraData->db.reset();
         }
         MySqlClient db;
-        MySqlConnectOptions o = mysqlConnectOptions(state);
+        MySqlConnectOptions o = mysqlConnectOptions(state, link);
         o.connectTimeout = options_.mysqlConnectTimeout;
         o.readTimeout = o.writeTimeout = options_.mysqlReadTimeout;
         if (!db.connect(o)) {
-            result = mysqlFailed(db.errorMessage());
+            mysqlFailed(db.errorMessage());
             // Through the tunnel the real cause is often the SSH server's refusal.
-            if (ssh && state.SSHtunnel && !state.SSHtunnel->errorMessage().isEmpty())
-                result = {CheckResult::Failed::Ssh, state.SSHtunnel->errorMessage()};
+            if (ssh && link.tunnel && !link.tunnel->errorMessage().isEmpty())
+                failed(CheckResult::Failed::Ssh, link.tunnel->errorMessage());
         } else if (!db.select(QStringLiteral("SELECT COUNT(*) FROM ") + MySqlClient::quoteIdentifier(table))) {
-            result = mysqlFailed(db.errorMessage());
+            mysqlFailed(db.errorMessage());
         } else if (getColumns) {
             const auto columns = db.select(
                 QStringLiteral("SELECT column_name AS name, column_type AS type FROM information_schema.columns "
@@ -285,21 +290,20 @@ CheckResult LiveServerChecks::chkMySQL(AppState &state, bool getColumns)
                                "ORDER BY ordinal_position"),
                 {database, table});
             if (!columns) {
-                result = mysqlFailed(AppTexts::ltErrorMySQL7() + QStringLiteral(": ") + db.errorMessage());
+                mysqlFailed(AppTexts::ltErrorMySQL7() + QStringLiteral(": ") + db.errorMessage());
             } else {
                 QStringList items;
                 for (int i = 0; i < columns->rowCount(); ++i)
                     items << columns->text(i, QStringLiteral("name")) + QStringLiteral(" (")
                             + columns->text(i, QStringLiteral("type")) + QLatin1Char(')');
-                state.MySQLtable = items;
+                result.columns = items;
             }
         }
         db.close();
     } catch (const std::exception &e) {
-        result = mysqlFailed(unexpectedText(e.what()));
+        mysqlFailed(unexpectedText(e.what()));
     }
-    if (ssh)
-        stopSsh(state);
+    link.stop();
     return result;
 }
 
@@ -308,18 +312,15 @@ QString LiveServerChecks::testQuery(const AppState &state, const QString &statem
     const QString connectError = AppTexts::ltPanelTab4Msg3() + QStringLiteral(" (1): ");
     const QString queryError = AppTexts::ltPanelTab4Msg1() + QStringLiteral(" (1): ");
     const bool ssh = mysqlUsesSsh(state);
-    std::shared_ptr<SshSession> session;
-    std::shared_ptr<SshTunnel> tunnel;
+    SshLink link;
     QString message;
     try {
         if (ssh) {
-            const QString r = openSsh(state, true, {}, session, tunnel);
+            const QString r = openSsh(state, true, {}, link);
             if (!r.isEmpty())
                 return r;
         }
-        MySqlConnectOptions o = mysqlConnectOptions(state);
-        if (ssh)
-            o.port = tunnel->localPort();
+        MySqlConnectOptions o = mysqlConnectOptions(state, link);
         o.connectTimeout = options_.mysqlConnectTimeout;
         o.readTimeout = o.writeTimeout = options_.mysqlReadTimeout;
         MySqlClient db;
@@ -329,7 +330,8 @@ QString LiveServerChecks::testQuery(const AppState &state, const QString &statem
             message = connectError + AppTexts::ltErrorMySQL2();
         } else if (!db.connect(o)) {
             message = connectError
-                + (tunnel && !tunnel->errorMessage().isEmpty() ? tunnel->errorMessage() : db.errorMessage());
+                + (link.tunnel && !link.tunnel->errorMessage().isEmpty() ? link.tunnel->errorMessage()
+                                                                         : db.errorMessage());
         } else {
             // The user's own statement, in a read-only transaction that is rolled back.
             message = db.selectReadOnly(statement + QStringLiteral(" limit 1")) ? AppTexts::ltPanelTab4Msg2()
@@ -339,10 +341,7 @@ QString LiveServerChecks::testQuery(const AppState &state, const QString &statem
     } catch (const std::exception &e) {
         message = unexpectedText(e.what());
     }
-    if (tunnel)
-        tunnel->cancel();
-    if (session)
-        session->disconnect();
+    link.stop();
     return message;
 }
 

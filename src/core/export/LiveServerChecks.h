@@ -29,14 +29,12 @@ class LiveServerChecks final : public ServerChecks {
 public:
     explicit LiveServerChecks(ServerCheckOptions options);
 
-    CheckResult chkMySQL(AppState &state, bool getColumns) override;
-    QString chkSSH(AppState &state, bool keepSession, bool makeTunnel, const HostKeyConfirm &confirm = {}) override;
+    CheckResult chkMySQL(const AppState &state, bool getColumns, HeldConnection *extraData = nullptr) override;
+    QString chkSSH(const AppState &state, SshLink *keep, bool makeTunnel, const HostKeyConfirm &confirm = {}) override;
     QString testQuery(const AppState &state, const QString &statement) override;
 
-
 private:
-    QString openSsh(const AppState &state, bool makeTunnel, const HostKeyConfirm &confirm,
-                    std::shared_ptr<SshSession> &session, std::shared_ptr<SshTunnel> &tunnel);
+    QString openSsh(const AppState &state, bool makeTunnel, const HostKeyConfirm &confirm, SshLink &link);
     QString checkHostKey(SshSession &session, const QString &host, int port, const HostKeyConfirm &confirm);
     QString knownHostsFile() const;
 

@@ -68,8 +68,9 @@ QString prepareExportSession(MySqlClient &db)
     return QString();
 }
 
-QString exportToMySql(AppState &state, ServerChecks &checks, const ExportRows &rows,
-                      const std::function<void()> &started, const ExportProgress &progress)
+QString exportToMySql(const AppState &state, ServerChecks &checks, const ExportRows &rows,
+                      const ExtraDataPicks &picks, const std::function<void()> &started,
+                      const ExportProgress &progress, HeldConnection *held)
 {
     if (ExportPlan::hiddenMappedColumn(state) >= 0)
         return failure(" (0): ", AppTexts::ltExportMySQL2());
@@ -79,34 +80,29 @@ QString exportToMySql(AppState &state, ServerChecks &checks, const ExportRows &r
         progress(0, rows.rowCount);
 
     // What this run opens, it closes on every way out, also when something
-    // is thrown in the middle.
+    // is thrown in the middle: the connection first, then the SSH link.
     struct SshTeardown {
-        AppState &state;
-        bool opened = false;
-        ~SshTeardown()
-        {
-            if (opened && mysqlUsesSsh(state))
-                stopSsh(state);
-        }
-    } ssh{state};
-    if (!state.SSHsession && mysqlUsesSsh(state)) {
-        const QString sshError = checks.chkSSH(state, true, true);
+        SshLink link;
+        ~SshTeardown() { link.stop(); }
+    } own;
+    const bool heldSsh = held && held->ssh.isOpen();
+    if (!heldSsh && mysqlUsesSsh(state)) {
+        const QString sshError = checks.chkSSH(state, &own.link, true);
         if (!sshError.isEmpty())
             return sshError;
-        ssh.opened = true;
     }
 
-    std::shared_ptr<MySqlClient> db = state.dbConnection;
+    std::shared_ptr<MySqlClient> db = held ? held->db : nullptr;
     if (!db) {
         // The run's own connection ends with the run (the client closes itself).
         db = std::make_shared<MySqlClient>();
-        if (!db->connect(mysqlConnectOptions(state)))
+        if (!db->connect(mysqlConnectOptions(state, heldSsh ? held->ssh : own.link)))
             return failure(" (3): ", db->errorMessage());
     }
     const QString setupError = prepareExportSession(*db);
     if (!setupError.isEmpty())
         return failure(" (4): ", setupError);
-    const ExportPlan plan(state, rows.columnCount);
+    const ExportPlan plan(state, rows.columnCount, picks);
     bool inserted = false;
     const QString message = insertRows(*db, state.MySQL.table, plan, rows, progress, inserted);
     if (!message.isEmpty())

@@ -1,13 +1,17 @@
 #pragma once
 // The MySQL export without its windows: one inserted record per list row, by
-// the column mapping, through the held or an own connection and through the
-// SSH tunnel when the settings ask for one.
+// the column mapping and the values picked for the run, through a connection
+// handed to it or its own, and through the SSH tunnel when the settings ask
+// for one.
+
+#include "core/export/ExportPlan.h"
 
 #include <QString>
 
 #include <functional>
 
 struct AppState;
+struct HeldConnection;
 class MySqlClient;
 class ServerChecks;
 
@@ -23,12 +27,14 @@ struct ExportRows {
 /// Told before the rows (0 of total), after every row and once at the end.
 using ExportProgress = std::function<void(int done, int total)>;
 
-/// Runs one export and returns its closing message. `started` is called once the
-/// mapping check has passed, before anything is opened (the caller shows that
-/// it is busy). Tears down exactly what the run opened, also when it fails.
-QString exportToMySql(AppState &state, ServerChecks &checks, const ExportRows &rows,
-                      const std::function<void()> &started = {},
-                      const ExportProgress &progress = {});
+/// Runs one export and returns its closing message. `picks` are the extra data
+/// fields' values for this run. `started` is called once the mapping check has
+/// passed, before anything is opened (the caller shows that it is busy). A
+/// connection (or SSH link) in `held` is used and left as it is; what is
+/// missing the run opens itself and tears down, also when it fails.
+QString exportToMySql(const AppState &state, ServerChecks &checks, const ExportRows &rows,
+                      const ExtraDataPicks &picks, const std::function<void()> &started = {},
+                      const ExportProgress &progress = {}, HeldConnection *held = nullptr);
 
 /// Makes a session fit for writing: autocommit on, strict mode (a
 /// value the column cannot hold is an error, not a silent change). "" on

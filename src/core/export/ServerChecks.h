@@ -5,10 +5,15 @@
 
 #include <QString>
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct AppState;
+struct HeldConnection;
+struct SshLink;
 
 /// What a connection check found: nothing wrong, or which part failed and why.
 struct CheckResult {
@@ -16,6 +21,13 @@ struct CheckResult {
     Failed failed = Failed::Nothing;
     /// Why, as the user reads it; empty when nothing failed.
     QString message = {};
+    /// What the MySQL server entry reads once the check has begun: with SSH on
+    /// the tunnel's end, else empty (the entry keeps what the user typed). The
+    /// caller stores it.
+    QString serverEntry = {};
+    /// With getColumns, after a successful check: the table's columns outside
+    /// its primary key, in order, each "name (type)". The caller stores them.
+    std::optional<QStringList> columns = {};
 
     bool ok() const { return failed == Failed::Nothing; }
     /// The text shown for the result: an SSH failure says that it is one.
@@ -31,16 +43,20 @@ class ServerChecks {
 public:
     virtual ~ServerChecks() = default;
 
-    /// Checks the MySQL settings and the connection (through the SSH tunnel when
-    /// the settings ask for one). With getColumns the target table's columns
-    /// replace state.MySQLtable.
-    virtual CheckResult chkMySQL(AppState &state, bool getColumns) = 0;
+    /// Checks the MySQL settings and the connection (through an SSH tunnel of
+    /// its own when the settings ask for one), with getColumns reading the
+    /// target table's columns. Opens and closes everything itself; changes
+    /// nothing but the extra-data window's connection, when one is given: once
+    /// the settings and the SSH step have passed, that connection is closed and
+    /// let go of before the check connects.
+    virtual CheckResult chkMySQL(const AppState &state, bool getColumns, HeldConnection *extraData = nullptr) = 0;
 
-    /// Logs in to the SSH server of state.SSH. keepSession false: a login test,
-    /// nothing is kept. keepSession true: the session is kept, and with
-    /// makeTunnel a tunnel to the MySQL server is started. "" on success, else
+    /// Logs in to the SSH server of state.SSH. keep none: a login test, nothing
+    /// is kept. Otherwise the session goes into *keep, replacing what it held,
+    /// and with makeTunnel a tunnel to the MySQL server is started on it and
+    /// kept there too; a failure leaves *keep as it was. "" on success, else
     /// the message to show.
-    virtual QString chkSSH(AppState &state, bool keepSession, bool makeTunnel,
+    virtual QString chkSSH(const AppState &state, SshLink *keep, bool makeTunnel,
                            const HostKeyConfirm &confirm = {}) = 0;
 
     /// Tries one statement of an extra data field against the stored MySQL

@@ -1,7 +1,9 @@
 #pragma once
-// The state that every subsystem shares. Plain data, no widgets: the settings
-// file, the import and the exports read and write it, and App (the GUI object)
-// carries one of these.
+// The state that every subsystem shares: the saved settings and what the
+// application shows. Plain data, no widgets and no live connections (those
+// belong to the operation that opened them): the settings file and the
+// import read and write it, the exports and checks read it, and App (the GUI
+// object) carries one of these.
 
 #include "core/settings/Settings.h"
 
@@ -9,12 +11,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
-
-#include <memory>
-
-class MySqlClient;
-class SshSession;
-class SshTunnel;
 
 struct AppState {
     /// Native path of the calendar file shown; empty means none.
@@ -42,13 +38,4 @@ struct AppState {
     SshSettings SSH;
     /// Short version times ten (56 for 5.6); 0 until start-up computed it.
     int appVersion = 0;
-
-    // Live connections, or none. Shared so that a tunnel keeps its session alive
-    // while it stops; each closes itself when the last holder lets go.
-    /// The extra-data window's MySQL connection while it is open.
-    std::shared_ptr<MySqlClient> dbConnection;
-    /// The logged-in SSH session kept by chkSSH.
-    std::shared_ptr<SshSession> SSHsession;
-    /// The last tunnel made by chkSSH; kept, stopped, after a teardown.
-    std::shared_ptr<SshTunnel> SSHtunnel;
 };

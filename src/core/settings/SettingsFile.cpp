@@ -232,7 +232,7 @@ ReadResult read(const QByteArray &content, AppState &state)
         s.sortCol = 0;
     s.dateRange = parts.size() == 2 ? integerValue(parts.at(1)) : 0;
 
-    s.textQual = text(in.next()) == u"\"" ? QStringLiteral("\"") : QString();
+    s.textQual = storedTextQualifier(text(in.next()));
 
     // A value that cannot be read takes its default and is reported; the values
     // around it are read all the same.
@@ -331,7 +331,12 @@ ReadResult read(const QByteArray &content, AppState &state)
     return result;
 }
 
-QByteArray write(AppState &state)
+QString storedTextQualifier(const QString &textQual)
+{
+    return textQual == u"\"" ? textQual : QString();
+}
+
+QByteArray write(const AppState &state)
 {
     QByteArray out;
     auto line = [&out](const QByteArray &l) { out += l; out += '\n'; };
@@ -343,9 +348,7 @@ QByteArray write(AppState &state)
     line(flags.join(u'.').toLatin1());
     line(state.decSep.toUtf8());
     line(QByteArray::number(state.sortCol) + '.' + QByteArray::number(state.dateRange));
-    if (state.textQual != u"\"")
-        state.textQual.clear();
-    line(state.textQual.toUtf8());
+    line(storedTextQualifier(state.textQual).toUtf8());
     line({});
 
     line("[mysql]");

@@ -85,8 +85,11 @@ struct ReadResult {
 /// is listed in the result.
 ReadResult read(const QByteArray &content, AppState &state);
 
-/// The whole file for state. A textQual other than one double quote is emptied
-/// in state first, so that the file and the state agree.
-QByteArray write(AppState &state);
+/// The text qualifier as the file keeps it: one double quote, or empty for
+/// anything else.
+QString storedTextQualifier(const QString &textQual);
+
+/// The whole file for state; the text qualifier as storedTextQualifier gives it.
+QByteArray write(const AppState &state);
 
 } // namespace SettingsFile
