@@ -1,8 +1,10 @@
-// The about box: its texts, the version and owner lines, the link and its colour
-// in light and dark palettes, and the three ways it closes.
+// The about box: its texts and their arrangement, the version and owner lines,
+// the link and its colour in light and dark palettes, and the three ways it
+// closes.
 #include "gui/App.h"
 #include "gui/Pictures.h"
 #include "gui/wAbout.h"
+#include "tests/common/WindowChecks.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -47,19 +49,33 @@ private slots:
         QVERIFY(box->height() >= 419 && box->height() <= 477);
         QCOMPARE(box->minimumSize(), box->maximumSize());
         QCOMPARE(box->PushButton1()->text(), QStringLiteral("Close"));
-        QCOMPARE(box->PushButton1()->geometry(), QRect(504, box->height() - 42, 90, 20));
         QCOMPARE(box->StaticText1()->text(), App::ltAboutText());
         QCOMPARE(box->StaticText1()->text().split(u'\n').size(), 9);
         QCOMPARE(box->StaticText2()->text(), QStringLiteral("Datelens Pro\nweb page"));
         QVERIFY(box->StaticText2()->font().underline());
         QCOMPARE(box->StaticText1()->parentWidget(), box->Placard1());
         QCOMPARE(box->Label1()->parentWidget(), box->Placard1());
-        QCOMPARE(box->StaticText1()->mapTo(box, QPoint(0, 0)), QPoint(38, 146));
-        QCOMPARE(box->Label1()->mapTo(box, QPoint(0, 0)), QPoint(40, 41));
         QCOMPARE(box->StaticText1()->palette().color(QPalette::WindowText), QColor(63, 63, 63));
         QVERIFY(!box->Canvas1()->pixmap().isNull());
         QVERIFY(!box->PushButton1()->isDefault());
         QVERIFY(!box->PushButton1()->autoDefault());
+        windowchecks::checkControls(box);
+    }
+
+    // The version above the about text on the panel; the picture and the link
+    // beside the panel, the link under the picture; Close in the bottom right
+    // corner, under the link.
+    void arrangement()
+    {
+        wAbout *box = wAbout::instance();
+        auto at = [box](QWidget *w) { return QRect(w->mapTo(box, QPoint(0, 0)), w->size()); };
+        const QRect panel = at(box->Placard1()), version = at(box->Label1()), about = at(box->StaticText1()),
+                    picture = at(box->Canvas1()), link = at(box->StaticText2()), close = at(box->PushButton1());
+        QVERIFY(version.bottom() < about.top());
+        QVERIFY(picture.left() > panel.right() && link.left() > panel.right());
+        QVERIFY(link.top() > picture.bottom());
+        QVERIFY(close.left() > panel.right() && close.top() > link.bottom());
+        QVERIFY(box->width() - close.right() < close.width() && box->height() - close.bottom() < 2 * close.height());
     }
 
     void versionLabelHasVersionAndThisYear()

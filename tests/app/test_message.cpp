@@ -1,7 +1,8 @@
-// The message window behind App::showMessage: its modes, the answer it returns,
-// the keys, plain text and the single window.
+// The message window behind App::showMessage: its controls and Tab order, its
+// modes, the answer it returns, the keys, plain text and the single window.
 #include "gui/App.h"
 #include "gui/wMessage.h"
+#include "tests/common/WindowChecks.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -47,6 +48,24 @@ private slots:
         QCOMPARE(wMessage::instance(), w); // one window at a time
     }
 
+    // A question with a text of several lines: both buttons whole and apart,
+    // the text beside the picture, Tab from OK to Cancel.
+    void questionControlsFitAndTabOrder()
+    {
+        QStringList walk;
+        whenShown([&](wMessage *w) {
+            windowchecks::checkControls(w);
+            QVERIFY(w->PushButton2()->isVisible());
+            QVERIFY(w->StaticText1()->x() > w->Canvas1()->geometry().right());
+            QVERIFY(w->PushButton2()->geometry().right() < w->PushButton1()->x());
+            walk = windowchecks::tabWalk(w->PushButton1());
+            w->PushButton1()->click();
+        });
+        QCOMPARE(app->showMessage(QStringLiteral("A newer version is available.\nDownload it now?"),
+                                  QStringLiteral("C")), 1);
+        QCOMPARE(walk.join(u' '), QStringLiteral("PushButton1 PushButton2"));
+    }
+
     // A fingerprint given as the detail stands whole on its own line, in a
     // fixed-width font, selectable, inside the window, which widens as needed;
     // the next message without one has the plain layout again.
@@ -65,6 +84,7 @@ private slots:
             shown = w->Detail()->isVisible() ? w->Detail()->text() : QString();
             QVERIFY(w->PushButton1()->geometry().top() > detailRect.bottom());
             QVERIFY(windowRect.contains(w->PushButton1()->geometry()));
+            windowchecks::checkControls(w);
             w->PushButton1()->click();
         });
         const int trusted = app->showMessage(QStringLiteral("Trust this key?"), QStringLiteral("C"), fingerprint);

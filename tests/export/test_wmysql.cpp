@@ -4,6 +4,7 @@
 #include "ExportLive.h"
 #include "tests/common/MappingText.h"
 #include "tests/common/PrivateMariaDb.h"
+#include "tests/common/WindowChecks.h"
 
 #include "gui/App.h"
 #include "core/export/ExtraData.h"
@@ -187,19 +188,30 @@ private slots:
         wMySQL *w = wMySQL::instance();
         QCOMPARE(w->size(), QSize(600, 442));
         QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
-        QCOMPARE(w->btnPrefCancel->geometry(), QRect(20, 402, 90, 20));
-        QCOMPARE(w->btnExportMySQL->geometry(), QRect(419, 402, 161, 20));
-        QCOMPARE(w->TabPanel1->geometry(), QRect(20, 11, 560, 375));
+        QCOMPARE(w->TabPanel1->count(), 1);
         QCOMPARE(w->TabPanel1->tabText(0), QStringLiteral("Extra MySQL Data"));
-        QCOMPARE(w->MySQLExtraPopup2->geometry(), QRect(298, 105, 262, 20));
-        QCOMPARE(w->MySQLExtraF3->geometry(), QRect(40, 130, 237, 20));
-        QCOMPARE(w->MySQLExtraF1->text(), QStringLiteral("Untitled"));
+        QCOMPARE(w->btnPrefCancel->text(), QStringLiteral("Cancel"));
+        QCOMPARE(w->btnExportMySQL->text(), QStringLiteral("Export to MySQL"));
+        for (const QLabel *l : {w->MySQLExtraF1, w->MySQLExtraF2, w->MySQLExtraF3})
+            QCOMPARE(l->text(), QStringLiteral("Untitled"));
         QCOMPARE(w->Label9->text(), QStringLiteral("Column Description"));
+        QCOMPARE(w->Label8->text(), QStringLiteral("MySQL Data"));
         QVERIFY(w->Label8->font().bold());
         QVERIFY(!w->btnExportMySQL->autoDefault() && !w->btnPrefCancel->autoDefault());
         QCOMPARE(w->allowedToShow, 0);
-        // Return presses no button.
+        // Each description beside its pop-up, the fields top to bottom; the
+        // controls lie on the tab panel, the separator's box reaches behind
+        // the headings and the first row.
+        windowchecks::checkRows({{w->Label9, w->Label8}, {w->MySQLExtraF1, w->MySQLExtraPopup1},
+                                 {w->MySQLExtraF2, w->MySQLExtraPopup2}, {w->MySQLExtraF3, w->MySQLExtraPopup3}});
         w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        windowchecks::checkControls(w, {{"TabPanel1", "*"}, {"Separator1", "Label9"}, {"Separator1", "Label8"},
+                                        {"Separator1", "MySQLExtraF1"}, {"Separator1", "MySQLExtraPopup1"}});
+        // Tab goes from Cancel to the export button, then up the pop-ups.
+        QCOMPARE(windowchecks::tabWalk(w->btnPrefCancel).join(u' '),
+                 QStringLiteral("btnPrefCancel btnExportMySQL MySQLExtraPopup3 MySQLExtraPopup2 MySQLExtraPopup1"));
+        // Return presses no button.
         bool exported = false;
         connect(w->btnExportMySQL, &QPushButton::clicked, [&] { exported = true; });
         QTest::keyClick(w, Qt::Key_Return);

@@ -1,6 +1,7 @@
-// The date picker: the month grid, moving between months within 1904..2099,
-// picking a day and closing without a pick.
+// The date picker: its controls and Tab order, the month grid, moving between
+// months within 1904..2099, picking a day and closing without a pick.
 #include "gui/wCalendar.h"
+#include "tests/common/WindowChecks.h"
 
 #include <QApplication>
 #include <QColor>
@@ -38,15 +39,6 @@ private slots:
         wCalendar c;
         QCOMPARE(c.size(), QSize(213, 229));
         QCOMPARE(c.windowTitle(), QStringLiteral("Choose a Date"));
-        QCOMPARE(c.PopupMonth()->geometry(), QRect(14, 13, 90, 16));
-        QCOMPARE(c.PopupYear()->geometry(), QRect(112, 13, 79, 16));
-        QCOMPARE(c.BevelButton1(0)->geometry(), QRect(13, 61, 24, 22));
-        QCOMPARE(c.BevelButton1(36)->geometry(), QRect(40, 176, 24, 22));
-        QCOMPARE(c.BevelButton1(34)->geometry(), QRect(175, 153, 24, 22));
-        QCOMPARE(c.StaticText1(6)->geometry(), QRect(175, 41, 24, 16));
-        QCOMPARE(c.PushButton2()->geometry(), QRect(61, 200, 26, 16));
-        QCOMPARE(c.PushButton3()->geometry(), QRect(94, 200, 26, 16));
-        QCOMPARE(c.PushButton1()->geometry(), QRect(127, 200, 26, 16));
         QCOMPARE(c.PopupMonth()->count(), 12);
         QCOMPARE(c.PopupMonth()->itemText(0), QStringLiteral("January"));
         QCOMPARE(c.PopupYear()->count(), 196);
@@ -57,6 +49,52 @@ private slots:
             headings += c.StaticText1(i)->text();
         QCOMPARE(headings, QStringLiteral("SMTWTFS"));
         QCOMPARE(c.BevelButton1(5)->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(c.PushButton2()->text() + c.PushButton3()->text() + c.PushButton1()->text(), QStringLiteral("<->"));
+    }
+
+    // With all six rows of the grid in use (a 31-day month from a Saturday) and
+    // the longest month name chosen: nothing cut off, nothing covered.
+    void controlsFitAndStayApart()
+    {
+        wCalendar c;
+        c.start(QDateTime(QDate(2025, 3, 1), QTime(10, 30)));
+        QVERIFY(c.BevelButton1(36)->isVisibleTo(&c));
+        c.PopupMonth()->setCurrentIndex(8);
+        QCOMPARE(c.PopupMonth()->currentText(), QStringLiteral("September"));
+        windowchecks::checkControls(&c);
+    }
+
+    // The grid as the user reads it: each day button under the heading of its
+    // weekday, the weeks top to bottom, and "<", "-", ">" in a row below.
+    void daysStandUnderTheirWeekday()
+    {
+        wCalendar c;
+        c.start(QDateTime(QDate(2025, 3, 1), QTime(10, 30)));
+        for (int i = 0; i < wCalendar::kDayButtons; ++i) {
+            const QRect day = c.BevelButton1(i)->geometry();
+            const QRect heading = c.StaticText1(i % 7)->geometry();
+            QVERIFY2(day.left() == heading.left() && day.right() == heading.right(), qPrintable(QString::number(i)));
+            if (i >= 7)
+                QVERIFY2(day.top() > c.BevelButton1(i - 7)->geometry().bottom(), qPrintable(QString::number(i)));
+            else
+                QVERIFY(day.top() > heading.bottom());
+        }
+        const QRect back = c.PushButton2()->geometry(), current = c.PushButton3()->geometry(),
+                    next = c.PushButton1()->geometry();
+        QVERIFY(back.top() > c.BevelButton1(36)->geometry().bottom());
+        QVERIFY(back.top() == current.top() && current.top() == next.top());
+        QVERIFY(back.right() < current.left() && current.right() < next.left());
+    }
+
+    // Tab goes month, year, ">", "<", "-" and skips the day buttons.
+    void tabOrder()
+    {
+        wCalendar c;
+        c.start(QDateTime(QDate(2025, 3, 1), QTime(10, 30)));
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        QCOMPARE(windowchecks::tabWalk(c.PopupMonth()).join(u' '),
+                 QStringLiteral("PopupMonth PopupYear PushButton1 PushButton2 PushButton3"));
     }
 
     void grid_data()

@@ -1,6 +1,6 @@
-// The main window, headless: geometry, opening from the state, drops, column
-// boxes, sorting, row removal, renumbering, copy, the export buttons' guards,
-// the date buttons and the CSV export road.
+// The main window, headless: its controls, Tab order and resizing, opening
+// from the state, drops, column boxes, sorting, row removal, renumbering, copy,
+// the export buttons' guards, the date buttons and the CSV export road.
 #include "gui/App.h"
 #include "tests/common/MappingText.h"
 #include "../export/CsvFixture.h"
@@ -12,6 +12,7 @@
 #include "gui/OccurrenceModel.h"
 #include "gui/Window1.h"
 #include "gui/Pictures.h"
+#include "tests/common/WindowChecks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -210,32 +211,74 @@ private slots:
         app.reset();
     }
 
-    void controlsAtOpeningSize_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("rect");
-        const struct { const char *n; int l, t, w, h; } table[] = {
-            {"Listbox1", 20, 83, 940, 479}, {"gbExport", 20, 574, 940, 124},
-            {"cbLineNo", 33, 604, 85, 20}, {"cbDateF", 130, 604, 117, 20}, {"cbTimeF", 130, 633, 117, 20},
-            {"cbTimeT", 256, 633, 117, 20}, {"cbDateT", 256, 604, 117, 20}, {"cbHours", 634, 633, 117, 20},
-            {"cbDescr", 382, 633, 117, 20}, {"cbSummary", 382, 604, 117, 20}, {"PopupMenu1", 33, 632, 54, 20},
-            {"cbCategories", 508, 604, 117, 20}, {"cbLocation", 508, 633, 117, 20},
-            {"cbAttendees", 634, 604, 117, 20}, {"btnExportCSV", 763, 634, 184, 20},
-            {"btnExportMySQL", 763, 665, 184, 20}, {"btnExportCLIP", 763, 603, 184, 20},
-            {"imgBtnRenumber", 29, 47, 14, 16}, {"cvDates", 53, 10, 877, 61}, {"Label1", 153, 15, 262, 20},
-            {"btnDateFrom", 427, 13, 132, 22}, {"Label2", 153, 43, 262, 20}, {"btnDateTo", 427, 41, 132, 22}};
-        for (const auto &c : table)
-            QTest::newRow(c.n) << QString::fromLatin1(c.n) << QRect(c.l, c.t, c.w, c.h);
-    }
+    // At the opening size, in English: every caption as given, whole, and no
+    // control covering another.
     void controlsAtOpeningSize()
     {
-        QFETCH(QString, name);
-        QFETCH(QRect, rect);
         Window1 *w = openWindow();
         QCOMPARE(content(w)->size(), QSize(980, 718));
-        QWidget *c = w->findChild<QWidget *>(name);
-        QVERIFY(c);
-        QCOMPARE(inContent(c), rect);
+        const struct { const char *name, *caption; } captions[] = {
+            {"cbLineNo", "Line no."}, {"cbDateF", "From date"}, {"cbTimeF", "Begin"}, {"cbTimeT", "End"},
+            {"cbDateT", "To date"}, {"cbHours", "Hours"}, {"cbDescr", "Description"}, {"cbSummary", "Summary"},
+            {"cbCategories", "Categories"}, {"cbLocation", "Location"}, {"cbAttendees", "Attendees"},
+            {"btnExportCSV", "Export to CSV..."}, {"btnExportMySQL", "Export to MySQL..."},
+            {"btnExportCLIP", "Copy"}};
+        for (const auto &c : captions)
+            QCOMPARE(child<QAbstractButton>(w, c.name)->text(), QLatin1String(c.caption));
+        QCOMPARE(child<QLabel>(w, "Label1")->text(), QStringLiteral("Show entries from date"));
+        QCOMPARE(child<QLabel>(w, "Label2")->text(), QStringLiteral("To date"));
+        QCOMPARE(child<QComboBox>(w, "PopupMenu1")->count(), 2);
+        windowchecks::checkControls(w);
+        // The range buttons with the dates picked.
+        app->dateTo = QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59));
+        picks << QDateTime(QDate(2024, 9, 25), QTime(0, 0));
+        child<QPushButton>(w, "btnDateFrom")->click();
+        QCOMPARE(child<QPushButton>(w, "btnDateFrom")->text(), abbreviatedDate(QDate(2024, 9, 25)));
+        windowchecks::checkControls(w);
+    }
+
+    // The column boxes and the separator pop-up stand in two rows of six
+    // columns; the three buttons one above the other at the group's right side.
+    void columnBoxesInTwoRows()
+    {
+        Window1 *w = openWindow();
+        const char *const rows[2][6] = {{"cbLineNo", "cbDateF", "cbDateT", "cbSummary", "cbCategories", "cbAttendees"},
+                                        {"PopupMenu1", "cbTimeF", "cbTimeT", "cbDescr", "cbLocation", "cbHours"}};
+        for (int col = 0; col < 6; ++col) {
+            const QRect upper = child<QWidget>(w, rows[0][col])->geometry();
+            const QRect lower = child<QWidget>(w, rows[1][col])->geometry();
+            QVERIFY2(upper.left() == lower.left() && upper.bottom() < lower.top(), rows[0][col]);
+            if (col > 0) {
+                QCOMPARE(upper.top(), child<QWidget>(w, rows[0][0])->geometry().top());
+                QVERIFY2(qAbs(lower.top() - child<QWidget>(w, rows[1][1])->geometry().top()) <= 1, rows[1][col]);
+                QVERIFY2(child<QWidget>(w, rows[0][col - 1])->geometry().right() < upper.left(), rows[0][col]);
+            }
+        }
+        const QRect copy = child<QPushButton>(w, "btnExportCLIP")->geometry();
+        const QRect csv = child<QPushButton>(w, "btnExportCSV")->geometry();
+        const QRect mysql = child<QPushButton>(w, "btnExportMySQL")->geometry();
+        QVERIFY(copy.bottom() < csv.top() && csv.bottom() < mysql.top());
+        QVERIFY(copy.left() == csv.left() && csv.left() == mysql.left());
+        QVERIFY(copy.left() > child<QCheckBox>(w, "cbAttendees")->geometry().right());
+    }
+
+    // Tab goes through the column boxes and the pop-up in their order, the
+    // three buttons, then the two date buttons; the list joins once it holds rows.
+    void tabOrder()
+    {
+        Window1 *w = openWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QStringList boxes = {"cbLineNo", "cbDateF", "cbTimeF", "cbTimeT", "cbDateT", "cbHours",
+                                   "cbDescr", "cbSummary", "PopupMenu1", "cbCategories", "cbLocation",
+                                   "cbAttendees", "btnExportCSV", "btnExportMySQL", "btnExportCLIP",
+                                   "btnDateFrom", "btnDateTo"};
+        QCOMPARE(windowchecks::tabWalk(child<QCheckBox>(w, "cbLineNo")).join(u' '), boxes.join(u' '));
+        w->showOccurrences(sampleTable());
+        QVERIFY(w->listView()->isEnabled());
+        QCOMPARE(windowchecks::tabWalk(child<QCheckBox>(w, "cbLineNo")).join(u' '),
+                 (boxes + QStringList{"Listbox1"}).join(u' '));
+        QEXPECT_FAIL("", "Tab moves between the list's cells instead of on to the next control", Continue);
+        QCOMPARE(windowchecks::tabWalk(w->listView()).join(u' '), (QStringList{"Listbox1"} + boxes).join(u' '));
     }
 
     void minimumSize()
@@ -249,6 +292,7 @@ private slots:
         QCOMPARE(inContent(child<QPushButton>(w, "btnExportMySQL")).topLeft(), QPoint(763, 547));
         // Nothing overlaps: the list ends above the export group.
         QVERIFY(inContent(w->listView()).bottom() < inContent(child<QGroupBox>(w, "gbExport")).top());
+        windowchecks::checkControls(w);
     }
 
     void enlarged()
@@ -261,6 +305,7 @@ private slots:
         QCOMPARE(inContent(child<QWidget>(w, "cvDates")).top(), 10);
         QCOMPARE(inContent(child<QPushButton>(w, "btnDateTo")).top(), 41);
         QCOMPARE(inContent(child<QToolButton>(w, "imgBtnRenumber")).topLeft(), QPoint(29, 47));
+        windowchecks::checkControls(w);
     }
 
     void centring_data()

@@ -10,6 +10,7 @@
 #include "core/settings/PasswordStore.h"
 #include "core/settings/SettingsFile.h"
 #include "gui/wPrefs.h"
+#include "tests/common/WindowChecks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -191,80 +192,77 @@ private slots:
                                       "MySQL Queries"}));
         QCOMPARE(tabs->currentIndex(), 0);
 
-        struct Row { const char *name; int tab; int x, y, w, h; const char *text; };
+        struct Row { const char *name; int tab; const char *text; };
         // tab -1: on the window itself.
         const Row rows[] = {
-            {"TabPanel1", -1, 20, 11, 672, 375, nullptr},
-            {"btnPrefCancel", -1, 20, 403, 90, 20, "Cancel"},
-            {"btnPrefOk", -1, 612, 403, 80, 20, "OK"},
-            {"Label26", 0, 40, 78, 275, 20, "Default startup date range"},
-            {"prefDateRangePopup", 0, 322, 79, 262, 20, nullptr},
-            {"Label27", 0, 40, 110, 275, 20, "CSV-export text qualifier"},
-            {"prefTextQualifierPopup", 0, 322, 112, 262, 20, nullptr},
-            {"Label28", 1, 40, 105, 275, 20, "Server (IP-address or Domain name)"},
-            {"prefSSHserver", 1, 322, 104, 272, 22, ""},
-            {"Label29", 1, 40, 132, 275, 20, "Port"},
-            {"prefSSHport", 1, 322, 131, 73, 22, ""},
-            {"Label30", 1, 40, 159, 275, 20, "Username"},
-            {"prefSSHuser", 1, 322, 158, 272, 22, ""},
-            {"Label31", 1, 40, 186, 275, 20, "Password"},
-            {"prefSSHpass", 1, 322, 185, 272, 22, ""},
-            {"prefSSHsavepw", 1, 320, 212, 274, 20, "Save password"},
-            {"btnSSHtest", 1, 322, 282, 160, 20, "Test connection"},
-            {"infoSSHerror", 1, 322, 314, 335, 43, ""},
-            {"prefUseSSH", 2, 322, 80, 273, 20, "Use SSH"},
-            {"Label1", 2, 40, 105, 275, 20, "Server (IP-address or Domain name)"},
-            {"prefMySQLserver", 2, 322, 104, 272, 22, nullptr},
-            {"Label2", 2, 40, 132, 275, 20, "Port"},
-            {"prefMySQLport", 2, 322, 131, 73, 22, nullptr},
-            {"Label3", 2, 40, 159, 275, 20, "Username"},
-            {"prefMySQLuser", 2, 322, 158, 272, 22, nullptr},
-            {"Label4", 2, 40, 186, 275, 20, "Password"},
-            {"prefMySQLpass", 2, 322, 185, 272, 22, nullptr},
-            {"Label5", 2, 40, 213, 275, 20, "Existing database name"},
-            {"prefMySQLdb", 2, 322, 212, 272, 22, nullptr},
-            {"Label6", 2, 40, 240, 275, 20, "Existing table name"},
-            {"prefMySQLtable", 2, 322, 239, 272, 22, nullptr},
-            {"btnMySQLtest", 2, 322, 282, 160, 20, "Test connection"},
-            {"infoMySQLerror", 2, 322, 314, 335, 43, nullptr},
-            {"Label7", 3, 40, 47, 270, 20, "Datelens Pro Columns"},
-            {"Label8", 3, 324, 47, 347, 20, "MySQL Columns"},
-            {"Separator1", 3, 40, 68, 630, 8, nullptr},
-            {"Label9", 3, 74, 80, 237, 20, "Line no."},
-            {"prefPopup0", 3, 322, 81, 262, 20, nullptr},
-            {"Label11", 3, 74, 105, 237, 20, "Begin"},
-            {"prefPopup2", 3, 322, 105, 262, 20, nullptr},
-            {"Label13", 3, 74, 130, 237, 20, "End"},
-            {"prefPopup4", 3, 322, 130, 262, 20, nullptr},
-            {"Label14", 3, 74, 155, 237, 20, "Summary"},
-            {"prefPopup5", 3, 322, 155, 262, 20, nullptr},
-            {"Label16", 3, 74, 180, 237, 20, "Categories"},
-            {"prefPopup6", 3, 322, 180, 262, 20, nullptr},
-            {"Label15", 3, 74, 205, 237, 20, "Description"},
-            {"prefPopup7", 3, 322, 205, 262, 20, nullptr},
-            {"Label17", 3, 74, 230, 237, 20, "Location"},
-            {"prefPopup8", 3, 322, 230, 262, 20, nullptr},
-            {"Label18", 3, 74, 255, 237, 20, "Attendees"},
-            {"prefPopup9", 3, 322, 255, 262, 20, nullptr},
-            {"Label19", 3, 74, 280, 237, 20, "Hours"},
-            {"prefPopup10", 3, 322, 280, 262, 20, nullptr},
-            {"Label20", 3, 74, 304, 165, 20, "Unit"},
-            {"prefUnit", 3, 251, 302, 62, 22, nullptr},
-            {"prefPopup11", 3, 322, 304, 262, 20, nullptr},
-            {"prefCheckID", 3, 169, 344, 503, 20, "Use implicit decimals for Hours (1.50 is stored as 150)"},
-            {"Label22", 4, 40, 47, 246, 20, "Datelens Pro Field Description"},
-            {"Label21", 4, 298, 47, 374, 20, "MySQL Columns and Queries"},
-            {"Separator2", 4, 40, 68, 520, 8, nullptr},
+            {"TabPanel1", -1, nullptr},
+            {"btnPrefCancel", -1, "Cancel"},
+            {"btnPrefOk", -1, "OK"},
+            {"Label26", 0, "Default startup date range"},
+            {"prefDateRangePopup", 0, nullptr},
+            {"Label27", 0, "CSV-export text qualifier"},
+            {"prefTextQualifierPopup", 0, nullptr},
+            {"Label28", 1, "Server (IP-address or Domain name)"},
+            {"prefSSHserver", 1, ""},
+            {"Label29", 1, "Port"},
+            {"prefSSHport", 1, ""},
+            {"Label30", 1, "Username"},
+            {"prefSSHuser", 1, ""},
+            {"Label31", 1, "Password"},
+            {"prefSSHpass", 1, ""},
+            {"prefSSHsavepw", 1, "Save password"},
+            {"btnSSHtest", 1, "Test connection"},
+            {"infoSSHerror", 1, ""},
+            {"prefUseSSH", 2, "Use SSH"},
+            {"Label1", 2, "Server (IP-address or Domain name)"},
+            {"prefMySQLserver", 2, nullptr},
+            {"Label2", 2, "Port"},
+            {"prefMySQLport", 2, nullptr},
+            {"Label3", 2, "Username"},
+            {"prefMySQLuser", 2, nullptr},
+            {"Label4", 2, "Password"},
+            {"prefMySQLpass", 2, nullptr},
+            {"Label5", 2, "Existing database name"},
+            {"prefMySQLdb", 2, nullptr},
+            {"Label6", 2, "Existing table name"},
+            {"prefMySQLtable", 2, nullptr},
+            {"btnMySQLtest", 2, "Test connection"},
+            {"infoMySQLerror", 2, nullptr},
+            {"Label7", 3, "Datelens Pro Columns"},
+            {"Label8", 3, "MySQL Columns"},
+            {"Separator1", 3, nullptr},
+            {"Label9", 3, "Line no."},
+            {"prefPopup0", 3, nullptr},
+            {"Label11", 3, "Begin"},
+            {"prefPopup2", 3, nullptr},
+            {"Label13", 3, "End"},
+            {"prefPopup4", 3, nullptr},
+            {"Label14", 3, "Summary"},
+            {"prefPopup5", 3, nullptr},
+            {"Label16", 3, "Categories"},
+            {"prefPopup6", 3, nullptr},
+            {"Label15", 3, "Description"},
+            {"prefPopup7", 3, nullptr},
+            {"Label17", 3, "Location"},
+            {"prefPopup8", 3, nullptr},
+            {"Label18", 3, "Attendees"},
+            {"prefPopup9", 3, nullptr},
+            {"Label19", 3, "Hours"},
+            {"prefPopup10", 3, nullptr},
+            {"Label20", 3, "Unit"},
+            {"prefUnit", 3, nullptr},
+            {"prefPopup11", 3, nullptr},
+            {"prefCheckID", 3, "Use implicit decimals for Hours (1.50 is stored as 150)"},
+            {"Label22", 4, "Datelens Pro Field Description"},
+            {"Label21", 4, "MySQL Columns and Queries"},
+            {"Separator2", 4, nullptr},
         };
         for (const Row &r : rows) {
             QWidget *w = ctl<QWidget>(d, r.name);
-            QCOMPARE(d->layoutRect(w), QRect(r.x, r.y, r.w, r.h));
-            if (r.tab >= 0) {
-                tabs->setCurrentIndex(r.tab);
+            if (r.tab >= 0)
                 QCOMPARE(tabs->widget(r.tab)->isAncestorOf(w), true);
-            }
-            // Where it really stands in the window, whichever tab shows.
-            QCOMPARE(QRect(w->mapTo(d, QPoint(0, 0)), w->size()), QRect(r.x, r.y, r.w, r.h));
+            else
+                QCOMPARE(w->parentWidget(), d);
             if (r.text) {
                 QString text;
                 if (auto *l = qobject_cast<QLabel *>(w)) text = l->text();
@@ -274,17 +272,39 @@ private slots:
             }
         }
         for (int n = 1; n <= 3; ++n) {
-            const int top = 80 + 100 * (n - 1);
             const QByteArray s = QByteArray::number(n);
-            QCOMPARE(d->layoutRect(ctl<QWidget>(d, "prefExtraF" + s)), QRect(40, top, 246, 22));
-            QCOMPARE(d->layoutRect(ctl<QWidget>(d, "prefExtraPopup" + s)), QRect(298, top + 1, 374, 20));
-            QCOMPARE(d->layoutRect(ctl<QWidget>(d, "Label" + QByteArray::number(22 + n))), QRect(40, top + 31, 246, 20));
-            QCOMPARE(d->layoutRect(ctl<QWidget>(d, "prefExtraData" + s)), QRect(298, top + 31, 374, 56));
-            QCOMPARE(d->layoutRect(ctl<QWidget>(d, "prefExtraB" + s)), QRect(206, top + 63, 80, 20));
+            for (const char *name : {"prefExtraF", "prefExtraPopup", "prefExtraData", "prefExtraB"})
+                QVERIFY(tabs->widget(4)->isAncestorOf(ctl<QWidget>(d, name + s)));
             QCOMPARE(ctl<QPushButton>(d, "prefExtraB" + s)->text(), QStringLiteral("Test"));
             QCOMPARE(ctl<QLabel>(d, "Label" + QByteArray::number(22 + n))->text(),
                      QStringLiteral("Static Data or MySQL query"));
         }
+        // Each caption beside its control, the rows top to bottom; the mapping
+        // rows in the order of the data columns.
+        auto rowsOf = [d](std::initializer_list<std::pair<const char *, const char *>> names) {
+            QList<QPair<QWidget *, QWidget *>> out;
+            for (const auto &[caption, control] : names)
+                out.append(qMakePair(ctl<QWidget>(d, caption), ctl<QWidget>(d, control)));
+            return out;
+        };
+        windowchecks::checkRows(rowsOf({{"Label26", "prefDateRangePopup"}, {"Label27", "prefTextQualifierPopup"}}));
+        windowchecks::checkRows(rowsOf({{"Label28", "prefSSHserver"}, {"Label29", "prefSSHport"},
+                                        {"Label30", "prefSSHuser"}, {"Label31", "prefSSHpass"}}));
+        windowchecks::checkRows(rowsOf({{"Label1", "prefMySQLserver"}, {"Label2", "prefMySQLport"},
+                                        {"Label3", "prefMySQLuser"}, {"Label4", "prefMySQLpass"},
+                                        {"Label5", "prefMySQLdb"}, {"Label6", "prefMySQLtable"}}));
+        windowchecks::checkRows(rowsOf({{"Label7", "Label8"}, {"Label9", "prefPopup0"}, {"Label11", "prefPopup2"},
+                                        {"Label13", "prefPopup4"}, {"Label14", "prefPopup5"}, {"Label16", "prefPopup6"},
+                                        {"Label15", "prefPopup7"}, {"Label17", "prefPopup8"}, {"Label18", "prefPopup9"},
+                                        {"Label19", "prefPopup10"}, {"Label20", "prefUnit"}}));
+        windowchecks::checkRows(rowsOf({{"prefUnit", "prefPopup11"}}));
+        windowchecks::checkRows(rowsOf({{"Label22", "Label21"}, {"prefExtraF1", "prefExtraPopup1"},
+                                        {"Label23", "prefExtraData1"}, {"prefExtraF2", "prefExtraPopup2"},
+                                        {"Label24", "prefExtraData2"}, {"prefExtraF3", "prefExtraPopup3"},
+                                        {"Label25", "prefExtraData3"}}));
+        windowchecks::checkEveryTab(d, tabs);
+        QCOMPARE(tabs->currentIndex(), 0);
+
         // 76 controls, the tab panel among them, and the two places in which the
         // information labels scroll.
         int named = 0;
@@ -322,9 +342,18 @@ private slots:
         QApplication::setPalette(light);
     }
 
+    // Tab goes round each tab's controls in their order, then Cancel and OK,
+    // then the tab panel's captions.
     void tabOrder()
     {
+        // Queries in the three extra data fields, so that their Test buttons show.
+        QStringList m = SettingsFile::mappingValues(app_->MySQLmatch);
+        for (int n = 15; n <= 17; ++n)
+            m[n] = mappingEntry({"1", "text (varchar(200))", "Field", "SELECT id, text FROM t", "", ""});
+        app_->MySQLmatch = SettingsFile::columnMapping(m);
         wPrefs *d = open();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        auto *tabs = ctl<QTabWidget>(d, "TabPanel1");
         const QList<QStringList> orders = {
             {"prefDateRangePopup", "prefTextQualifierPopup"},
             {"prefSSHserver", "prefSSHport", "prefSSHuser", "prefSSHpass", "prefSSHsavepw", "btnSSHtest"},
@@ -335,14 +364,15 @@ private slots:
             {"prefExtraF1", "prefExtraData1", "prefExtraF2", "prefExtraData2", "prefExtraF3", "prefExtraData3",
              "prefExtraB1", "prefExtraB2", "prefExtraB3", "prefExtraPopup1", "prefExtraPopup2", "prefExtraPopup3"},
         };
-        for (const QStringList &order : orders) {
-            // Walk the focus chain from the first control and keep the controls of this order.
-            QStringList seen;
-            QWidget *w = d->findChild<QWidget *>(order.first());
-            for (int guard = 0; guard < 500 && seen.size() < order.size(); ++guard, w = w->nextInFocusChain())
-                if (order.contains(w->objectName()) && !seen.contains(w->objectName()))
-                    seen << w->objectName();
-            QCOMPARE(seen, order);
+        for (int tab = 0; tab < orders.size(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            const QStringList expected = QStringList{"TabPanel1"} + orders[tab] + QStringList{"btnPrefCancel", "btnPrefOk"};
+            QStringList walk = windowchecks::tabWalk(tabs);
+            const qsizetype infoStops = walk.removeIf([](const QString &n) { return n.endsWith(u"errorArea"); });
+            QCOMPARE(walk.join(u' '), expected.join(u' '));
+            if (tab == 1 || tab == 2)
+                QEXPECT_FAIL("", "Tab also stops on the scrolling area of the information label", Continue);
+            QCOMPARE(infoStops, qsizetype(0));
         }
     }
 
@@ -950,8 +980,10 @@ private slots:
         QVERIFY(label->text().contains(QStringLiteral("/home/someone/.config/dlpro-known-hosts")));
         // The whole message fits the label, which scrolls in its place.
         QTRY_VERIFY(label->heightForWidth(label->width()) <= label->height());
-        auto *area = ctl<QScrollArea>(d, "infoSSHerrorArea");
-        QCOMPARE(d->layoutRect(area), QRect(322, 314, 335, 43));
+        auto *tabs = ctl<QTabWidget>(d, "TabPanel1");
+        tabs->setCurrentIndex(1);
+        QVERIFY(ctl<QScrollArea>(d, "infoSSHerrorArea")->isVisibleTo(d));
+        windowchecks::checkControls(d);
         // A plain message stays plain text.
         server_->ssh = [](const AppState &, const HostKeyConfirm &) { return QStringLiteral("Authentication failed!"); };
         ctl<QPushButton>(d, "btnSSHtest")->click();
