@@ -1,6 +1,7 @@
 #include "gui/wCalendar.h"
 
 #include "core/texts/AppTexts.h"
+#include "gui/TextColour.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -38,11 +39,6 @@ int daysInMonth(int year, int month)
 
 // 1 = Sunday ... 7 = Saturday.
 int weekdaySundayFirst(const QDate &d) { return d.dayOfWeek() % 7 + 1; }
-
-bool darkAppearance(const QWidget *w)
-{
-    return w->palette().color(QPalette::Window).lightness() < 128;
-}
 
 } // namespace
 
@@ -157,7 +153,7 @@ void wCalendar::Event_Open()
                               AppTexts::ltCalendarD06()};
     for (int i = 0; i < 7; ++i)
         headings_[i]->setText(names[i].left(1));
-    if (darkAppearance(this)) {
+    if (darkAppearance()) {
         for (int i = 0; i < 7; ++i) {
             QPalette p = headings_[i]->palette();
             p.setColor(QPalette::WindowText, (i == 0 || i == 6) ? QColor(0xFF, 0xFF, 0x00) : QColor(0x00, 0xFF, 0x00));

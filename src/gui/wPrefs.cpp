@@ -3,7 +3,6 @@
 #include "gui/WaitCursor.h"
 
 #include "gui/App.h"
-#include "gui/wAbout.h"
 #include "core/export/ServerChecks.h"
 #include "gui/Window1.h"
 #include "core/settings/PrefsRules.h"
@@ -44,7 +43,7 @@ const QString kLoopback = QStringLiteral("127.0.0.1");
 
 // The dark blue of the headers, or a light blue that stays readable on a dark
 // palette.
-QColor headerColour() { return wAbout::darkAppearance() ? QColor(0x8F, 0xB8, 0xF0) : QColor(0x03, 0x2E, 0x6C); }
+QColor headerColour() { return darkAppearance() ? QColor(0x8F, 0xB8, 0xF0) : QColor(0x03, 0x2E, 0x6C); }
 
 // The focus left for good: to another control, not for a moment to a message
 // window, another application or a pop-up.
@@ -374,7 +373,7 @@ void wPrefs::Event_Open()
         return;
     setgetSSH(QStringLiteral("G"));
     setgetMySQL(QStringLiteral("G"));
-    if (wAbout::darkAppearance()) {
+    if (darkAppearance()) {
         setTextColour(infoSSHerror, QColor(0xFF, 0x80, 0x00));
         setTextColour(infoMySQLerror, QColor(0xFF, 0x80, 0x00));
     }
