@@ -1,5 +1,6 @@
 #include "gui/wCalendar.h"
 
+#include "core/recurrence/CivilDate.h"
 #include "core/texts/AppTexts.h"
 #include "gui/TextColour.h"
 
@@ -23,18 +24,6 @@ QFont pickerFont(bool system)
     // screen's resolution and no longer fit the 16-point-high controls.
     f.setPixelSize(11);
     return f;
-}
-
-int daysInMonth(int year, int month)
-{
-    switch (month) {
-    case 4: case 6: case 9: case 11:
-        return 30;
-    case 2:
-        return year % 4 == 0 ? 29 : 28; // no century rule needed within 1904..2099
-    default:
-        return 31;
-    }
 }
 
 // 1 = Sunday ... 7 = Saturday.
@@ -190,7 +179,7 @@ void wCalendar::update()
 {
     popupMonth_->setCurrentIndex(day_.month() - 1);
     popupYear_->setCurrentIndex(day_.year() - kFirstYear);
-    const int days = daysInMonth(day_.year(), day_.month());
+    const int days = civil::daysInMonth(day_.year(), day_.month());
     const int g = weekdaySundayFirst(day_);
     for (int i = 0; i < kDayButtons; ++i) {
         const int d = i - g + 2;
