@@ -357,12 +357,12 @@ template <typename F> void wPrefs::guarded(F &&handler)
     } catch (const std::exception &e) {
         failure = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        failure = QStringLiteral("unknown error");
+        failure = App::ltErrorUnknown();
     }
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
     if (app_)
-        app_->showMessage(QStringLiteral("This step could not be completed (%1). Your settings are kept.").arg(failure));
+        app_->showMessage(App::ltPrefsStepFailed().arg(failure));
 }
 
 void wPrefs::Event_Open()
@@ -486,7 +486,7 @@ void wPrefs::setPopupMenus()
 
     for (int i = 0; i < kExtraDataFields; ++i) {
         const ExtraDataField &extra = match.extraData[i];
-        const QString description = extra.description().isEmpty() ? QStringLiteral("Extra data %1").arg(i + 1)
+        const QString description = extra.description().isEmpty() ? App::ltPrefsExtraData().arg(i + 1)
                                                                    : extra.description();
         fillMapping(prefExtraPopup[i], extra, description);
         prefExtraF[i]->setText(extra.description());
@@ -496,9 +496,7 @@ void wPrefs::setPopupMenus()
         prefExtraB[i]->setVisible(query);
     }
     lostMappings_ = lost.isEmpty() ? QString()
-                                   : QStringLiteral("The table has no column for these mappings any more; OK "
-                                                    "leaves them empty: %1.")
-                                         .arg(lost.join(QStringLiteral(", ")));
+                                   : App::ltPrefsMappingsLost().arg(lost.join(QStringLiteral(", ")));
     showMySQLinfo(mysqlInfo_);
 }
 
@@ -656,9 +654,7 @@ void wPrefs::btnSSHtest_Action()
     setgetSSH(QStringLiteral("S"));
     // An unknown host key is shown to the user, who decides whether to trust it.
     const HostKeyConfirm confirm = [this](const QString &host, int port, const QString &fingerprint) {
-        return app_->showMessage(QStringLiteral("The SSH server %1 (port %2) is not known yet. Compare its host key's "
-                                         "SHA-256 fingerprint below with the one the server's owner gives you. "
-                                         "Trust this key and connect?")
+        return app_->showMessage(App::ltSSHHostKeyQuestion()
                               .arg(host)
                               .arg(port),
                           QStringLiteral("C"), fingerprint)
