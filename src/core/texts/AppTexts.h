@@ -1,9 +1,9 @@
 #pragma once
-// The user-interface text table: one getter per text. Each read looks its key
-// ("App." and the getter's name) up for the user's language and falls back to
-// the English default. Nothing is cached, so a read follows the language in
-// force. Lives in the core so that the import and the exports can label what
-// they build without a window.
+// The user-interface text table: one getter per text, all made from the one
+// list in AppTexts.cpp. Each read looks its key ("App." and the getter's name)
+// up for the user's language and falls back to the English default. Nothing is
+// cached, so a read follows the language in force. Lives in the core so that
+// the import and the exports can label what they build without a window.
 
 #include <QString>
 
