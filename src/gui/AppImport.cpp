@@ -41,8 +41,7 @@ void App::openFile(const QString &path)
     try {
         read = readCalendarFile(path, fresh, &error);
     } catch (const std::bad_alloc &) {
-        error = QStringLiteral("There is not enough memory to read the calendar file \"%1\".")
-                    .arg(QFileInfo(path).fileName());
+        error = ltErrorIcsMemory().arg(QFileInfo(path).fileName());
     }
     if (!read) {
         showMessage(error);
@@ -80,9 +79,7 @@ void App::ProcessFile()
         showFile(options);
     } catch (const std::bad_alloc &) {
         // Nothing half-built is shown: the list keeps what it showed.
-        showMessage(QStringLiteral("There is not enough memory to list the occurrences of the "
-                                   "calendar file \"%1\".")
-                        .arg(QFileInfo(file).fileName()));
+        showMessage(ltErrorListMemory().arg(QFileInfo(file).fileName()));
     }
 }
 

@@ -19,7 +19,7 @@ namespace {
 QString writeAtomically(const QString &path, const QByteArray &content)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return QStringLiteral("its folder cannot be made");
+        return AppTexts::ltPrefsFolderNotMade();
     QSaveFile out(path);
     // Unbuffered, so that a short write shows in the count written: a buffered
     // QSaveFile can commit a cut file after the file system refused the rest.
@@ -31,7 +31,7 @@ QString writeAtomically(const QString &path, const QByteArray &content)
         if (n <= 0) {
             const QString error = out.errorString();
             out.cancelWriting();
-            return error.isEmpty() ? QStringLiteral("the file could not be written in full") : error;
+            return error.isEmpty() ? AppTexts::ltPrefsWriteCut() : error;
         }
         done += n;
     }
@@ -65,9 +65,7 @@ bool App::Preferences(const QString &mode)
         const auto r = secret.isEmpty() ? passwordStore().remove(account) : passwordStore().write(account, secret);
         if (r == PasswordStore::Result::Unavailable && !secret.isEmpty() && !d_->toldPasswordsNotKept) {
             d_->toldPasswordsNotKept = true;
-            showMessage(QStringLiteral("No credential store is available, so your passwords are kept "
-                                       "for this run only. You will have to enter them again next time."),
-                        QString());
+            showMessage(ltPrefsNoCredentialStore(), QString());
         }
         if (r == PasswordStore::Result::Ok)
             d_->passwordsNotRead.removeAll(account);
@@ -108,12 +106,10 @@ bool App::Preferences(const QString &mode)
             for (const QString &account : {PasswordAccounts::mysql, PasswordAccounts::ssh})
                 if (!d_->passwordsNotRead.contains(account))
                     d_->passwordsNotRead << account;
-            showMessage(QStringLiteral("The settings file \"%1\" could not be %2 (%3). The program starts "
-                                       "with the default settings%4.")
-                            .arg(QDir::toNativeSeparators(path),
-                                 created ? QStringLiteral("created") : QStringLiteral("read"), error,
-                                 d_->keepSettingsFileAtQuit ? QStringLiteral(" and leaves that file as it is")
-                                                            : QString()),
+            showMessage((created ? ltPrefsFileNotCreated() : ltPrefsFileNotRead())
+                                .arg(QDir::toNativeSeparators(path), error)
+                            + QLatin1Char(' ')
+                            + (d_->keepSettingsFileAtQuit ? ltPrefsDefaultsFileKept() : ltPrefsDefaults()),
                         QString());
             return false;
         }
@@ -123,11 +119,8 @@ bool App::Preferences(const QString &mode)
             d_->keepSettingsFileBeforeSaving = true;
             QStringList places;
             for (const SettingsFile::UnreadableValue &v : read.unreadable)
-                places << QStringLiteral("line %1 (section %2)").arg(v.line).arg(v.section);
-            showMessage(QStringLiteral("The settings file \"%1\" could not be read completely: the value on %2 "
-                                       "is not readable and takes its default. Every other setting has been "
-                                       "read. Before the settings are saved, the file as it is now will be "
-                                       "kept as \"%3\".")
+                places << ltPrefsValuePlace().arg(v.line).arg(v.section);
+            showMessage(ltPrefsPartlyRead()
                             .arg(QDir::toNativeSeparators(path), places.join(QStringLiteral(", ")),
                                  QDir::toNativeSeparators(keptFilePath(path))),
                         QString());
@@ -156,13 +149,10 @@ bool App::Preferences(const QString &mode)
             kept = keptFilePath(path);
             QString error;
             if (!QFile::copy(path, kept)) {
-                error = QFile(path).open(QIODevice::ReadOnly) ? QStringLiteral("the copy could not be made")
-                                                              : QStringLiteral("the file cannot be read");
+                error = QFile(path).open(QIODevice::ReadOnly) ? ltPrefsCopyNotMade() : ltPrefsFileUnreadable();
             }
             if (!error.isEmpty()) {
-                showMessage(QStringLiteral("The settings were not saved: the settings file \"%1\", which could "
-                                           "not be read completely at start, could not be kept as \"%2\" "
-                                           "first (%3).")
+                showMessage(ltPrefsNotKept()
                                 .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept), error),
                             QString());
                 return false;
@@ -174,14 +164,13 @@ bool App::Preferences(const QString &mode)
         textQual = SettingsFile::storedTextQualifier(textQual);
         const QString error = writeAtomically(path, SettingsFile::write(*this));
         if (!error.isEmpty()) {
-            showMessage(QStringLiteral("The settings could not be saved to \"%1\" (%2).")
+            showMessage(ltPrefsNotSaved()
                             .arg(QDir::toNativeSeparators(path), error),
                         QString());
             return false;
         }
         if (!kept.isEmpty())
-            showMessage(QStringLiteral("The settings have been saved to \"%1\". That file could not be read "
-                                       "completely at start; it is kept as it was in \"%2\".")
+            showMessage(ltPrefsSavedOldKept()
                             .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept)),
                         QString());
         // The file has been written as the user meant it; quitting may write it again.

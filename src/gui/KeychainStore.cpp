@@ -1,5 +1,7 @@
 #include "gui/KeychainStore.h"
 
+#include "core/texts/AppTexts.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QEventLoop>
@@ -29,7 +31,7 @@ PasswordStore::Result runJob(QKeychain::Job *job, QString *lastError)
     if (!finished)
         loop.exec();
     if (!finished) {
-        *lastError = QStringLiteral("the credential store did not answer");
+        *lastError = AppTexts::ltPrefsStoreSilent();
         return PasswordStore::Result::Unavailable;
     }
     switch (error) {

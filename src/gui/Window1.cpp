@@ -460,9 +460,7 @@ void Window1::btnExportCLIP_Action()
     QString text;
     if (!model_->contentText(text, memory / 4 / 8)) {
         if (app)
-            app->showMessage(QStringLiteral("The table is too large to be copied to the clipboard. "
-                                            "Hide some columns or choose a shorter date range."),
-                             QString());
+            app->showMessage(AppTexts::ltWin1ClipboardTooLarge(), QString());
         return;
     }
     QGuiApplication::clipboard()->setText(text);

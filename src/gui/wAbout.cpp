@@ -33,12 +33,6 @@ wAbout *wAbout::instance()
 
 wAbout *wAbout::existing() { return s_about; }
 
-bool wAbout::darkAppearance()
-{
-    const QPalette p = QApplication::palette();
-    return p.color(QPalette::Window).lightness() < p.color(QPalette::WindowText).lightness();
-}
-
 wAbout::wAbout() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("wAbout"));

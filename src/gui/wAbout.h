@@ -27,9 +27,6 @@ public:
     QLabel *StaticText2() const { return staticText2_; }
     QLabel *Canvas1() const { return canvas1_; }
 
-    /// Whether the palette in force is a dark one.
-    static bool darkAppearance();
-
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,6 +1,8 @@
 #include "gui/wCalendar.h"
 
+#include "core/recurrence/CivilDate.h"
 #include "core/texts/AppTexts.h"
+#include "gui/TextColour.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -24,25 +26,8 @@ QFont pickerFont(bool system)
     return f;
 }
 
-int daysInMonth(int year, int month)
-{
-    switch (month) {
-    case 4: case 6: case 9: case 11:
-        return 30;
-    case 2:
-        return year % 4 == 0 ? 29 : 28; // no century rule needed within 1904..2099
-    default:
-        return 31;
-    }
-}
-
 // 1 = Sunday ... 7 = Saturday.
 int weekdaySundayFirst(const QDate &d) { return d.dayOfWeek() % 7 + 1; }
-
-bool darkAppearance(const QWidget *w)
-{
-    return w->palette().color(QPalette::Window).lightness() < 128;
-}
 
 } // namespace
 
@@ -157,7 +142,7 @@ void wCalendar::Event_Open()
                               AppTexts::ltCalendarD06()};
     for (int i = 0; i < 7; ++i)
         headings_[i]->setText(names[i].left(1));
-    if (darkAppearance(this)) {
+    if (darkAppearance()) {
         for (int i = 0; i < 7; ++i) {
             QPalette p = headings_[i]->palette();
             p.setColor(QPalette::WindowText, (i == 0 || i == 6) ? QColor(0xFF, 0xFF, 0x00) : QColor(0x00, 0xFF, 0x00));
@@ -194,7 +179,7 @@ void wCalendar::update()
 {
     popupMonth_->setCurrentIndex(day_.month() - 1);
     popupYear_->setCurrentIndex(day_.year() - kFirstYear);
-    const int days = daysInMonth(day_.year(), day_.month());
+    const int days = civil::daysInMonth(day_.year(), day_.month());
     const int g = weekdaySundayFirst(day_);
     for (int i = 0; i < kDayButtons; ++i) {
         const int d = i - g + 2;

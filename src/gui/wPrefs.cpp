@@ -3,7 +3,6 @@
 #include "gui/WaitCursor.h"
 
 #include "gui/App.h"
-#include "gui/wAbout.h"
 #include "core/export/ServerChecks.h"
 #include "gui/Window1.h"
 #include "core/settings/PrefsRules.h"
@@ -44,7 +43,7 @@ const QString kLoopback = QStringLiteral("127.0.0.1");
 
 // The dark blue of the headers, or a light blue that stays readable on a dark
 // palette.
-QColor headerColour() { return wAbout::darkAppearance() ? QColor(0x8F, 0xB8, 0xF0) : QColor(0x03, 0x2E, 0x6C); }
+QColor headerColour() { return darkAppearance() ? QColor(0x8F, 0xB8, 0xF0) : QColor(0x03, 0x2E, 0x6C); }
 
 // The focus left for good: to another control, not for a moment to a message
 // window, another application or a pop-up.
@@ -358,12 +357,12 @@ template <typename F> void wPrefs::guarded(F &&handler)
     } catch (const std::exception &e) {
         failure = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        failure = QStringLiteral("unknown error");
+        failure = App::ltErrorUnknown();
     }
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
     if (app_)
-        app_->showMessage(QStringLiteral("This step could not be completed (%1). Your settings are kept.").arg(failure));
+        app_->showMessage(App::ltPrefsStepFailed().arg(failure));
 }
 
 void wPrefs::Event_Open()
@@ -374,7 +373,7 @@ void wPrefs::Event_Open()
         return;
     setgetSSH(QStringLiteral("G"));
     setgetMySQL(QStringLiteral("G"));
-    if (wAbout::darkAppearance()) {
+    if (darkAppearance()) {
         setTextColour(infoSSHerror, QColor(0xFF, 0x80, 0x00));
         setTextColour(infoMySQLerror, QColor(0xFF, 0x80, 0x00));
     }
@@ -487,7 +486,7 @@ void wPrefs::setPopupMenus()
 
     for (int i = 0; i < kExtraDataFields; ++i) {
         const ExtraDataField &extra = match.extraData[i];
-        const QString description = extra.description().isEmpty() ? QStringLiteral("Extra data %1").arg(i + 1)
+        const QString description = extra.description().isEmpty() ? App::ltPrefsExtraData().arg(i + 1)
                                                                    : extra.description();
         fillMapping(prefExtraPopup[i], extra, description);
         prefExtraF[i]->setText(extra.description());
@@ -497,9 +496,7 @@ void wPrefs::setPopupMenus()
         prefExtraB[i]->setVisible(query);
     }
     lostMappings_ = lost.isEmpty() ? QString()
-                                   : QStringLiteral("The table has no column for these mappings any more; OK "
-                                                    "leaves them empty: %1.")
-                                         .arg(lost.join(QStringLiteral(", ")));
+                                   : App::ltPrefsMappingsLost().arg(lost.join(QStringLiteral(", ")));
     showMySQLinfo(mysqlInfo_);
 }
 
@@ -657,9 +654,7 @@ void wPrefs::btnSSHtest_Action()
     setgetSSH(QStringLiteral("S"));
     // An unknown host key is shown to the user, who decides whether to trust it.
     const HostKeyConfirm confirm = [this](const QString &host, int port, const QString &fingerprint) {
-        return app_->showMessage(QStringLiteral("The SSH server %1 (port %2) is not known yet. Compare its host key's "
-                                         "SHA-256 fingerprint below with the one the server's owner gives you. "
-                                         "Trust this key and connect?")
+        return app_->showMessage(App::ltSSHHostKeyQuestion()
                               .arg(host)
                               .arg(port),
                           QStringLiteral("C"), fingerprint)

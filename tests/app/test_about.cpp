@@ -3,6 +3,7 @@
 // closes.
 #include "gui/App.h"
 #include "gui/Pictures.h"
+#include "gui/TextColour.h"
 #include "gui/wAbout.h"
 #include "tests/common/WindowChecks.h"
 
@@ -104,7 +105,7 @@ private slots:
         p.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(240, 240, 240));
         p.setColor(QPalette::WindowText, dark ? QColor(230, 230, 230) : QColor(10, 10, 10));
         QApplication::setPalette(p);
-        QCOMPARE(wAbout::darkAppearance(), dark);
+        QCOMPARE(darkAppearance(), dark);
         QCOMPARE(wAbout::instance()->StaticText2()->palette().color(QPalette::WindowText), colour);
     }
 

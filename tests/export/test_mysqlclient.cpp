@@ -7,7 +7,48 @@
 
 #include <gtest/gtest.h>
 
+#include <mysql.h>
+
+#include <vector>
+
 namespace {
+
+// A connection of the client library itself, to hold our escaping against its
+// own mysql_real_escape_string.
+struct LibraryConnection {
+    LibraryConnection()
+    {
+        const MySqlConnectOptions o = live::mysqlUser();
+        const QByteArray host = o.host.toUtf8(), user = o.user.toUtf8(), password = o.password.toUtf8(),
+                         database = o.database.toUtf8();
+        raw = mysql_init(nullptr);
+        if (raw && !mysql_real_connect(raw, host.constData(), user.constData(), password.constData(),
+                                       database.constData(), unsigned(o.port), nullptr, 0)) {
+            mysql_close(raw);
+            raw = nullptr;
+        }
+        if (raw)
+            mysql_set_character_set(raw, "utf8mb4");
+    }
+    ~LibraryConnection()
+    {
+        if (raw)
+            mysql_close(raw);
+    }
+    bool setMode(const char *mode)
+    {
+        const QByteArray q = QByteArray("SET SESSION sql_mode = '") + mode + '\'';
+        return mysql_real_query(raw, q.constData(), (unsigned long)q.size()) == 0;
+    }
+    QString quoted(const QString &text)
+    {
+        const QByteArray in = text.toUtf8();
+        std::vector<char> out(size_t(in.size()) * 2 + 1);
+        const unsigned long n = mysql_real_escape_string(raw, out.data(), in.constData(), (unsigned long)in.size());
+        return QLatin1Char('\'') + QString::fromUtf8(out.data(), qsizetype(n)) + QLatin1Char('\'');
+    }
+    MYSQL *raw = nullptr;
+};
 
 class MySqlClientTest : public ::testing::Test {
 protected:
@@ -195,9 +236,13 @@ TEST_F(MySqlClientTest, StringsAreEscapedAsTheSessionReadsThem)
     text += QChar(0);
     text += QStringLiteral("after nul");
     const char *modes[] = {"", "NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "NO_BACKSLASH_ESCAPES,ANSI_QUOTES"};
+    LibraryConnection library;
+    ASSERT_TRUE(library.raw);
     for (const char *m : modes) {
         SCOPED_TRACE(m);
         ASSERT_TRUE(db.execute(QStringLiteral("SET SESSION sql_mode = '%1'").arg(QLatin1String(m))));
+        ASSERT_TRUE(library.setMode(m)) << mysql_error(library.raw);
+        EXPECT_EQ(db.quoteString(text), library.quoted(text));
         const std::optional<SqlMode> mode = sessionSqlMode(db);
         ASSERT_TRUE(mode) << qPrintable(db.errorMessage());
         EXPECT_EQ(mode->noBackslashEscapes, QByteArray(m).contains("NO_BACKSLASH_ESCAPES"));

@@ -1,6 +1,7 @@
 // The date picker: its controls and Tab order, the month grid, moving between
 // months within 1904..2099, picking a day and closing without a pick.
 #include "gui/wCalendar.h"
+#include "gui/TextColour.h"
 #include "tests/common/WindowChecks.h"
 
 #include <QApplication>
@@ -189,26 +190,37 @@ private slots:
         QVERIFY(c.isVisible());
     }
 
+    // The appearance is the system's, judged as the about box and the
+    // preferences judge it: a window background darker than its text. A mid
+    // grey behind black text is a light appearance, however dim the grey.
     void headingColours_data()
     {
         QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("text");
         QTest::addColumn<QColor>("weekend");
         QTest::addColumn<QColor>("weekday");
-        QTest::newRow("light") << false << QColor(0xFF, 0x3B, 0x30) << QColor(0x47, 0x50, 0xFF);
-        QTest::newRow("dark") << true << QColor(0xFF, 0xFF, 0x00) << QColor(0x00, 0xFF, 0x00);
+        QTest::newRow("light") << false << QColor() << QColor() << QColor(0xFF, 0x3B, 0x30) << QColor(0x47, 0x50, 0xFF);
+        QTest::newRow("dark") << true << QColor(0x20, 0x20, 0x20) << QColor(Qt::white) << QColor(0xFF, 0xFF, 0x00)
+                              << QColor(0x00, 0xFF, 0x00);
+        QTest::newRow("mid grey, black text") << false << QColor(0x70, 0x70, 0x70) << QColor(Qt::black)
+                                              << QColor(0xFF, 0x3B, 0x30) << QColor(0x47, 0x50, 0xFF);
     }
     void headingColours()
     {
         QFETCH(bool, dark);
+        QFETCH(QColor, window);
+        QFETCH(QColor, text);
         QFETCH(QColor, weekend);
         QFETCH(QColor, weekday);
         const QPalette saved = QApplication::palette();
-        if (dark) {
+        if (window.isValid()) {
             QPalette p = saved;
-            p.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
-            p.setColor(QPalette::WindowText, Qt::white);
+            p.setColor(QPalette::Window, window);
+            p.setColor(QPalette::WindowText, text);
             QApplication::setPalette(p);
         }
+        QCOMPARE(darkAppearance(), dark);
         wCalendar c;
         QApplication::setPalette(saved);
         for (int i = 0; i < 7; ++i)

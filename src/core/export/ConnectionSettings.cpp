@@ -1,28 +1,16 @@
 #include "core/export/ConnectionSettings.h"
 
 #include "core/settings/AppState.h"
+#include "core/settings/LeadingNumber.h"
 #include "core/ssh/SshSession.h"
 #include "core/ssh/SshTunnel.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
-
-namespace {
-
-// The numeric value of a text's leading number, 0 when it starts with none.
-double numericValue(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)"));
-    const QRegularExpressionMatch m = number.match(text);
-    return m.hasMatch() ? m.captured(0).trimmed().toDouble() : 0.0;
-}
-
-} // namespace
 
 int portNumber(const QString &text)
 {
-    const double v = std::trunc(numericValue(text));
+    // White space before it, a sign and an exponent: " 3.3e3" is port 3300.
+    const double v = std::trunc(leadingValue(text, {.blanks = NumberForm::Blanks::AsciiWhiteSpace, .sign = true, .exponent = true}));
     return v >= 1 && v <= 65535 ? int(v) : 0;
 }
 

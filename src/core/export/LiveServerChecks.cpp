@@ -24,9 +24,7 @@ const char *const knownHostsName = "dlpro-known-hosts";
 
 QString hostKeyUnknownText(const QString &host, int port, const QString &fingerprint)
 {
-    return AppTexts::lookup("App.ltErrorSSHHostKeyUnknown",
-                            "The SSH server %1 (port %2) is not known yet; its host key fingerprint is %3. "
-                            "Use \"Test connection\" on the SSH tab to check the fingerprint and accept it.")
+    return AppTexts::ltErrorSSHHostKeyUnknown()
         .arg(host)
         .arg(port)
         .arg(fingerprint);
@@ -34,8 +32,7 @@ QString hostKeyUnknownText(const QString &host, int port, const QString &fingerp
 
 QString hostKeyDeclinedText(const QString &host, int port, const QString &fingerprint)
 {
-    return AppTexts::lookup("App.ltErrorSSHHostKeyDeclined",
-                            "The host key of the SSH server %1 (port %2) was not accepted (%3).")
+    return AppTexts::ltErrorSSHHostKeyDeclined()
         .arg(host)
         .arg(port)
         .arg(fingerprint);
@@ -43,10 +40,7 @@ QString hostKeyDeclinedText(const QString &host, int port, const QString &finger
 
 QString hostKeyChangedText(const QString &host, int port, const QString &fingerprint, const QString &file)
 {
-    return AppTexts::lookup("App.ltErrorSSHHostKeyChanged",
-                            "The host key of the SSH server %1 (port %2) has CHANGED; it now shows %3. "
-                            "The connection was refused, as someone may be listening in. If the server's key "
-                            "was replaced on purpose, delete its line from %4 and test the connection again.")
+    return AppTexts::ltErrorSSHHostKeyChanged()
         .arg(host)
         .arg(port)
         .arg(fingerprint, QDir::toNativeSeparators(file));
@@ -54,24 +48,23 @@ QString hostKeyChangedText(const QString &host, int port, const QString &fingerp
 
 QString knownHostsFileText(const QString &file, const QString &why)
 {
-    return AppTexts::lookup("App.ltErrorSSHHostKeyFile", "The record of known SSH servers %1 cannot be used: %2")
+    return AppTexts::ltErrorSSHHostKeyFile()
         .arg(QDir::toNativeSeparators(file), why);
 }
 
 QString tunnelText(const QString &why)
 {
-    return AppTexts::lookup("App.ltErrorSSHTunnel", "The SSH tunnel could not be opened: %1").arg(why);
+    return AppTexts::ltErrorSSHTunnel().arg(why);
 }
 
 QString mysqlHostText(const QString &host)
 {
-    return AppTexts::lookup("App.ltErrorMySQLHost", "The MySQL server \"%1\" was not found. Review the server name.")
-        .arg(host);
+    return AppTexts::ltErrorMySQLHost().arg(host);
 }
 
 QString unexpectedText(const char *what)
 {
-    return AppTexts::lookup("App.ltErrorUnexpected", "Unexpected error: %1").arg(QString::fromLocal8Bit(what));
+    return AppTexts::ltErrorUnexpected().arg(QString::fromLocal8Bit(what));
 }
 
 QString handshakeText(int error)
@@ -128,7 +121,7 @@ QString LiveServerChecks::checkHostKey(SshSession &session, const QString &host,
         // Never accepted from here, not even with the user's say-so.
         return hostKeyChangedText(host, port, fingerprint, file);
     case KnownHosts::Match::Unreadable:
-        return knownHostsFileText(file, QStringLiteral("it cannot be read."));
+        return knownHostsFileText(file, AppTexts::ltErrorSSHHostKeyFileUnreadable());
     case KnownHosts::Match::Unknown:
         break;
     }

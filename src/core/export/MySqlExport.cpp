@@ -24,7 +24,7 @@ QString failure(const char *tag, const QString &detail)
 QString rowFailure(int written, int total, const QString &detail)
 {
     const QLocale locale;
-    return failure(" (2): ", AppTexts::lookup("App.ltExportMySQLRows", "%1 of %2 rows were written; row %3 was refused: ")
+    return failure(" (2): ", AppTexts::ltExportMySQLRows()
                                  .arg(locale.toString(written), locale.toString(total), locale.toString(written + 1))
                        + detail);
 }

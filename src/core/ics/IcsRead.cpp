@@ -6,6 +6,7 @@
 #include "core/ics/IcsParser.h"
 #include "core/ics/ByteScan.h"
 #include "core/ics/Utf8.h"
+#include "core/texts/AppTexts.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -419,8 +420,7 @@ bool readCalendarFile(const QString &path, LineCache &cache, QString *error)
     // Unbuffered: the reader has its own buffer.
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (error)
-            *error = QStringLiteral("The calendar file \"%1\" could not be opened: %2")
-                         .arg(name, f.errorString());
+            *error = AppTexts::ltErrorIcsOpen().arg(name, f.errorString());
         return false;
     }
     // A large file on disk is read in parts on the processor's cores; anything
@@ -443,14 +443,11 @@ bool readCalendarFile(const QString &path, LineCache &cache, QString *error)
         break;
     case CalendarReadStatus::ReadError:
         if (error)
-            *error = QStringLiteral("The calendar file \"%1\" could not be read: %2")
-                         .arg(name, reason);
+            *error = AppTexts::ltErrorIcsRead().arg(name, reason);
         return false;
     case CalendarReadStatus::NotUtf8:
         if (error)
-            *error = QStringLiteral("The file \"%1\" is not a calendar file in UTF-8 text "
-                                    "and was not read.")
-                         .arg(name);
+            *error = AppTexts::ltErrorIcsNotUtf8().arg(name);
         return false;
     }
     cache.calendar = std::move(parsed);

@@ -82,16 +82,10 @@ OccurrenceTable buildOccurrenceTable(std::shared_ptr<const ParsedCalendar> cal, 
 
 QString skippedEventsMessage(int count, int cutShort)
 {
-    QString text = count == 1
-        ? QStringLiteral("1 event of the calendar file could not be read and is not listed.")
-        : QStringLiteral("%1 events of the calendar file could not be read and are not listed.")
-              .arg(count);
+    QString text = count == 1 ? AppTexts::ltEventsSkipped1() : AppTexts::ltEventsSkipped().arg(count);
     if (cutShort == 1)
-        text += QStringLiteral(" Of them, 1 has a recurrence rule that finds no date for too long a "
-                               "span and was given up.");
+        text += QLatin1Char(' ') + AppTexts::ltEventsGivenUp1();
     else if (cutShort > 1)
-        text += QStringLiteral(" Of them, %1 have a recurrence rule that finds no date for too long "
-                               "a span and were given up.")
-                    .arg(cutShort);
+        text += QLatin1Char(' ') + AppTexts::ltEventsGivenUp().arg(cutShort);
     return text;
 }

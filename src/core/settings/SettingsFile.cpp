@@ -1,5 +1,6 @@
 #include "core/settings/SettingsFile.h"
 
+#include "core/settings/LeadingNumber.h"
 #include "core/settings/MappingEntry.h"
 
 #include <QByteArrayList>
@@ -182,26 +183,23 @@ std::optional<QString> decodeValue(const QByteArray &line)
 
 qint64 integerValue(const QString &text)
 {
+    // Blanks and tabs before it, a sign, no exponent: the settings' own form.
+    const QStringView number = leadingNumber(text, NumberForm{});
     qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+    const bool negative = !number.isEmpty() && number[0] == u'-';
+    if (!number.isEmpty() && (number[0] == u'-' || number[0] == u'+'))
         ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
     // Digits before any point, added up as an integer (a double would round
     // above 2^53); a number that does not fit is held at the nearest end.
     constexpr quint64 limit = quint64(std::numeric_limits<qint64>::max()) + 1; // |min|
     quint64 value = 0;
     bool clamped = false;
-    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
-        const unsigned digit = text[i].unicode() - '0';
+    for (; i < number.size() && number[i] != u'.'; ++i) {
+        const unsigned digit = number[i].unicode() - '0';
         if (!clamped && value > (limit - digit) / 10)
             clamped = true;
         if (!clamped)
             value = value * 10 + digit;
-        ++i;
     }
     if (negative)
         return clamped || value >= limit ? std::numeric_limits<qint64>::min() : -qint64(value);

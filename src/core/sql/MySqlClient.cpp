@@ -1,5 +1,7 @@
 #include "core/sql/MySqlClient.h"
 
+#include "core/sql/SqlText.h"
+
 #include <errmsg.h>
 #include <mysql.h>
 
@@ -148,14 +150,12 @@ QString MySqlClient::quoteIdentifier(const QString &name)
 
 QString MySqlClient::quoteString(const QString &text) const
 {
-    const QByteArray in = text.toUtf8();
-    std::vector<char> out(size_t(in.size()) * 2 + 1);
-    unsigned long n;
-    if (db_)
-        n = mysql_real_escape_string(db_, out.data(), in.constData(), (unsigned long)in.size());
-    else
-        n = mysql_escape_string(out.data(), in.constData(), (unsigned long)in.size());
-    return QLatin1Char('\'') + QString::fromUtf8(out.data(), qsizetype(n)) + QLatin1Char('\'');
+    // The server tells the client in every reply whether the session reads a
+    // backslash as a plain character; that is all of sql_mode that matters
+    // inside single quotes.
+    SqlMode mode;
+    mode.noBackslashEscapes = db_ && (db_->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+    return QLatin1Char('\'') + escapeStringContents(text, QLatin1Char('\''), mode) + QLatin1Char('\'');
 }
 
 bool MySqlClient::execute(const QString &sql, const QList<QVariant> &values)

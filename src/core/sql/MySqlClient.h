@@ -90,8 +90,8 @@ public:
 
     /// A name as a quoted identifier: in backquotes, a backquote inside doubled.
     static QString quoteIdentifier(const QString &name);
-    /// A text as a quoted string literal, escaped by the client for the
-    /// connection's character set. Needs an open connection.
+    /// A text as a single-quoted string literal, escaped as the client library
+    /// escapes it for the connection's session (escapeStringContents).
     QString quoteString(const QString &text) const;
 
 private:

@@ -1,16 +1,25 @@
 #pragma once
-// The user-interface text table: one getter per text. Each read looks its key
-// ("App." and the getter's name) up for the user's language and falls back to
-// the English default. Nothing is cached, so a read follows the language in
-// force. Lives in the core so that the import and the exports can label what
-// they build without a window.
+// The user-interface text table: one getter per text, all made from the one
+// list in AppTexts.cpp. Each read looks its key ("App." and the getter's name)
+// up for the user's language and falls back to the English default. Nothing is
+// cached, so a read follows the language in force. Lives in the core so that
+// the import and the exports can label what they build without a window.
 
 #include <QString>
 
+#include <span>
+
 struct AppTexts {
-    /// Looks key up for the user's language; englishDefault where no translation exists.
-    static QString lookup(const char *key, const char *englishDefault);
-    /// Number of entries in the table.
+    /// One text of the table: its key, its English default and its getter.
+    struct Entry {
+        const char *key;
+        const char *english;
+        QString (*read)();
+    };
+    /// Every text: the table's own entries first (count of them), then the
+    /// program's own additions.
+    static std::span<const Entry> entries();
+    /// Number of entries of the table proper, before the program's own additions.
     static constexpr int count = 107;
 
     static QString ltAbout();
@@ -120,4 +129,49 @@ struct AppTexts {
     static QString ltWin1Msg1();
     static QString ltWin1Msg2();
     static QString ltWin1Tooltip1();
+
+    // The program's own texts, beyond the table proper.
+    static QString ltErrorIcsOpen();
+    static QString ltErrorIcsRead();
+    static QString ltErrorIcsNotUtf8();
+    static QString ltErrorIcsMemory();
+    static QString ltErrorListMemory();
+    static QString ltEventsSkipped1();
+    static QString ltEventsSkipped();
+    static QString ltEventsGivenUp1();
+    static QString ltEventsGivenUp();
+    static QString ltWin1ClipboardTooLarge();
+    static QString ltPrefsNoCredentialStore();
+    static QString ltPrefsFileNotCreated();
+    static QString ltPrefsFileNotRead();
+    static QString ltPrefsDefaults();
+    static QString ltPrefsDefaultsFileKept();
+    static QString ltPrefsPartlyRead();
+    static QString ltPrefsValuePlace();
+    static QString ltPrefsNotKept();
+    static QString ltPrefsCopyNotMade();
+    static QString ltPrefsFileUnreadable();
+    static QString ltPrefsNotSaved();
+    static QString ltPrefsFolderNotMade();
+    static QString ltPrefsWriteCut();
+    static QString ltPrefsStepFailed();
+    static QString ltPrefsExtraData();
+    static QString ltPrefsMappingsLost();
+    static QString ltErrorUnknown();
+    static QString ltPrefsSavedOldKept();
+    static QString ltExportMySQLRows();
+    static QString ltErrorSSHHostKeyUnknown();
+    static QString ltErrorSSHHostKeyDeclined();
+    static QString ltErrorSSHHostKeyChanged();
+    static QString ltErrorSSHHostKeyFile();
+    static QString ltErrorSSHHostKeyFileUnreadable();
+    static QString ltSSHHostKeyQuestion();
+    static QString ltPrefsStoreSilent();
+    static QString ltErrorSSHTunnel();
+    static QString ltErrorMySQLHost();
+    static QString ltErrorUnexpected();
+
+private:
+    /// Looks key up for the user's language; englishDefault where no translation exists.
+    static QString lookup(const char *key, const char *englishDefault);
 };

@@ -1,5 +1,7 @@
 #include "core/update/VersionCheck.h"
 
+#include "core/settings/LeadingNumber.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -30,19 +32,8 @@ QString note(const QString &reply) { return between(reply, u"ite(\"", u"\");"); 
 
 double offeredVersion(const QString &text)
 {
-    // The leading number: digits with at most one decimal point.
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    const qsizetype start = i;
-    bool point = false;
-    while (i < text.size() && ((text[i] >= u'0' && text[i] <= u'9') || (text[i] == u'.' && !point))) {
-        point = point || text[i] == u'.';
-        ++i;
-    }
-    bool ok = false;
-    const double v = text.mid(start, i - start).toDouble(&ok);
-    return ok ? v * 10 : 0;
+    // Digits with at most one decimal point, after any white space; no sign.
+    return leadingValue(text, {.blanks = NumberForm::Blanks::AnyWhiteSpace, .sign = false, .exponent = false}) * 10;
 }
 
 QString question(const QString &reply, int appVersion, const QString &newVersionText)
