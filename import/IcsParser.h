@@ -62,6 +62,7 @@ private:
     // aside; taken at the parts' join to find the copies of one event.
     std::vector<quint64> m_uidKeys;
     quint64 m_uidKey = 0;
+    largeblocks::PagesAhead m_eventsAhead, m_uidKeysAhead;
 
     // The calendar's own zones (VTIMEZONE blocks), for TZIDs the database
     // does not list: the first block of each name read here. A block may come
