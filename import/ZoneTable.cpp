@@ -15,9 +15,8 @@
 #include <utility>
 #include <vector>
 
-ZoneTable::ZoneTable(const QByteArray &ianaId) : m_id(ianaId)
+ZoneTable::ZoneTable(const QByteArray &ianaId, const QTimeZone &tz) : m_id(ianaId)
 {
-    const QTimeZone tz(ianaId);
     // The program shows 1904..2099; a margin either side keeps conversions near
     // the ends exact.
     const QDateTime first(QDate(1900, 1, 1), QTime(0, 0), QTimeZone::utc());
@@ -223,24 +222,41 @@ std::shared_ptr<const ZoneTable> ZoneTable::forTzid(const QString &tzidText)
         iana = key;
     else if (!key.isEmpty())
         iana = QTimeZone::windowsIdToDefaultIanaId(key);
-    const bool listed = isListedZone(iana) && QTimeZone(iana).isValid();
-    const std::lock_guard lock(s_zoneCacheMutex);
-    auto &cache = zoneCache();
     std::shared_ptr<const ZoneTable> result;
-    if (listed) {
-        auto z = cache.constFind(iana);
-        if (z != cache.constEnd()) {
-            result = z.value();
-        } else {
-            result.reset(new ZoneTable(iana));
-            cache.insert(iana, result);
-        }
-    }
+    if (isListedZone(iana))
+        result = listedZone(iana);
     // Names the database does not list are not kept: looking them up again is
     // cheap, and a file full of made-up names does not grow the cache.
-    if (result)
-        cache.insert("tzid:" + key, result);
+    if (result) {
+        const std::lock_guard lock(s_zoneCacheMutex);
+        zoneCache().insert("tzid:" + key, result);
+    }
     return result;
+}
+
+// The table of a zone the database lists, made once; nullptr when Qt cannot
+// read it. Qt reads the zone's file for each QTimeZone made: one serves both
+// the check and the table.
+std::shared_ptr<const ZoneTable> ZoneTable::listedZone(const QByteArray &iana)
+{
+    {
+        const std::lock_guard lock(s_zoneCacheMutex);
+        auto &cache = zoneCache();
+        auto z = cache.constFind(iana);
+        if (z != cache.constEnd())
+            return z.value();
+    }
+    const QTimeZone tz(iana);
+    if (!tz.isValid())
+        return nullptr;
+    std::shared_ptr<const ZoneTable> made(new ZoneTable(iana, tz));
+    const std::lock_guard lock(s_zoneCacheMutex);
+    auto &cache = zoneCache();
+    auto z = cache.constFind(iana); // another thread may have made it meanwhile
+    if (z != cache.constEnd())
+        return z.value();
+    cache.insert(iana, made);
+    return made;
 }
 
 std::shared_ptr<const ZoneTable> ZoneTable::local()
@@ -251,14 +267,15 @@ std::shared_ptr<const ZoneTable> ZoneTable::local()
     auto it = cache.constFind(id);
     if (it != cache.constEnd())
         return it.value();
-    std::shared_ptr<const ZoneTable> z(new ZoneTable(QTimeZone(id).isValid() ? id : QByteArray("UTC")));
+    const QTimeZone tz(id);
+    std::shared_ptr<const ZoneTable> z(tz.isValid() ? new ZoneTable(id, tz) : new ZoneTable("UTC", QTimeZone(QByteArray("UTC"))));
     cache.insert(id, z);
     return z;
 }
 
 std::shared_ptr<const ZoneTable> ZoneTable::utc()
 {
-    static std::shared_ptr<const ZoneTable> z(new ZoneTable("UTC"));
+    static std::shared_ptr<const ZoneTable> z(new ZoneTable("UTC", QTimeZone(QByteArray("UTC"))));
     return z;
 }
 
