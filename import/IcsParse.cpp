@@ -973,9 +973,10 @@ void CalendarLineParser::line(QByteArrayView line)
     }
 }
 
-void CalendarLineParser::expectBytes(qint64 bytes)
+void CalendarLineParser::expectBytes(qint64 bytes, bool wholeText)
 {
     m_expectedBytes = std::max<qint64>(bytes, 0);
+    m_wholeText = wholeText;
 }
 
 // Growing a list of a hundred thousand events moves every one of them again
@@ -995,6 +996,13 @@ void CalendarLineParser::reserveEvents(EventList::Part &events)
         if (have < 64 && m_bytesSeen < 32768)
             want = std::min<size_t>(want, 256); // too few seen to tell
     }
+    // A whole calendar's list of a quarter of a 2 MB page or more fills the
+    // page, which comes at once (the faults of its 4 KB pages cost more than
+    // the room left over). Not the list of a part: the parts of one file
+    // would leave that room over in each of their pages.
+    constexpr size_t kPageEvents = largeblocks::kPage / sizeof(CalendarEvent);
+    if (m_wholeText && want >= kPageEvents / 4 && want < kPageEvents)
+        want = kPageEvents;
     events.reserve(want);
     m_uidKeys.reserve(want);
 }

@@ -21,8 +21,9 @@ public:
     CalendarLineParser();
     /// The next line of the unfolded text (no line end).
     void line(QByteArrayView line);
-    /// Prepares for a text of about this many bytes.
-    void expectBytes(qint64 bytes);
+    /// Prepares for a text of about this many bytes: a whole calendar, or a
+    /// part of one.
+    void expectBytes(qint64 bytes, bool wholeText = true);
     /// Gives back the memory of the room left in the list of events.
     void releaseSpare() { largeblocks::releaseSpare(m_cal->events.building()); }
     /// The events of the lines so far; a block not yet closed is lost and
@@ -49,6 +50,7 @@ private:
     CalendarEvent m_ev;
     int m_lineNo = 0;
     qint64 m_expectedBytes = 0, m_bytesSeen = 0; // for the length of the list
+    bool m_wholeText = true;
     bool m_inEvent = false;
     bool m_outsideAlarm = false;
     bool m_bad = false;

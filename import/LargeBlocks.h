@@ -43,11 +43,12 @@ inline bool isLarge(size_t bytes)
 /// How much of a large block of this size takes 2 MB pages: up to seven
 /// eighths of it, as the lists are made a little longer than their estimated
 /// length, and a 2 MB page that a list ends in would be held whole however
-/// little of it is written; a block of less than about 2 MB takes one page.
+/// little of it is written. A block of nearly one page (a list made to fill
+/// it) takes that page; one of less takes 4 KB pages.
 inline size_t hugeBytes(size_t bytes)
 {
     const size_t huge = (bytes - bytes / 8) & ~(kPage - 1);
-    return huge > 0 ? huge : kPage;
+    return huge > 0 ? huge : bytes >= kPage - kPage / 16 ? kPage : 0;
 }
 
 /// bytes (isLarge) of memory on a 2 MB boundary; throws std::bad_alloc.
@@ -67,7 +68,8 @@ inline void *allocate(size_t bytes)
         munmap(begin, size_t(aligned - begin));
     if (end > aligned + size)
         munmap(aligned + size, size_t(end - (aligned + size)));
-    madvise(aligned, hugeBytes(bytes), MADV_HUGEPAGE); // only a wish: 4 KB pages serve as well
+    if (const size_t huge = hugeBytes(bytes))
+        madvise(aligned, huge, MADV_HUGEPAGE); // only a wish: 4 KB pages serve as well
     return aligned;
 #else
     (void)bytes;
@@ -149,7 +151,8 @@ public:
         using T = typename List::value_type;
         const size_t step = std::max<size_t>(kPrefaultBytes / sizeof(T), 1);
         m_ready = std::min(list.capacity(), list.size() + step);
-        if (!isLarge(list.capacity() * sizeof(T)) && m_ready > list.size())
+        const size_t bytes = list.capacity() * sizeof(T);
+        if (!(isLarge(bytes) && hugeBytes(bytes) > 0) && m_ready > list.size())
             prefault(list.data() + list.size(), (m_ready - list.size()) * sizeof(T));
     }
     void reset() { m_ready = 0; }
