@@ -161,9 +161,20 @@ private:
     size_t m_ready = 0;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define DL_LARGEBLOCKS_POOL 0 // AddressSanitizer checks the bounds of each block
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DL_LARGEBLOCKS_POOL 0
+#endif
+#endif
+#ifndef DL_LARGEBLOCKS_POOL
+#define DL_LARGEBLOCKS_POOL 1
+#endif
+
 inline bool isPooled(size_t bytes)
 {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && DL_LARGEBLOCKS_POOL
     return bytes >= kPooledFrom && bytes < kLargeFrom;
 #else
     (void)bytes;
