@@ -15,8 +15,9 @@ struct Shared {
     size_t alive;
 };
 
-constexpr size_t kAlign = 64; // a cache line: blocks of two threads share none
-constexpr size_t kHead = (sizeof(Shared) + kAlign - 1) & ~(kAlign - 1);
+constexpr size_t kAlign = kPoolHead; // a cache line: blocks of two threads share none
+constexpr size_t kHead = kPoolHead;
+static_assert(sizeof(Shared) <= kHead);
 
 std::mutex s_mutex;
 char *s_open = nullptr; // the page blocks are cut from now

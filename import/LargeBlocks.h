@@ -27,6 +27,9 @@ constexpr size_t kLargeFrom = size_t(1) << 20;
 
 // From this size up to kLargeFrom blocks share 2 MB pages.
 constexpr size_t kPooledFrom = size_t(32) << 10;
+// What a shared page keeps for itself at its start; blocks are cut in
+// multiples of it.
+constexpr size_t kPoolHead = 64;
 
 inline size_t rounded(size_t bytes) { return (bytes + kPage - 1) & ~(kPage - 1); }
 

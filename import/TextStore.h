@@ -112,7 +112,9 @@ public:
     }
 
 private:
-    static constexpr qsizetype kBlock = qsizetype(1) << 17;
+    // Sixteen blocks fill a shared 2 MB page: with one byte more each, the
+    // page would hold fifteen and leave the room of the sixteenth unused.
+    static constexpr qsizetype kBlock = (qsizetype(1) << 17) - qsizetype(largeblocks::kPoolHead);
     static constexpr qsizetype kAhead = qsizetype(largeblocks::kPrefaultBytes);
     struct Block {
         char *data;
