@@ -7,7 +7,7 @@
 // calendar) share 2 MB pages (pooled): on a small calendar they are most of its
 // memory. Smaller blocks take the ordinary allocator; where pages come in
 // 4 KB, they are made present a stretch at a time just ahead of the writing
-// (prefault): one call for sixteen pages costs a fifth of their faults.
+// (prefault): one call for sixteen pages costs about half of their faults.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
