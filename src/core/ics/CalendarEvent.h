@@ -105,6 +105,7 @@ public:
             n += part.size();
         m_at.clear();
         m_at.reserve(n);
+        largeblocks::prefault(m_at.data(), n * sizeof(CalendarEvent *));
         for (auto &part : m_parts)
             for (CalendarEvent &ev : part)
                 m_at.push_back(&ev);

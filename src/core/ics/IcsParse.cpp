@@ -498,6 +498,10 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
     };
     ParsedCalendar &cal = *parts.front().m_cal;
     std::vector<quint64> &uidKeys = parts.front().m_uidKeys;
+    size_t keyCount = 0;
+    for (const CalendarLineParser &p : parts)
+        keyCount += p.m_uidKeys.size();
+    uidKeys.reserve(keyCount);
     int lineOffset = 0;
     size_t first = 0; // events of the parts before
     for (size_t k = 0; k < parts.size(); ++k) {
@@ -529,6 +533,7 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
             for (const int i : part.overrideEvents)
                 cal.overrideEvents.push_back(i + int(first));
             cal.badEvents += part.badEvents;
+            cal.ruleEvents += part.ruleEvents;
             for (auto &z : part.zones)
                 cal.zones.push_back(std::move(z));
             cal.texts.absorb(std::move(part.texts));
@@ -552,6 +557,8 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
         p.m_recentZones.clear();
         p.m_lineNo = 0;
         p.m_bytesSeen = 0;
+        p.m_eventsAhead.reset();
+        p.m_uidKeysAhead.reset();
     }
     return result;
 }
@@ -576,11 +583,12 @@ static void resolveSeries(ParsedCalendar &cal, const std::vector<quint64> &keys)
     while ((size_t(1) << bits) < 2 * keyed)
         ++bits;
     const size_t mask = (size_t(1) << bits) - 1;
-    struct Slot {
-        quint64 key;
-        int event; // -1: empty
-    };
-    std::vector<Slot> table(mask + 1, Slot{0, -1});
+    // Each slot an event, -1 when empty; its key is looked up in keys, which
+    // keeps the table a quarter of the size of one of keys and events.
+    std::vector<int> table;
+    table.reserve(mask + 1);
+    largeblocks::prefault(table.data(), (mask + 1) * sizeof(int));
+    table.assign(mask + 1, -1);
     auto home = [&](quint64 key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - bits)); };
     auto sameUid = [&](int a, int b) {
         return events[size_t(a)].uid.toString().compare(events[size_t(b)].uid.toString(),
@@ -598,15 +606,15 @@ static void resolveSeries(ParsedCalendar &cal, const std::vector<quint64> &keys)
             continue;
         const quint64 key = keys[size_t(i)];
         for (size_t s = home(key);; s = (s + 1) & mask) {
-            Slot &slot = table[s];
-            if (slot.event < 0) {
-                slot = {key, i};
+            int &slot = table[s];
+            if (slot < 0) {
+                slot = i;
                 break;
             }
-            if (slot.key == key && sameUid(slot.event, i)) {
-                if (newer(i, slot.event)) {
-                    cal.supersededEvents.push_back(slot.event);
-                    slot.event = i;
+            if (keys[size_t(slot)] == key && sameUid(slot, i)) {
+                if (newer(i, slot)) {
+                    cal.supersededEvents.push_back(slot);
+                    slot = i;
                 } else {
                     cal.supersededEvents.push_back(i);
                 }
@@ -618,9 +626,9 @@ static void resolveSeries(ParsedCalendar &cal, const std::vector<quint64> &keys)
     for (size_t k = 0; k < cal.overrideEvents.size(); ++k) {
         const int o = cal.overrideEvents[k];
         const quint64 key = keys[size_t(o)];
-        for (size_t s = home(key); table[s].event >= 0; s = (s + 1) & mask) {
-            if (table[s].key == key && sameUid(table[s].event, o)) {
-                cal.overrideSeries[k] = table[s].event;
+        for (size_t s = home(key); table[s] >= 0; s = (s + 1) & mask) {
+            if (keys[size_t(table[s])] == key && sameUid(table[s], o)) {
+                cal.overrideSeries[k] = table[s];
                 break;
             }
         }
@@ -883,15 +891,19 @@ void CalendarLineParser::finish()
     if (m_hasAttendees)
         m_ev.attendees = decodeText(QByteArrayView(m_attendees.data(), qsizetype(m_attendees.size())),
                                     TextKind::Plain, m_cal->texts);
-    if (m_ev.hasRrule && !m_ev.rrule.isEmpty())
+    if (m_ev.hasRrule && !m_ev.rrule.isEmpty()) {
         m_ev.parsedRule = readEventRule(m_ev.rrule.toString());
+        ++m_cal->ruleEvents;
+    }
     if (m_ev.recurrenceId.present && !m_ev.uid.isEmpty())
         m_cal->overrideEvents.push_back(int(m_cal->events.building().size()));
     m_uidKeys.push_back(m_ev.uid.isEmpty() ? 0 : m_uidKey);
+    m_uidKeysAhead(m_uidKeys);
     EventList::Part &events = m_cal->events.building();
     if (events.size() == events.capacity())
         reserveEvents(events);
     events.push_back(std::move(m_ev));
+    m_eventsAhead(events);
 }
 
 CalendarLineParser::CalendarLineParser() : m_cal(std::make_shared<ParsedCalendar>()) {}
@@ -941,9 +953,10 @@ void CalendarLineParser::line(QByteArrayView line)
     }
 }
 
-void CalendarLineParser::expectBytes(qint64 bytes)
+void CalendarLineParser::expectBytes(qint64 bytes, bool wholeText)
 {
     m_expectedBytes = std::max<qint64>(bytes, 0);
+    m_wholeText = wholeText;
 }
 
 // Growing a list of a hundred thousand events moves every one of them again
@@ -963,7 +976,15 @@ void CalendarLineParser::reserveEvents(EventList::Part &events)
         if (have < 64 && m_bytesSeen < 32768)
             want = std::min<size_t>(want, 256); // too few seen to tell
     }
+    // A whole calendar's list of a quarter of a 2 MB page or more fills the
+    // page, which comes at once (the faults of its 4 KB pages cost more than
+    // the room left over). Not the list of a part: the parts of one file
+    // would leave that room over in each of their pages.
+    constexpr size_t kPageEvents = largeblocks::kPage / sizeof(CalendarEvent);
+    if (m_wholeText && want >= kPageEvents / 4 && want < kPageEvents)
+        want = kPageEvents;
     events.reserve(want);
+    m_uidKeys.reserve(want);
 }
 
 std::shared_ptr<ParsedCalendar> CalendarLineParser::take()

@@ -23,8 +23,9 @@ public:
     CalendarLineParser();
     /// The next line of the unfolded text (no line end).
     void line(QByteArrayView line);
-    /// Prepares for a text of about this many bytes.
-    void expectBytes(qint64 bytes);
+    /// Prepares for a text of about this many bytes: a whole calendar, or a
+    /// part of one.
+    void expectBytes(qint64 bytes, bool wholeText = true);
     /// Gives back the memory of the room left in the list of events.
     void releaseSpare() { largeblocks::releaseSpare(m_cal->events.building()); }
     /// The events of the lines so far; a block not yet closed is lost and
@@ -51,6 +52,7 @@ private:
     CalendarEvent m_ev;
     int m_lineNo = 0;
     qint64 m_expectedBytes = 0, m_bytesSeen = 0; // for the length of the list
+    bool m_wholeText = true;
     bool m_inEvent = false;
     bool m_outsideAlarm = false;
     bool m_bad = false;
@@ -64,6 +66,7 @@ private:
     // aside; taken at the parts' join to find the copies of one event.
     std::vector<quint64> m_uidKeys;
     quint64 m_uidKey = 0;
+    largeblocks::PagesAhead m_eventsAhead, m_uidKeysAhead;
 
     // The calendar's own zones (VTIMEZONE blocks), for TZIDs the database
     // does not list: the first block of each name read here. A block may come

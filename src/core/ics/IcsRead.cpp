@@ -358,7 +358,7 @@ CalendarReadStatus readCalendarFileInParts(const QString &path, int threads,
                     left -= got;
                 return got;
             };
-            parsers[k].expectBytes((toEnd ? size : starts[k + 1]) - starts[k]);
+            parsers[k].expectBytes((toEnd ? size : starts[k + 1]) - starts[k], false);
             status[k] = unfoldStream<CalendarLineParser, true>(read, parsers[k], 1 << 18);
             parsers[k].releaseSpare(); // while the other parts are still read
             if (status[k] == CalendarReadStatus::ReadError)

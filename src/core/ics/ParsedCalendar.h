@@ -26,6 +26,8 @@ struct ParsedCalendar {
     std::vector<int> supersededEvents;
     /// VEVENT blocks that could not be read (a bad date or duration).
     int badEvents = 0;
+    /// Events with a rule: what the list of occurrences is sized by.
+    size_t ruleEvents = 0;
     /// Keeps the zones the events point to alive.
     std::vector<std::shared_ptr<const ZoneTable>> zones;
     /// The occurrences of the last range asked for.

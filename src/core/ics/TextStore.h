@@ -6,6 +6,8 @@
 // their store: whoever keeps one longer takes a copy (OccurrenceTable's cells
 // are QStrings of their own).
 
+#include "core/ics/LargeBlocks.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -44,6 +47,14 @@ private:
 
 class TextStore {
 public:
+    TextStore() = default;
+    TextStore(const TextStore &) = delete;
+    TextStore &operator=(const TextStore &) = delete;
+    ~TextStore()
+    {
+        for (const Block &b : m_blocks)
+            largeblocks::releaseAny(b.data, b.size);
+    }
     /// Room for n bytes, valid until the next call.
     char *room(qsizetype n)
     {
@@ -52,9 +63,18 @@ public:
         const qsizetype need = n + qsizetype(sizeof(std::uint32_t));
         if (need > m_left) {
             const qsizetype size = need > kBlock / 4 ? need : kBlock;
-            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size_t(size)));
-            m_free = m_blocks.back().get();
+            if (m_blocks.size() == m_blocks.capacity())
+                m_blocks.reserve(2 * m_blocks.size() + 4); // before the block: nothing to leak
+            m_free = static_cast<char *>(largeblocks::allocateAny(size_t(size)));
+            m_blocks.push_back(Block{m_free, size_t(size)});
             m_left = size;
+            m_ready = m_free;
+        }
+        if (m_free + need > m_ready) {
+            // The pages ahead made present in one call, not a fault each.
+            const qsizetype ahead = std::min<qsizetype>(m_left, std::max<qsizetype>(need, kAhead));
+            largeblocks::prefault(m_free, size_t(ahead));
+            m_ready = m_free + ahead;
         }
         return m_free + sizeof(std::uint32_t);
     }
@@ -85,16 +105,23 @@ public:
     /// and are now valid as long as this store.
     void absorb(TextStore &&other)
     {
-        for (auto &block : other.m_blocks)
-            m_blocks.push_back(std::move(block));
+        m_blocks.insert(m_blocks.end(), other.m_blocks.begin(), other.m_blocks.end());
         other.m_blocks.clear();
-        other.m_free = nullptr;
+        other.m_free = other.m_ready = nullptr;
         other.m_left = 0;
     }
 
 private:
-    static constexpr qsizetype kBlock = qsizetype(1) << 17;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    // Sixteen blocks fill a shared 2 MB page: with one byte more each, the
+    // page would hold fifteen and leave the room of the sixteenth unused.
+    static constexpr qsizetype kBlock = (qsizetype(1) << 17) - qsizetype(largeblocks::kPoolHead);
+    static constexpr qsizetype kAhead = qsizetype(largeblocks::kPrefaultBytes);
+    struct Block {
+        char *data;
+        size_t size;
+    };
+    std::vector<Block> m_blocks;
     char *m_free = nullptr;
+    char *m_ready = nullptr; // the block's pages up to here are present
     qsizetype m_left = 0;
 };

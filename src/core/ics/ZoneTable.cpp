@@ -8,11 +8,15 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-ZoneTable::ZoneTable(const QByteArray &ianaId) : m_id(ianaId)
+ZoneTable::ZoneTable(const QByteArray &ianaId, const QTimeZone &tz) : m_id(ianaId)
 {
-    const QTimeZone tz(ianaId);
     // The program shows 1904..2099; a margin either side keeps conversions near
     // the ends exact.
     const QDateTime first(QDate(1900, 1, 1), QTime(0, 0), QTimeZone::utc());
@@ -61,42 +65,97 @@ std::shared_ptr<ZoneTable> ZoneTable::fromChanges(const QByteArray &id, int init
 // such as "US/Eastern" or "Asia/Calcutta", that calendar programs still write;
 // the summary lacks Qt's own "UTC+01:00" forms). Qt's list takes as long to
 // make as reading a small calendar, so it is made only for a name the summary
-// does not hold.
-static const QSet<QByteArray> &summaryZones()
-{
-    static const QSet<QByteArray> names = [] {
-        QSet<QByteArray> set;
-        QFile zi(QStringLiteral("/usr/share/zoneinfo/tzdata.zi"));
-        if (!zi.open(QIODevice::ReadOnly))
-            return set;
-        // "Z name ..." names a zone, "L target name" a link.
-        const QByteArray text = zi.readAll();
-        const QByteArrayView all(text);
-        qsizetype at = 0;
-        while (at < all.size()) {
-            qsizetype end = all.indexOf('\n', at);
-            if (end < 0)
-                end = all.size();
-            const QByteArrayView line = all.sliced(at, end - at);
-            at = end + 1;
-            if (line.size() < 3 || line[1] != ' ' || (line[0] != 'Z' && line[0] != 'L'))
-                continue;
-            // The name is the second field of a zone, the third of a link.
-            qsizetype i = 1;
-            QByteArrayView field;
-            for (int k = line[0] == 'Z' ? 1 : 2; k > 0; --k) {
-                while (i < line.size() && bytescan::isBlank(line[i]))
-                    ++i;
-                const qsizetype from = i;
-                while (i < line.size() && !bytescan::isBlank(line[i]))
-                    ++i;
-                field = line.sliced(from, i - from);
+// does not hold. The summary is read through a small buffer into one sorted
+// list of names: a set of hundreds of separate names, and the whole file at
+// once in fresh memory, took a good part of the reading of a small calendar.
+namespace {
+class ZoneNames {
+public:
+    // Made where it stays: the names point into its text.
+    explicit ZoneNames(const QString &path)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            read(file);
+    }
+    ZoneNames(const ZoneNames &) = delete;
+    ZoneNames &operator=(const ZoneNames &) = delete;
+    bool isEmpty() const { return m_names.empty(); }
+    bool contains(std::string_view name) const
+    {
+        return std::binary_search(m_names.begin(), m_names.end(), name);
+    }
+
+private:
+    void read(QIODevice &in)
+    {
+        std::vector<std::pair<size_t, size_t>> at; // offset and length in m_text
+        char buf[16384];
+        qsizetype have = 0;
+        bool skipping = false; // inside a line longer than the buffer
+        while (true) {
+            const qint64 got = in.read(buf + have, qint64(sizeof buf) - have);
+            if (got < 0)
+                break;
+            have += qsizetype(got);
+            const bool end = got == 0;
+            qsizetype from = 0;
+            while (from < have) {
+                const char *nl = static_cast<const char *>(std::memchr(buf + from, '\n', size_t(have - from)));
+                if (!nl && !end)
+                    break;
+                const qsizetype stop = nl ? nl - buf : have;
+                if (!skipping)
+                    line(QByteArrayView(buf + from, stop - from), at);
+                skipping = false;
+                from = stop + 1;
             }
-            if (!field.isEmpty())
-                set.insert(field.toByteArray());
+            if (end)
+                break;
+            if (from == 0 && have == qsizetype(sizeof buf)) {
+                skipping = true; // no name lies in such a line: its rest is passed over
+                have = 0;
+                continue;
+            }
+            std::memmove(buf, buf + std::min(from, have), size_t(have - std::min(from, have)));
+            have -= std::min(from, have);
         }
-        return set;
-    }();
+        m_names.reserve(at.size());
+        for (const auto &[off, len] : at)
+            m_names.emplace_back(m_text.data() + off, len);
+        std::sort(m_names.begin(), m_names.end());
+    }
+
+    // "Z name ..." names a zone, "L target name" a link.
+    void line(QByteArrayView line, std::vector<std::pair<size_t, size_t>> &at)
+    {
+        if (line.size() < 3 || line[1] != ' ' || (line[0] != 'Z' && line[0] != 'L'))
+            return;
+        // The name is the second field of a zone, the third of a link.
+        qsizetype i = 1;
+        QByteArrayView field;
+        for (int k = line[0] == 'Z' ? 1 : 2; k > 0; --k) {
+            while (i < line.size() && bytescan::isBlank(line[i]))
+                ++i;
+            const qsizetype from = i;
+            while (i < line.size() && !bytescan::isBlank(line[i]))
+                ++i;
+            field = line.sliced(from, i - from);
+        }
+        if (field.isEmpty())
+            return;
+        at.emplace_back(m_text.size(), size_t(field.size()));
+        m_text.append(field.data(), size_t(field.size()));
+    }
+
+    std::string m_text;
+    std::vector<std::string_view> m_names;
+};
+} // namespace
+
+static const ZoneNames &summaryZones()
+{
+    static const ZoneNames names(QStringLiteral("/usr/share/zoneinfo/tzdata.zi"));
     return names;
 }
 
@@ -116,8 +175,8 @@ bool ZoneTable::isListedZone(const QByteArray &ianaId)
 {
     if (ianaId.isEmpty())
         return false;
-    const QSet<QByteArray> &summary = summaryZones();
-    if (summary.contains(ianaId))
+    const ZoneNames &summary = summaryZones();
+    if (summary.contains(std::string_view(ianaId.constData(), size_t(ianaId.size()))))
         return true;
     // Beyond the summary Qt lists only its "UTC+hh:mm" forms: any other name
     // (a misspelt one, say) is answered without making Qt's list.
@@ -163,24 +222,41 @@ std::shared_ptr<const ZoneTable> ZoneTable::forTzid(const QString &tzidText)
         iana = key;
     else if (!key.isEmpty())
         iana = QTimeZone::windowsIdToDefaultIanaId(key);
-    const bool listed = isListedZone(iana) && QTimeZone(iana).isValid();
-    const std::lock_guard lock(s_zoneCacheMutex);
-    auto &cache = zoneCache();
     std::shared_ptr<const ZoneTable> result;
-    if (listed) {
-        auto z = cache.constFind(iana);
-        if (z != cache.constEnd()) {
-            result = z.value();
-        } else {
-            result.reset(new ZoneTable(iana));
-            cache.insert(iana, result);
-        }
-    }
+    if (isListedZone(iana))
+        result = listedZone(iana);
     // Names the database does not list are not kept: looking them up again is
     // cheap, and a file full of made-up names does not grow the cache.
-    if (result)
-        cache.insert("tzid:" + key, result);
+    if (result) {
+        const std::lock_guard lock(s_zoneCacheMutex);
+        zoneCache().insert("tzid:" + key, result);
+    }
     return result;
+}
+
+// The table of a zone the database lists, made once; nullptr when Qt cannot
+// read it. Qt reads the zone's file for each QTimeZone made: one serves both
+// the check and the table.
+std::shared_ptr<const ZoneTable> ZoneTable::listedZone(const QByteArray &iana)
+{
+    {
+        const std::lock_guard lock(s_zoneCacheMutex);
+        auto &cache = zoneCache();
+        auto z = cache.constFind(iana);
+        if (z != cache.constEnd())
+            return z.value();
+    }
+    const QTimeZone tz(iana);
+    if (!tz.isValid())
+        return nullptr;
+    std::shared_ptr<const ZoneTable> made(new ZoneTable(iana, tz));
+    const std::lock_guard lock(s_zoneCacheMutex);
+    auto &cache = zoneCache();
+    auto z = cache.constFind(iana); // another thread may have made it meanwhile
+    if (z != cache.constEnd())
+        return z.value();
+    cache.insert(iana, made);
+    return made;
 }
 
 std::shared_ptr<const ZoneTable> ZoneTable::local()
@@ -191,14 +267,15 @@ std::shared_ptr<const ZoneTable> ZoneTable::local()
     auto it = cache.constFind(id);
     if (it != cache.constEnd())
         return it.value();
-    std::shared_ptr<const ZoneTable> z(new ZoneTable(QTimeZone(id).isValid() ? id : QByteArray("UTC")));
+    const QTimeZone tz(id);
+    std::shared_ptr<const ZoneTable> z(tz.isValid() ? new ZoneTable(id, tz) : new ZoneTable("UTC", QTimeZone(QByteArray("UTC"))));
     cache.insert(id, z);
     return z;
 }
 
 std::shared_ptr<const ZoneTable> ZoneTable::utc()
 {
-    static std::shared_ptr<const ZoneTable> z(new ZoneTable("UTC"));
+    static std::shared_ptr<const ZoneTable> z(new ZoneTable("UTC", QTimeZone(QByteArray("UTC"))));
     return z;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTimeZone>
 
 #include <atomic>
 #include <memory>
@@ -52,7 +53,8 @@ public:
 
 private:
     ZoneTable() = default;
-    explicit ZoneTable(const QByteArray &ianaId);
+    ZoneTable(const QByteArray &ianaId, const QTimeZone &tz);
+    static std::shared_ptr<const ZoneTable> listedZone(const QByteArray &iana);
     QByteArray m_id;
     std::vector<qint64> m_at;  // UTC instants of offset changes, ascending
     std::vector<int> m_offset; // m_offset[i] holds from m_at[i-1] to m_at[i]; one more entry than m_at

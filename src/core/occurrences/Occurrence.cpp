@@ -99,9 +99,11 @@ OccurrenceList collectOccurrences(const ParsedCalendar &cal, const QDate &from,
     auto nextHidden = hidden.cbegin();
     auto nextSeries = seriesWithOverrides.cbegin();
     OccurrenceList out;
-    // At least one row per event in most ranges that are read whole; room
-    // never written takes no memory, while growing moves every row again.
-    out.reserve(2 * cal.events.size() + 64);
+    // At least one row per event, and a few dozen per rule, in most ranges that
+    // are read whole; room never written takes no memory, while growing moves
+    // every row again. Its pages are made present just ahead of the rows.
+    out.reserve(std::max(2 * cal.events.size(), cal.events.size() + 32 * cal.ruleEvents) + 64);
+    largeblocks::PagesAhead outAhead;
     // Removes the overridden ones among out[first..]: the occurrences of event i.
     auto removeOverridden = [&](int i, size_t first) {
         while (nextSeries != seriesWithOverrides.cend() && *nextSeries < i)
@@ -146,6 +148,7 @@ OccurrenceList collectOccurrences(const ParsedCalendar &cal, const QDate &from,
             }
             const size_t before = out.size();
             out.push_back(o);
+            outAhead(out);
             ++unfiltered;
             removeOverridden(i, before);
             continue;
@@ -201,6 +204,7 @@ OccurrenceList collectOccurrences(const ParsedCalendar &cal, const QDate &from,
             if (o.hasEnd)
                 o.end = wholeDays ? s + nominal : localZone->utcToWall(utc + duration);
             out.push_back(o);
+            outAhead(out);
         }
         const size_t added = out.size() - before;
         unfiltered += added;

@@ -67,6 +67,8 @@ OccurrenceTable buildOccurrenceTable(std::shared_ptr<const ParsedCalendar> cal, 
 
     // One row per occurrence, numbered in build order.
     const size_t count = memo->list.size();
+    t.rows.reserve(count);
+    largeblocks::prefault(t.rows.data(), count * sizeof(OccurrenceRow));
     t.rows.resize(count);
     for (size_t i = 0; i < count; ++i)
         t.rows[i] = OccurrenceRow{quint32(i), quint32(i + 1)};
