@@ -505,29 +505,34 @@ void Window1::btnExportMySQL_Action()
 
 void Window1::btnDateFrom_Action()
 {
-    App *app = App::instance();
-    if (!app)
-        return;
-    const QDateTime oldFrom = app->dateFrom;
-    const QDateTime oldTo = app->dateTo;
-    const QDateTime picked = pickDate ? pickDate(app->dateFrom) : wCalendar::GetDate(app->dateFrom, this);
-    app->dateFrom = QDateTime(picked.date(), QTime(0, 0, 0));
-    if (app->dateFrom > app->dateTo)
-        app->dateTo = QDateTime(lastDayOfMonth(app->dateFrom.date()), QTime(23, 59, 59));
-    dateRangePicked(oldFrom, oldTo);
+    pickRangeEnd(true);
 }
 
 void Window1::btnDateTo_Action()
+{
+    pickRangeEnd(false);
+}
+
+void Window1::pickRangeEnd(bool from)
 {
     App *app = App::instance();
     if (!app)
         return;
     const QDateTime oldFrom = app->dateFrom;
     const QDateTime oldTo = app->dateTo;
-    const QDateTime picked = pickDate ? pickDate(app->dateTo) : wCalendar::GetDate(app->dateTo, this);
-    app->dateTo = QDateTime(picked.date(), QTime(23, 59, 59));
-    if (app->dateFrom > app->dateTo)
-        app->dateFrom = QDateTime(QDate(app->dateTo.date().year(), app->dateTo.date().month(), 1), QTime(0, 0, 0));
+    const QDateTime &shown = from ? app->dateFrom : app->dateTo;
+    const QDate picked = (pickDate ? pickDate(shown) : wCalendar::GetDate(shown, this)).date();
+    // A range turned round keeps the picked end and moves the other to the
+    // picked month's far edge.
+    if (from) {
+        app->dateFrom = QDateTime(picked, QTime(0, 0, 0));
+        if (app->dateFrom > app->dateTo)
+            app->dateTo = QDateTime(lastDayOfMonth(picked), QTime(23, 59, 59));
+    } else {
+        app->dateTo = QDateTime(picked, QTime(23, 59, 59));
+        if (app->dateFrom > app->dateTo)
+            app->dateFrom = QDateTime(QDate(picked.year(), picked.month(), 1), QTime(0, 0, 0));
+    }
     dateRangePicked(oldFrom, oldTo);
 }
 

@@ -88,6 +88,8 @@ private:
     void btnExportMySQL_Action();
     void btnDateFrom_Action();
     void btnDateTo_Action();
+    /// Lets the user pick one end of the range (the start when from).
+    void pickRangeEnd(bool from);
     /// Shows the new range on the date buttons and rebuilds when a date changed.
     void dateRangePicked(const QDateTime &oldFrom, const QDateTime &oldTo);
 
