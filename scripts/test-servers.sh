@@ -34,16 +34,19 @@ dl_ssh_user_created=""
 
 dl_start_mariadb() {
   local dir="$dl_servers_dir/mariadb" port user_opt=()
-  mkdir -p "$dir"
+  # Its own temporary folder: every MariaDB that starts removes the "#sql"
+  # files in its temporary folder, and the tests start private servers of
+  # their own while this one is working.
+  mkdir -p "$dir/tmp"
   port=$(dl_free_port)
   [ "$(id -u)" -eq 0 ] && user_opt=(--user=root)
-  if ! mariadb-install-db --no-defaults --datadir="$dir/data" "${user_opt[@]}" \
+  if ! mariadb-install-db --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" "${user_opt[@]}" \
        --auth-root-authentication-method=normal --skip-test-db --skip-name-resolve \
        >"$dir/install.log" 2>&1; then
     echo "test-servers: mariadb-install-db failed:" >&2; tail -n 20 "$dir/install.log" >&2
     return 1
   fi
-  mariadbd --no-defaults --datadir="$dir/data" "${user_opt[@]}" --socket="$dir/mysqld.sock" \
+  mariadbd --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" "${user_opt[@]}" --socket="$dir/mysqld.sock" \
     --port="$port" --bind-address=127.0.0.1 --skip-name-resolve --pid-file="$dir/mysqld.pid" \
     --log-error="$dir/error.log" --skip-log-bin --innodb-buffer-pool-size=32M \
     --max-connections=200 >/dev/null 2>&1 &
@@ -169,6 +172,12 @@ CONF
 
 dl_servers_stop() {
   local pid
+  # A server that is gone before its stop took every later test down with it:
+  # say so, with the end of its log, which holds a crash's stack.
+  if [ -n "$dl_mariadb_pid" ] && ! kill -0 "$dl_mariadb_pid" 2>/dev/null; then
+    echo "test-servers: the test MariaDB ended during the run; the end of its log:" >&2
+    tail -n 80 "$dl_servers_dir/mariadb/error.log" >&2
+  fi
   for pid in "${dl_sshd_pids[@]}" $dl_mariadb_pid; do
     kill "$pid" 2>/dev/null
   done

@@ -36,7 +36,15 @@ public:
         }
         port_ = probe.serverPort();
         probe.close();
+        // Every MariaDB that starts removes the "#sql" files in its temporary
+        // folder: sharing one would take the files of the servers running
+        // beside this one (the shared test server among them) from under them.
+        if (!QDir(dir_.path()).mkdir(QStringLiteral("tmp"))) {
+            error_ = QStringLiteral("no temporary folder");
+            return;
+        }
         QStringList install = {QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data(),
+                               QStringLiteral("--tmpdir=") + tmp(),
                                QStringLiteral("--auth-root-authentication-method=normal"),
                                QStringLiteral("--skip-test-db"), QStringLiteral("--skip-name-resolve")};
         if (::geteuid() == 0)
@@ -98,7 +106,7 @@ public:
         server_.setProcessChannelMode(QProcess::MergedChannels);
         server_.setStandardOutputFile(dir_.filePath(QStringLiteral("mariadbd.out")));
         QStringList args = {QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + data(),
-                            QStringLiteral("--socket=") + socket(), QStringLiteral("--port=%1").arg(port_),
+                            QStringLiteral("--tmpdir=") + tmp(), QStringLiteral("--socket=") + socket(), QStringLiteral("--port=%1").arg(port_),
                             QStringLiteral("--bind-address=127.0.0.1"), QStringLiteral("--skip-name-resolve"),
                             QStringLiteral("--pid-file=") + dir_.filePath(QStringLiteral("mariadbd.pid")),
                             QStringLiteral("--log-error=") + dir_.filePath(QStringLiteral("error.log")),
@@ -129,6 +137,7 @@ public:
 
 private:
     QString data() const { return dir_.filePath(QStringLiteral("data")); }
+    QString tmp() const { return dir_.filePath(QStringLiteral("tmp")); }
     QString socket() const { return dir_.filePath(QStringLiteral("mysqld.sock")); }
     MySqlConnectOptions options(const QString &name, const QString &database) const
     {

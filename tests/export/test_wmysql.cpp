@@ -420,6 +420,9 @@ private slots:
             throughTunnel(*app);
         const QString before = QStringLiteral("1:c (int):One:select id, text from wm_ids order by ord:12");
         setExtra(1, before);
+        // The window before this one closed its connection, but a busy server
+        // may still list it for a moment.
+        QCOMPARE(user->openConnections(), 0);
         wMySQL *w = open();
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
         QVERIFY(w->connection().db);
@@ -639,7 +642,9 @@ private slots:
             button->click();
             const QString id = QString::fromUtf8(kHostileIds[row]).trimmed();
             QVERIFY2(!seen.contains(QLatin1String("SECRET")), qPrintable(seen));
-            QCOMPARE(seen, queryRowText(2, QString::fromUtf8(kHostileIds[row]), kHostileTexts[row]));
+            const QString expected = queryRowText(2, QString::fromUtf8(kHostileIds[row]), kHostileTexts[row]);
+            QVERIFY2(seen == expected, qPrintable(QStringLiteral("shown \"%1\" instead of \"%2\"; messages: %3")
+                                                      .arg(seen, expected, messages.join(QLatin1Char('\n')))));
             QCOMPARE(messages, QStringList{"Export to MySQL was successful!"});
             const auto stored = privateRead(*db, QStringLiteral("SELECT summary, picked, picked2 FROM dltest.target ORDER BY id"));
             QCOMPARE(stored.size(), size_t(2));
