@@ -38,7 +38,6 @@
 static QPointer<Window1> s_window;
 
 std::function<void()> Window1::rebuildList;
-std::function<QDateTime(const QDateTime &)> Window1::pickDate;
 
 namespace {
 
@@ -521,7 +520,7 @@ void Window1::pickRangeEnd(bool from)
     const QDateTime oldFrom = app->dateFrom;
     const QDateTime oldTo = app->dateTo;
     const QDateTime &shown = from ? app->dateFrom : app->dateTo;
-    const QDate picked = (pickDate ? pickDate(shown) : wCalendar::GetDate(shown, this)).date();
+    const QDate picked = wCalendar::GetDate(shown, this).date();
     // A range turned round keeps the picked end and moves the other to the
     // picked month's far edge.
     if (from) {

@@ -57,8 +57,6 @@ public:
     /// Rebuilds the list after a view change: the one road every view change
     /// takes (column boxes, separator, date buttons, OK in the preferences).
     static void rebuild();
-    /// How the date buttons ask for a date; wCalendar::GetDate unless replaced.
-    static std::function<QDateTime(const QDateTime &)> pickDate;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

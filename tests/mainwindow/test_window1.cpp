@@ -12,6 +12,7 @@
 #include "gui/OccurrenceModel.h"
 #include "gui/Window1.h"
 #include "gui/Pictures.h"
+#include "gui/wCalendar.h"
 #include "tests/common/WindowChecks.h"
 
 #include <QApplication>
@@ -135,7 +136,36 @@ class TestWindow1 : public QObject {
     std::unique_ptr<App> app;
     QStringList messages;
     int rebuilds = 0;
-    QList<QDateTime> picks;
+    QString pickTrouble;
+
+    // Answers the date picker that a date button opens as a user does: the
+    // year and month in its pop-ups, then the day's button.
+    void pickInCalendar(const QDate &day)
+    {
+        pickTrouble = QStringLiteral("no date picker was opened");
+        QTimer::singleShot(0, this, [this, day] {
+            auto *c = qobject_cast<wCalendar *>(QApplication::activeModalWidget());
+            if (!c)
+                return;
+            c->PopupYear()->setCurrentIndex(c->PopupYear()->findText(QString::number(day.year())));
+            c->PopupMonth()->setCurrentIndex(day.month() - 1);
+            for (int i = 0; i < wCalendar::kDayButtons; ++i) {
+                QToolButton *b = c->BevelButton1(i);
+                if (b->isVisibleTo(c) && b->text() == QString::number(day.day())) {
+                    pickTrouble.clear();
+                    b->click();
+                    return;
+                }
+            }
+            pickTrouble = QStringLiteral("the picker shows no button for ") + day.toString(Qt::ISODate);
+            c->reject();
+        });
+    }
+    void clickDateButton(Window1 *w, bool from)
+    {
+        child<QPushButton>(w, from ? "btnDateFrom" : "btnDateTo")->click();
+        QVERIFY2(pickTrouble.isEmpty(), qPrintable(pickTrouble));
+    }
 
     Window1 *openWindow()
     {
@@ -198,15 +228,13 @@ private slots:
         messages.clear();
         app->messageSink = [this](const QString &m, const QString &) { messages << m; return 1; };
         Window1::rebuildList = [this] { ++rebuilds; };
-        picks.clear();
-        Window1::pickDate = [this](const QDateTime &) { return picks.takeFirst(); };
+        pickTrouble.clear();
         csvSaveDialog() = nullptr;
     }
     void cleanup()
     {
         delete Window1::existing();
         Window1::rebuildList = nullptr;
-        Window1::pickDate = nullptr;
         csvSaveDialog() = nullptr;
         app.reset();
     }
@@ -231,8 +259,8 @@ private slots:
         windowchecks::checkControls(w);
         // The range buttons with the dates picked.
         app->dateTo = QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59));
-        picks << QDateTime(QDate(2024, 9, 25), QTime(0, 0));
-        child<QPushButton>(w, "btnDateFrom")->click();
+        pickInCalendar(QDate(2024, 9, 25));
+        clickDateButton(w, true);
         QCOMPARE(child<QPushButton>(w, "btnDateFrom")->text(), abbreviatedDate(QDate(2024, 9, 25)));
         windowchecks::checkControls(w);
     }
@@ -965,8 +993,8 @@ private slots:
         app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0, 0));
         app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
         w->setDateCaptions(abbreviatedDate(app->dateFrom.date()), abbreviatedDate(app->dateTo.date()));
-        picks << QDateTime(picked, QTime(10, 30)); // the picker keeps the time of day
-        child<QPushButton>(w, startButton ? "btnDateFrom" : "btnDateTo")->click();
+        pickInCalendar(picked);
+        clickDateButton(w, startButton);
         QCOMPARE(app->dateFrom, QDateTime(from, QTime(0, 0, 0)));
         QCOMPARE(app->dateTo, QDateTime(to, QTime(23, 59, 59)));
         QCOMPARE(rebuilds, rebuilt);
@@ -980,8 +1008,8 @@ private slots:
         Window1 *w = openWindow();
         app->dateFrom = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
         app->dateTo = QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59));
-        picks << QDateTime(QDate(2024, 2, 5), QTime(0, 0));
-        child<QPushButton>(w, "btnDateFrom")->click();
+        pickInCalendar(QDate(2024, 2, 5));
+        clickDateButton(w, true);
         QCOMPARE(app->dateTo, QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)));
     }
 
@@ -993,8 +1021,8 @@ private slots:
         app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0, 0));
         app->dateTo = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
         w->setDateCaptions(abbreviatedDate(QDate(2024, 3, 10)), abbreviatedDate(app->dateTo.date()));
-        picks << QDateTime(QDate(2024, 3, 10), QTime(0, 0));
-        child<QPushButton>(w, "btnDateFrom")->click();
+        pickInCalendar(QDate(2024, 3, 10));
+        clickDateButton(w, true);
         QCOMPARE(rebuilds, 1);
     }
 
