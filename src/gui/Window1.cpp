@@ -37,7 +37,6 @@
 
 static QPointer<Window1> s_window;
 
-std::function<void()> Window1::rebuildList;
 
 namespace {
 
@@ -384,9 +383,7 @@ bool Window1::listHasRows() const { return model_->rowCount() > 0; }
 
 void Window1::rebuild()
 {
-    if (rebuildList)
-        rebuildList();
-    else if (App *app = App::instance())
+    if (App *app = App::instance())
         app->ProcessFile();
 }
 

@@ -51,9 +51,6 @@ public:
     static constexpr int kOpenWidth = 980, kOpenHeight = 718;
     static constexpr int kMinWidth = 980, kMinHeight = 600;
 
-    /// How the view changes rebuild the list; App::ProcessFile unless replaced
-    /// (tests count rebuilds with it).
-    static std::function<void()> rebuildList;
     /// Rebuilds the list after a view change: the one road every view change
     /// takes (column boxes, separator, date buttons, OK in the preferences).
     static void rebuild();

@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,7 +136,15 @@ class TestWindow1 : public QObject {
 
     std::unique_ptr<App> app;
     QStringList messages;
-    int rebuilds = 0;
+    // Each rebuild of the list gives the list a new table.
+    std::unique_ptr<QSignalSpy> newTables;
+    int rebuilds() const { return newTables ? int(newTables->count()) : 0; }
+    // Rows the test puts in itself, which are no rebuild.
+    void showTable(Window1 *w, OccurrenceTable table)
+    {
+        w->showOccurrences(std::move(table));
+        newTables->clear();
+    }
     QString pickTrouble;
 
     // Answers the date picker that a date button opens as a user does: the
@@ -171,8 +180,9 @@ class TestWindow1 : public QObject {
     {
         if (Window1 *old = Window1::existing())
             delete old;
-        rebuilds = 0;
+        newTables.reset();
         Window1 *w = Window1::get();
+        newTables = std::make_unique<QSignalSpy>(&w->listModel(), &QAbstractItemModel::modelReset);
         w->show();
         QCoreApplication::processEvents();
         return w;
@@ -181,7 +191,6 @@ class TestWindow1 : public QObject {
     // a file in dir.
     Window1 *openThreeEventsThroughTheImport(const QTemporaryDir &dir)
     {
-        Window1::rebuildList = nullptr;
         const QString path = writeFile(dir.filePath("v.ics"), threeEvents("v"));
         Window1 *w = openWindow();
         app->dateFrom = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
@@ -227,14 +236,13 @@ private slots:
         app->sortCol = 0;
         messages.clear();
         app->messageSink = [this](const QString &m, const QString &) { messages << m; return 1; };
-        Window1::rebuildList = [this] { ++rebuilds; };
         pickTrouble.clear();
         csvSaveDialog() = nullptr;
     }
     void cleanup()
     {
+        newTables.reset();
         delete Window1::existing();
-        Window1::rebuildList = nullptr;
         csvSaveDialog() = nullptr;
         app.reset();
     }
@@ -370,22 +378,22 @@ private slots:
         QVERIFY(child<QToolButton>(w, "imgBtnRenumber")->isEnabled());
         QVERIFY(child<QPushButton>(w, "btnExportMySQL")->isVisible());
         QCOMPARE(w->separatorText(), QStringLiteral(","));
-        QCOMPARE(rebuilds, 0);
         QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
         QVERIFY(!w->listView()->isEnabled());
+        // Not rebuilt: a rebuilt list, even of no file, has its headings.
         QCOMPARE(w->listModel().columnCount(), 0);
         QVERIFY(w->acceptDrops());
         QCOMPARE(child<QLabel>(w, "Label2")->text(), child<QCheckBox>(w, "cbDateT")->text());
         QCOMPARE(child<QGroupBox>(w, "gbExport")->title(), QStringLiteral("Show / Export columns"));
     }
 
-    void openingWithPointSeparatorRebuildsOnce()
+    void openingWithPointSeparatorRebuilds()
     {
         app->decSep = ".";
         Window1 *w = openWindow();
         QCOMPARE(w->separatorText(), QStringLiteral("."));
         QCOMPARE(app->decSep, QStringLiteral("."));
-        QCOMPARE(rebuilds, 1);
+        QCOMPARE(w->listModel().columnCount(), 11);
     }
 
     void openingFromColumnFlags_data()
@@ -472,7 +480,6 @@ private slots:
     {
         QFETCH(QStringList, names);
         QFETCH(QString, expected);
-        Window1::rebuildList = nullptr; // the real import
         QTemporaryDir dir;
         QList<QUrl> urls;
         for (const QString &n : names)
@@ -504,7 +511,6 @@ private slots:
 
     void droppingTheShownFileAgainReadsItAnew()
     {
-        Window1::rebuildList = nullptr;
         QTemporaryDir dir;
         const QString path = writeFile(dir.filePath("x.ics"), threeEvents("old"));
         Window1 *w = openWindow();
@@ -558,7 +564,6 @@ private slots:
 
     void boxesWithoutAFileLayOutTheHeadings()
     {
-        Window1::rebuildList = nullptr;
         Window1 *w = openWindow();
         child<QCheckBox>(w, "cbHours")->click();
         QCOMPARE(w->listModel().columnCount(), 10);
@@ -569,7 +574,6 @@ private slots:
 
     void openingShowsTheRangeOfTheDateRangeMode()
     {
-        Window1::rebuildList = nullptr;
         app->dateRange = 4;
         Window1 *w = openWindow();
         QCOMPARE(app->dateFrom, QDateTime(QDate(1904, 1, 1), QTime(0, 0)));
@@ -599,12 +603,12 @@ private slots:
         QVector<qint64> expected(11, 1);
         expected[dataColumn] = 0;
         QCOMPARE(app->colStatus, expected);
-        QCOMPARE(rebuilds, 1);
+        QCOMPARE(rebuilds(), 1);
         QCOMPARE(renumber->isVisible(), dataColumn != ColLineNo);
         QCOMPARE(renumber->isEnabled(), dataColumn != ColLineNo);
         box->click();
         QCOMPARE(app->colStatus, QVector<qint64>(11, 1));
-        QCOMPARE(rebuilds, 2);
+        QCOMPARE(rebuilds(), 2);
         QVERIFY(renumber->isVisible());
         QVERIFY(renumber->isEnabled());
     }
@@ -614,9 +618,9 @@ private slots:
         Window1 *w = openWindow();
         child<QComboBox>(w, "PopupMenu1")->setCurrentIndex(1);
         QCOMPARE(app->decSep, QStringLiteral("."));
-        QCOMPARE(rebuilds, 1);
+        QCOMPARE(rebuilds(), 1);
         child<QComboBox>(w, "PopupMenu1")->setCurrentIndex(1);
-        QCOMPARE(rebuilds, 1); // same row: no change
+        QCOMPARE(rebuilds(), 1); // same row: no change
     }
 
     void showOccurrencesFillsTheList()
@@ -678,11 +682,11 @@ private slots:
         QFETCH(int, section);
         QFETCH(QStringList, lineNumbers);
         Window1 *w = openWindow();
-        w->showOccurrences(sampleTable());
+        showTable(w, sampleTable());
         clickHeader(w, section);
         QCOMPARE(columnTexts(w->listModel(), 0), lineNumbers);
         QCOMPARE(app->sortCol, qint64(section));
-        QCOMPARE(rebuilds, 0); // sorting does not rebuild
+        QCOMPARE(rebuilds(), 0); // sorting does not rebuild
         // A second click reverses.
         clickHeader(w, section);
         QStringList reversed(lineNumbers.rbegin(), lineNumbers.rend());
@@ -737,7 +741,7 @@ private slots:
     {
         QFETCH(int, key);
         Window1 *w = openWindow();
-        w->showOccurrences(numberedTable(10));
+        showTable(w, numberedTable(10));
         QTableView *list = w->listView();
         list->setFocus();
         for (int r : {2, 5, 6})
@@ -746,7 +750,7 @@ private slots:
         QTest::keyClick(list, Qt::Key(key));
         QCOMPARE(columnTexts(w->listModel(), 0),
                  (QStringList{"0001", "0002", "0004", "0005", "0008", "0009", "0010"}));
-        QCOMPARE(rebuilds, 0);
+        QCOMPARE(rebuilds(), 0);
         QVERIFY(list->selectionModel()->selectedRows().isEmpty());
         // Nothing selected: nothing removed.
         QTest::keyClick(list, Qt::Key(key));
@@ -997,7 +1001,7 @@ private slots:
         clickDateButton(w, startButton);
         QCOMPARE(app->dateFrom, QDateTime(from, QTime(0, 0, 0)));
         QCOMPARE(app->dateTo, QDateTime(to, QTime(23, 59, 59)));
-        QCOMPARE(rebuilds, rebuilt);
+        QCOMPARE(rebuilds(), rebuilt);
         QCOMPARE(child<QPushButton>(w, "btnDateFrom")->text(), abbreviatedDate(from));
         QCOMPARE(child<QPushButton>(w, "btnDateTo")->text(), abbreviatedDate(to));
         QVERIFY(child<QPushButton>(w, "btnDateFrom")->text().contains(QString::number(from.year())));
@@ -1023,7 +1027,7 @@ private slots:
         w->setDateCaptions(abbreviatedDate(QDate(2024, 3, 10)), abbreviatedDate(app->dateTo.date()));
         pickInCalendar(QDate(2024, 3, 10));
         clickDateButton(w, true);
-        QCOMPARE(rebuilds, 1);
+        QCOMPARE(rebuilds(), 1);
     }
 
     void widenNeverNarrowsAndStaysOnScreen()

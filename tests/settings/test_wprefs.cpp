@@ -5,6 +5,7 @@
 #include "gui/App.h"
 #include "tests/common/MappingText.h"
 #include "core/export/ServerChecks.h"
+#include "gui/OccurrenceModel.h"
 #include "gui/Window1.h"
 #include "core/settings/MappingEntry.h"
 #include "core/settings/PasswordStore.h"
@@ -120,7 +121,9 @@ class TestPrefs : public QObject {
     QMap<QString, QString> secrets_;
     QStringList messages_;
     QStringList modes_;
-    int rebuilds_ = 0;
+    // Each rebuild of the main window's list gives the list a new table.
+    std::unique_ptr<QSignalSpy> newTables_;
+    int rebuilds() const { return int(newTables_->count()); }
 
     // A fresh App on a new settings file, read as at start, with the stand-ins.
     void newApp()
@@ -168,14 +171,16 @@ private slots:
         secrets_.clear();
         messages_.clear();
         modes_.clear();
-        rebuilds_ = 0;
-        Window1::rebuildList = [this] { ++rebuilds_; };
         newApp();
+        // The main window stands behind the preferences, as in the program.
+        newTables_ = std::make_unique<QSignalSpy>(&Window1::get()->listModel(), &QAbstractItemModel::modelReset);
     }
 
     void cleanup()
     {
         if (wPrefs *d = wPrefs::existing()) delete d;
+        newTables_.reset();
+        delete Window1::existing();
         app_.reset();
     }
 
@@ -529,7 +534,7 @@ private slots:
         QCOMPARE(entryText(app_->MySQLmatch, 14), QStringLiteral("1"));
         QCOMPARE(mappingFields(entryText(app_->MySQLmatch, 15)),
                  QStringList({"1", "id_kunde (int(11))", "Kunde:", "select concat(a,':',b) from t"}));
-        QCOMPARE(rebuilds_, 1);
+        QCOMPARE(rebuilds(), 1);
         // The range follows the mode again: the current month.
         const QDate today = QDate::currentDate();
         QCOMPARE(app_->dateFrom.date(), QDate(today.year(), today.month(), 1));
@@ -575,7 +580,7 @@ private slots:
         QCOMPARE(messages_.size(), 1);
         QVERIFY(messages_.first().contains(u"could not be saved"));
         QCOMPARE(app_->MySQL.user, QStringLiteral("anna"));
-        QCOMPARE(rebuilds_, 0);
+        QCOMPARE(rebuilds(), 0);
         QCOMPARE(ctl<QLineEdit>(d, "prefMySQLuser")->text(), QStringLiteral("anna"));
     }
 
@@ -598,7 +603,7 @@ private slots:
         QCOMPARE(app_->MySQL.user, QStringLiteral("u"));
         QCOMPARE(app_->SSH.server, QStringLiteral("left"));
         QCOMPARE(app_->textQual, QStringLiteral("\""));
-        QCOMPARE(rebuilds_, 0);
+        QCOMPARE(rebuilds(), 0);
     }
 
     void textQualifierInTwoLanguages_data()
