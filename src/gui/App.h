@@ -87,8 +87,8 @@ public:
     /// selectable; messageSink gets it on the message's last line.
     int showMessage(const QString &message, const QString &mode = QString(), const QString &detail = QString());
 
-    /// When set, messages go here instead of the message window (tests, batch
-    /// use); its result is the answer.
+    /// When set, messages go here instead of the message window: for a run
+    /// with nobody to answer it (the view benchmark); its result is the answer.
     std::function<int(const QString &message, const QString &mode)> messageSink;
 
     /// The calendar file's lines last read, keyed by its exact path.

@@ -2,6 +2,7 @@
 // one main window with the defaults; closing it is the last window closing, and
 // the close event saves the settings.
 #include "gui/App.h"
+#include "tests/common/MessageReader.h"
 #include "gui/MenuBar1.h"
 #include "gui/Window1.h"
 #include "core/settings/PasswordStore.h"
@@ -43,7 +44,8 @@ private slots:
         app.setPasswordStore(std::make_unique<NoStore>());
         app.setVersionCheckUrl(QUrl()); // no network here
         QStringList messages;
-        app.messageSink = [&](const QString &m, const QString &) { messages << m; return 0; };
+        MessageReader reader(messages);
+        reader.answer = 0;
         QSignalSpy checked(&app, &App::versionCheckFinished);
         QCOMPARE(app.appVersion, 0);
 
@@ -103,13 +105,12 @@ private slots:
         QStringList messages;
         bool mainShown = false;
         int mainWindows = -1;
-        app.messageSink = [&](const QString &m, const QString &) {
-            messages << m;
+        MessageReader reader(messages);
+        reader.onShown = [&](const QString &) {
             mainShown = w && w->isVisible();
             mainWindows = 0;
             for (QWidget *t : QApplication::topLevelWidgets())
                 mainWindows += qobject_cast<Window1 *>(t) != nullptr;
-            return 1;
         };
         QVERIFY(app.menuHandler(QStringLiteral("FileClose"))());
         QTRY_VERIFY(!w);

@@ -1,6 +1,7 @@
 // The start-up version check against a local HTTPS server on 127.0.0.1 whose
 // throwaway certificate only this test trusts.
 #include "gui/App.h"
+#include "tests/common/MessageReader.h"
 
 #include <QDialog>
 #include <QNetworkProxy>
@@ -84,12 +85,13 @@ QUrl versionUrl(quint16 port, const QString &host = QStringLiteral("127.0.0.1"),
     return QUrl(QStringLiteral("%1://%2:%3/products/datelenspro/files/dlvp-version.js").arg(scheme, host).arg(port));
 }
 
+// The question as its window shows it: a note on a line of its own.
 QString asked(const QString &version, const QString &note = QString())
 {
     QString q = App::ltNewVersion();
     q.replace(QStringLiteral("%v"), version);
     if (!note.isEmpty())
-        q += QChar(13) + note;
+        q += u'\n' + note;
     return q;
 }
 
@@ -115,11 +117,9 @@ class TestVersionCheck : public QObject {
         app.setVersionCheckUrl(url);
         app.setVersionCheckCaCertificates({trusted.certificate, otherHost.certificate});
         Outcome out;
-        app.messageSink = [&](const QString &m, const QString &mode) {
-            if (mode == u"C")
-                out.questions << m;
-            return answer;
-        };
+        QStringList messages, modes;
+        MessageReader reader(messages, &modes);
+        reader.answer = answer;
         app.urlSink = [&](const QUrl &u) { out.opened << u; };
         QSignalSpy done(&app, &App::versionCheckFinished);
         QElapsedTimer timer;
@@ -127,6 +127,9 @@ class TestVersionCheck : public QObject {
         app.startVersionCheck();
         out.finished = done.wait(15000);
         out.elapsedMs = timer.elapsed();
+        for (qsizetype i = 0; i < messages.size(); ++i)
+            if (modes[i] == u"C")
+                out.questions << messages[i];
         return out;
     }
 
@@ -230,7 +233,8 @@ private slots:
         app.setVersionCheckUrl(versionUrl(server.port()));
         app.setVersionCheckCaCertificates({trusted.certificate});
         QStringList questions;
-        app.messageSink = [&](const QString &m, const QString &) { questions << m; return 0; };
+        MessageReader reader(questions);
+        reader.answer = 0;
         QDialog other;
         other.setWindowModality(Qt::ApplicationModal);
         other.show();
@@ -248,18 +252,18 @@ private slots:
     void appGoneBeforeTheReplyReportsNothing()
     {
         HttpsServer server(trusted, "document.write('v9.9');", false);
-        bool asked = false;
+        QStringList messages;
+        MessageReader reader(messages);
         {
             App app;
             app.appVersion = 56;
             app.setVersionCheckUrl(versionUrl(server.port()));
             app.setVersionCheckCaCertificates({trusted.certificate});
-            app.messageSink = [&](const QString &, const QString &) { asked = true; return 0; };
             app.startVersionCheck();
             QTest::qWait(200);
         }
         QTest::qWait(100);
-        QVERIFY(!asked);
+        QCOMPARE(messages, QStringList());
     }
 
     void checkDoesNotBlockTheEventLoop()

@@ -2,6 +2,7 @@
 // its layout, the static and query rows of its popups, the placeholders, the
 // staged refill, the chosen values it stores and the teardown on every way out.
 #include "ExportLive.h"
+#include "tests/common/MessageReader.h"
 #include "tests/common/MappingText.h"
 #include "tests/common/PrivateMariaDb.h"
 #include "tests/common/WindowChecks.h"
@@ -52,6 +53,7 @@ class TestWMySQL : public QObject {
     std::unique_ptr<OwnUser> user;
     QTemporaryDir dir;
     QStringList messages;
+    MessageReader reader{messages};
 
     bool live() const { return live::haveMySql(); }
 
@@ -168,7 +170,6 @@ private slots:
     {
         app = std::make_unique<App>();
         messages.clear();
-        app->messageSink = [this](const QString &m, const QString &) { messages << m; return 1; };
         if (live()) {
             static_cast<AppState &>(*app) = stateFor(*user, QStringLiteral("unused"));
             app->setServerChecks(checksWithKnownHosts(dir.filePath(QStringLiteral("known_hosts"))));

@@ -1,5 +1,6 @@
 // App's import glue: opening, rereading, the cache, messages, the date range.
 #include "gui/App.h"
+#include "tests/common/MessageReader.h"
 #include "core/ics/ParsedCalendar.h"
 #include "core/occurrences/OccurrenceRows.h"
 #include "gui/Window1.h"
@@ -17,6 +18,7 @@ private:
     QTemporaryDir dir;
     App *app = nullptr;
     QStringList messages;
+    MessageReader reader{messages};
 
     QString write(const QString &name, const QByteArray &body)
     {
@@ -48,10 +50,6 @@ private slots:
         app->dateRange = 4;
         app->setDateRange();
         messages.clear();
-        app->messageSink = [this](const QString &m, const QString &) {
-            messages << m;
-            return 1;
-        };
     }
     void cleanup()
     {

@@ -2,6 +2,7 @@
 // from the state, drops, column boxes, sorting, row removal, renumbering, copy,
 // the export buttons' guards, the date buttons and the CSV export road.
 #include "gui/App.h"
+#include "tests/common/MessageReader.h"
 #include "tests/common/MappingText.h"
 #include "../export/CsvFixture.h"
 #include "../import/ImportFixture.h"
@@ -136,6 +137,7 @@ class TestWindow1 : public QObject {
 
     std::unique_ptr<App> app;
     QStringList messages;
+    MessageReader reader{messages};
     // Each rebuild of the list gives the list a new table.
     std::unique_ptr<QSignalSpy> newTables;
     int rebuilds() const { return newTables ? int(newTables->count()) : 0; }
@@ -235,7 +237,6 @@ private slots:
         app->decSep = ",";
         app->sortCol = 0;
         messages.clear();
-        app->messageSink = [this](const QString &m, const QString &) { messages << m; return 1; };
         pickTrouble.clear();
         csvSaveDialog() = nullptr;
     }
@@ -951,14 +952,21 @@ private slots:
 
         Window1 *w = openWindow();
         w->showOccurrences(sampleTable());
+        // The window shows once its opening's message is answered.
         bool sawWindow = false;
-        QTimer::singleShot(0, [&] {
-            if (wMySQL *x = wMySQL::existing()) {
-                sawWindow = x->isVisible();
+        QTimer watch;
+        watch.setInterval(5);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            wMySQL *x = wMySQL::existing();
+            if (x && x->isVisible()) {
+                sawWindow = true;
+                watch.stop();
                 x->reject();
             }
         });
+        watch.start();
         child<QPushButton>(w, "btnExportMySQL")->click();
+        watch.stop();
         QCOMPARE(stub->calls, checks);
         QCOMPARE(sawWindow, windowShown);
         // The window's own opening reports its failed connection; nothing else.

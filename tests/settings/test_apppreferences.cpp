@@ -2,6 +2,7 @@
 // passwords in the credential store (a fake one, and the real Secret Service when
 // the test command provides one), unreadable files and owner-only permissions.
 #include "gui/App.h"
+#include "tests/common/MessageReader.h"
 #include "tests/common/MappingText.h"
 #include "gui/KeychainStore.h"
 #include "core/settings/SettingsFile.h"
@@ -10,7 +11,7 @@
 
 #include "tests/common/FileSizeLimit.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -67,6 +68,7 @@ protected:
     QString path;
     QMap<QString, QString> secrets;
     QStringList messages;
+    MessageReader reader{messages};
 
     void SetUp() override { path = dir.filePath(QStringLiteral("conf/dlpro-prefs.ini")); }
 
@@ -78,7 +80,6 @@ protected:
         auto store = std::make_unique<FakeStore>(&secrets);
         if (storeOut) *storeOut = store.get();
         app->setPasswordStore(std::move(store));
-        app->messageSink = [this](const QString &m, const QString &) { messages << m; return 1; };
         return app;
     }
 };
@@ -424,7 +425,7 @@ TEST_F(SecretService, SettingsRoundTripKeepsPasswordsOutOfTheFile)
         app.setSettingsPath(path);
         app.setPasswordStore(std::make_unique<KeychainStore>(service));
         QStringList messages;
-        app.messageSink = [&](const QString &m, const QString &) { messages << m; return 1; };
+        MessageReader reader(messages);
         app.Preferences(QStringLiteral("R"));
         body(app);
         EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
@@ -474,7 +475,7 @@ TEST(NoSecretService, StoreReportsUnavailable)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 // switch, the query fields and, with a stand-in for the servers, which label
 // shows which check result and what the tests put back.
 #include "gui/App.h"
+#include "tests/common/MessageReader.h"
 #include "tests/common/MappingText.h"
 #include "core/export/ServerChecks.h"
 #include "gui/OccurrenceModel.h"
@@ -121,6 +122,7 @@ class TestPrefs : public QObject {
     QMap<QString, QString> secrets_;
     QStringList messages_;
     QStringList modes_;
+    MessageReader reader_{messages_, &modes_};
     // Each rebuild of the main window's list gives the list a new table.
     std::unique_ptr<QSignalSpy> newTables_;
     int rebuilds() const { return int(newTables_->count()); }
@@ -136,11 +138,6 @@ class TestPrefs : public QObject {
         auto server = std::make_unique<FakeServer>();
         server_ = server.get();
         app_->setServerChecks(std::move(server));
-        app_->messageSink = [this](const QString &m, const QString &mode) {
-            messages_ << m;
-            modes_ << mode;
-            return 1;
-        };
         QVERIFY(app_->Preferences(QStringLiteral("R")));
     }
 
@@ -171,6 +168,7 @@ private slots:
         secrets_.clear();
         messages_.clear();
         modes_.clear();
+        reader_.answer = 1;
         newApp();
         // The main window stands behind the preferences, as in the program.
         newTables_ = std::make_unique<QSignalSpy>(&Window1::get()->listModel(), &QAbstractItemModel::modelReset);
@@ -931,7 +929,7 @@ private slots:
         QVERIFY(!messages_.first().contains(u"topsecret"));
 
         // Refused key: the message shows, the entries go back, the fields keep the text.
-        app_->messageSink = [this](const QString &m, const QString &mode) { messages_ << m; modes_ << mode; return 0; };
+        reader_.answer = 0;
         ctl<QLineEdit>(d, "prefSSHserver")->setText("other");
         ctl<QPushButton>(d, "btnSSHtest")->click();
         QCOMPARE(ctl<QLabel>(d, "infoSSHerror")->text(), QStringLiteral("Host key not accepted."));
