@@ -1,6 +1,4 @@
 // App's CSV export: the save dialog, the file and the closing message.
-#include "gui/AppExportCsv.h"
-
 #include "gui/App.h"
 #include "core/occurrences/CsvWriter.h"
 #include "gui/WaitCursor.h"
@@ -11,22 +9,12 @@
 #include <QDate>
 #include <QFileDialog>
 
-CsvSaveDialog &csvSaveDialog()
-{
-    static CsvSaveDialog dialog;
-    return dialog;
-}
-
 void App::ExportDataCSV()
 {
     Window1 *window = Window1::existing();
     const QString title = ltWin1Btn1();
     const QString suggested = suggestedCsvName(QDate::currentDate(), file);
-    QString path;
-    if (csvSaveDialog())
-        path = csvSaveDialog()(window, title, suggested);
-    else
-        path = QFileDialog::getSaveFileName(window, title, suggested);
+    const QString path = QFileDialog::getSaveFileName(window, title, suggested);
     if (path.isEmpty())
         return;
 

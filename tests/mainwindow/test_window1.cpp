@@ -6,7 +6,6 @@
 #include "tests/common/MappingText.h"
 #include "../export/CsvFixture.h"
 #include "../import/ImportFixture.h"
-#include "gui/AppExportCsv.h"
 #include "core/export/ServerChecks.h"
 #include "gui/wMySQL.h"
 #include "core/ics/DateText.h"
@@ -22,6 +21,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -172,6 +174,44 @@ class TestWindow1 : public QObject {
             c->reject();
         });
     }
+    // What the save dialog that the CSV button opens showed, and whether it came.
+    struct SaveDialogSeen {
+        bool shown = false;
+        QWidget *parent = nullptr;
+        QString title, suggested;
+    };
+    // Answers that save dialog as a user does: the file name typed and Save
+    // pressed, or Cancel when `path` is empty. Watches from the dialog's own
+    // wait until `seen` goes out of use.
+    std::unique_ptr<QTimer> answerSaveDialog(SaveDialogSeen &seen, const QString &path)
+    {
+        auto watch = std::make_unique<QTimer>();
+        watch->setInterval(5);
+        QTimer *t = watch.get();
+        connect(t, &QTimer::timeout, this, [&seen, path, t] {
+            auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            t->stop();
+            seen.shown = true;
+            seen.parent = d->parentWidget();
+            seen.title = d->windowTitle();
+            seen.suggested = QFileInfo(d->selectedFiles().value(0)).fileName();
+            auto *buttons = d->findChild<QDialogButtonBox *>();
+            if (!buttons) {
+                d->reject();
+                return;
+            }
+            if (path.isEmpty()) {
+                buttons->button(QDialogButtonBox::Cancel)->click();
+                return;
+            }
+            d->selectFile(path);
+            buttons->button(QDialogButtonBox::Save)->click();
+        });
+        watch->start();
+        return watch;
+    }
     void clickDateButton(Window1 *w, bool from)
     {
         child<QPushButton>(w, from ? "btnDateFrom" : "btnDateTo")->click();
@@ -238,13 +278,11 @@ private slots:
         app->sortCol = 0;
         messages.clear();
         pickTrouble.clear();
-        csvSaveDialog() = nullptr;
     }
     void cleanup()
     {
         newTables.reset();
         delete Window1::existing();
-        csvSaveDialog() = nullptr;
         app.reset();
     }
 
@@ -893,11 +931,11 @@ private slots:
             QCOMPARE(w->listModel().rowCount(), 0);
         }
         QGuiApplication::clipboard()->setText("kept");
-        bool dialogShown = false;
-        csvSaveDialog() = [&](QWidget *, const QString &, const QString &) { dialogShown = true; return QString(); };
+        SaveDialogSeen dialog;
+        const auto watch = answerSaveDialog(dialog, QString());
         w->findChild<QPushButton *>(button)->click();
         QCOMPARE(messages, QStringList{"No data to export..."});
-        QVERIFY(!dialogShown);
+        QVERIFY(!dialog.shown);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
     }
 
@@ -1069,19 +1107,14 @@ private slots:
         w->showOccurrences(sampleTable());
         app->file = file;
         app->textQual = "\"";
-        QString title, suggested;
         const QString target = dir.filePath("out.csv");
-        QWidget *dialogParent = nullptr;
-        csvSaveDialog() = [&](QWidget *parent, const QString &t, const QString &s) {
-            dialogParent = parent;
-            title = t;
-            suggested = s;
-            return target;
-        };
+        SaveDialogSeen dialog;
+        const auto watch = answerSaveDialog(dialog, target);
         child<QPushButton>(w, "btnExportCSV")->click();
-        QCOMPARE(dialogParent, static_cast<QWidget *>(w));
-        QCOMPARE(title, QStringLiteral("Export to CSV..."));
-        QCOMPARE(suggested, QDate::currentDate().toString("yyyy-MM-dd") + suggestedTail);
+        QVERIFY(dialog.shown);
+        QCOMPARE(dialog.parent, static_cast<QWidget *>(w));
+        QCOMPARE(dialog.title, QStringLiteral("Export to CSV..."));
+        QCOMPARE(dialog.suggested, QDate::currentDate().toString("yyyy-MM-dd") + suggestedTail);
         QCOMPARE(messages, QStringList{"Export to CSV successful!"});
         QFile f(target);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -1125,7 +1158,8 @@ private slots:
         app->textQual = textQual;
         QTemporaryDir dir;
         const QString target = dir.filePath("list.csv");
-        csvSaveDialog() = [&](QWidget *, const QString &, const QString &) { return target; };
+        SaveDialogSeen dialog;
+        const auto watch = answerSaveDialog(dialog, target);
         child<QPushButton>(w, "btnExportCSV")->click();
         QCOMPARE(messages, QStringList{"Export to CSV successful!"});
         QCOMPARE(readBytes(target), expected);
@@ -1135,10 +1169,10 @@ private slots:
     {
         Window1 *w = openWindow();
         w->showOccurrences(sampleTable());
-        int asked = 0;
-        csvSaveDialog() = [&](QWidget *, const QString &, const QString &) { ++asked; return QString(); };
+        SaveDialogSeen dialog;
+        const auto watch = answerSaveDialog(dialog, QString());
         child<QPushButton>(w, "btnExportCSV")->click();
-        QCOMPARE(asked, 1);
+        QVERIFY(dialog.shown);
         QVERIFY(messages.isEmpty());
     }
 
@@ -1151,8 +1185,10 @@ private slots:
         Window1 *w = openWindow();
         w->showOccurrences(sampleTable());
         // A folder that is a plain file cannot hold the new file.
-        csvSaveDialog() = [&](QWidget *, const QString &, const QString &) { return dir.filePath("plain/out.csv"); };
+        SaveDialogSeen dialog;
+        const auto watch = answerSaveDialog(dialog, dir.filePath("plain/out.csv"));
         child<QPushButton>(w, "btnExportCSV")->click();
+        QVERIFY(dialog.shown);
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0] != QStringLiteral("Export to CSV successful!"));
         QVERIFY(!messages[0].isEmpty());
