@@ -235,9 +235,5 @@ void App::versionCheckReplied(bool ok, const QString &reply)
 
 void App::openWebPage()
 {
-    const QUrl url(QStringLiteral(DATELENS_WEB_URL));
-    if (urlSink)
-        urlSink(url);
-    else
-        QDesktopServices::openUrl(url);
+    QDesktopServices::openUrl(QUrl(QStringLiteral(DATELENS_WEB_URL)));
 }

@@ -120,10 +120,8 @@ public:
     /// (tests run it against a local server).
     void setVersionCheckUrl(const QUrl &url);
     void setVersionCheckCaCertificates(const QList<QSslCertificate> &certificates);
-    /// Opens the program's web page in the browser, or hands it to urlSink.
+    /// Opens the program's web page in the browser.
     void openWebPage();
-    /// When set, web addresses go here instead of the browser (tests).
-    std::function<void(const QUrl &url)> urlSink;
 
 signals:
     void versionCheckFinished();

@@ -7,6 +7,7 @@
 #include "gui/wAbout.h"
 #include "tests/common/WindowChecks.h"
 
+#include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -28,15 +29,20 @@ class TestAbout : public QObject {
         return app->_HelpAboutDatelens_Action();
     }
 
+public slots:
+    // Where the desktop hands a web address for the browser while a test runs.
+    void browserOpens(const QUrl &url) { opened << url; }
+
 private slots:
     void init()
     {
         app = new App;
         opened.clear();
-        app->urlSink = [this](const QUrl &u) { opened << u; };
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "browserOpens");
     }
     void cleanup()
     {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         delete wAbout::existing();
         delete app;
         QApplication::setPalette(QPalette());

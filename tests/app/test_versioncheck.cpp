@@ -12,6 +12,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QDesktopServices>
 #include <QtTest>
 
 namespace {
@@ -103,6 +104,8 @@ class TestVersionCheck : public QObject {
     QTemporaryDir dir;
     Cert trusted, untrusted, otherHost;
 
+    QList<QUrl> opened;
+
     struct Outcome {
         QStringList questions;
         QList<QUrl> opened;
@@ -120,7 +123,7 @@ class TestVersionCheck : public QObject {
         QStringList messages, modes;
         MessageReader reader(messages, &modes);
         reader.answer = answer;
-        app.urlSink = [&](const QUrl &u) { out.opened << u; };
+        opened.clear();
         QSignalSpy done(&app, &App::versionCheckFinished);
         QElapsedTimer timer;
         timer.start();
@@ -130,18 +133,25 @@ class TestVersionCheck : public QObject {
         for (qsizetype i = 0; i < messages.size(); ++i)
             if (modes[i] == u"C")
                 out.questions << messages[i];
+        out.opened = opened;
         return out;
     }
+
+public slots:
+    // Where the desktop hands a web address for the browser while a test runs.
+    void browserOpens(const QUrl &url) { opened << url; }
 
 private slots:
     void initTestCase()
     {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "browserOpens");
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         QVERIFY(QSslSocket::supportsSsl());
         trusted = makeCertificate(dir, QStringLiteral("trusted"), QStringLiteral("IP:127.0.0.1"));
         untrusted = makeCertificate(dir, QStringLiteral("untrusted"), QStringLiteral("IP:127.0.0.1"));
         otherHost = makeCertificate(dir, QStringLiteral("other"), QStringLiteral("DNS:other.example"));
     }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
 
     void replies_data()
     {
