@@ -4,10 +4,11 @@
 // desktop hands it over, Preferences from the menu, OK, the Copy button, quit.
 // Every message window that shows is read and answered with OK, as a user would.
 #include "gui/App.h"
+#include "tests/common/MemoryStore.h"
+#include "tests/common/PreferencesRoad.h"
+#include "tests/common/MessageReader.h"
 #include "tests/common/MappingText.h"
-#include "gui/wMessage.h"
 #include "gui/Window1.h"
-#include "core/settings/PasswordStore.h"
 #include "core/settings/SettingsFile.h"
 #include "gui/wPrefs.h"
 
@@ -27,20 +28,6 @@
 #include <functional>
 
 namespace {
-
-// The credential store is the desktop's service, not part of this road; a
-// session-only one keeps the test off the machine's keyring.
-struct MemoryStore : PasswordStore {
-    QMap<QString, QString> secrets;
-    Result read(const QString &a, QString *s) override
-    {
-        if (!secrets.contains(a)) return Result::NotFound;
-        *s = secrets.value(a);
-        return Result::Ok;
-    }
-    Result write(const QString &a, const QString &s) override { secrets[a] = s; return Result::Ok; }
-    Result remove(const QString &a) override { secrets.remove(a); return Result::Ok; }
-};
 
 QByteArray readFile(const QString &path)
 {
@@ -82,8 +69,9 @@ class TestPrefsRoad : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
+    // Every message window that shows is read and answered with OK.
     QStringList messages_;
-    QTimer answer_;
+    MessageReader reader_{messages_};
 
     QString settingsFile() const { return dir_.filePath(QStringLiteral("config/dlpro-prefs.ini")); }
 
@@ -106,21 +94,6 @@ class TestPrefsRoad : public QObject {
         app.Event_Close();
     }
 
-    // Preferences from the menu; `use` runs inside the open, modal dialog.
-    void preferences(App &app, const std::function<void(wPrefs *)> &use)
-    {
-        bool ran = false;
-        QTimer::singleShot(0, this, [&] {
-            wPrefs *d = wPrefs::existing();
-            QVERIFY(d && d->isVisible());
-            ran = true;
-            use(d);
-        });
-        QVERIFY(app.menuHandler(QStringLiteral("Preferences"))());
-        QVERIFY(ran);
-        QVERIFY(!wPrefs::existing() || !wPrefs::existing()->isVisible());
-    }
-
     QString copyList()
     {
         QGuiApplication::clipboard()->clear();
@@ -132,15 +105,6 @@ private slots:
     void initTestCase()
     {
         qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("config")).toUtf8());
-        // Answers every message window with OK once it shows, keeping its text.
-        connect(&answer_, &QTimer::timeout, this, [this] {
-            wMessage *m = wMessage::existing();
-            if (m && m->isVisible()) {
-                messages_ << m->StaticText1()->text();
-                m->PushButton1()->click();
-            }
-        });
-        answer_.start(20);
     }
 
     void init()
@@ -161,7 +125,7 @@ private slots:
         QVERIFY2(copied.contains(u"Held this month"), qPrintable(copied));
         QVERIFY(!copied.contains(u"Held last month"));
 
-        preferences(app, [](wPrefs *d) {
+        inPreferences(app, [](wPrefs *d) {
             auto *range = ctl<QComboBox>(d, "prefDateRangePopup");
             range->setFocus();
             QTest::keyClick(range, Qt::Key_Down); // "Last month"
@@ -204,7 +168,7 @@ private slots:
                  qPrintable(messages_.at(0)));
         QCOMPARE(SettingsFile::mysqlValues(app.MySQL).mid(0, 3), QStringList({"db.example.org", "3307", "anna"}));
 
-        preferences(app, [](wPrefs *d) {
+        inPreferences(app, [](wPrefs *d) {
             QCOMPARE(ctl<QLineEdit>(d, "prefMySQLserver")->text(), QStringLiteral("db.example.org"));
             QCOMPARE(ctl<QComboBox>(d, "prefPopup7")->currentText(), QStringLiteral("notes (text)"));
             QTest::mouseClick(ctl<QPushButton>(d, "btnPrefOk"), Qt::LeftButton);

@@ -3,13 +3,13 @@
 // switch, the query fields and, with a stand-in for the servers, which label
 // shows which check result and what the tests put back.
 #include "gui/App.h"
+#include "tests/common/MemoryStore.h"
 #include "tests/common/MessageReader.h"
 #include "tests/common/MappingText.h"
 #include "core/export/ServerChecks.h"
 #include "gui/OccurrenceModel.h"
 #include "gui/Window1.h"
 #include "core/settings/MappingEntry.h"
-#include "core/settings/PasswordStore.h"
 #include "core/settings/SettingsFile.h"
 #include "gui/wPrefs.h"
 #include "tests/common/WindowChecks.h"
@@ -72,19 +72,6 @@ struct FakeServer : ServerChecks {
         querySeen << SettingsFile::mysqlValues(s.MySQL);
         return queryAnswer;
     }
-};
-
-struct MemoryStore : PasswordStore {
-    QMap<QString, QString> &secrets;
-    explicit MemoryStore(QMap<QString, QString> &s) : secrets(s) {}
-    Result read(const QString &a, QString *s) override
-    {
-        if (!secrets.contains(a)) return Result::NotFound;
-        *s = secrets.value(a);
-        return Result::Ok;
-    }
-    Result write(const QString &a, const QString &s) override { secrets[a] = s; return Result::Ok; }
-    Result remove(const QString &a) override { secrets.remove(a); return Result::Ok; }
 };
 
 // A second language for the General tab's texts.

@@ -1,0 +1,151 @@
+// The preferences' connection tests on the user's road, against the test
+// servers: the program started as main() starts it, Preferences from the menu,
+// the fields typed, the Test buttons pressed, the host key question read and
+// answered in the message window, OK. Nothing stands in for the checks.
+#include "gui/App.h"
+#include "tests/common/MemoryStore.h"
+#include "tests/common/PreferencesRoad.h"
+#include "core/export/LiveServerChecks.h"
+#include "core/sql/MySqlClient.h"
+#include "core/ssh/KnownHosts.h"
+#include "gui/wPrefs.h"
+#include "gui/Window1.h"
+#include "tests/common/LiveServerEnv.h"
+#include "tests/common/MessageReader.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+template <typename T> T *ctl(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QLatin1String(name));
+    if (!c) qFatal("no control %s", name);
+    return c;
+}
+
+void type(QWidget *d, const char *field, const QString &text)
+{
+    auto *f = ctl<QLineEdit>(d, field);
+    f->setFocus();
+    f->selectAll();
+    QTest::keyClicks(f, text);
+}
+
+QStringList itemsOf(const QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+} // namespace
+
+class TestPrefsLive : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QStringList messages_, modes_;
+    MessageReader reader_{messages_, &modes_};
+
+private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("config")).toUtf8()); }
+
+    // An unknown host key is asked about with its fingerprint; refused, it is not
+    // kept and the test says so; accepted, it is kept and not asked about again.
+    // The MySQL test through that tunnel then fills the mapping's pop-ups with
+    // the table's columns, and a wrong password is named without the password.
+    void connectionTestsFromTheDialog()
+    {
+        if (!live::haveMySql() || !live::haveSsh())
+            QSKIP("*** NO TEST MARIADB OR SSH SERVER: DL_TEST_* not set; run scripts/test.sh as root ***");
+        const QString table = QStringLiteral("prefs_live_%1").arg(QRandomGenerator::global()->generate() % 1000000);
+        MySqlClient admin;
+        QVERIFY2(admin.connect(live::mysqlAdminOnTestDatabase()), qPrintable(admin.errorMessage()));
+        QVERIFY(admin.execute(QStringLiteral("CREATE TABLE %1 (title VARCHAR(80), hours DECIMAL(5,2))")
+                                  .arg(MySqlClient::quoteIdentifier(table))));
+
+        App app;
+        app.setPasswordStore(std::make_unique<MemoryStore>());
+        app.addMenuHandlers();
+        app.Event_Open();
+        const QString knownHosts = knownHostsFileFor(app.settingsPath());
+        const auto [keyType, key] = live::testHostKey();
+        QVERIFY(!key.isEmpty());
+        const QString fingerprint = KnownHosts::fingerprint(key);
+        const SshSettings ssh = live::sshSettings();
+        const MySqlSettings mysql = live::mysqlSettings(table);
+
+        inPreferences(app, [&](wPrefs *d) {
+            ctl<QTabWidget>(d, "TabPanel1")->setCurrentIndex(1);
+            type(d, "prefSSHserver", ssh.server);
+            type(d, "prefSSHport", ssh.port);
+            type(d, "prefSSHuser", ssh.user);
+            type(d, "prefSSHpass", ssh.password);
+            auto *sshInfo = ctl<QLabel>(d, "infoSSHerror");
+
+            reader_.answer = 0;
+            ctl<QPushButton>(d, "btnSSHtest")->click();
+            QCOMPARE(modes_, QStringList{QStringLiteral("C")});
+            QVERIFY2(messages_.value(0).endsWith(u'\n' + fingerprint), qPrintable(messages_.value(0)));
+            QVERIFY(!messages_.value(0).contains(ssh.password));
+            QVERIFY(sshInfo->text() != App::ltConnSucces() && !sshInfo->text().isEmpty());
+            QVERIFY(KnownHosts(knownHosts).check(ssh.server, ssh.port.toInt(), keyType, key) != KnownHosts::Match::Known);
+
+            reader_.answer = 1;
+            ctl<QPushButton>(d, "btnSSHtest")->click();
+            QCOMPARE(modes_.size(), 2);
+            QCOMPARE(sshInfo->text(), App::ltConnSucces());
+            QCOMPARE(KnownHosts(knownHosts).check(ssh.server, ssh.port.toInt(), keyType, key), KnownHosts::Match::Known);
+            ctl<QPushButton>(d, "btnSSHtest")->click();
+            QCOMPARE(modes_.size(), 2); // a kept key is not asked about again
+            QCOMPARE(sshInfo->text(), App::ltConnSucces());
+
+            ctl<QTabWidget>(d, "TabPanel1")->setCurrentIndex(2);
+            auto *useSsh = ctl<QCheckBox>(d, "prefUseSSH");
+            if (!useSsh->isChecked())
+                useSsh->click();
+            type(d, "prefMySQLport", mysql.port);
+            type(d, "prefMySQLuser", mysql.user);
+            type(d, "prefMySQLpass", QStringLiteral("not the password"));
+            type(d, "prefMySQLdb", mysql.database);
+            type(d, "prefMySQLtable", table);
+            auto *mysqlInfo = ctl<QLabel>(d, "infoMySQLerror");
+            ctl<QPushButton>(d, "btnMySQLtest")->click();
+            QVERIFY2(mysqlInfo->text().contains(QStringLiteral("Access denied")), qPrintable(mysqlInfo->text()));
+            QVERIFY(!mysqlInfo->text().contains(QStringLiteral("not the password")));
+
+            type(d, "prefMySQLpass", mysql.password);
+            ctl<QPushButton>(d, "btnMySQLtest")->click();
+            QCOMPARE(mysqlInfo->text(), App::ltConnSucces());
+            const QStringList items = itemsOf(ctl<QComboBox>(d, "prefPopup0"));
+            QVERIFY2(items.contains(QStringLiteral("title (varchar(80))")) && items.contains(QStringLiteral("hours (decimal(5,2))")),
+                     qPrintable(items.join(u'|')));
+            QVERIFY(messages_.size() == 2);
+            ctl<QPushButton>(d, "btnPrefOk")->click();
+        });
+
+        QCOMPARE(app.SSH.server, ssh.server);
+        QCOMPARE(app.MySQL.user, mysql.user);
+        QCOMPARE(app.MySQL.useSsh, QStringLiteral("1"));
+        QCOMPARE(app.MySQLtable, (QStringList{QStringLiteral("title (varchar(80))"), QStringLiteral("hours (decimal(5,2))")}));
+        delete Window1::existing();
+        app.Event_Close();
+        admin.execute(QStringLiteral("DROP TABLE %1").arg(MySqlClient::quoteIdentifier(table)));
+    }
+};
+
+QTEST_MAIN(TestPrefsLive)
+#include "test_prefs_live.moc"
