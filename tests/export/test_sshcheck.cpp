@@ -8,7 +8,11 @@
 #include "core/export/ConnectionSettings.h"
 #include "core/ssh/SshSession.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -303,10 +307,16 @@ TEST_F(ServerChecksTest, AnotherProgramOnTheUsualPortReceivesNothing)
 {
     DL_REQUIRE_SSH();
     trustServer();
-    // Hold 33070 ourselves; when something else already holds it, the tunnel must
-    // still not use it, and that is what is checked.
-    SilentListener squatter(33070);
-    if (!squatter.ok())
+    // Hold 33070 ourselves. The tunnels of the tests running beside this one
+    // take it for a moment when it is free, so wait for it; a program that keeps
+    // it all along holds it through this test too, and the tunnel must still not
+    // use it.
+    std::optional<SilentListener> squatter;
+    QElapsedTimer waited;
+    waited.start();
+    for (squatter.emplace(33070); !squatter->ok() && waited.elapsed() < 30000; squatter.emplace(33070))
+        QThread::msleep(50);
+    if (!squatter->ok())
         std::fprintf(stderr, "note: port 33070 is held by another program already\n");
     useSsh();
     SshLink link;
@@ -316,8 +326,8 @@ TEST_F(ServerChecksTest, AnotherProgramOnTheUsualPortReceivesNothing)
     EXPECT_EQ(checks->chkMySQL(state, true).text(), QString());
     EXPECT_EQ(checks->testQuery(state, QStringLiteral("select title from %1").arg(MySqlClient::quoteIdentifier(table))),
               AppTexts::ltPanelTab4Msg2());
-    if (squatter.ok()) {
-        EXPECT_EQ(squatter.pending(), 0);
+    if (squatter->ok()) {
+        EXPECT_EQ(squatter->pending(), 0);
     }
     link.stop();
 }
