@@ -440,14 +440,20 @@ void Window1::imgBtnRenumber_MouseDown()
 
 // ---------------------------------------------------------------- buttons
 
+bool Window1::refuseEmptyList(App *app)
+{
+    if (listHasRows())
+        return false;
+    if (app)
+        app->showMessage(AppTexts::ltWin1Msg1(), QString());
+    return true;
+}
+
 void Window1::btnExportCLIP_Action()
 {
     App *app = App::instance();
-    if (!listHasRows()) {
-        if (app)
-            app->showMessage(AppTexts::ltWin1Msg1(), QString());
+    if (refuseEmptyList(app))
         return;
-    }
     // The clipboard holds the text several times over (ours, its UTF-8 form,
     // the system's copy): a text that would take more than a quarter of the
     // memory is refused, as is one that runs out of memory on the way.
@@ -467,24 +473,16 @@ void Window1::btnExportCLIP_Action()
 void Window1::btnExportCSV_Action()
 {
     App *app = App::instance();
-    if (!app)
+    if (!app || refuseEmptyList(app))
         return;
-    if (!listHasRows()) {
-        app->showMessage(AppTexts::ltWin1Msg1(), QString());
-        return;
-    }
     app->ExportDataCSV();
 }
 
 void Window1::btnExportMySQL_Action()
 {
     App *app = App::instance();
-    if (!app)
+    if (!app || refuseEmptyList(app))
         return;
-    if (!listHasRows()) {
-        app->showMessage(AppTexts::ltWin1Msg1(), QString());
-        return;
-    }
     // Without a target column for extra data field 1 there is nothing to pick:
     // straight to the export.
     if (app->MySQLmatch.extraData[0].hasNoTarget()) {

@@ -7,8 +7,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 
-#include <functional>
-
+class App;
 class OccurrenceModel;
 class QCheckBox;
 class QComboBox;
@@ -79,6 +78,8 @@ private:
     bool Listbox1_KeyDown(int key);
     void imgBtnRenumber_MouseDown();
     void btnExportCLIP_Action();
+    /// The export buttons' guard: an empty list says there is nothing to export.
+    bool refuseEmptyList(App *app);
     void btnExportCSV_Action();
     void btnExportMySQL_Action();
     void btnDateFrom_Action();
