@@ -32,6 +32,15 @@
 
 namespace windowchecks {
 
+// The texts a pop-up offers, in order.
+inline QStringList itemsOf(const QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
 inline bool isControl(const QWidget *w, const QWidget *window)
 {
     const QString name = w->objectName();

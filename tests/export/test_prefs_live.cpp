@@ -12,6 +12,7 @@
 #include "gui/Window1.h"
 #include "tests/common/LiveServerEnv.h"
 #include "tests/common/MessageReader.h"
+#include "tests/common/WindowChecks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,14 +42,6 @@ void type(QWidget *d, const char *field, const QString &text)
     f->setFocus();
     f->selectAll();
     QTest::keyClicks(f, text);
-}
-
-QStringList itemsOf(const QComboBox *box)
-{
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
 }
 
 } // namespace
@@ -130,7 +123,7 @@ private slots:
             type(d, "prefMySQLpass", mysql.password);
             ctl<QPushButton>(d, "btnMySQLtest")->click();
             QCOMPARE(mysqlInfo->text(), App::ltConnSucces());
-            const QStringList items = itemsOf(ctl<QComboBox>(d, "prefPopup0"));
+            const QStringList items = windowchecks::itemsOf(ctl<QComboBox>(d, "prefPopup0"));
             QVERIFY2(items.contains(QStringLiteral("title (varchar(80))")) && items.contains(QStringLiteral("hours (decimal(5,2))")),
                      qPrintable(items.join(u'|')));
             QVERIFY(messages_.size() == 2);

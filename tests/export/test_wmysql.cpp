@@ -36,14 +36,6 @@ const char *const kHostileIds[] = {
 };
 const char *const kHostileTexts[] = {"h0", "h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9"};
 
-QStringList rowsOf(const QComboBox *c)
-{
-    QStringList out;
-    for (int i = 0; i < c->count(); ++i)
-        out << c->itemText(i);
-    return out;
-}
-
 } // namespace
 
 class TestWMySQL : public QObject {
@@ -230,7 +222,7 @@ private slots:
         // A description from the settings file is text, never markup.
         for (const QLabel *l : {w->MySQLExtraF1, w->MySQLExtraF2, w->MySQLExtraF3})
             QCOMPARE(l->textFormat(), Qt::PlainText);
-        QCOMPARE(rowsOf(w->MySQLExtraPopup1), QStringList{QStringLiteral("Acme - Main office %F1%")});
+        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup1), QStringList{QStringLiteral("Acme - Main office %F1%")});
         QCOMPARE(w->MySQLExtraPopup1->currentIndex(), 0);
         QCOMPARE(w->chosenId(1), QStringLiteral("Acme"));
         QCOMPARE(w->MySQLExtraF2->text(), QStringLiteral("No data"));
@@ -253,8 +245,8 @@ private slots:
         setExtra(3, QStringLiteral("1:c (int):Three:SELECT id, text FROM wm_ids WHERE grp = 'none'"));
         wMySQL *w = open();
         // "&" is shown as it is; a NULL text reads as empty.
-        QCOMPARE(rowsOf(w->MySQLExtraPopup1), (QStringList{"7 - A&B", "8 - "}));
-        QCOMPARE(rowsOf(w->MySQLExtraPopup2), (QStringList{"7 - A&B", "8"}));
+        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup1), (QStringList{"7 - A&B", "8 - "}));
+        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup2), (QStringList{"7 - A&B", "8"}));
         QCOMPARE(w->chosenId(1), QStringLiteral("7"));
         // No row: nothing selected, no message.
         QCOMPARE(w->MySQLExtraPopup3->count(), 0);
@@ -329,14 +321,14 @@ private slots:
         setExtra(3, QStringLiteral("1:c (int):Three:select concat(grp, '/', id) as id, '' as text from wm_ids "
                                    "where grp = '%F1%' and id = '%F2%'"));
         wMySQL *w = open();
-        QCOMPARE(rowsOf(w->MySQLExtraPopup2), (QStringList{"7 - A&B", "8"}));
-        QCOMPARE(rowsOf(w->MySQLExtraPopup3), QStringList{"g1/7"});
+        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup2), (QStringList{"7 - A&B", "8"}));
+        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup3), QStringList{"g1/7"});
         w->MySQLExtraPopup2->setCurrentIndex(1);
-        QCOMPARE(rowsOf(w->MySQLExtraPopup3), QStringList{"g1/8"});
+        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup3), QStringList{"g1/8"});
         w->MySQLExtraPopup1->setCurrentIndex(2);
-        QCOMPARE(rowsOf(w->MySQLExtraPopup2), (QStringList{"O'Brien - quote", "7 OR 1=1 - or"}));
+        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup2), (QStringList{"O'Brien - quote", "7 OR 1=1 - or"}));
         QCOMPARE(w->MySQLExtraPopup2->currentIndex(), 0);
-        QCOMPARE(rowsOf(w->MySQLExtraPopup3), QStringList{"g3/O'Brien"});
+        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup3), QStringList{"g3/O'Brien"});
         QVERIFY(messages.isEmpty());
     }
 
@@ -363,7 +355,7 @@ private slots:
         w = open();
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].startsWith("Error getting data (2): "), qPrintable(messages[0]));
-        QCOMPARE(rowsOf(w->MySQLExtraPopup3), QStringList{"static"});
+        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup3), QStringList{"static"});
     }
 
     void exportButtonStoresThePicks()
@@ -515,7 +507,7 @@ private slots:
         setExtra(3, QStringLiteral("1:c (int):Three:select id, text from wm_ids where id = '%F1%'"));
         w = open();
         QCOMPARE(messages, QStringList{QStringLiteral("Error getting data (2): ") + refused});
-        QCOMPARE(rowsOf(w->MySQLExtraPopup3), QStringList{"7 - A&B"});
+        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup3), QStringList{"7 - A&B"});
         w->MySQLExtraPopup1->setCurrentIndex(1);   // the cascade runs it again, with the same answer
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages[1], messages[0]);
@@ -534,12 +526,12 @@ private slots:
         setExtra(1, QStringLiteral("1:c (int):One:select id, text from wm_ids where grp = 'g4' order by ord"));
         setExtra(2, QStringLiteral("1:c (int):Two:select concat('[', '%F1%', ']') as id, '' as text from dual"));
         wMySQL *w = open();
-        QCOMPARE(rowsOf(w->MySQLExtraPopup1), (QStringList{"  42 - padded", " x - y  - dash"}));
+        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup1), (QStringList{"  42 - padded", " x - y  - dash"}));
         QCOMPARE(w->chosenId(1), QStringLiteral("42"));
-        QCOMPARE(rowsOf(w->MySQLExtraPopup2), QStringList{"[42]"});
+        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup2), QStringList{"[42]"});
         w->MySQLExtraPopup1->setCurrentIndex(1);
         // The id itself holds " - ": it stays whole.
-        QCOMPARE(rowsOf(w->MySQLExtraPopup2), QStringList{"[x - y]"});
+        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup2), QStringList{"[x - y]"});
         w->btnExportMySQL->click();
         QCOMPARE(mappingField(entryText(app->MySQLmatch, 15), 4), QStringLiteral("x - y"));
     }
@@ -583,8 +575,8 @@ private slots:
             messages.clear();
             w->MySQLExtraPopup1->setCurrentIndex(row);
             const QString id = QString::fromUtf8(kHostileIds[row]);
-            const QString shown = rowsOf(w->MySQLExtraPopup2).join(QLatin1Char('|'));
-            QVERIFY2(!shown.contains(QLatin1String("SECRET")) && !rowsOf(w->MySQLExtraPopup3).join(' ').contains("SECRET"),
+            const QString shown = windowchecks::itemsOf(w->MySQLExtraPopup2).join(QLatin1Char('|'));
+            QVERIFY2(!shown.contains(QLatin1String("SECRET")) && !windowchecks::itemsOf(w->MySQLExtraPopup3).join(' ').contains("SECRET"),
                      qPrintable(id + QStringLiteral(" let through: ") + shown));
             if (quotedName) {
                 // With ANSI_QUOTES the double quotes enclose a column name: the
@@ -595,7 +587,7 @@ private slots:
             }
             QVERIFY2(messages.isEmpty(), qPrintable(id + QStringLiteral(": ") + messages.join('\n')));
             // Exactly its own row, in popup 2 and (by both ids) in popup 3.
-            QCOMPARE(rowsOf(w->MySQLExtraPopup2), QStringList{w->MySQLExtraPopup1->currentText()});
+            QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup2), QStringList{w->MySQLExtraPopup1->currentText()});
             QCOMPARE(w->chosenId(2), id.trimmed());
             QCOMPARE(w->MySQLExtraPopup3->count(), 1);
         }
@@ -637,7 +629,7 @@ private slots:
                     return;
                 }
                 w->MySQLExtraPopup1->setCurrentIndex(row);
-                seen = rowsOf(w->MySQLExtraPopup2).join(QLatin1Char('|'));
+                seen = windowchecks::itemsOf(w->MySQLExtraPopup2).join(QLatin1Char('|'));
                 w->btnExportMySQL->click();
             });
             button->click();

@@ -412,9 +412,7 @@ private slots:
                                              {"prefExtraPopup3", 1}};
         for (auto it = selected.begin(); it != selected.end(); ++it) {
             auto *p = ctl<QComboBox>(d, it.key().toLatin1().constData());
-            QStringList items;
-            for (int i = 0; i < p->count(); ++i) items << p->itemText(i);
-            QCOMPARE(items, rows);
+            QCOMPARE(windowchecks::itemsOf(p), rows);
             QCOMPARE(p->currentIndex(), it.value());
         }
         QCOMPARE(ctl<QLineEdit>(d, "prefUnit")->text(), QStringLiteral("h"));
