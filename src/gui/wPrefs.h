@@ -93,6 +93,9 @@ private:
     /// The mappings whose column the table no longer has, as the MySQL tab's
     /// label names them; empty when none was lost.
     QString lostMappings_;
+    /// The last connection check read the table's columns: a mapping the list
+    /// lacks is then known to have lost its column.
+    bool columnsRead_ = false;
     /// What the MySQL tab's label reports besides the lost mappings.
     QString mysqlInfo_;
     void showMySQLinfo(const QString &text);
