@@ -373,6 +373,7 @@ void wPrefs::Event_Open()
     TabPanel1->setCurrentIndex(0);
     if (!app_)
         return;
+    mappingAtOpen_ = app_->MySQLmatch;
     setgetSSH(QStringLiteral("G"));
     setgetMySQL(QStringLiteral("G"));
     if (darkAppearance()) {
@@ -613,6 +614,10 @@ void wPrefs::done(int result)
     // Closing takes the focus from the field that held it; that is no leaving
     // of the field by the user, and nothing is stored for it.
     changeEventAllowed = 0;
+    // A connection test stores the pop-ups so that a second test shows the
+    // same picks; only OK makes them the user's mapping.
+    if (result != QDialog::Accepted && app_)
+        app_->MySQLmatch = mappingAtOpen_;
     QDialog::done(result);
 }
 

@@ -773,6 +773,44 @@ private slots:
         QCOMPARE(section(), before);
     }
 
+    // Cancel puts back the mapping the dialog found, also where the tests'
+    // pop-ups would store it otherwise: the default unit record, and rows that
+    // no longer match the table's order.
+    void cancelAfterConnectionTestsLeavesTheMapping()
+    {
+        const QStringList ev = {QStringLiteral("customer (int)"), QStringLiteral("hours (decimal(5,2))"),
+                                QStringLiteral("title (varchar(80))")};
+        app_->MySQL = {"db", "3306", "u", "p", "d", "ev", "0"};
+        app_->MySQLtable = ev;
+        QStringList m = SettingsFile::mappingValues(app_->MySQLmatch);
+        m[5] = QStringLiteral("1:title (varchar(80))");
+        m[10] = QStringLiteral("3:hours (decimal(5,2))");
+        m[11] = QString::fromLatin1(SettingsFile::defaultUnitEntry);
+        app_->MySQLmatch = SettingsFile::columnMapping(m);
+        QVERIFY(app_->Preferences(QStringLiteral("S")));
+        QFile file(app_->settingsPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        server_->mysql = [&](const AppState &s) {
+            CheckResult r;
+            r.columns = s.MySQL.table == u"ev2" ? QStringList{QStringLiteral("x (int)")} : ev;
+            return r;
+        };
+
+        QPointer<wPrefs> d = open();
+        auto *table = ctl<QLineEdit>(d, "prefMySQLtable");
+        table->setText(QStringLiteral("ev2"));
+        ctl<QPushButton>(d, "btnMySQLtest")->click();
+        table->setText(QStringLiteral("ev"));
+        ctl<QPushButton>(d, "btnMySQLtest")->click();
+        QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentText(), QStringLiteral("title (varchar(80))"));
+        ctl<QPushButton>(d, "btnPrefCancel")->click();
+        app_->Event_Close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+
     // A table whose columns were never read (server unreachable, a column line
     // of the file unreadable) says nothing of lost columns, and OK leaves every
     // mapping stored; the user's own pick of the empty row does clear one.
