@@ -53,7 +53,7 @@ void App::Event_Close()
         return;
     d_->closed = true;
     // A settings file that could not be read at start stays as the user left it.
-    if (!d_->keepSettingsFileAtQuit)
+    if (savesSettingsAtQuit())
         Preferences(QStringLiteral("S"));
 }
 

@@ -3,6 +3,7 @@
 // belong to no window and receives the application-level events.
 
 #include "core/settings/AppState.h"
+#include "core/settings/SettingsStore.h"
 #include "core/texts/AppTexts.h"
 #include "core/export/ExportPlan.h"
 #include "core/export/ServerChecks.h"
@@ -41,6 +42,9 @@ public:
     /// The main window is closing. When that ends the program, the settings
     /// are saved now, so that a message about them stands over that window.
     void mainWindowClosing(const QWidget *window);
+    /// SIGTERM (the desktop ending the session) saves the settings as at quit
+    /// and ends the program.
+    void quitOnTerminationSignal();
     void Event_OpenDocument(const QString &path);
 
     // Menu commands; each reports the item as handled.
@@ -59,8 +63,13 @@ public:
     void openFile(const QString &path);
 
     // Settings: "R" reads, "S" saves. False when the file could not be read or
-    // written (the user has been told).
+    // written (the user has been told). A save keeps the stored passwords
+    // unless the user confirmed them as the preferences show them.
     bool Preferences(const QString &mode);
+    bool Preferences(const QString &mode, SettingsStore::Passwords passwords);
+    /// Quitting saves the settings, unless the file could not be read at start
+    /// and has not been saved since.
+    bool savesSettingsAtQuit() const;
 
     // Export.
     void ExportDataCSV();

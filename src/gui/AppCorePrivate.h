@@ -4,6 +4,7 @@
 
 #include "core/export/ServerChecks.h"
 #include "core/settings/PasswordStore.h"
+#include "core/settings/SettingsStore.h"
 
 #include <QHash>
 #include <QList>
@@ -27,16 +28,10 @@ struct AppCorePrivate {
     bool started = false;
     /// The settings have been saved at quit.
     bool closed = false;
-    /// The settings file could not be read at start: quitting must not overwrite it.
-    bool keepSettingsFileAtQuit = false;
-    /// The settings file was not read completely at start: the next save keeps
-    /// a copy of it first.
-    bool keepSettingsFileBeforeSaving = false;
+    /// The settings file's life: read, kept, written.
+    SettingsStore settings;
     /// The user has been told that passwords stay for this run only.
     bool toldPasswordsNotKept = false;
-    /// Accounts whose password could not be read at start: an empty entry then
-    /// means "unknown", and saving must not remove what the store may hold.
-    QStringList passwordsNotRead;
     QHash<QString, std::function<bool()>> menuHandlers;
     QUrl versionCheckUrl;
     bool versionCheckUrlSet = false;

@@ -43,6 +43,7 @@ int main(int argc, char **argv)
 
     App app;
     app.addMenuHandlers();
+    app.quitOnTerminationSignal();
     OpenDocumentFilter filter(&app);
     qapp.installEventFilter(&filter);
 

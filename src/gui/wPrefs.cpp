@@ -39,6 +39,8 @@ namespace {
 constexpr int kMappedColumns[] = {0, 2, 4, 5, 6, 7, 8, 9, 10};
 constexpr int kUnitPopup = 11;
 const QString kLoopback = QStringLiteral("127.0.0.1");
+// Set on a mapping pop-up whose stored column its list lacks.
+constexpr const char *kKeptProperty = "keptMapping";
 
 
 // The dark blue of the headers, or a light blue that stays readable on a dark
@@ -371,6 +373,7 @@ void wPrefs::Event_Open()
     TabPanel1->setCurrentIndex(0);
     if (!app_)
         return;
+    mappingAtOpen_ = app_->MySQLmatch;
     setgetSSH(QStringLiteral("G"));
     setgetMySQL(QStringLiteral("G"));
     if (darkAppearance()) {
@@ -388,6 +391,7 @@ void wPrefs::Event_Open()
         showInfo(infoSSHerror, result.text());
     else
         showMySQLinfo(result.text());
+    columnsRead_ = result.columns.has_value();
     setPopupMenus();
     prefCheckID->setChecked(app_->MySQLmatch.implicitDecimalsOn());
     changeEventAllowed = 1;
@@ -425,18 +429,31 @@ void wPrefs::setgetMySQL(const QString &mode)
         my.database = prefMySQLdb->text().trimmed();
         my.table = prefMySQLtable->text().trimmed();
         my.useSsh = prefUseSSH->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        // A mapping whose column the table lacked when the pop-ups were filled
+        // stays as stored until the user picks a row; a choice the controls
+        // still show as stored keeps its record byte for byte.
         ColumnMapping &match = app_->MySQLmatch;
+        auto store = [](auto &stored, const QComboBox *popup, auto chosen) {
+            if (popup->currentIndex() < 0 && popup->property(kKeptProperty).toBool()) {
+                chosen.fields[0] = stored.fields.value(0);
+                chosen.fields[1] = stored.fields.value(1);
+            }
+            if (!PrefsRules::sameChoice(stored, chosen))
+                stored = chosen;
+        };
         for (int column : kMappedColumns) {
             QComboBox *p = prefPopup[column];
-            match.columns[column] = ColumnTarget::chosen(p->currentIndex(), p->currentText());
+            store(match.columns[column], p, ColumnTarget::chosen(p->currentIndex(), p->currentText()));
         }
         QComboBox *unit = prefPopup[kUnitPopup];
-        match.unit = UnitTarget::chosen(unit->currentIndex(), unit->currentText(), prefUnit->text());
-        match.implicitDecimals = prefCheckID->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        store(match.unit, unit, UnitTarget::chosen(unit->currentIndex(), unit->currentText(), prefUnit->text()));
+        if (PrefsRules::isOn(match.implicitDecimals) != prefCheckID->isChecked())
+            match.implicitDecimals = prefCheckID->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
         for (int i = 0; i < kExtraDataFields; ++i)
-            match.extraData[i] = ExtraDataField::chosen(
-                prefExtraPopup[i]->currentIndex(), prefExtraPopup[i]->currentText(),
-                prefExtraF[i]->text().trimmed(), prefExtraData[i]->toPlainText().trimmed());
+            store(match.extraData[i], prefExtraPopup[i],
+                  ExtraDataField::chosen(prefExtraPopup[i]->currentIndex(), prefExtraPopup[i]->currentText(),
+                                         prefExtraF[i]->text().trimmed(),
+                                         prefExtraData[i]->toPlainText().trimmed()));
         return;
     }
     const bool ssh = my.usesSsh();
@@ -468,14 +485,19 @@ void wPrefs::setPopupMenus()
     }
 
     // A mapping follows its column, not the row number: columns added to the
-    // table move the rows. One whose column is gone is named on the MySQL tab
-    // before OK stores it empty.
+    // table move the rows. One whose column the list lacks shows its stored
+    // column greyed and stays stored, and the MySQL tab names it: only a
+    // connection check that read the table's columns shows that the column is
+    // gone, and only the user's own pick replaces the mapping.
     const QStringList rows = PrefsRules::mappingRows(app_->MySQLtable);
     const ColumnMapping &match = app_->MySQLmatch;
     QStringList lost;
     auto fillMapping = [&](QComboBox *popup, const ColumnTarget &target, const QString &caption) {
         bool gone = false;
-        fillPopup(popup, rows, PrefsRules::mappedRow(target, rows, &gone));
+        const int row = PrefsRules::mappedRow(target, rows, &gone);
+        fillPopup(popup, rows, gone ? -1 : row);
+        popup->setProperty(kKeptProperty, gone);
+        popup->setPlaceholderText(gone ? target.column() : QString());
         if (gone)
             lost << QStringLiteral("%1 (%2)").arg(caption, PrefsRules::columnName(target.column()));
     };
@@ -495,8 +517,8 @@ void wPrefs::setPopupMenus()
         prefExtraB[i]->setEnabled(query);
         prefExtraB[i]->setVisible(query);
     }
-    lostMappings_ = lost.isEmpty() ? QString()
-                                   : App::ltPrefsMappingsLost().arg(lost.join(QStringLiteral(", ")));
+    const QString lostText = columnsRead_ ? App::ltPrefsMappingsLost() : App::ltPrefsMappingsNotRead();
+    lostMappings_ = lost.isEmpty() ? QString() : lostText.arg(lost.join(QStringLiteral(", ")));
     showMySQLinfo(mysqlInfo_);
 }
 
@@ -578,7 +600,7 @@ void wPrefs::btnPrefOk_Action()
     setgetMySQL(QStringLiteral("S"));
     // A file that cannot be written has been reported; the dialog stays open so
     // that nothing typed is lost.
-    if (!app_->Preferences(QStringLiteral("S")))
+    if (!app_->Preferences(QStringLiteral("S"), SettingsStore::Passwords::AsShown))
         return;
     accept();
     app_->setDateRange();
@@ -592,6 +614,10 @@ void wPrefs::done(int result)
     // Closing takes the focus from the field that held it; that is no leaving
     // of the field by the user, and nothing is stored for it.
     changeEventAllowed = 0;
+    // A connection test stores the pop-ups so that a second test shows the
+    // same picks; only OK makes them the user's mapping.
+    if (result != QDialog::Accepted && app_)
+        app_->MySQLmatch = mappingAtOpen_;
     QDialog::done(result);
 }
 
@@ -640,6 +666,7 @@ void wPrefs::btnMySQLtest_Action()
         return;
     }
     showMySQLinfo(App::ltConnSucces());
+    columnsRead_ = result.columns.has_value();
     setPopupMenus();
 }
 

@@ -6,6 +6,8 @@
 // qualifier, the SSH fields when the user leaves them, the "Use SSH" switch and
 // what a connection test stores. Every control carries its name as object name.
 
+#include "core/settings/Settings.h"
+
 #include <QDialog>
 #include <QRect>
 #include <QString>
@@ -93,6 +95,12 @@ private:
     /// The mappings whose column the table no longer has, as the MySQL tab's
     /// label names them; empty when none was lost.
     QString lostMappings_;
+    /// The last connection check read the table's columns: a mapping the list
+    /// lacks is then known to have lost its column.
+    bool columnsRead_ = false;
+    /// The mapping as the dialog found it: Cancel puts it back, whatever the
+    /// connection tests stored meanwhile.
+    ColumnMapping mappingAtOpen_;
     /// What the MySQL tab's label reports besides the lost mappings.
     QString mysqlInfo_;
     void showMySQLinfo(const QString &text);

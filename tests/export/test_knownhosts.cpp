@@ -1,6 +1,7 @@
 // The record of known SSH host keys, without a server.
 
 #include "core/ssh/KnownHosts.h"
+#include "tests/common/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -66,4 +67,29 @@ TEST(KnownHosts, ARecordThatCannotBeReadIsNotTakenAsEmpty)
     EXPECT_EQ(k.check(QStringLiteral("h"), 22, QStringLiteral("ssh-ed25519"), "k"), KnownHosts::Match::Unreadable);
     EXPECT_FALSE(k.add(QStringLiteral("h"), 22, QStringLiteral("ssh-ed25519"), "k"));
     EXPECT_FALSE(k.error().isEmpty());
+}
+
+// A full disk while a key is added leaves every key known before: the file is
+// whole or as it was, never cut.
+TEST(KnownHosts, FullDiskLeavesTheKnownKeysWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dlpro-known-hosts"));
+    KnownHosts k(path);
+    const QString ed = QStringLiteral("ssh-ed25519");
+    for (int port = 22; port < 32; ++port)
+        ASSERT_TRUE(k.add(QStringLiteral("db.example"), port, ed, QByteArray(51, char(port))));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    {
+        FileSizeLimit full(before.size() + 20); // the new line does not fit
+        ASSERT_TRUE(full.ok());
+        EXPECT_FALSE(k.add(QStringLiteral("new.example"), 22, ed, QByteArray(51, 'n')));
+    }
+    EXPECT_FALSE(k.error().isEmpty());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("dlpro-known-hosts")});
 }

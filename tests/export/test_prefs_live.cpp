@@ -6,6 +6,8 @@
 #include "tests/common/MemoryStore.h"
 #include "tests/common/PreferencesRoad.h"
 #include "core/export/LiveServerChecks.h"
+#include "core/settings/MappingEntry.h"
+#include "core/settings/SettingsFile.h"
 #include "core/sql/MySqlClient.h"
 #include "core/ssh/KnownHosts.h"
 #include "gui/wPrefs.h"
@@ -23,6 +25,7 @@
 #include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QFile>
 #include <QtTest>
 
 #include <functional>
@@ -137,6 +140,78 @@ private slots:
         delete Window1::existing();
         app.Event_Close();
         admin.execute(QStringLiteral("DROP TABLE %1").arg(MySqlClient::quoteIdentifier(table)));
+    }
+
+    // The MySQL tab against the real server, as the user goes: another table
+    // tested, then the first one again, then Cancel and quit. The file's
+    // mapping section is as it was: a test shows what a table offers and never
+    // changes what the user mapped.
+    void testingAnotherTableLeavesTheMapping()
+    {
+        if (!live::haveMySql())
+            QSKIP("*** NO TEST MARIADB: DL_TEST_* not set; run scripts/test.sh as root ***");
+        const QString suffix = QString::number(QRandomGenerator::global()->generate() % 1000000);
+        const QString first = QStringLiteral("prefs_ev_") + suffix, other = QStringLiteral("prefs_ev2_") + suffix;
+        MySqlClient admin;
+        QVERIFY2(admin.connect(live::mysqlAdminOnTestDatabase()), qPrintable(admin.errorMessage()));
+        QVERIFY(admin.execute(QStringLiteral("CREATE TABLE %1 (title VARCHAR(80), hours DECIMAL(5,2), customer INT)")
+                                  .arg(MySqlClient::quoteIdentifier(first))));
+        QVERIFY(admin.execute(QStringLiteral("CREATE TABLE %1 (x INT, y TEXT)").arg(MySqlClient::quoteIdentifier(other))));
+
+        AppState set;
+        SettingsFile::read(SettingsFile::defaultContent(), set);
+        set.MySQL = live::mysqlSettings(first);
+        set.MySQLtable = {QStringLiteral("title (varchar(80))"), QStringLiteral("hours (decimal(5,2))"),
+                          QStringLiteral("customer (int(11))")};
+        QStringList m = SettingsFile::mappingValues(set.MySQLmatch);
+        m[5] = QStringLiteral("1:title (varchar(80))");
+        m[10] = QStringLiteral("2:hours (decimal(5,2))");
+        m[11] = QStringLiteral("1:title (varchar(80)):Hrs");
+        m[15] = mappingEntry({"3", "customer (int(11))", "Customer", "select id from customers", "", ""});
+        set.MySQLmatch = SettingsFile::columnMapping(m);
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const QString path = config.filePath(QStringLiteral("dlpro-prefs.ini"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(SettingsFile::write(set));
+        }
+        auto mappingSection = [&path] {
+            QFile f(path);
+            const QByteArray all = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            const qsizetype from = all.indexOf("[mysql-table]\n");
+            return all.mid(from, all.indexOf("[mysql-table-cols]\n") - from);
+        };
+        const QByteArray before = mappingSection();
+
+        QMap<QString, QString> secrets{{PasswordAccounts::mysql, set.MySQL.password}};
+        App app;
+        app.setPasswordStore(std::make_unique<MemoryStore>(secrets));
+        app.addMenuHandlers();
+        app.Event_Open();
+        inPreferences(app, [&](wPrefs *d) {
+            auto *summary = ctl<QComboBox>(d, "prefPopup5");
+            QCOMPARE(summary->currentText(), QStringLiteral("title (varchar(80))"));
+            ctl<QTabWidget>(d, "TabPanel1")->setCurrentIndex(2);
+            type(d, "prefMySQLtable", other);
+            ctl<QPushButton>(d, "btnMySQLtest")->click();
+            QCOMPARE(windowchecks::itemsOf(summary), (QStringList{QString(), QStringLiteral("x (int(11))"), QStringLiteral("y (text)")}));
+            QCOMPARE(summary->currentIndex(), -1);
+            type(d, "prefMySQLtable", first);
+            ctl<QPushButton>(d, "btnMySQLtest")->click();
+            QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), App::ltConnSucces());
+            QCOMPARE(summary->currentText(), QStringLiteral("title (varchar(80))"));
+            QCOMPARE(ctl<QComboBox>(d, "prefExtraPopup1")->currentText(), QStringLiteral("customer (int(11))"));
+            ctl<QPushButton>(d, "btnPrefCancel")->click();
+        });
+        QCOMPARE(mappingSection(), before);
+        delete Window1::existing();
+        app.Event_Close();
+        QCOMPARE(mappingSection(), before);
+        admin.execute(QStringLiteral("DROP TABLE %1, %2").arg(MySqlClient::quoteIdentifier(first),
+                                                             MySqlClient::quoteIdentifier(other)));
+        qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("config")).toUtf8());
     }
 };
 

@@ -154,7 +154,9 @@ TEST_F(Preferences, PasswordsGoToTheStoreAndComeBackFromIt)
     EXPECT_EQ(next->SSH.password, "ssh-pw");
 }
 
-TEST_F(Preferences, SavePasswordOffRemovesTheSSHPassword)
+// Only the user's confirmation of the preferences removes a kept password:
+// "Save password" off, or an empty MySQL password. A plain save (quit) never does.
+TEST_F(Preferences, SavePasswordOffRemovesTheSSHPasswordOnlyWhenConfirmed)
 {
     secrets.insert(QStringLiteral("ssh-password"), QStringLiteral("old"));
     auto app = newApp();
@@ -164,6 +166,9 @@ TEST_F(Preferences, SavePasswordOffRemovesTheSSHPassword)
     app->MySQL.password.clear();
     secrets.insert(QStringLiteral("mysql-password"), QStringLiteral("gone"));
     app->Preferences(QStringLiteral("S"));
+    EXPECT_EQ(secrets.value(QStringLiteral("ssh-password")), "old");
+    EXPECT_EQ(secrets.value(QStringLiteral("mysql-password")), "gone");
+    app->Preferences(QStringLiteral("S"), SettingsStore::Passwords::AsShown);
     EXPECT_FALSE(secrets.contains(QStringLiteral("ssh-password")));
     EXPECT_FALSE(secrets.contains(QStringLiteral("mysql-password"))); // an empty entry removes it
 
@@ -377,6 +382,189 @@ TEST_F(Preferences, WriteFailingPartWayLeavesTheOldFileWhole)
               QStringList{QStringLiteral("dlpro-prefs.ini")}); // no temporary file left behind
 }
 
+namespace {
+
+// Settings away from their defaults, both passwords kept.
+AppState userSettings()
+{
+    AppState s;
+    SettingsFile::read(SettingsFile::defaultContent(), s);
+    s.colStatus = {1, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1};
+    s.decSep = QStringLiteral(".");
+    s.sortCol = 3;
+    s.dateRange = 2;
+    s.MySQL = {"db.example.org", "3307", "anna", "", "billing", "hours", "1"};
+    s.MySQLmatch.columns[5] = SettingsFile::record<ColumnTarget>(QStringLiteral("1:title (varchar(80))"));
+    s.MySQLmatch.unit = SettingsFile::record<UnitTarget>(QStringLiteral("2:unit (char(3)):h"));
+    s.MySQLtable = {QStringLiteral("title (varchar(80))"), QStringLiteral("unit (char(3))")};
+    s.SSH = {"gate.example.org", "2222", "tunnel", "", "1", ""};
+    return s;
+}
+
+void expectUserSettings(const AppState &got)
+{
+    const AppState want = userSettings();
+    EXPECT_EQ(got.colStatus, want.colStatus);
+    EXPECT_EQ(got.decSep, want.decSep);
+    EXPECT_EQ(got.sortCol, want.sortCol);
+    EXPECT_EQ(got.dateRange, want.dateRange);
+    EXPECT_EQ(SettingsFile::mysqlValues(got.MySQL).mid(4), SettingsFile::mysqlValues(want.MySQL).mid(4));
+    EXPECT_EQ(got.MySQL.server, want.MySQL.server);
+    EXPECT_EQ(got.MySQLmatch, want.MySQLmatch);
+    EXPECT_EQ(got.MySQLtable, want.MySQLtable);
+    EXPECT_EQ(SettingsFile::sshValues(got.SSH).mid(0, 3), SettingsFile::sshValues(want.SSH).mid(0, 3));
+    EXPECT_EQ(got.SSH.savePassword, want.SSH.savePassword);
+}
+
+} // namespace
+
+// A file from the other platform's build (CR line ends), one an editor left
+// with mixed line ends or blanks after a header: a start and a quit keep every
+// value and both passwords, without a message.
+TEST_F(Preferences, FileOfAnyLineEndSurvivesStartAndQuit)
+{
+    const QByteArray lf = SettingsFile::write(userSettings());
+    QByteArray mixed;
+    int n = 0;
+    for (const QByteArray &line : lf.split('\n').mid(0, lf.count('\n')))
+        mixed += line + (n++ % 2 ? "\r" : "\r\n");
+    const struct { const char *name; QByteArray content; } cases[] = {
+        {"CR", QByteArray(lf).replace('\n', '\r')},
+        {"mixed", mixed},
+        {"blank after a header", QByteArray(lf).replace("[mysql]\n", "[mysql] \n").replace("[ssh]\n", "[ssh]\t\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        secrets = {{PasswordAccounts::mysql, QStringLiteral("db-pw")}, {PasswordAccounts::ssh, QStringLiteral("ssh-pw")}};
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        writeFile(path, c.content);
+        {
+            auto app = newApp();
+            app->Preferences(QStringLiteral("R"));
+            expectUserSettings(*app);
+            EXPECT_EQ(app->MySQL.password, "db-pw");
+            EXPECT_EQ(app->SSH.password, "ssh-pw");
+            app->Event_Close();
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(secrets.value(PasswordAccounts::mysql), "db-pw");
+        EXPECT_EQ(secrets.value(PasswordAccounts::ssh), "ssh-pw");
+        AppState back;
+        EXPECT_TRUE(SettingsFile::read(readFile(path), back).unreadable.isEmpty());
+        expectUserSettings(back);
+    }
+}
+
+// A file in another encoding: the start says so, quit leaves the file as it
+// is, the passwords stay kept, and the first save keeps the original beside it.
+TEST_F(Preferences, FileNotInTheExpectedEncodingIsKeptWholeAndNeverWrittenOver)
+{
+    const QString text = QString::fromUtf8(SettingsFile::write(userSettings()));
+    const QByteArray utf16 = "\xFF\xFE" + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    writeFile(path, utf16);
+    secrets = {{PasswordAccounts::mysql, QStringLiteral("db-pw")}, {PasswordAccounts::ssh, QStringLiteral("ssh-pw")}};
+    const QString kept = path + QStringLiteral(".unreadable");
+    {
+        auto app = newApp();
+        EXPECT_FALSE(app->Preferences(QStringLiteral("R")));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.at(0).contains(QStringLiteral("not a text file"))) << messages.at(0).toStdString();
+        EXPECT_TRUE(messages.at(0).contains(QDir::toNativeSeparators(kept))) << messages.at(0).toStdString();
+        EXPECT_EQ(app->colStatus, QVector<qint64>(11, 1));
+        app->Event_Close();
+    }
+    EXPECT_EQ(readFile(path), utf16);
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_EQ(secrets.value(PasswordAccounts::mysql), "db-pw");
+    EXPECT_EQ(secrets.value(PasswordAccounts::ssh), "ssh-pw");
+
+    // OK in the preferences with the defaults shown: the original first.
+    auto app = newApp();
+    app->Preferences(QStringLiteral("R"));
+    EXPECT_TRUE(app->Preferences(QStringLiteral("S"), SettingsStore::Passwords::AsShown));
+    EXPECT_EQ(readFile(kept), utf16);
+    AppState written;
+    EXPECT_TRUE(SettingsFile::read(readFile(path), written).unreadable.isEmpty());
+    EXPECT_EQ(secrets.value(PasswordAccounts::ssh), "ssh-pw");
+}
+
+// A damaged save-password line, or a file cut short after the SSH user line:
+// the flag is not the user's word, and the kept SSH password stays kept.
+TEST_F(Preferences, UnreadOrMissingSavePasswordFlagKeepsTheSSHPassword)
+{
+    QByteArrayList lines = SettingsFile::write(userSettings()).split('\n');
+    const int ssh = int(lines.indexOf("[ssh]"));
+    QByteArrayList damaged = lines;
+    damaged[ssh + 1 + 4] = "31Z";
+    const struct { const char *name; QByteArray content; } cases[] = {
+        {"flag line damaged", damaged.join('\n')},
+        {"cut after the user line", lines.mid(0, ssh + 1 + 3).join('\n') + '\n'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        secrets = {{PasswordAccounts::ssh, QStringLiteral("ssh-pw")}};
+        QDir(QFileInfo(path).absolutePath()).removeRecursively(); // no copy of the last case
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        writeFile(path, c.content);
+        auto app = newApp();
+        app->Preferences(QStringLiteral("R"));
+        EXPECT_EQ(app->SSH.password, "ssh-pw");
+        EXPECT_EQ(app->SSH.savePassword, "1");
+        app->Event_Close();
+        EXPECT_EQ(secrets.value(PasswordAccounts::ssh), "ssh-pw");
+        auto next = newApp();
+        next->Preferences(QStringLiteral("R"));
+        EXPECT_EQ(next->SSH.password, "ssh-pw");
+    }
+}
+
+// The copy kept of a partly unreadable file is the file as it was, also when
+// an old password in it moves to the credential store at start.
+TEST_F(Preferences, KeptCopyIsTheOriginalWhenAnOldPasswordMoves)
+{
+    QByteArrayList lines = SettingsFile::write(userSettings()).split('\n');
+    const int mysql = int(lines.indexOf("[mysql]"));
+    lines[mysql + 1 + 3] = SettingsFile::encodeValue(QStringLiteral("old-pw"));
+    lines[int(lines.indexOf("[mysql-table]")) + 1 + 7] = "not hex";
+    const QByteArray original = lines.join('\n');
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    writeFile(path, original);
+    auto app = newApp();
+    app->Preferences(QStringLiteral("R"));
+    EXPECT_EQ(secrets.value(PasswordAccounts::mysql), "old-pw");
+    EXPECT_FALSE(readFile(path).contains(SettingsFile::encodeValue(QStringLiteral("old-pw"))));
+    app->Event_Close();
+    EXPECT_EQ(readFile(path + QStringLiteral(".unreadable")), original);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".unreadable-2")));
+}
+
+// Two running copies on one settings file: each writes what it changed, so
+// the second one's quit does not undo the first one's OK.
+TEST_F(Preferences, TwoCopiesKeepEachOthersChanges)
+{
+    auto first = newApp();
+    first->Preferences(QStringLiteral("R"));
+    auto second = newApp();
+    second->Preferences(QStringLiteral("R"));
+
+    first->MySQL.server = QStringLiteral("db.example.org");
+    first->MySQLmatch.columns[5] = SettingsFile::record<ColumnTarget>(QStringLiteral("1:title (text)"));
+    ASSERT_TRUE(first->Preferences(QStringLiteral("S"), SettingsStore::Passwords::AsShown));
+    second->colStatus[3] = 0;
+    second->Event_Close();
+    first->colStatus[7] = 0;
+    first->Event_Close();
+
+    AppState back;
+    ASSERT_TRUE(SettingsFile::read(readFile(path), back).unreadable.isEmpty());
+    EXPECT_EQ(back.MySQL.server, "db.example.org");
+    EXPECT_EQ(entryText(back.MySQLmatch, 5), "1:title (text)");
+    EXPECT_EQ(back.colStatus[3], 0);
+    EXPECT_EQ(back.colStatus[7], 0);
+}
+
 TEST_F(Preferences, OtherModesDoNothing)
 {
     auto app = newApp();
@@ -442,6 +630,7 @@ TEST_F(SecretService, SettingsRoundTripKeepsPasswordsOutOfTheFile)
         EXPECT_EQ(app.SSH.password, "ssh-secret");
         app.MySQL.password.clear();
         app.SSH.savePassword = QStringLiteral("0");
+        app.Preferences(QStringLiteral("S"), SettingsStore::Passwords::AsShown); // OK in the preferences
         app.Event_Close();
     });
     run([](App &app) {

@@ -12,6 +12,7 @@
 #include "core/settings/SettingsFile.h"
 #include "gui/wPrefs.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -80,6 +82,7 @@ class TestPrefsRoad : public QObject {
     {
         app.setPasswordStore(std::make_unique<MemoryStore>());
         app.addMenuHandlers();
+        app.quitOnTerminationSignal();
         app.Event_Open();
     }
 
@@ -140,6 +143,22 @@ private slots:
         QCOMPARE(app.dateFrom.date(), first);
         quit(app);
         QCOMPARE(readFile(settingsFile()).split('\n').value(3), QByteArray("0.1"));
+    }
+
+    // The desktop ends the session with SIGTERM: the settings are saved as at
+    // quit, with the column just switched off in the main window.
+    void sessionEndSavesAsQuit()
+    {
+        App app;
+        start(app);
+        auto *toDate = ctl<QCheckBox>(Window1::existing(), "cbDateT");
+        QVERIFY(toDate->isChecked());
+        QTest::mouseClick(toDate, Qt::LeftButton, {}, QPoint(8, toDate->height() / 2));
+        QVERIFY(!toDate->isChecked());
+        ::raise(SIGTERM);
+        QTRY_COMPARE(readFile(settingsFile()).split('\n').value(1), QByteArray("1.1.1.0.1.1.1.1.1.1.1"));
+        QVERIFY(messages_.isEmpty());
+        delete Window1::existing();
     }
 
     // One line of [mysql-table] that is not hexadecimal: the program starts with

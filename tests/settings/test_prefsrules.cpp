@@ -101,3 +101,25 @@ TEST(PrefsRules, EntriesAsTheDialogStoresThem)
                                           QStringLiteral("select id from k"))),
               "3:c (int):Kunde:select id from k");
 }
+
+// A record the dialog builds that chooses as the stored one did leaves the
+// stored bytes alone: the file's empty fields at the end and a row number's
+// form are no choice of the user's.
+TEST(PrefsRules, SameChoiceLeavesTheStoredRecord)
+{
+    const struct { const char *stored, *chosen; bool same; } cases[] = {
+        {"3:c (int):Kunde:select id from k::", "3:c (int):Kunde:select id from k", true},
+        {"0:::", "0:::", true},
+        {"0:", "0:", true},
+        {" 02:title (text)", "2:title (text)", true},
+        {"1:title (text)", "2:title (text)", false},           // the column moved
+        {"2:hours (decimal(5,2))", "2:hours (decimal(7,2))", false}, // retyped
+        {"3:c (int):Kunde:q:42:", "3:c (int):Kunde:q", false},  // a chosen value is dropped
+        {"3:start (datetime):left over", "3:start (datetime)", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sameChoice(SettingsFile::record<ExtraDataField>(QString::fromUtf8(c.stored)),
+                             SettingsFile::record<ExtraDataField>(QString::fromUtf8(c.chosen))),
+                  c.same)
+            << c.stored << " / " << c.chosen;
+}

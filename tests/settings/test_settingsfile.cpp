@@ -249,11 +249,17 @@ TEST(SettingsRead, EmptyLinesInsideMySQLAreValues)
     EXPECT_EQ(SettingsFile::sshValues(s.SSH), QStringList({"s", "22", "u", "", "0", ""}));
 }
 
+// They are skipped, and reported: a line there is most likely a damaged header.
 TEST(SettingsRead, LinesOutsideTheSectionsAreSkipped)
 {
     const QByteArray content = withGeneral("1", ",", "0.0", "") + "stray\n[mysql]\n" + enc("h") + "\n"
                                + QByteArray(7, '\n') + "between\n" + enc("lost") + "\n[ssh]\n" + enc("gw") + "\n";
-    const AppState s = readContent(content);
+    AppState s;
+    const auto r = SettingsFile::read(content, s);
+    ASSERT_EQ(r.unreadable.size(), 3);
+    for (const auto &v : r.unreadable)
+        EXPECT_EQ(v.section, QString());
+    EXPECT_EQ(r.unreadable.at(0).line, 7);
     EXPECT_EQ(s.MySQL.server, "h");
     EXPECT_EQ(SettingsFile::sshValues(s.SSH), QStringList({"gw", "", "", "", "", ""}));
 }
@@ -524,5 +530,97 @@ TEST(SettingsRoundTrip, FilesComeBackByteForByte)
         AppState s;
         ASSERT_TRUE(SettingsFile::read(c.content, s).unreadable.isEmpty()) << c.name;
         EXPECT_EQ(SettingsFile::write(s), c.content) << c.name;
+    }
+}
+
+// The other platform's build ends its lines with CR; a file an editor touched
+// may mix the three. Every form reads as the LF file does, and so does a
+// header with blanks or a tab around it.
+TEST(SettingsRead, LineEndsAndBlanksAroundHeadersReadAlike)
+{
+    const AppState full = fullSet();
+    const QByteArray lf = SettingsFile::write(full);
+    auto mixed = [&lf] {
+        QByteArray out;
+        // A CR alone is never followed by an LF of its own: that would be one CR LF.
+        const char *ends[] = {"\n", "\r", "\r\n"};
+        int n = 0;
+        for (const QByteArray &line : lf.split('\n').mid(0, lf.count('\n')))
+            out += line + ends[n++ % 3];
+        return out;
+    };
+    QByteArray blanks = lf;
+    blanks.replace("[mysql]\n", "[mysql] \n").replace("[mysql-table]\n", "\t[mysql-table]\n")
+        .replace("[mysql-table-cols]\n", " [mysql-table-cols]\t\n").replace("[ssh]\n", "[ssh]  \n");
+    const struct { const char *name; QByteArray content; } cases[] = {
+        {"CR", QByteArray(lf).replace('\n', '\r')},
+        {"CR LF", QByteArray(lf).replace("\n", "\r\n")},
+        {"mixed", mixed()},
+        {"blanks around headers", blanks},
+        {"blanks around headers, CR", QByteArray(blanks).replace('\n', '\r')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState s;
+        const auto r = SettingsFile::read(c.content, s);
+        EXPECT_TRUE(r.unreadable.isEmpty());
+        EXPECT_FALSE(r.notText);
+        expectSameKeptState(s, readContent(lf));
+        EXPECT_EQ(SettingsFile::write(s), lf);
+    }
+}
+
+// A file in another encoding cannot be read line by line: it is unreadable as
+// a whole, and the state holds the defaults.
+TEST(SettingsRead, FileNotInTheExpectedEncodingIsUnreadableAsAWhole)
+{
+    const QByteArray lf = SettingsFile::write(fullSet());
+    const QString text = QString::fromUtf8(lf);
+    QByteArray utf16le(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    const struct { const char *name; QByteArray content; } cases[] = {
+        {"UTF-16 with its mark", "\xFF\xFE" + utf16le},
+        {"UTF-16 without a mark", utf16le},
+        {"Latin-1 bytes", lf + "\xE4\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState s;
+        EXPECT_TRUE(SettingsFile::read(c.content, s).notText);
+        expectSameKeptState(s, readContent(SettingsFile::defaultContent()));
+    }
+}
+
+// A line outside every section that holds anything is reported: a damaged
+// header would otherwise drop its section without a word.
+TEST(SettingsRead, LineOutsideEverySectionIsReported)
+{
+    QByteArrayList lines = SettingsFile::write(fullSet()).split('\n');
+    const int header = int(lines.indexOf("[mysql]"));
+    lines[header] = "[mysq]";
+    AppState s;
+    const auto r = SettingsFile::read(lines.join('\n'), s);
+    ASSERT_FALSE(r.unreadable.isEmpty());
+    EXPECT_EQ(r.unreadable.first().line, header + 1);
+    EXPECT_EQ(r.unreadable.first().section, QString());
+    EXPECT_EQ(s.MySQL.server, "");
+}
+
+// Whether the SSH save-password flag is the file's word or a gap in it.
+TEST(SettingsRead, SavePasswordFlagLostOnlyWhenItCouldNotBeRead)
+{
+    const QByteArray lf = SettingsFile::write(fullSet());
+    QByteArrayList lines = lf.split('\n');
+    const int ssh = int(lines.indexOf("[ssh]"));
+    QByteArrayList damaged = lines;
+    damaged[ssh + 1 + 4] = "no hex";
+    const struct { const char *name; QByteArray content; bool lost; } cases[] = {
+        {"whole", lf, false},
+        {"flag damaged", damaged.join('\n'), true},
+        {"cut after the user line", lines.mid(0, ssh + 1 + 3).join('\n') + '\n', true},
+        {"no [ssh] section", lines.mid(0, ssh).join('\n') + '\n', false},
+    };
+    for (const auto &c : cases) {
+        AppState s;
+        EXPECT_EQ(SettingsFile::read(c.content, s).sshSavePasswordLost, c.lost) << c.name;
     }
 }

@@ -374,7 +374,7 @@ private slots:
         app_->MySQLtable = kTable;
         QStringList m = SettingsFile::mappingValues(app_->MySQLmatch);
         m[0] = "2:beginn (datetime)";
-        m[2] = "4:gone";                    // beyond the rows: row 0
+        m[2] = "4:gone";                    // a column the list lacks: no row, kept
         m[4] = "2.7:beginn (datetime)";     // a fraction: cut toward zero
         m[5] = "-1:";                       // no selection stored: row 0
         m[11] = "1:id_kunde (int(11)):";    // no unit text: the first letter of "Hours"
@@ -406,7 +406,7 @@ private slots:
         QCOMPARE(ctl<QLineEdit>(d, "prefMySQLtable")->text(), QStringLiteral("hours"));
 
         const QStringList rows = QStringList{QString()} + kTable;
-        const QMap<QString, int> selected = {{"prefPopup0", 2}, {"prefPopup2", 0}, {"prefPopup4", 2},
+        const QMap<QString, int> selected = {{"prefPopup0", 2}, {"prefPopup2", -1}, {"prefPopup4", 2},
                                              {"prefPopup5", 0}, {"prefPopup6", 0}, {"prefPopup10", 0},
                                              {"prefPopup11", 1}, {"prefExtraPopup1", 3}, {"prefExtraPopup2", 0},
                                              {"prefExtraPopup3", 1}};
@@ -430,7 +430,7 @@ private slots:
         d->setgetMySQL(QStringLiteral("S"));
         for (const QString &e : SettingsFile::mappingValues(app_->MySQLmatch))
             QVERIFY2(!e.startsWith(u"-1"), qPrintable(e));
-        QCOMPARE(entryText(app_->MySQLmatch, 2), QStringLiteral("0:"));
+        QCOMPARE(entryText(app_->MySQLmatch, 2), QStringLiteral("4:gone"));
         QCOMPARE(entryText(app_->MySQLmatch, 0), QStringLiteral("2:beginn (datetime)"));
     }
 
@@ -661,7 +661,8 @@ private slots:
     }
 
     // A mapping finds its column by name when the table's columns moved; a gone
-    // column leaves the pop-up empty and is named on the MySQL tab before OK.
+    // column leaves the pop-up without a row, is named on the MySQL tab, and
+    // stays stored through OK.
     void mappingFollowsItsColumn()
     {
         app_->MySQLtable = {QStringLiteral("title (varchar(80))"), QStringLiteral("hours (decimal(5,2))"),
@@ -682,7 +683,7 @@ private slots:
         };
         QPointer<wPrefs> d = open();
         const struct { const char *popup; int row; } rows[] = {
-            {"prefPopup5", 2}, {"prefPopup10", 3}, {"prefPopup7", 0}, {"prefPopup8", 0}, {"prefExtraPopup1", 0},
+            {"prefPopup5", 2}, {"prefPopup10", 3}, {"prefPopup7", -1}, {"prefPopup8", -1}, {"prefExtraPopup1", -1},
             {"prefPopup0", 0}, {"prefPopup11", 1}};
         for (const auto &r : rows)
             QCOMPARE(ctl<QComboBox>(d, r.popup)->currentIndex(), r.row);
@@ -694,11 +695,13 @@ private slots:
         m = SettingsFile::mappingValues(app_->MySQLmatch);
         QCOMPARE(m[5], QStringLiteral("2:title (varchar(80))"));
         QCOMPARE(m[10], QStringLiteral("3:hours (decimal(7,2))"));
-        QCOMPARE(m[7], QStringLiteral("0:"));
+        QCOMPARE(m[7], QStringLiteral("3:notes (text)"));
+        QCOMPARE(m[8], QStringLiteral("2:place (varchar(20))"));
 
         // A successful test refills the pop-ups the same way.
         d = reopen();
-        QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), QString());
+        QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(),
+                 App::ltPrefsMappingsLost().arg(QStringLiteral("Description (notes), Location (place), Customer (notes)")));
         server_->mysql = [](const AppState &) {
             CheckResult r;
             r.columns = QStringList{QStringLiteral("hours (decimal(7,2))"), QStringLiteral("title (varchar(80))")};
@@ -709,8 +712,132 @@ private slots:
         QCOMPARE(ctl<QComboBox>(d, "prefPopup10")->currentText(), QStringLiteral("hours (decimal(7,2))"));
         // The unit went to the first column when the dialog filled; that one is gone now.
         QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(),
-                 QStringLiteral("Connection successful!\nThe table has no column for these mappings any more; OK "
-                                "leaves them empty: Unit (id_new)."));
+                 QStringLiteral("Connection successful!\n") +
+                     App::ltPrefsMappingsLost().arg(QStringLiteral("Description (notes), Location (place), Unit (id_new), "
+                                                                   "Customer (notes)")));
+    }
+
+    // Another table tested, then the first one again, then Cancel: a test shows
+    // what the tested table offers and never changes what the user mapped, so
+    // the file's mapping section is as it was. A mapping the other table lacks
+    // shows its stored column greyed and is named on the MySQL tab.
+    void testingAnotherTableChangesNoMapping()
+    {
+        const QStringList ev = {QStringLiteral("title (varchar(80))"), QStringLiteral("hours (decimal(5,2))"),
+                                QStringLiteral("unit (char(3))"), QStringLiteral("customer (int)")};
+        const QStringList ev2 = {QStringLiteral("x (int)"), QStringLiteral("y (text)")};
+        app_->MySQL = {"db", "3306", "u", "p", "d", "ev", "0"};
+        app_->MySQLtable = ev;
+        QStringList m = SettingsFile::mappingValues(app_->MySQLmatch);
+        m[5] = QStringLiteral("1:title (varchar(80))");
+        m[10] = QStringLiteral("2:hours (decimal(5,2))");
+        m[11] = QStringLiteral("3:unit (char(3)):h");
+        m[15] = mappingEntry({"4", "customer (int)", "Customer", "select id from c", "", ""});
+        app_->MySQLmatch = SettingsFile::columnMapping(m);
+        QVERIFY(app_->Preferences(QStringLiteral("S")));
+        auto section = [this] {
+            QFile f(app_->settingsPath());
+            const QByteArray all = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            const qsizetype from = all.indexOf("[mysql-table]\n");
+            return all.mid(from, all.indexOf("[mysql-table-cols]\n") - from);
+        };
+        const QByteArray before = section();
+        server_->mysql = [&](const AppState &s) {
+            CheckResult r;
+            r.columns = s.MySQL.table == u"ev2" ? ev2 : ev;
+            return r;
+        };
+
+        QPointer<wPrefs> d = open();
+        auto *table = ctl<QLineEdit>(d, "prefMySQLtable");
+        auto *summary = ctl<QComboBox>(d, "prefPopup5");
+        table->setText(QStringLiteral("ev2"));
+        ctl<QPushButton>(d, "btnMySQLtest")->click();
+        QCOMPARE(summary->currentText(), QString());
+        QCOMPARE(summary->placeholderText(), QStringLiteral("title (varchar(80))"));
+        const QString label = ctl<QLabel>(d, "infoMySQLerror")->text();
+        for (const char *kept : {"Summary (title)", "Hours (hours)", "Customer (customer)"})
+            QVERIFY2(label.contains(QLatin1String(kept)), qPrintable(label));
+        table->setText(QStringLiteral("ev"));
+        ctl<QPushButton>(d, "btnMySQLtest")->click();
+        QCOMPARE(summary->currentText(), QStringLiteral("title (varchar(80))"));
+        QCOMPARE(ctl<QComboBox>(d, "prefPopup10")->currentText(), QStringLiteral("hours (decimal(5,2))"));
+        QCOMPARE(ctl<QComboBox>(d, "prefExtraPopup1")->currentText(), QStringLiteral("customer (int)"));
+        QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), App::ltConnSucces());
+        ctl<QPushButton>(d, "btnPrefCancel")->click();
+        app_->Event_Close();
+        AppState a, b;
+        SettingsFile::read(section().prepend("0\n\n\n\n\n\n"), a);
+        SettingsFile::read(QByteArray(before).prepend("0\n\n\n\n\n\n"), b);
+        QCOMPARE(SettingsFile::mappingValues(a.MySQLmatch), SettingsFile::mappingValues(b.MySQLmatch));
+        QCOMPARE(section(), before);
+    }
+
+    // Cancel puts back the mapping the dialog found, also where the tests'
+    // pop-ups would store it otherwise: the default unit record, and rows that
+    // no longer match the table's order.
+    void cancelAfterConnectionTestsLeavesTheMapping()
+    {
+        const QStringList ev = {QStringLiteral("customer (int)"), QStringLiteral("hours (decimal(5,2))"),
+                                QStringLiteral("title (varchar(80))")};
+        app_->MySQL = {"db", "3306", "u", "p", "d", "ev", "0"};
+        app_->MySQLtable = ev;
+        QStringList m = SettingsFile::mappingValues(app_->MySQLmatch);
+        m[5] = QStringLiteral("1:title (varchar(80))");
+        m[10] = QStringLiteral("3:hours (decimal(5,2))");
+        m[11] = QString::fromLatin1(SettingsFile::defaultUnitEntry);
+        app_->MySQLmatch = SettingsFile::columnMapping(m);
+        QVERIFY(app_->Preferences(QStringLiteral("S")));
+        QFile file(app_->settingsPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        server_->mysql = [&](const AppState &s) {
+            CheckResult r;
+            r.columns = s.MySQL.table == u"ev2" ? QStringList{QStringLiteral("x (int)")} : ev;
+            return r;
+        };
+
+        QPointer<wPrefs> d = open();
+        auto *table = ctl<QLineEdit>(d, "prefMySQLtable");
+        table->setText(QStringLiteral("ev2"));
+        ctl<QPushButton>(d, "btnMySQLtest")->click();
+        table->setText(QStringLiteral("ev"));
+        ctl<QPushButton>(d, "btnMySQLtest")->click();
+        QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentText(), QStringLiteral("title (varchar(80))"));
+        ctl<QPushButton>(d, "btnPrefCancel")->click();
+        app_->Event_Close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+
+    // A table whose columns were never read (server unreachable, a column line
+    // of the file unreadable) says nothing of lost columns, and OK leaves every
+    // mapping stored; the user's own pick of the empty row does clear one.
+    void mappingsOfATableNotReadStay()
+    {
+        app_->MySQLtable = {QStringLiteral("hours (decimal(5,2))")}; // "title" was not readable
+        QStringList m = SettingsFile::mappingValues(app_->MySQLmatch);
+        m[5] = QStringLiteral("1:title (varchar(80))");
+        m[7] = QStringLiteral("3:notes (text)");
+        m[10] = QStringLiteral("2:hours (decimal(5,2))");
+        app_->MySQLmatch = SettingsFile::columnMapping(m);
+        server_->mysql = [](const AppState &) { return checkResult(QStringLiteral("Can't connect to server")); };
+        QPointer<wPrefs> d = open();
+        const QString label = ctl<QLabel>(d, "infoMySQLerror")->text();
+        QVERIFY2(label.contains(u"could not be read") && label.contains(u"Summary (title)"), qPrintable(label));
+        QVERIFY2(!label.contains(u"no column"), qPrintable(label));
+        QCOMPARE(ctl<QComboBox>(d, "prefPopup10")->currentText(), QStringLiteral("hours (decimal(5,2))"));
+        auto *notes = ctl<QComboBox>(d, "prefPopup7");
+        notes->setFocus();
+        notes->setCurrentIndex(0);
+        emit notes->activated(0);
+        ctl<QTabWidget>(d, "TabPanel1")->setCurrentIndex(0);
+        ctl<QPushButton>(d, "btnPrefOk")->click();
+        m = SettingsFile::mappingValues(app_->MySQLmatch);
+        QCOMPARE(m[5], QStringLiteral("1:title (varchar(80))"));
+        QCOMPARE(m[7], QStringLiteral("0:"));
+        QCOMPARE(m[10], QStringLiteral("1:hours (decimal(5,2))")); // the row where the column stands now
     }
 
     // Values have no length limit: 100,000 characters go through OK, the file
@@ -837,7 +964,8 @@ private slots:
             QVERIFY2(label.startsWith(QStringLiteral("Connection successful!\n")), qPrintable(label));
             QVERIFY2(label.contains(QStringLiteral("Summary (a)")), qPrintable(label));
             QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->count(), 4);
-            QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentIndex(), 0);
+            QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->currentIndex(), -1);
+            QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->placeholderText(), QStringLiteral("a (int)"));
         } else {
             QCOMPARE(label, QStringLiteral("SSH: ") + result);
             QCOMPARE(ctl<QComboBox>(d, "prefPopup5")->count(), 2);

@@ -1,9 +1,9 @@
 #include "core/occurrences/CsvWriter.h"
 
+#include "core/files/AtomicFile.h"
 #include "core/occurrences/OccurrenceTable.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -79,18 +79,16 @@ QString suggestedCsvName(const QDate &today, const QString &calendarFilePath)
 CsvWriteResult writeCsv(const QString &path, const QStringList &headings, size_t rowCount,
                         const CsvField &field, const QString &textQual)
 {
-    QSaveFile out(path);
-    // Unbuffered, so that a short write shows in the count written: a buffered
-    // QSaveFile can commit a cut file after the file system refused the rest.
-    // Lines are gathered into large pieces instead, to keep the writes few.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    AtomicFile out(path);
+    // Lines are gathered into large pieces, to keep the writes few.
+    if (!out.open())
         return {CsvWriteResult::CannotCreate, out.errorString()};
 
     constexpr qsizetype pieceSize = 1 << 20;
     QByteArray piece;
     piece.reserve(pieceSize + 4096);
     auto flush = [&] {
-        const bool written = out.write(piece) == piece.size();
+        const bool written = out.write(piece);
         piece.clear();
         return written;
     };
@@ -107,12 +105,7 @@ CsvWriteResult writeCsv(const QString &path, const QStringList &headings, size_t
         ok = put(line);
     }
     ok = ok && flush();
-    if (!ok) {
-        const QString error = out.errorString();
-        out.cancelWriting();
-        return {CsvWriteResult::WriteFailed, error};
-    }
-    if (!out.commit())
+    if (!ok || !out.commit())
         return {CsvWriteResult::WriteFailed, out.errorString()};
     return {};
 }

@@ -41,6 +41,18 @@ int mappedRow(const ColumnTarget &entry, const QStringList &rows, bool *lost)
     return 0;
 }
 
+bool sameChoice(const MappingRecord &stored, const MappingRecord &chosen)
+{
+    auto rest = [](const MappingRecord &r) {
+        QStringList fields = r.fields.mid(1);
+        while (!fields.isEmpty() && fields.last().isEmpty())
+            fields.removeLast();
+        return fields;
+    };
+    return SettingsFile::integerValue(stored.fields.value(0)) == SettingsFile::integerValue(chosen.fields.value(0))
+        && rest(stored) == rest(chosen);
+}
+
 int dateRangeRow(qint64 mode) { return mode >= 0 && mode <= 4 ? int(mode) : 4; }
 
 QStringList mappingRows(const QStringList &tableColumns) { return QStringList{QString()} + tableColumns; }

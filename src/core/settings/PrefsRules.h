@@ -30,6 +30,12 @@ QString columnName(const QString &columnText);
 /// the default unit entry, select their stored row.
 int mappedRow(const ColumnTarget &entry, const QStringList &rows, bool *lost);
 
+/// Whether a record the dialog built from its controls makes the same choice
+/// as the stored one: the same row number, and the same fields after it once
+/// empty fields at the end are left aside ("1:c:d:q" and "1:c:d:q::" choose
+/// alike). The stored record then stays as it is, byte for byte.
+bool sameChoice(const MappingRecord &stored, const MappingRecord &chosen);
+
 /// The row of the date-range pop-up for a mode: a mode outside 0..4 shows 4, the
 /// mode the date-range logic applies to it.
 int dateRangeRow(qint64 mode);

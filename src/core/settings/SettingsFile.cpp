@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 
@@ -19,6 +20,7 @@ constexpr int kMatchCount = 21;
 constexpr int kSSHCount = 6;
 constexpr int kFlagCount = 11;
 constexpr int kPasswordIndex = 3;
+constexpr int kSavePasswordIndex = 4; // in [ssh]
 
 // Where the records of the column mapping stand among the "[mysql-table]" values.
 constexpr int kUnitRecord = 11;
@@ -26,20 +28,25 @@ constexpr int kImplicitDecimalsRecord = 14;
 constexpr int kFirstExtraDataRecord = 15;
 constexpr int kUnusedRecords[] = {12, 13, 18, 19, 20};
 
-// Walks the file's lines. A line ends at LF, a CR before it is dropped, and a
-// last line without a line end is a line all the same.
+// Walks the file's lines. A line ends at LF, at CR LF or at a CR alone (the
+// other platform's build ends its lines so), mixed as they come; a last line
+// without a line end is a line all the same.
 class LineReader {
 public:
     explicit LineReader(const QByteArray &content)
     {
-        lines_ = content.split('\n');
-        if (!content.isEmpty() && content.endsWith('\n'))
-            lines_.removeLast(); // the empty text after the last line end is no line
-        if (content.isEmpty())
-            lines_.clear();
-        for (QByteArray &l : lines_)
-            if (l.endsWith('\r'))
-                l.chop(1);
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < content.size(); ++i) {
+            const char ch = content.at(i);
+            if (ch != '\n' && ch != '\r')
+                continue;
+            lines_.append(content.mid(start, i - start));
+            if (ch == '\r' && i + 1 < content.size() && content.at(i + 1) == '\n')
+                ++i;
+            start = i + 1;
+        }
+        if (start < content.size())
+            lines_.append(content.mid(start));
     }
     bool atEnd() const { return pos_ >= lines_.size(); }
     /// The next line, or an empty one past the end (the general lines fall back).
@@ -54,9 +61,23 @@ private:
     qsizetype pos_ = 0;
 };
 
+// A header stands on its line with blanks or tabs around it, as an editor may
+// leave them.
 bool isHeader(const QByteArray &line, const char *header)
 {
-    return line.compare(header, Qt::CaseInsensitive) == 0;
+    return line.trimmed().compare(header, Qt::CaseInsensitive) == 0;
+}
+
+// The file is ASCII; a file in another encoding (UTF-16 from an editor, say)
+// cannot be read line by line at all, and reading it as if it could would take
+// every setting's default without a word.
+bool isText(const QByteArray &content)
+{
+    if (content.contains('\0') || content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF"))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString all = utf8(content);
+    return !utf8.hasError();
 }
 
 QString text(const QByteArray &line) { return QString::fromUtf8(line); }
@@ -208,6 +229,11 @@ qint64 integerValue(const QString &text)
 
 ReadResult read(const QByteArray &content, AppState &state)
 {
+    if (!isText(content)) {
+        ReadResult result = read(defaultContent(), state);
+        result.notText = true;
+        return result;
+    }
     ReadResult result;
     AppState s = state;
     LineReader in(content);
@@ -245,6 +271,13 @@ ReadResult read(const QByteArray &content, AppState &state)
             list.append(*value);
     };
 
+    // A line outside every section is skipped, but one that holds anything is
+    // reported: it is most likely a header or a value that could not be read.
+    auto skipped = [&](const QByteArray &line) {
+        if (!line.trimmed().isEmpty())
+            result.unreadable.append({in.lineNumber(), QString()});
+    };
+
     // First part: [mysql], [mysql-table] and [mysql-table-cols] up to an empty
     // line, or up to "[ssh]" where the empty line is missing.
     QStringList mysql, match, ssh;
@@ -262,7 +295,8 @@ ReadResult read(const QByteArray &content, AppState &state)
             in.back();
             break;
         } else if (section == Section::None) {
-            continue;
+            // A damaged header would drop its whole section without a word.
+            skipped(line);
         } else if (line.isEmpty()) {
             if (section == Section::MySQL && mysqlRead < kMySQLCount) {
                 mysql.append(QString());
@@ -302,22 +336,29 @@ ReadResult read(const QByteArray &content, AppState &state)
     // [ssh]: lines before its header are skipped.
     bool sshOpen = false;
     int sshRead = 0;
+    int sshSaveLine = 0; // where the save-password flag stands
     while (!in.atEnd()) {
         const QByteArray line = in.next();
         if (isHeader(line, "[ssh]")) {
             sshOpen = true;
         } else if (!sshOpen) {
-            continue;
+            skipped(line);
         } else if (line.isEmpty()) {
             if (sshRead >= kSSHCount)
                 break;
             ssh.append(QString());
             ++sshRead;
         } else {
+            if (sshRead == kSavePasswordIndex)
+                sshSaveLine = in.lineNumber();
             decodeInto(line, ssh, "[ssh]", QString());
             ++sshRead;
         }
     }
+    result.sshSavePasswordLost = sshOpen && !(sshRead > kSavePasswordIndex
+        && std::none_of(result.unreadable.cbegin(), result.unreadable.cend(), [&](const UnreadableValue &v) {
+               return v.section == u"[ssh]" && v.line == sshSaveLine;
+           }));
     padTo(ssh, kSSHCount, QString());
 
     s.MySQL = mysqlSettings(mysql);

@@ -65,7 +65,8 @@ Record record(const QString &text)
 /// A section value that could not be read: where it stands in the file.
 struct UnreadableValue {
     int line = 0;      ///< counted from 1
-    QString section;   ///< its section's header, "[mysql-table]" for example
+    QString section;   ///< its section's header, "[mysql-table]" for example;
+                       ///< empty for a line outside every section
 };
 
 /// What reading found besides the settings themselves.
@@ -76,13 +77,22 @@ struct ReadResult {
     /// The two passwords as the file held them (old files kept them there).
     QString mysqlPasswordInFile;
     QString sshPasswordInFile;
+    /// The content is not text in the file's encoding (UTF-16, say): nothing
+    /// was read, and the state holds the defaults.
+    bool notText = false;
+    /// The file has an "[ssh]" section, but its save-password flag could not
+    /// be read or is missing (a file cut short): the flag's empty value is
+    /// then not the user's choice.
+    bool sshSavePasswordLost = false;
 };
 
 /// Reads content into state: the MySQL, SSH and mapping settings are replaced,
 /// MySQLtable is appended to as it stands (it is meant to be empty); short
 /// sections are padded and the mapping rewrites applied.
 /// Every value that can be read is read; one that cannot takes its default and
-/// is listed in the result.
+/// is listed in the result, and so is a line outside every section that holds
+/// anything. Lines end at LF, CR LF or CR; section headers may have blanks
+/// around them.
 ReadResult read(const QByteArray &content, AppState &state);
 
 /// The text qualifier as the file keeps it: one double quote, or empty for

@@ -1,10 +1,11 @@
 #include "core/ssh/KnownHosts.h"
 
+#include "core/files/AtomicFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 QString KnownHosts::hostPattern(const QString &host, int port)
 {
@@ -74,16 +75,7 @@ bool KnownHosts::add(const QString &host, int port, const QString &keyType, cons
     }
     content += hostPattern(host, port).toUtf8() + ' ' + keyType.toLatin1() + ' ' + key.toBase64() + '\n';
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly)) {
-        error_ = f.errorString();
-        return false;
-    }
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(content);
-    if (!f.commit()) {
-        error_ = f.errorString();
-        return false;
-    }
-    return true;
+    // A full disk must not leave a cut file, which would forget every key.
+    error_ = writeFileAtomically(path_, content);
+    return error_.isEmpty();
 }

@@ -143,6 +143,8 @@ QString AppTexts::lookup(const char *key, const char *englishDefault)
     X(ltPrefsDefaultsFileKept, "The program starts with the default settings and leaves that file as it is.") \
     X(ltPrefsPartlyRead, "The settings file \"%1\" could not be read completely: the value on %2 is not readable and takes its default. Every other setting has been read. Before the settings are saved, the file as it is now will be kept as \"%3\".") \
     X(ltPrefsValuePlace, "line %1 (section %2)") \
+    X(ltPrefsLinePlace, "line %1 (outside every section)") \
+    X(ltPrefsNotText, "The settings file \"%1\" is not a text file in the expected encoding (UTF-8) and could not be read. The program starts with the default settings and leaves that file as it is; before the settings are saved, it will be kept as \"%2\".") \
     X(ltPrefsNotKept, "The settings were not saved: the settings file \"%1\", which could not be read completely at start, could not be kept as \"%2\" first (%3).") \
     X(ltPrefsCopyNotMade, "the copy could not be made") \
     X(ltPrefsFileUnreadable, "the file cannot be read") \
@@ -151,7 +153,8 @@ QString AppTexts::lookup(const char *key, const char *englishDefault)
     X(ltPrefsWriteCut, "the file could not be written in full") \
     X(ltPrefsStepFailed, "This step could not be completed (%1). Your settings are kept.") \
     X(ltPrefsExtraData, "Extra data %1") \
-    X(ltPrefsMappingsLost, "The table has no column for these mappings any more; OK leaves them empty: %1.") \
+    X(ltPrefsMappingsLost, "The table has no column for these mappings; they stay as they are stored until you choose another column: %1.") \
+    X(ltPrefsMappingsNotRead, "The table's columns could not be read; these mappings stay as they are stored: %1.") \
     X(ltErrorUnknown, "unknown error") \
     X(ltPrefsSavedOldKept, "The settings have been saved to \"%1\". That file could not be read completely at start; it is kept as it was in \"%2\".") \
     X(ltExportMySQLRows, "%1 of %2 rows were written; row %3 was refused: ") \

@@ -148,6 +148,8 @@ struct AppTexts {
     static QString ltPrefsDefaultsFileKept();
     static QString ltPrefsPartlyRead();
     static QString ltPrefsValuePlace();
+    static QString ltPrefsLinePlace();
+    static QString ltPrefsNotText();
     static QString ltPrefsNotKept();
     static QString ltPrefsCopyNotMade();
     static QString ltPrefsFileUnreadable();
@@ -157,6 +159,7 @@ struct AppTexts {
     static QString ltPrefsStepFailed();
     static QString ltPrefsExtraData();
     static QString ltPrefsMappingsLost();
+    static QString ltPrefsMappingsNotRead();
     static QString ltErrorUnknown();
     static QString ltPrefsSavedOldKept();
     static QString ltExportMySQLRows();

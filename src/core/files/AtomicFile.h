@@ -1,0 +1,40 @@
+#pragma once
+// Writing a file so that it is either whole or as it was: the bytes go into a
+// temporary file in the target's folder, readable and writable by the owner
+// only; every write is checked for its full count, the data reaches the disk,
+// and only then does the temporary file take the target's name. A full disk
+// or any other failure leaves the target untouched and no temporary file behind.
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+
+class AtomicFile {
+public:
+    explicit AtomicFile(const QString &path);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+
+    /// Makes the temporary file; false when it cannot be made.
+    bool open();
+    /// Appends bytes; false as soon as one of them was not written.
+    bool write(const QByteArray &bytes);
+    /// Puts the file in place of the target; false when it could not be.
+    bool commit();
+    /// Drops what was written; the target stays as it was.
+    void cancel();
+    /// The platform's text of the last failure; a generic one when it gave none.
+    QString errorString() const;
+
+private:
+    /// Takes the reason of a failure before anything else can replace it.
+    void fail();
+
+    QSaveFile out_;
+    bool failed_ = false;
+    QString error_;
+};
+
+/// Writes content whole as path: the empty text on success, else the reason.
+QString writeFileAtomically(const QString &path, const QByteArray &content);

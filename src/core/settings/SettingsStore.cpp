@@ -1,0 +1,255 @@
+#include "core/settings/SettingsStore.h"
+
+#include "core/files/AtomicFile.h"
+#include "core/texts/AppTexts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Takes theirs where mine is still what both started from.
+template <typename T>
+void takeTheirs(T &mine, const T &base, const T &theirs)
+{
+    if (mine == base)
+        mine = theirs;
+}
+
+template <typename S, typename... Members>
+void takeTheirFields(S &mine, const S &base, const S &theirs, Members S::*...members)
+{
+    (takeTheirs(mine.*members, base.*members, theirs.*members), ...);
+}
+
+// The settings the file keeps, one by one: what another copy changed and this
+// one did not is taken from the file. Passwords are not in the file.
+void takeOtherChanges(const AppState &base, const AppState &theirs, AppState &mine)
+{
+    for (qsizetype i = 0; i < mine.colStatus.size() && i < base.colStatus.size() && i < theirs.colStatus.size(); ++i)
+        takeTheirs(mine.colStatus[i], base.colStatus[i], theirs.colStatus[i]);
+    takeTheirFields(mine, base, theirs, &AppState::decSep, &AppState::sortCol, &AppState::dateRange,
+                    &AppState::textQual, &AppState::MySQLtable);
+    takeTheirFields(mine.MySQL, base.MySQL, theirs.MySQL, &MySqlSettings::server, &MySqlSettings::port,
+                    &MySqlSettings::user, &MySqlSettings::database, &MySqlSettings::table, &MySqlSettings::useSsh,
+                    &MySqlSettings::unused);
+    ColumnMapping &c = mine.MySQLmatch;
+    const ColumnMapping &cb = base.MySQLmatch, &ct = theirs.MySQLmatch;
+    for (int i = 0; i < kDataColumns; ++i)
+        takeTheirs(c.columns[i], cb.columns[i], ct.columns[i]);
+    for (int i = 0; i < kExtraDataFields; ++i)
+        takeTheirs(c.extraData[i], cb.extraData[i], ct.extraData[i]);
+    takeTheirFields(c, cb, ct, &ColumnMapping::unit, &ColumnMapping::implicitDecimals, &ColumnMapping::unused);
+    takeTheirFields(mine.SSH, base.SSH, theirs.SSH, &SshSettings::server, &SshSettings::port, &SshSettings::user,
+                    &SshSettings::savePassword, &SshSettings::reserved, &SshSettings::unused);
+}
+
+std::optional<QByteArray> readWhole(const QString &path, QString *error = nullptr)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = in.errorString();
+        return std::nullopt;
+    }
+    QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        if (error)
+            *error = in.errorString();
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+const QStringList &bothAccounts()
+{
+    static const QStringList accounts{PasswordAccounts::mysql, PasswordAccounts::ssh};
+    return accounts;
+}
+
+} // namespace
+
+QString SettingsStore::keptFilePath(const QString &path)
+{
+    const QString base = path + QStringLiteral(".unreadable");
+    QString candidate = base;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = base + QLatin1Char('-') + QString::number(n);
+    return candidate;
+}
+
+QString SettingsStore::writeFile(const QByteArray &content) const
+{
+    if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
+        return AppTexts::ltPrefsFolderNotMade();
+    return writeFileAtomically(path_, content);
+}
+
+bool SettingsStore::keepPassword(PasswordStore &passwords, const QString &account, const QString &secret,
+                                 bool mayRemove)
+{
+    if (secret.isEmpty() && (!mayRemove || passwordsNotRead_.contains(account)))
+        return true;
+    if (!secret.isEmpty() && inStore_.value(account) == secret)
+        return true;
+    const auto r = secret.isEmpty() ? passwords.remove(account) : passwords.write(account, secret);
+    if (r != PasswordStore::Result::Ok)
+        return secret.isEmpty();
+    passwordsNotRead_.removeAll(account);
+    if (secret.isEmpty())
+        inStore_.remove(account);
+    else
+        inStore_.insert(account, secret);
+    return true;
+}
+
+void SettingsStore::fetchPassword(PasswordStore &passwords, const QString &account, QString &entry)
+{
+    QString secret;
+    const auto r = passwords.read(account, &secret);
+    if (r == PasswordStore::Result::Ok) {
+        entry = secret;
+        inStore_.insert(account, secret);
+    } else if (r == PasswordStore::Result::Unavailable && !passwordsNotRead_.contains(account)) {
+        passwordsNotRead_ << account;
+    }
+}
+
+SettingsStore::Opened SettingsStore::open(AppState &state, PasswordStore &passwords)
+{
+    Opened opened;
+    std::optional<QByteArray> bytes;
+    if (!QFileInfo::exists(path_)) {
+        opened.error = writeFile(SettingsFile::defaultContent());
+        if (!opened.error.isEmpty())
+            opened.start = Start::NotCreated;
+    }
+    if (opened.error.isEmpty()) {
+        bytes = readWhole(path_, &opened.error);
+        if (!bytes) {
+            opened.start = Start::NotRead;
+            // Quitting must not write over a file nobody could read; OK keeps
+            // a copy of it first.
+            savesAtQuit_ = false;
+            keepBeforeSaving_ = true;
+        }
+    }
+    SettingsFile::ReadResult read;
+    if (bytes)
+        read = SettingsFile::read(*bytes, state);
+    if (!bytes || read.notText) {
+        // The defaults, and the stored passwords belong to the settings that
+        // could not be read: a later save must not take the defaults' empty
+        // ones for the user's choice.
+        if (!bytes)
+            SettingsFile::read(SettingsFile::defaultContent(), state);
+        for (const QString &account : bothAccounts())
+            if (!passwordsNotRead_.contains(account))
+                passwordsNotRead_ << account;
+        if (read.notText) {
+            opened.start = Start::NotText;
+            savesAtQuit_ = false;
+            keepBeforeSaving_ = true;
+            original_ = *bytes;
+            opened.keptPath = keptFilePath(path_);
+        }
+        return opened;
+    }
+
+    base_ = state;
+    lastBytes_ = *bytes;
+    if (!read.unreadable.isEmpty()) {
+        // The original stays whole beside the file before anything is written
+        // over it: the bytes as read now, whatever happens to the file later.
+        opened.start = Start::PartlyRead;
+        opened.unreadable = read.unreadable;
+        keepBeforeSaving_ = true;
+        original_ = *bytes;
+        opened.keptPath = keptFilePath(path_);
+    }
+
+    // A password an old file still held moves to the credential store, and
+    // the file is written again at once without it.
+    bool moved = false;
+    if (!read.mysqlPasswordInFile.isEmpty()) {
+        const bool kept = keepPassword(passwords, PasswordAccounts::mysql, read.mysqlPasswordInFile, false);
+        opened.passwordsNotKept = opened.passwordsNotKept || !kept;
+        moved = moved || kept;
+    }
+    if (!read.sshPasswordInFile.isEmpty() && state.SSH.savesPassword()) {
+        const bool kept = keepPassword(passwords, PasswordAccounts::ssh, read.sshPasswordInFile, false);
+        opened.passwordsNotKept = opened.passwordsNotKept || !kept;
+        moved = moved || kept;
+    }
+    if (moved)
+        save(state, passwords, Passwords::KeepStored);
+
+    if (state.MySQL.password.isEmpty())
+        fetchPassword(passwords, PasswordAccounts::mysql, state.MySQL.password);
+    if (state.SSH.password.isEmpty() && state.SSH.savesPassword()) {
+        fetchPassword(passwords, PasswordAccounts::ssh, state.SSH.password);
+    } else if (read.sshSavePasswordLost && state.SSH.password.isEmpty()) {
+        // The flag could not be read; a password the store keeps says it was on.
+        fetchPassword(passwords, PasswordAccounts::ssh, state.SSH.password);
+        if (!state.SSH.password.isEmpty())
+            state.SSH.savePassword = QStringLiteral("1");
+    }
+    return opened;
+}
+
+SettingsStore::Saved SettingsStore::save(AppState &state, PasswordStore &passwords, Passwords choice)
+{
+    Saved saved;
+    // Another running copy may have written the file since this one read it.
+    if (const auto disk = readWhole(path_); disk && base_ && *disk != lastBytes_) {
+        AppState theirs;
+        const auto read = SettingsFile::read(*disk, theirs);
+        if (!read.notText && read.unreadable.isEmpty()) {
+            takeOtherChanges(*base_, theirs, state);
+        } else if (!keepBeforeSaving_) {
+            keepBeforeSaving_ = true;
+            original_ = *disk;
+        }
+    }
+
+    if (keepBeforeSaving_ && (original_ || QFileInfo::exists(path_))) {
+        saved.keptPath = keptFilePath(path_);
+        QString error;
+        if (original_) {
+            error = writeFileAtomically(saved.keptPath, *original_);
+        } else if (!QFile::copy(path_, saved.keptPath)) {
+            error = QFile(path_).open(QIODevice::ReadOnly) ? AppTexts::ltPrefsCopyNotMade()
+                                                           : AppTexts::ltPrefsFileUnreadable();
+        } else {
+            QFile::setPermissions(saved.keptPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        if (!error.isEmpty()) {
+            saved.outcome = Save::NotKept;
+            saved.error = error;
+            return saved;
+        }
+        keepBeforeSaving_ = false;
+        original_.reset();
+    }
+
+    // The state agrees with the file from now on.
+    state.textQual = SettingsFile::storedTextQualifier(state.textQual);
+    const QByteArray bytes = SettingsFile::write(state);
+    saved.error = writeFile(bytes);
+    if (!saved.error.isEmpty()) {
+        saved.outcome = Save::NotSaved;
+        return saved;
+    }
+    // Written as the user meant it; quitting may write it again.
+    savesAtQuit_ = true;
+    base_ = state;
+    lastBytes_ = bytes;
+
+    const bool asShown = choice == Passwords::AsShown;
+    const QString ssh = state.SSH.savesPassword() ? state.SSH.password : QString();
+    const bool mysqlKept = keepPassword(passwords, PasswordAccounts::mysql, state.MySQL.password, asShown);
+    const bool sshKept = keepPassword(passwords, PasswordAccounts::ssh, ssh, asShown);
+    saved.passwordsNotKept = !mysqlKept || !sshKept;
+    return saved;
+}
