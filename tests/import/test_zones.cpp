@@ -1,6 +1,7 @@
 // Time zones named by TZID: the zone database's names, a calendar's own
 // VTIMEZONE blocks for the names it does not know, and names that are neither.
 #include "ImportFixture.h"
+#include "core/ics/ZoneRule.h"
 #include "core/ics/ZoneTable.h"
 #include "core/recurrence/RuleReader.h"
 
@@ -191,4 +192,127 @@ TEST(CalendarZones, OnlyZonesEventsNameAreWorkedOutFromTheirFirstYear)
     EXPECT_EQ(startsAndNames(t), (QStringList{"2024-06-15 07:00 morning", "2024-06-15 10:00 afternoon"}));
     // The two rules of the zone the events name; the others are never read.
     EXPECT_EQ(parseRrule::rulesRead() - before, 2u);
+}
+
+// ---- Every era: zone files list their changes up to 2037, and a wall time can
+// occur twice or not at all.
+
+/// Each event's begin as the list shows it with the computer's zone at UTC.
+static QStringList utcBegins(std::initializer_list<std::pair<const char *, const char *>> events,
+                             const QByteArray &zones = {})
+{
+    ScopedTz tz("UTC");
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + zones;
+    for (const auto &[tzid, wall] : events)
+        text += QByteArray("BEGIN:VEVENT\r\nDTSTART;TZID=") + tzid + ":" + wall
+                + "\r\nSUMMARY:" + tzid + "\r\nEND:VEVENT\r\n";
+    text += "END:VCALENDAR\r\n";
+    return startsAndNames(tableOf(text, QDate(1901, 1, 1), QDate(2099, 12, 31)));
+}
+
+TEST(SystemZones, DaylightSavingTimeHoldsAfter2037)
+{
+    EXPECT_EQ(utcBegins({{"America/New_York", "20500701T090000"},
+                         {"Europe/Berlin", "20500701T090000"},
+                         {"Europe/London", "20700701T090000"},
+                         {"Australia/Sydney", "20500701T090000"},
+                         {"Australia/Sydney", "20500115T090000"},
+                         {"America/Santiago", "20600701T090000"},
+                         {"Europe/Dublin", "20900101T090000"}}),
+              (QStringList{"2050-07-01 13:00 America/New_York", "2050-07-01 07:00 Europe/Berlin",
+                           "2070-07-01 08:00 Europe/London", "2050-06-30 23:00 Australia/Sydney",
+                           "2050-01-14 22:00 Australia/Sydney", "2060-07-01 13:00 America/Santiago",
+                           "2090-01-01 09:00 Europe/Dublin"}));
+    // A yearly series across 2037 keeps its instant.
+    ScopedTz tz("UTC");
+    const ListedTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART;TZID=America/New_York:20370701T090000",
+             "RRULE:FREQ=YEARLY;COUNT=3", "SUMMARY:s", "END:VEVENT"}),
+        QDate(2037, 1, 1), QDate(2039, 12, 31));
+    EXPECT_EQ(begins(t), (QStringList{"2037-07-01 13:00", "2038-07-01 13:00", "2039-07-01 13:00"}));
+}
+
+TEST(SystemZones, AWallTimeThatOccursTwiceIsItsFirstAndOneInAGapTakesTheOffsetBefore)
+{
+    EXPECT_EQ(utcBegins({{"Europe/Berlin", "20251026T023000"},
+                         {"Europe/London", "20251026T013000"},
+                         {"Europe/Moscow", "20101031T023000"},
+                         {"Australia/Sydney", "20250406T023000"},
+                         {"America/New_York", "20251102T013000"},
+                         {"America/Los_Angeles", "20251102T013000"},
+                         {"Europe/Berlin", "20501030T023000"},
+                         {"Europe/Berlin", "20250330T023000"},
+                         {"America/New_York", "20250309T023000"}}),
+              (QStringList{"2025-10-26 00:30 Europe/Berlin", "2025-10-26 00:30 Europe/London",
+                           "2010-10-30 22:30 Europe/Moscow", "2025-04-05 15:30 Australia/Sydney",
+                           "2025-11-02 05:30 America/New_York", "2025-11-02 08:30 America/Los_Angeles",
+                           "2050-10-30 00:30 Europe/Berlin", "2025-03-30 01:30 Europe/Berlin",
+                           "2025-03-09 07:30 America/New_York"}));
+}
+
+TEST(CalendarZones, OverlapsGapsAndYearsAfter2037OfACalendarsOwnZone)
+{
+    const QByteArray zone =
+        "BEGIN:VTIMEZONE\r\nTZID:Mitteleuropa\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\n"
+        "TZOFFSETTO:+0200\r\nDTSTART:19810329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
+        "END:DAYLIGHT\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
+        "DTSTART:19961027T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
+        "END:VTIMEZONE\r\n";
+    EXPECT_EQ(utcBegins({{"Mitteleuropa", "20251026T023000"},
+                         {"Mitteleuropa", "20251026T033000"},
+                         {"Mitteleuropa", "20250330T023000"},
+                         {"Mitteleuropa", "20700701T090000"},
+                         {"Mitteleuropa", "20701026T023000"}},
+                        zone),
+              (QStringList{"2025-10-26 00:30 Mitteleuropa", "2025-10-26 02:30 Mitteleuropa",
+                           "2025-03-30 01:30 Mitteleuropa", "2070-07-01 07:00 Mitteleuropa",
+                           "2070-10-26 00:30 Mitteleuropa"}));
+    // West of Greenwich (the Outlook zone above): the first of the two 01:30.
+    EXPECT_EQ(utcBegins({{"Customized Time Zone", "20241103T013000"},
+                         {"Customized Time Zone", "20500701T090000"}},
+                        withCustomZone({}).replace("END:VCALENDAR\r\n", "")
+                            .replace("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n", "")),
+              (QStringList{"2024-11-03 05:30 Customized Time Zone",
+                           "2050-07-01 13:00 Customized Time Zone"}));
+}
+
+TEST(ZoneRules, TheFooterRuleGivesTheChangesOfAYear)
+{
+    // Footers of the system's zone files: a negative daylight saving time
+    // (Dublin), times of day below zero (Nuuk) and at 24:00 (Santiago), the
+    // south, a zone without changes, and the day forms J and n.
+    const struct {
+        const char *rule;
+        int year;
+        std::vector<std::pair<const char *, int>> changes; // UTC, offset after
+    } rows[] = {
+        {"IST-1GMT0,M10.5.0,M3.5.0/1", 2050, {{"2050-03-27 01:00", 3600}, {"2050-10-30 01:00", 0}}},
+        {"<-02>2<-01>,M3.5.0/-1,M10.5.0/0", 2050,
+         {{"2050-03-27 01:00", -3600}, {"2050-10-30 01:00", -7200}}},
+        {"<-04>4<-03>,M9.1.6/24,M4.1.6/24", 2050,
+         {{"2050-04-03 03:00", -14400}, {"2050-09-04 04:00", -10800}}},
+        {"AEST-10AEDT,M10.1.0,M4.1.0/3", 2050,
+         {{"2050-04-02 16:00", 36000}, {"2050-10-01 16:00", 39600}}},
+        {"EST5EDT,M3.2.0,M11.1.0", 2038, {{"2038-03-14 07:00", -14400}, {"2038-11-07 06:00", -18000}}},
+        {"<+0330>-3:30", 2050, {}},
+        // J60 is 1 March in every year (29 February is never counted); day 59
+        // counted from 0 is 29 February in a leap year.
+        {"XST-2XDT,J60/0,300/0", 2048, {{"2048-02-29 22:00", 10800}, {"2048-10-26 21:00", 7200}}},
+        {"XST-2XDT,59/0,300/0", 2048, {{"2048-02-28 22:00", 10800}, {"2048-10-26 21:00", 7200}}},
+    };
+    for (const auto &r : rows) {
+        const std::optional<ZoneRule> rule = ZoneRule::parse(r.rule);
+        ASSERT_TRUE(rule) << r.rule;
+        std::vector<std::pair<QString, int>> got, want;
+        for (const ZoneRule::Change &c : rule->changesOfYear(r.year))
+            got.emplace_back(QDateTime::fromSecsSinceEpoch(c.at, QTimeZone::utc())
+                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                             c.offset);
+        for (const auto &[at, offset] : r.changes)
+            want.emplace_back(QString::fromLatin1(at), offset);
+        EXPECT_EQ(got, want) << r.rule;
+    }
+    for (const char *bad : {"", "E5", "EST", "EST5EDT,M13.1.0,M11.1.0", "EST5EDT,M3.2.0",
+                            "EST5EDT,M3.2.0,M11.1.0,", "<+03", "EST99"})
+        EXPECT_FALSE(ZoneRule::parse(bad)) << bad;
 }

@@ -52,8 +52,14 @@ std::string ours(const std::string &rule, const std::string &start, const std::s
         return utc + tz.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC));
     };
     try {
-        const auto starts = parseRrule::expandStarts(wallSeconds(start), wallSeconds(end),
-                                                     QString::fromStdString(rule), toWall);
+        // The range end as the import gives it: also one before 1970 (the text
+        // entry takes an end of 0 or below for none).
+        parseRrule::ExpansionBounds bounds;
+        bounds.end = wallSeconds(end);
+        const std::vector<qint64> starts =
+            parseRrule::expandRule(parseRrule::readRule(QString::fromStdString(rule)),
+                                   wallSeconds(start), bounds, toWall)
+                .starts;
         std::string out;
         for (qint64 t : starts) {
             if (!out.empty())

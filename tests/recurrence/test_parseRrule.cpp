@@ -274,6 +274,28 @@ const Case kByYear[] = {
 };
 INSTANTIATE_TEST_SUITE_P(ByYear, Expansion, ::testing::ValuesIn(kByYear), caseName);
 
+// Hourly and minutely rules whose BY parts make the walk jump to the next
+// allowed hour or minute: before 1970 every such period counts below zero.
+const Case kBefore1970[] = {
+    {"hourly_byminute", "1969-01-01 09:00:00", nullptr, "FREQ=HOURLY;COUNT=5;BYMINUTE=0,30",
+     "1969-01-01 09:00:00|1969-01-01 09:30:00|1969-01-01 10:00:00|1969-01-01 10:30:00|"
+     "1969-01-01 11:00:00"},
+    {"hourly_byhour_byday_until", "1965-01-04 09:00:00", nullptr,
+     "FREQ=HOURLY;BYHOUR=9,17;BYDAY=MO;UNTIL=19650131T235959",
+     "1965-01-04 09:00:00|1965-01-04 17:00:00|1965-01-11 09:00:00|1965-01-11 17:00:00|"
+     "1965-01-18 09:00:00|1965-01-18 17:00:00|1965-01-25 09:00:00|1965-01-25 17:00:00"},
+    {"hourly_interval_byhour_1901", "1901-01-01 00:00:00", nullptr,
+     "FREQ=HOURLY;INTERVAL=5;BYHOUR=2,3;COUNT=4",
+     "1901-01-03 02:00:00|1901-01-04 03:00:00|1901-01-08 02:00:00|1901-01-09 03:00:00"},
+    {"minutely_bysecond_into_1970", "1969-12-31 23:59:00", nullptr,
+     "FREQ=MINUTELY;BYSECOND=0,30;COUNT=4",
+     "1969-12-31 23:59:00|1969-12-31 23:59:30|1970-01-01 00:00:00|1970-01-01 00:00:30"},
+    {"minutely_byhour_byminute", "1969-12-30 00:00:00", nullptr,
+     "FREQ=MINUTELY;BYHOUR=23;BYMINUTE=58;COUNT=2",
+     "1969-12-30 23:58:00|1969-12-31 23:58:00"},
+};
+INSTANTIATE_TEST_SUITE_P(Before1970, Expansion, ::testing::ValuesIn(kBefore1970), caseName);
+
 // ---- Result lines
 
 TEST(ResultLine, FieldsAndWeekNumbers)

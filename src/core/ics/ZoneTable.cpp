@@ -1,5 +1,7 @@
 #include "core/ics/ZoneTable.h"
 #include "core/ics/ByteScan.h"
+#include "core/ics/ZoneRule.h"
+#include "core/recurrence/CivilDate.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,12 +29,38 @@ ZoneTable::ZoneTable(const QByteArray &ianaId, const QTimeZone &tz) : m_id(ianaI
         return;
     }
     const QTimeZone::OffsetDataList list = tz.transitions(first, last);
-    for (const QTimeZone::OffsetData &d : list) {
-        if (d.offsetFromUtc == m_offset.back())
-            continue;
-        m_at.push_back(d.atUtc.toSecsSinceEpoch());
-        m_offset.push_back(d.offsetFromUtc);
+    for (const QTimeZone::OffsetData &d : list)
+        append(d.atUtc.toSecsSinceEpoch(), d.offsetFromUtc);
+    if (list.isEmpty())
+        return;
+    // The zone file lists its changes up to 2037 and Qt lists no more; the rule
+    // in the file's footer holds after the last listed change.
+    const qint64 lastListed = list.constLast().atUtc.toSecsSinceEpoch();
+    const std::optional<ZoneRule> rule = ZoneRule::ofSystemZone(ianaId);
+    if (!rule || !rule->hasChanges())
+        return;
+    const qint64 end = last.toSecsSinceEpoch();
+    for (int y = civil::civilFromDays(civil::dayOfWall(lastListed)).year; y <= 2100; ++y)
+        for (const ZoneRule::Change &c : rule->changesOfYear(y))
+            if (c.at > lastListed && c.at < end)
+                append(c.at, c.offset);
+}
+
+void ZoneTable::append(qint64 at, int offset)
+{
+    if (offset == m_offset.back())
+        return;
+    if (!m_at.empty() && m_at.back() == at) {
+        // Two changes at one instant: the later one holds.
+        m_offset.back() = offset;
+        if (m_offset[m_offset.size() - 2] == offset) {
+            m_offset.pop_back();
+            m_at.pop_back();
+        }
+        return;
     }
+    m_at.push_back(at);
+    m_offset.push_back(offset);
 }
 
 std::shared_ptr<ZoneTable> ZoneTable::fromChanges(const QByteArray &id, int initial,
@@ -42,21 +71,8 @@ std::shared_ptr<ZoneTable> ZoneTable::fromChanges(const QByteArray &id, int init
     std::stable_sort(changes.begin(), changes.end(),
                      [](const Change &a, const Change &b) { return a.at < b.at; });
     z->m_offset.push_back(initial);
-    for (const Change &c : changes) {
-        if (c.offset == z->m_offset.back())
-            continue;
-        if (!z->m_at.empty() && z->m_at.back() == c.at) {
-            // Two changes at one instant: the later one in the list holds.
-            z->m_offset.back() = c.offset;
-            if (z->m_offset[z->m_offset.size() - 2] == c.offset) {
-                z->m_offset.pop_back();
-                z->m_at.pop_back();
-            }
-            continue;
-        }
-        z->m_at.push_back(c.at);
-        z->m_offset.push_back(c.offset);
-    }
+    for (const Change &c : changes)
+        z->append(c.at, c.offset);
     return z;
 }
 
@@ -279,28 +295,37 @@ std::shared_ptr<const ZoneTable> ZoneTable::utc()
     return z;
 }
 
-int ZoneTable::offsetAtUtc(qint64 utc) const
+size_t ZoneTable::spanAt(qint64 utc) const
 {
     const size_t h = m_hint.load(std::memory_order_relaxed);
     if ((h == 0 || m_at[h - 1] <= utc) && (h == m_at.size() || utc < m_at[h]))
-        return m_offset[h];
+        return h;
     const auto pos = std::upper_bound(m_at.begin(), m_at.end(), utc) - m_at.begin();
     m_hint.store(size_t(pos), std::memory_order_relaxed);
-    return m_offset[size_t(pos)];
+    return size_t(pos);
+}
+
+int ZoneTable::offsetAtUtc(qint64 utc) const
+{
+    return m_offset[spanAt(utc)];
 }
 
 qint64 ZoneTable::wallToUtc(qint64 wall) const
 {
     if (m_at.empty())
         return wall - m_offset[0];
-    const int a = offsetAtUtc(wall - offsetAtUtc(wall));
-    const qint64 ua = wall - a;
-    if (offsetAtUtc(ua) == a)
-        return ua;
-    const int b = offsetAtUtc(ua);
-    const qint64 ub = wall - b;
-    if (offsetAtUtc(ub) == b)
-        return ub;
-    // In a gap no instant shows this wall time: take the later reading.
-    return std::max(ua, ub);
+    // Offsets lie within a day of UTC, so no span that ended two days before the
+    // wall time (read as UTC) shows it. From there on, the first span that
+    // shows it gives the earliest instant: a wall time that occurs twice is its
+    // first occurrence. One that falls between two spans (a gap) is read with
+    // the offset before the gap.
+    constexpr qint64 kReach = 2 * 86400;
+    for (size_t i = spanAt(wall - kReach); i < m_offset.size(); ++i) {
+        const qint64 utc = wall - m_offset[i];
+        if (i > 0 && utc < m_at[i - 1])
+            return wall - m_offset[i - 1];
+        if (i == m_at.size() || utc < m_at[i])
+            return utc;
+    }
+    return wall - m_offset.back();
 }

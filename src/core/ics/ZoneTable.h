@@ -37,9 +37,10 @@ public:
 
     /// Offset from UTC in seconds at a UTC instant.
     int offsetAtUtc(qint64 utc) const;
-    /// UTC instant of a wall time of this zone. A wall time inside a
-    /// daylight-saving gap moves forward by the gap, like the local date-times
-    /// of the platform.
+    /// UTC instant of a wall time of this zone. A wall time that occurs twice
+    /// (the change back from daylight time) is its first occurrence; one inside
+    /// a daylight-saving gap is read with the offset before the gap, so it
+    /// moves forward by the gap (RFC 5545, 3.3.5).
     qint64 wallToUtc(qint64 wall) const;
     /// Wall time of this zone at a UTC instant.
     qint64 utcToWall(qint64 utc) const { return utc + offsetAtUtc(utc); }
@@ -55,6 +56,11 @@ private:
     ZoneTable() = default;
     ZoneTable(const QByteArray &ianaId, const QTimeZone &tz);
     static std::shared_ptr<const ZoneTable> listedZone(const QByteArray &iana);
+    /// Adds a change after the last one; a change at the instant of the last
+    /// one replaces it, and one to the offset already held is dropped.
+    void append(qint64 at, int offset);
+    /// The index of the offset that holds at a UTC instant.
+    size_t spanAt(qint64 utc) const;
     QByteArray m_id;
     std::vector<qint64> m_at;  // UTC instants of offset changes, ascending
     std::vector<int> m_offset; // m_offset[i] holds from m_at[i-1] to m_at[i]; one more entry than m_at

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <numeric>
+#include <optional>
 #include <span>
 
 namespace parseRrule {
@@ -61,7 +62,7 @@ private:
     void walkPlainWeeks(qint64 week0);
     void walkDays();
     qint64 nextCandidateDay(qint64 dayNo) const;
-    qint64 nextTimeInDay(qint64 dayStart, qint64 from, bool minutely) const;
+    std::optional<qint64> nextTimeInDay(qint64 dayStart, qint64 from, bool minutely) const;
     bool repeatsPastCap(qint64 first, qint64 perDay, bool minutely) const;
     bool fillFixedSteps(qint64 unit);
     void capFixedSteps(qint64 t, qint64 step, qint64 &n);
@@ -502,9 +503,9 @@ void RuleExpansion::walkHoursOrMinutes()
         const size_t before = m_starts.size();
         if (!m_days.passes(day)) {
             n = firstFrom(nextCandidateDay(day + 1) * perDay);
-        } else if (const qint64 at = nextTimeInDay(day * perDay, pu, minutely); at >= 0) {
-            n = (at - p0) / interval;
-            emitTimes(at * unit);
+        } else if (const std::optional<qint64> at = nextTimeInDay(day * perDay, pu, minutely)) {
+            n = (*at - p0) / interval;
+            emitTimes(*at * unit);
             ++n;
         } else {
             n = firstFrom((day + 1) * perDay);
@@ -543,8 +544,10 @@ bool RuleExpansion::repeatsPastCap(qint64 first, qint64 perDay, bool minutely) c
 
 /// The first period from from on (in hours or minutes, a period of the grid)
 /// that starts in the day beginning at dayStart and whose hour
-/// and minute the rule allows; -1 when there is none that day.
-qint64 RuleExpansion::nextTimeInDay(qint64 dayStart, qint64 from, bool minutely) const
+/// and minute the rule allows; none when there is none that day. Periods before
+/// 1970 count below zero, so no number can stand for "none".
+std::optional<qint64> RuleExpansion::nextTimeInDay(qint64 dayStart, qint64 from,
+                                                   bool minutely) const
 {
     const qint64 perHour = minutely ? 60 : 1;
     const qint64 dayEnd = dayStart + 24 * perHour;
@@ -554,7 +557,7 @@ qint64 RuleExpansion::nextTimeInDay(qint64 dayStart, qint64 from, bool minutely)
         if (!((m_hourMask >> hour) & 1u)) {
             const std::uint32_t later = m_hourMask & 0xFFFFFFu & (~std::uint32_t(1) << hour);
             if (later == 0)
-                return -1;
+                return std::nullopt;
             const qint64 hourStart = dayStart + std::countr_zero(later) * perHour;
             u += (hourStart - u + step - 1) / step * step;
             continue;
@@ -563,7 +566,7 @@ qint64 RuleExpansion::nextTimeInDay(qint64 dayStart, qint64 from, bool minutely)
             return u;
         u += step;
     }
-    return -1;
+    return std::nullopt;
 }
 
 /// A bound on the number of starts, where one is cheap to know, so that a short
