@@ -1,5 +1,6 @@
 #include "gui/Window1.h"
 #include "gui/Pictures.h"
+#include "gui/TextColour.h"
 
 #include "gui/MenuBar1.h"
 
@@ -236,9 +237,7 @@ void Window1::CreateControls()
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setWordWrap(false);
         l->setTextInteractionFlags(Qt::NoTextInteraction);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x00));
-        l->setPalette(p);
+        setTextColour(l, QColor(0x00, 0x00, 0x00));
         return l;
     };
     Label1 = makeLabel("Label1", AppTexts::ltWin1Label1(), inParent(kDatesRect, 153, 15, 262, 20));
