@@ -9,6 +9,7 @@
 #include "gui/Window1.h"
 #include "gui/wAbout.h"
 #include "gui/wCalendar.h"
+#include "gui/wMySQL.h"
 #include "gui/wPrefs.h"
 #include "tests/common/PreferencesRoad.h"
 
@@ -185,6 +186,22 @@ private slots:
         });
         wCalendar::GetDate(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
         QVERIFY(ran);
+    }
+
+    // The extra-data window's blue headers and its field labels; their
+    // colours are the window's own from the start.
+    void extraDataWindow()
+    {
+        wMySQL *w = wMySQL::instance();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto *header = w->findChild<QLabel *>(QStringLiteral("Label9"));
+        QVERIFY(header);
+        if (expectDark())
+            checkLabelsReadable(w);
+        else
+            QCOMPARE(textOf(header), QColor(3, 46, 108));
+        delete w;
     }
 
     // Every tab of the preferences, the blue headers among them.
