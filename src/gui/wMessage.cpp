@@ -167,10 +167,13 @@ void wMessage::fitToText()
     }
     // A word wider than any window scrolls sideways rather than being cut.
     staticText1_->setMinimumWidth(longestWord > textWidth ? longestWord : 0);
-    const bool scrolls = textHeight > maxTextHeight || longestWord > textWidth;
+    // Room for the scroll bars the text needs, beside and below it.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (longestWord > textWidth)
+        textHeight += bar;
+    if (textHeight > maxTextHeight)
+        textWidth = std::min(textWidth + bar, maxTextWidth);
     textHeight = std::clamp(textHeight, kTextHeight, std::max(kTextHeight, maxTextHeight));
-    if (scrolls)
-        textWidth = std::min(textWidth + style()->pixelMetric(QStyle::PM_ScrollBarExtent), maxTextWidth);
     textArea_->setGeometry(kTextLeft, kTextTop, textWidth, textHeight);
 
     int buttonsTop = kTextTop + textHeight + kAboveButtons;

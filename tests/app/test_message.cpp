@@ -309,7 +309,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<Qt::Orientation>("scrolls");
         QTest::newRow("many lines") << QStringLiteral("One more line of a long report.\n").repeated(300) << Qt::Vertical;
-        QTest::newRow("one long word") << QString(2000, u'x') << Qt::Horizontal;
+        QTest::newRow("one long word")
+            << QString(2000, u'x') + QStringLiteral("\nand a few\nmore lines\nbelow it\nas a report\nhas them\nto the end") << Qt::Horizontal;
     }
     void textLongerThanTheScreenScrolls()
     {
@@ -327,10 +328,12 @@ private slots:
             // lies inside the visible area.
             const QRect seen = area->viewport()->rect();
             const QRect drawnText(w->StaticText1()->mapTo(area->viewport(), QPoint(0, 0)), w->StaticText1()->size());
-            if (scrolls == Qt::Vertical)
-                QVERIFY(drawnText.bottom() <= seen.bottom() + 1);
-            else
+            QVERIFY(drawnText.bottom() <= seen.bottom() + 1);
+            if (scrolls == Qt::Horizontal) {
                 QVERIFY(drawnText.right() <= seen.right() + 1);
+                // The line stands whole above the scroll bar.
+                QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+            }
             windowchecks::checkControls(w);
             w->PushButton1()->click();
         });
