@@ -3,6 +3,8 @@
 # "test" also what the tests need. Run as root.
 set -euo pipefail
 # fonts-noto-color-emoji: emoji in calendar texts show as pictures, not boxes.
+# qt6-gtk-platformtheme (tests): the windows under a desktop's GTK theme, dark
+# and light, on the virtual X server (xvfb).
 want=(cmake ninja-build g++ pkg-config ca-certificates
       qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
       qtkeychain-qt6-dev libqt6keychain1 gnome-keyring libsecret-1-0
@@ -10,7 +12,7 @@ want=(cmake ninja-build g++ pkg-config ca-certificates
       libmariadb-dev libssh2-1-dev)
 if [ "${1:-}" = test ]; then
   want+=(python3 python3-dateutil dbus dbus-x11 libsecret-tools openssl
-         xvfb xauth xdotool tzdata locales imagemagick clang-14 libclang-rt-14-dev
+         xvfb xauth xdotool qt6-gtk-platformtheme tzdata locales imagemagick clang-14 libclang-rt-14-dev
          mariadb-server mariadb-client openssh-server openssh-client)
 fi
 missing=()

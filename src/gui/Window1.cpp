@@ -1,5 +1,6 @@
 #include "gui/Window1.h"
 #include "gui/Pictures.h"
+#include "gui/TextColour.h"
 
 #include "gui/MenuBar1.h"
 
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 
@@ -236,9 +238,7 @@ void Window1::CreateControls()
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setWordWrap(false);
         l->setTextInteractionFlags(Qt::NoTextInteraction);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x00));
-        l->setPalette(p);
+        setTextColour(l, QColor(0x00, 0x00, 0x00));
         return l;
     };
     Label1 = makeLabel("Label1", AppTexts::ltWin1Label1(), inParent(kDatesRect, 153, 15, 262, 20));
@@ -354,8 +354,11 @@ int Window1::showOccurrences(OccurrenceTable table)
     QHeaderView *header = Listbox1->horizontalHeader();
     // A column is never narrower than its heading (with the sort mark), so no
     // heading is cut off.
-    for (int c = 0; c < model_->columnCount(); ++c)
-        header->resizeSection(c, std::max(widths.value(c), header->sectionSizeHint(c)));
+    QVector<int> given(model_->columnCount());
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        given[c] = std::max(widths.value(c), header->sectionSizeHint(c));
+        header->resizeSection(c, given[c]);
+    }
     if (sortColumn >= 0 && sortColumn < model_->columnCount()) {
         sortSection_ = sortColumn;
         sortOrder_ = sortOrder;
@@ -368,7 +371,14 @@ int Window1::showOccurrences(OccurrenceTable table)
         Listbox1->setEnabled(true);
         setWindowTitle(fileName);
     }
-    return tableWidth(widths);
+    // The widths the columns got, headings included; and never less than the
+    // list's edges and its vertical scroll bar leave the columns.
+    int columns = 0;
+    for (int w : given)
+        columns += w;
+    const int edges = 2 * kListRect.x() + 2 * Listbox1->frameWidth()
+        + Listbox1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Listbox1);
+    return std::max(tableWidth(given), edges + columns);
 }
 
 void Window1::setDateCaptions(const QString &from, const QString &to)

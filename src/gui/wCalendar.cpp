@@ -83,9 +83,7 @@ void wCalendar::CreateControls()
         b->setFont(pickerFont(false));
         b->setText(QStringLiteral("1"));
         b->setFocusPolicy(Qt::NoFocus);
-        QPalette p = b->palette();
-        p.setColor(QPalette::ButtonText, QColor(0x00, 0x00, 0x00));
-        b->setPalette(p);
+        setTextColour(b, QColor(0x00, 0x00, 0x00), QPalette::ButtonText);
         connect(b, &QToolButton::clicked, this, [this, i] { BevelButton1_Action(i); });
         days_[i] = b;
     }
@@ -119,9 +117,7 @@ void wCalendar::CreateControls()
         l->setFont(f);
         l->setAlignment(Qt::AlignCenter);
         l->setTextInteractionFlags(Qt::NoTextInteraction);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, (i == 0 || i == 6) ? QColor(0xFF, 0x3B, 0x30) : QColor(0x47, 0x50, 0xFF));
-        l->setPalette(p);
+        setTextColour(l, (i == 0 || i == 6) ? QColor(0xFF, 0x3B, 0x30) : QColor(0x47, 0x50, 0xFF));
         headings_[i] = l;
     }
 }
@@ -144,9 +140,7 @@ void wCalendar::Event_Open()
         headings_[i]->setText(names[i].left(1));
     if (darkAppearance()) {
         for (int i = 0; i < 7; ++i) {
-            QPalette p = headings_[i]->palette();
-            p.setColor(QPalette::WindowText, (i == 0 || i == 6) ? QColor(0xFF, 0xFF, 0x00) : QColor(0x00, 0xFF, 0x00));
-            headings_[i]->setPalette(p);
+            setTextColour(headings_[i], (i == 0 || i == 6) ? QColor(0xFF, 0xFF, 0x00) : QColor(0x00, 0xFF, 0x00));
         }
     }
     {

@@ -1,12 +1,16 @@
 #pragma once
-// The message window behind App::showMessage: a fixed-size dialog with the small
-// program picture, the message, OK and (for a question) Cancel. At most one
-// exists; a closed one is gone and the next message makes a new one.
+// The message window behind App::showMessage: a dialog with the small program
+// picture, the message, OK and (for a question) Cancel. It keeps its small
+// fixed size for a text that fits and grows, within the screen, to show a
+// longer one whole; beyond that the text scrolls. The text can be selected and
+// copied. At most one exists; a closed one is gone and the next message makes
+// a new one.
 
 #include <QDialog>
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 class wMessage : public QDialog {
     Q_OBJECT
@@ -23,6 +27,8 @@ public:
     /// and selectable; the window widens to fit it. Empty: none.
     void setDetail(const QString &detail);
     QLabel *Detail() const { return detail_; }
+    /// The message and its detail, as Ctrl+C copies them after Ctrl+A.
+    QString wholeText() const;
     /// 1 when OK closed the window last, else 0 (Cancel, the close box).
     int answer() const { return answer_; }
 
@@ -34,15 +40,22 @@ public:
     QPushButton *PushButton2() const { return pushButton2_; }
 
 protected:
-    /// Escape presses neither button.
+    /// Escape presses neither button; Ctrl+A selects the whole text, Ctrl+C
+    /// copies it.
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     wMessage();
     void PushButton1_Action();
     void PushButton2_Action();
+    /// Sizes the window and places the controls for the text and detail shown.
+    void fitToText();
+    /// Ctrl+A and Ctrl+C on the text; true when the key was one of them.
+    bool selectOrCopy(QKeyEvent *event);
 
     QLabel *canvas1_ = nullptr;
+    QScrollArea *textArea_ = nullptr;
     QLabel *staticText1_ = nullptr;
     QPushButton *pushButton1_ = nullptr;
     QPushButton *pushButton2_ = nullptr;

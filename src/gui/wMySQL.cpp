@@ -5,6 +5,7 @@
 #include "core/export/ExtraData.h"
 #include "core/settings/PrefsRules.h"
 #include "core/sql/MySqlClient.h"
+#include "gui/TextColour.h"
 #include "gui/WaitCursor.h"
 
 #include <QComboBox>
@@ -31,9 +32,10 @@ QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, con
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     // Only the enabled colour is set: a disabled label keeps the platform's
     // colour for disabled text.
+    const QColor shown = readableTextColour(label, colour);
     QPalette p = label->palette();
-    p.setColor(QPalette::Active, QPalette::WindowText, colour);
-    p.setColor(QPalette::Inactive, QPalette::WindowText, colour);
+    p.setColor(QPalette::Active, QPalette::WindowText, shown);
+    p.setColor(QPalette::Inactive, QPalette::WindowText, shown);
     label->setPalette(p);
     return label;
 }

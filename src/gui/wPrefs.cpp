@@ -43,9 +43,8 @@ const QString kLoopback = QStringLiteral("127.0.0.1");
 constexpr const char *kKeptProperty = "keptMapping";
 
 
-// The dark blue of the headers, or a light blue that stays readable on a dark
-// palette.
-QColor headerColour() { return darkAppearance() ? QColor(0x8F, 0xB8, 0xF0) : QColor(0x03, 0x2E, 0x6C); }
+// The dark blue of the headers.
+const QColor kHeaderColour(0x03, 0x2E, 0x6C);
 
 // The focus left for good: to another control, not for a moment to a message
 // window, another application or a pop-up.
@@ -295,7 +294,7 @@ void wPrefs::CreateControls()
         QLabel *l = label(queries, ("Label" + QByteArray::number(23 + i)).constData(), App::ltPanelTab4Label3(),
                           {40, top + 31, 246, 20});
         l->setWordWrap(true);
-        setTextColour(l, headerColour());
+        setTextColour(l, kHeaderColour);
         prefExtraData[i] = new QPlainTextEdit(queries);
         prefExtraData[i]->setObjectName(QLatin1String("prefExtraData" + n));
         prefExtraData[i]->setTabChangesFocus(true);
@@ -308,7 +307,7 @@ void wPrefs::CreateControls()
         connect(prefExtraB[i], &QPushButton::clicked, this, [this, i] { guarded([this, i] { prefExtraB_Action(i + 1); }); });
     }
     for (QLabel *header : {Label7, Label8, Label21, Label22}) {
-        setTextColour(header, headerColour());
+        setTextColour(header, kHeaderColour);
         // The headers turn bold as they open.
         QFont f = header->font();
         f.setBold(true);

@@ -2,10 +2,19 @@
 // modes, the answer it returns, the keys, plain text and the single window.
 #include "gui/App.h"
 #include "gui/wMessage.h"
+#include "core/settings/SettingsFile.h"
+#include "tests/common/MemoryStore.h"
 #include "tests/common/WindowChecks.h"
 
+#include <QClipboard>
+#include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -15,8 +24,40 @@ void whenShown(std::function<void(wMessage *)> action)
 {
     QTimer::singleShot(0, [action] {
         QTRY_VERIFY(qobject_cast<wMessage *>(QApplication::activeModalWidget()));
-        action(qobject_cast<wMessage *>(QApplication::activeModalWidget()));
+        const QPointer<wMessage> w = qobject_cast<wMessage *>(QApplication::activeModalWidget());
+        action(w);
+        // A check that failed inside leaves the window open: close it, so
+        // that the test goes on to report.
+        if (w && w->isVisible())
+            w->close();
     });
+}
+
+// A host key's fingerprint as a server shows it: letters and digits of many
+// widths in a font that is not even-width.
+const QString kFingerprint = QStringLiteral("SHA256:nThbg6kXUpJWGl7E1IGOCspRomTxdCARLviKw6E5SY8");
+
+// What of the message the window shows: the text whole, with no part of it
+// behind an edge of its area, and nothing to scroll.
+void checkTextShowsWhole(wMessage *w)
+{
+    auto *area = w->findChild<QScrollArea *>(QStringLiteral("StaticText1Area"));
+    QVERIFY(area);
+    QLabel *text = w->StaticText1();
+    QVERIFY2(area->verticalScrollBar()->maximum() == 0 && area->horizontalScrollBar()->maximum() == 0,
+             qPrintable(QStringLiteral("the text scrolls in a window of %1x%2").arg(w->width()).arg(w->height())));
+    QVERIFY(text->heightForWidth(text->width()) <= area->viewport()->height());
+    QVERIFY(text->width() <= area->viewport()->width());
+    windowchecks::checkControls(w);
+}
+
+// The window on the screen that shows it, whole.
+void checkOnScreen(wMessage *w)
+{
+    const QRect avail = w->screen()->availableGeometry();
+    QVERIFY2(w->width() <= avail.width() && w->height() <= avail.height(),
+             qPrintable(QStringLiteral("%1x%2 on a screen of %3x%4").arg(w->width()).arg(w->height())
+                            .arg(avail.width()).arg(avail.height())));
 }
 
 } // namespace
@@ -56,7 +97,7 @@ private slots:
         whenShown([&](wMessage *w) {
             windowchecks::checkControls(w);
             QVERIFY(w->PushButton2()->isVisible());
-            QVERIFY(w->StaticText1()->x() > w->Canvas1()->geometry().right());
+            QVERIFY(w->StaticText1()->mapTo(w, QPoint(0, 0)).x() > w->Canvas1()->geometry().right());
             QVERIFY(w->PushButton2()->geometry().right() < w->PushButton1()->x());
             walk = windowchecks::tabWalk(w->PushButton1());
             w->PushButton1()->click();
@@ -66,12 +107,12 @@ private slots:
         QCOMPARE(walk.join(u' '), QStringLiteral("PushButton1 PushButton2"));
     }
 
-    // A fingerprint given as the detail stands whole on its own line, in a
-    // fixed-width font, selectable, inside the window, which widens as needed;
+    // A fingerprint given as the detail stands whole on its own line, in an
+    // even-width font, selectable, inside the window, which widens as needed;
     // the next message without one has the plain layout again.
     void detailStandsWholeOnItsOwnLine()
     {
-        const QString fingerprint = QStringLiteral("SHA256:") + QString(43, u'W');
+        const QString fingerprint = kFingerprint;
         QRect detailRect, windowRect;
         QFont font;
         Qt::TextInteractionFlags flags;
@@ -89,7 +130,7 @@ private slots:
         });
         const int trusted = app->showMessage(QStringLiteral("Trust this key?"), QStringLiteral("C"), fingerprint);
         QCOMPARE(shown, fingerprint);
-        QVERIFY(QFontInfo(font).fixedPitch());
+        windowchecks::checkEvenWidth(font, fingerprint);
         QVERIFY(flags & Qt::TextSelectableByMouse);
         QVERIFY(detailRect.width() >= QFontMetrics(font).horizontalAdvance(fingerprint));
         QVERIFY(windowRect.contains(detailRect));
@@ -207,8 +248,6 @@ private slots:
     void textIsPlainAndKeepsItsLineBreaks()
     {
         QString shown;
-        QSize size;
-        const QString longText = QString(2000, u'x');
         whenShown([&](wMessage *w) {
             shown = w->StaticText1()->text();
             QCOMPARE(w->StaticText1()->textFormat(), Qt::PlainText);
@@ -216,12 +255,150 @@ private slots:
         });
         app->showMessage(QStringLiteral("<b>v5.7</b>\rLine two"), QString());
         QCOMPARE(shown, QStringLiteral("<b>v5.7</b>\nLine two"));
+    }
+
+    // The texts users get that do not fit the small window: it grows until the
+    // whole text shows, within the screen; a text that fits keeps the small one.
+    void longTextsShowWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<bool>("grows");
+        QTest::newRow("fits") << QStringLiteral("Export to CSV successful!") << QString() << false;
+        QTest::newRow("changed host key")
+            << App::ltErrorSSHHostKeyChanged().arg(QStringLiteral("gate.example.org"), QStringLiteral("2222"),
+                                                   kFingerprint,
+                                                   QStringLiteral("/home/someone/.config/dlpro-known-hosts"))
+            << QString() << true;
+        QTest::newRow("fingerprint question")
+            << App::ltSSHHostKeyQuestion().arg(QStringLiteral("gate.example.org"), QStringLiteral("2222"))
+            << kFingerprint << true;
+        QTest::newRow("long file name")
+            << App::ltErrorListMemory().arg(QStringLiteral("Team-calendar_exported-from-the-office-server_")
+                                            + QString(8, u'x') + QStringLiteral("_all-departments_2020-2026.ics"))
+            << QString() << true;
+        QTest::newRow("path without a break")
+            << QStringLiteral("Cannot read ") + QStringLiteral("/srv/calendars").repeated(5) << QString() << true;
+    }
+    void longTextsShowWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, detail);
+        QFETCH(bool, grows);
+        QSize size;
         whenShown([&](wMessage *w) {
             size = w->size();
-            QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+            checkTextShowsWhole(w);
+            checkOnScreen(w);
+            QCOMPARE(w->StaticText1()->text(), text);
+            w->PushButton1()->click();
         });
-        app->showMessage(longText, QString());
-        QCOMPARE(size, QSize(445, 170));
+        app->showMessage(text, QStringLiteral("C"), detail);
+        QVERIFY(!size.isEmpty());
+        if (grows)
+            QVERIFY2(size.width() > 445 || size.height() > 170, qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+        else
+            QCOMPARE(size, QSize(445, 170));
+    }
+
+    // A text longer than the screen can show: the window fills what the screen
+    // allows and the text scrolls to its end; one word wider than the screen
+    // scrolls sideways.
+    void textLongerThanTheScreenScrolls_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Qt::Orientation>("scrolls");
+        QTest::newRow("many lines") << QStringLiteral("One more line of a long report.\n").repeated(300) << Qt::Vertical;
+        QTest::newRow("one long word")
+            << QString(2000, u'x') + QStringLiteral("\nand a few\nmore lines\nbelow it\nas a report\nhas them\nto the end") << Qt::Horizontal;
+    }
+    void textLongerThanTheScreenScrolls()
+    {
+        QFETCH(QString, text);
+        QFETCH(Qt::Orientation, scrolls);
+        whenShown([&](wMessage *w) {
+            checkOnScreen(w);
+            auto *area = w->findChild<QScrollArea *>(QStringLiteral("StaticText1Area"));
+            QVERIFY(area);
+            QScrollBar *bar = scrolls == Qt::Vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+            QVERIFY(bar->maximum() > 0);
+            QTRY_VERIFY(bar->isVisible());
+            bar->setValue(bar->maximum());
+            // Scrolled to the end, the text's last line or last character
+            // lies inside the visible area.
+            const QRect seen = area->viewport()->rect();
+            const QRect drawnText(w->StaticText1()->mapTo(area->viewport(), QPoint(0, 0)), w->StaticText1()->size());
+            QVERIFY(drawnText.bottom() <= seen.bottom() + 1);
+            if (scrolls == Qt::Horizontal) {
+                QVERIFY(drawnText.right() <= seen.right() + 1);
+                // The line stands whole above the scroll bar.
+                QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+            }
+            windowchecks::checkControls(w);
+            w->PushButton1()->click();
+        });
+        app->showMessage(text, QString());
+    }
+
+    // Ctrl+A, Ctrl+C copies the whole text, the detail too, whether the keys
+    // reach the window or the text the user clicked into; a part selected
+    // with the mouse copies that part.
+    void textIsSelectedAndCopied()
+    {
+        const QString text = App::ltSSHHostKeyQuestion().arg(QStringLiteral("gate.example.org"), QStringLiteral("22"));
+        for (const bool intoText : {false, true}) {
+            QGuiApplication::clipboard()->clear();
+            whenShown([&](wMessage *w) {
+                QVERIFY(w->StaticText1()->textInteractionFlags() & Qt::TextSelectableByMouse);
+                QWidget *target = w;
+                if (intoText) {
+                    QTest::mouseClick(w->StaticText1(), Qt::LeftButton, {}, QPoint(5, 5));
+                    target = w->StaticText1();
+                }
+                QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+                QCOMPARE(QGuiApplication::clipboard()->text(), text + u'\n' + kFingerprint);
+                // Only a part, selected as with the mouse.
+                w->StaticText1()->setSelection(4, 10);
+                QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+                QCOMPARE(QGuiApplication::clipboard()->text(), text.mid(4, 10));
+                w->PushButton1()->click();
+            });
+            QCOMPARE(app->showMessage(text, QStringLiteral("C"), kFingerprint), 1);
+        }
+    }
+
+    // The start message about a settings file with four unreadable lines:
+    // the window grows until its last sentence, where the file is kept, shows,
+    // and Ctrl+A, Ctrl+C copies it all.
+    void partlyReadSettingsFileMessageShowsWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("conf/dlpro-prefs.ini"));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("0\n1.0.0\n.\n3.2\n\n\n[mysql]\nnot-hex-1\nnot-hex-2\nnot-hex-3\n\nnot-hex-4\n\n\n");
+        f.close();
+        app->setSettingsPath(path);
+        app->setPasswordStore(std::make_unique<MemoryStore>());
+        QString shown, copied;
+        QSize size;
+        whenShown([&](wMessage *w) {
+            shown = w->StaticText1()->text();
+            size = w->size();
+            checkTextShowsWhole(w);
+            checkOnScreen(w);
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+            copied = QGuiApplication::clipboard()->text();
+            w->PushButton1()->click();
+        });
+        app->Preferences(QStringLiteral("R"));
+        QVERIFY2(shown.count(QStringLiteral("line ")) >= 4, qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("kept as")), qPrintable(shown));
+        QVERIFY2(size.width() > 445 || size.height() > 170, qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+        QCOMPARE(copied, shown);
     }
 
     void arrowCursorStays()

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -272,6 +273,21 @@ inline QStringList tabWalk(QWidget *start, int limit = 200)
         w = next;
     }
     return seen;
+}
+
+// A text the user compares character by character (a host key's fingerprint)
+// shows in an even-width font: every character of it takes the same width in
+// the font it is drawn in. Asked of the drawn widths, not of the font's
+// name or of what the font says of itself, which differ between machines.
+inline void checkEvenWidth(const QFont &font, const QString &text)
+{
+    const QFontMetricsF fm(font);
+    const qreal first = fm.horizontalAdvance(text.at(0));
+    for (QChar c : text)
+        QVERIFY2(qFuzzyCompare(fm.horizontalAdvance(c), first),
+                 qPrintable(QStringLiteral("'%1' takes %2 px, '%3' %4 px in %5")
+                                .arg(c).arg(fm.horizontalAdvance(c)).arg(text.at(0)).arg(first)
+                                .arg(QFontInfo(font).family())));
 }
 
 } // namespace windowchecks

@@ -2,6 +2,7 @@
 // from the state, drops, column boxes, sorting, row removal, renumbering, copy,
 // the export buttons' guards, the date buttons and the CSV export road.
 #include "gui/App.h"
+#include "tests/common/OffscreenScreen.h"
 #include "tests/common/MessageReader.h"
 #include "tests/common/MappingText.h"
 #include "../export/CsvFixture.h"
@@ -1199,14 +1200,9 @@ private slots:
 int main(int argc, char **argv)
 {
     // A screen larger than the window, so that widening has room to test.
-    QTemporaryDir config;
-    const QString path = config.filePath("screen.json");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    const OffscreenScreen screen(1920, 1080);
+    if (!screen.ok())
         return 2;
-    f.write(R"({"screens":[{"name":"big","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
-    f.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + path).toLocal8Bit());
     QApplication qapp(argc, argv);
     TestWindow1 tc;
     return QTest::qExec(&tc, argc, argv);

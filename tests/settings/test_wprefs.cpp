@@ -1056,7 +1056,7 @@ private slots:
     // can be read to its end.
     void fingerprintInTheLabelStandsWhole()
     {
-        const QString fingerprint = QStringLiteral("SHA256:") + QString(43, u'W');
+        const QString fingerprint = QStringLiteral("SHA256:nThbg6kXUpJWGl7E1IGOCspRomTxdCARLviKw6E5SY8");
         const QString text = QStringLiteral("The host key of the SSH server gate (port 22) has CHANGED; it now shows %1. "
                                             "The connection was refused, as someone may be listening in. If the "
                                             "server's key was replaced on purpose, delete its line from "
@@ -1085,7 +1085,7 @@ private slots:
                     QVERIFY(line.naturalTextWidth() <= label->width());
                     for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
                         if (it.fragment().text().contains(u"SHA256:"))
-                            QVERIFY(QFontInfo(it.fragment().charFormat().font()).fixedPitch());
+                            windowchecks::checkEvenWidth(it.fragment().charFormat().font(), fingerprint);
                     whole = true;
                 }
             }
