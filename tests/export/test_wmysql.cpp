@@ -550,19 +550,22 @@ private slots:
         const QString sql = query.arg(path);
         const QString refused = QStringLiteral("This query returns no rows; a look-up may only read, so it was not run.");
         if (popup == 0) {
-            QCOMPARE(app->serverChecks().testQuery(*app, sql), QStringLiteral("Query error (1): ") + refused);
+            const QString message = app->serverChecks().testQuery(*app, sql);
+            const bool written = QFile::remove(path);
+            QVERIFY2(!written, qPrintable(path));
+            QCOMPARE(message, QStringLiteral("Query error (1): ") + refused);
         } else {
             setExtra(1, QStringLiteral("1:c (int):One:") + (popup == 1 ? sql : QStringLiteral("select id, text from wm_ids order by ord")));
             setExtra(2, QStringLiteral("1:c (int):Two:") + (popup == 2 ? sql : QStringLiteral("static")));
             setExtra(3, QStringLiteral("1:c (int):Three:") + (popup == 3 ? sql : QStringLiteral("static")));
             wMySQL *w = open();
+            const bool written = QFile::remove(path);
+            QVERIFY2(!written, qPrintable(path));
             QCOMPARE(messages, QStringList{QStringLiteral("Error getting data (%1): ").arg(popup) + refused});
             const QComboBox *combo = popup == 1 ? w->MySQLExtraPopup1 : popup == 2 ? w->MySQLExtraPopup2 : w->MySQLExtraPopup3;
             QCOMPARE(combo->count(), 0);
             delete w;
         }
-        QVERIFY2(!QFile::exists(path), qPrintable(path));
-        QFile::remove(path);
         QCOMPARE(adminRun({QStringLiteral("REVOKE FILE ON *.* FROM '%1'@'127.0.0.1'").arg(user->name)}), QString());
     }
 
@@ -752,14 +755,14 @@ private slots:
             const int before = fake.connections();
             button->click();
             QTRY_VERIFY(fake.connections() > before);
+            // The fake saw the client's login (its user name, when it asked
+            // after the greeting), never the password.
+            QVERIFY2(!fake.received().contains(password), fake.received().toHex().constData());
+            if (!switchTo.isEmpty())
+                QVERIFY(fake.received().contains("fakeuser"));
             QCOMPARE(messages.size(), 1);
             QVERIFY2(messages[0].contains(QStringLiteral("\"%1\"").arg(method)) && messages[0].contains("was not sent"),
                      qPrintable(messages[0]));
-            // The fake saw the client's login (its user name, when it asked
-            // after the greeting), never the password.
-            if (!switchTo.isEmpty())
-                QVERIFY(fake.received().contains("fakeuser"));
-            QVERIFY2(!fake.received().contains(password), fake.received().toHex().constData());
             QVERIFY(!messages[0].contains(QString::fromLatin1(password)));
         }
         QVERIFY(!wMySQL::existing());
