@@ -602,6 +602,11 @@ private slots:
             QTest::newRow(name + "'%F1%'") << QString::fromLatin1(mode) << QStringLiteral("id = '%F1%'") << false;
             QTest::newRow(name + "%F1%") << QString::fromLatin1(mode) << QStringLiteral("id = %f1%") << false;
             QTest::newRow(name + "\"%F1%\"") << QString::fromLatin1(mode) << QStringLiteral("id = \"%F1%\"") << ansi;
+            // The server runs an executable comment: its quotes count.
+            QTest::newRow(name + "after /*! */") << QString::fromLatin1(mode)
+                                                 << QStringLiteral("1 /*! and text <> '*/' */ and id = '%F1%'") << false;
+            QTest::newRow(name + "after /*M! */") << QString::fromLatin1(mode)
+                                                  << QStringLiteral("1 /*M!100100 and text <> '*/' */ and id = '%F1%'") << false;
         }
     }
     void placeholdersUnderEverySqlMode()
