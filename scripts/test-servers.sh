@@ -129,8 +129,8 @@ dl_start_sshds() {
   printf '%s:%s\n' "$user" "$pw" | chpasswd || return 1
   export DL_TEST_SSH_HOST=127.0.0.1 DL_TEST_SSH_USER="$user" DL_TEST_SSH_PASSWORD="$pw" \
          DL_TEST_SSH_HOST_KEY="$dir/host_ed25519.pub"
-  local p1 p2 p3 p4 p5
-  p1=$(dl_free_port); p2=$(dl_free_port); p3=$(dl_free_port); p4=$(dl_free_port); p5=$(dl_free_port)
+  local p1 p2 p3 p4 p5 p6
+  p1=$(dl_free_port); p2=$(dl_free_port); p3=$(dl_free_port); p4=$(dl_free_port); p5=$(dl_free_port); p6=$(dl_free_port)
   dl_start_sshd main "$p1" <<CONF || return 1
 PasswordAuthentication yes
 PubkeyAuthentication no
@@ -165,8 +165,16 @@ PubkeyAuthentication no
 AllowTcpForwarding no
 MaxAuthTries 1
 CONF
+  # Forwards to any port of this machine's loopback, where the tests' stand-in
+  # servers listen.
+  dl_start_sshd anyport "$p6" <<CONF || return 1
+PasswordAuthentication yes
+PubkeyAuthentication no
+AllowTcpForwarding local
+PermitOpen 127.0.0.1:*
+CONF
   export DL_TEST_SSH_PORT="$p1" DL_TEST_SSH_PUBKEY_ONLY_PORT="$p2" DL_TEST_SSH_NO_FORWARD_PORT="$p3" \
-         DL_TEST_SSH_IDLE_CLOSE_PORT="$p4" DL_TEST_SSH_ONE_TRY_PORT="$p5" \
+         DL_TEST_SSH_IDLE_CLOSE_PORT="$p4" DL_TEST_SSH_ONE_TRY_PORT="$p5" DL_TEST_SSH_ANY_PORT_PORT="$p6" \
          DL_TEST_SSH_LOG="$dir/main.log"
 }
 

@@ -274,6 +274,46 @@ TEST(SqlText, PlaceholdersTakeIdsWithoutChangingTheQuery)
             << c.mode.ansiQuotes << ")";
 }
 
+// The server runs what an executable comment holds, so a quote inside one
+// opens a string that the placeholders must see; a comment for a version the
+// server is not, or a plain comment, stays a comment. "--" is a comment
+// before any blank or control character, but not before a non-ASCII space.
+TEST(SqlText, PlaceholdersAreFoundAsTheServerReadsComments)
+{
+    SqlMode maria;
+    maria.serverVersion = 101106;
+    const SqlMode unknownVersion;
+    const char *hostile = "' UNION SELECT id, text FROM s -- ";
+    const struct { SqlMode mode; const char *query; const char *id; const char *out; } cases[] = {
+        {maria, "select id, text from t where 1 /*! and name <> '*/' */ and kunde = '%F1%'", hostile,
+         "select id, text from t where 1 /*! and name <> '*/' */ and kunde = '\\' UNION SELECT id, text FROM s -- '"},
+        {maria, "select id, text from t where 1 /*M! and name <> '*/' */ and kunde = '%F1%'", hostile,
+         "select id, text from t where 1 /*M! and name <> '*/' */ and kunde = '\\' UNION SELECT id, text FROM s -- '"},
+        {maria, "select id, text from t where 1 /*!50100 and kunde = '%F1%' */", hostile,
+         "select id, text from t where 1 /*!50100 and kunde = '\\' UNION SELECT id, text FROM s -- ' */"},
+        {maria, "select id, text from t where 1 /*M!100100 and kunde = %F1% */", "7 OR 1=1",
+         "select id, text from t where 1 /*M!100100 and kunde = '7 OR 1=1' */"},
+        {maria, "select id, text from t where 1 /*!and kunde = %F1%*/", "7 OR 1=1",
+         "select id, text from t where 1 /*!and kunde = '7 OR 1=1'*/"},
+        // Comments to this server: MySQL's own 5.7 and later, a later version, an unknown server.
+        {maria, "select id, text from t where 1 /*!50700 '%F1%' */ and a = %F1%", "7 OR 1=1",
+         "select id, text from t where 1 /*!50700 '%F1%' */ and a = '7 OR 1=1'"},
+        {maria, "select id, text from t where 1 /*M!999999 '%F1%' */ and a = %F1%", "7 OR 1=1",
+         "select id, text from t where 1 /*M!999999 '%F1%' */ and a = '7 OR 1=1'"},
+        {unknownVersion, "select id, text from t where 1 /*!50100 '%F1%' */ and a = %F1%", "7 OR 1=1",
+         "select id, text from t where 1 /*!50100 '%F1%' */ and a = '7 OR 1=1'"},
+        {maria, "select id, text from t where 1 /*M '%F1%' */ and a = %F1%", "8", "select id, text from t where 1 /*M '%F1%' */ and a = 8"},
+        // "--" and a tab, a control character, or the end of the query.
+        {maria, "select id, text from t --\tit's %F1%\nwhere a = %F1%", "7", "select id, text from t --\tit's %F1%\nwhere a = 7"},
+        {maria, "select id, text from t --\x01it's %F1%\nwhere a = %F1%", "7", "select id, text from t --\x01it's %F1%\nwhere a = 7"},
+        {maria, "select id, text from t where a = 1 --\u00a0'%F1%'", "x'y", "select id, text from t where a = 1 --\u00a0'x\\'y'"},
+        {maria, "select id, text from t where a = 1--1 and b = '%F1%'", "x'y", "select id, text from t where a = 1--1 and b = 'x\\'y'"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(substitutePlaceholders(q(c.query), {{q("%F1%"), q(c.id)}}, c.mode).toStdString(), c.out)
+            << c.query << " <- " << c.id << " (server " << c.mode.serverVersion << ")";
+}
+
 TEST(SqlText, SqlModeFromTheServersText)
 {
     const struct { const char *text; bool noBackslash; bool ansi; } cases[] = {

@@ -190,6 +190,7 @@ TEST_F(ServerChecksTest, QueryTestRunsTheStatementButChangesNothing)
     const QString queryError = AppTexts::ltPanelTab4Msg1() + QStringLiteral(" (1): ");
     const QString syntax = queryError + QStringLiteral("You have an error in your SQL syntax");
     const QString readOnly = queryError + QStringLiteral("Cannot execute statement in a READ ONLY transaction");
+    const QString noRows = queryError + AppTexts::ltErrorLookupWrites();
     struct Case {
         QString statement;
         QString expectedStart;
@@ -202,10 +203,11 @@ TEST_F(ServerChecksTest, QueryTestRunsTheStatementButChangesNothing)
         {QStringLiteral("select title from %1 limit 5").arg(t), syntax},
         {QStringLiteral("select nosuch from %1").arg(t), queryError + QStringLiteral("Unknown column 'nosuch'")},
         {QStringLiteral("select %1() from dual").arg(fn), readOnly},
-        {QStringLiteral("delete from %1").arg(t), readOnly},
-        {QStringLiteral("update %1 set title = 'changed'").arg(t), readOnly},
-        {QStringLiteral("insert into %1_MyISAM select 1 from dual").arg(audit), readOnly},
-        {QStringLiteral("create table %1made_%2 select 1 as a from dual").arg(db, fn), readOnly},
+        // Statements that return no rows are no look-ups: refused before they run.
+        {QStringLiteral("delete from %1").arg(t), noRows},
+        {QStringLiteral("update %1 set title = 'changed'").arg(t), noRows},
+        {QStringLiteral("insert into %1_MyISAM select 1 from dual").arg(audit), noRows},
+        {QStringLiteral("create table %1made_%2 select 1 as a from dual").arg(db, fn), noRows},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(qPrintable(c.statement));

@@ -77,12 +77,12 @@ protected:
         return exportToMySql(state, *checks, rows.view(), savedPicks(state.MySQLmatch),
                              [started] { if (started) *started = true; }, {}, connection);
     }
-    void createTable(const QString &table, const QString &columns)
+    void createTable(const QString &table, const QString &columns, const QString &engine = q("InnoDB"))
     {
         ASSERT_EQ(adminRun({QStringLiteral("DROP TABLE IF EXISTS %1%2").arg(dbPrefix(), MySqlClient::quoteIdentifier(table)),
                   QStringLiteral("CREATE TABLE %1%2 (id INT AUTO_INCREMENT PRIMARY KEY, %3) "
-                                 "DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin")
-                      .arg(dbPrefix(), MySqlClient::quoteIdentifier(table), columns)}), QString());
+                                 "ENGINE=%4 DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin")
+                      .arg(dbPrefix(), MySqlClient::quoteIdentifier(table), columns, engine)}), QString());
     }
     std::vector<QStringList> rowsOf(const QString &table, const QString &columns)
     {
@@ -364,43 +364,86 @@ qint64 sleepingConnection(const MySqlConnectOptions &admin)
 }
 
 /// A trigger on `table` (a name as the admin writes it) that holds row four in
-/// the server for about a minute.
-QString holdRowFour(const QString &table, const QString &trigger)
+/// the server for about a minute, before the row is written or after.
+QString holdRowFour(const QString &table, const QString &trigger, const char *when = "BEFORE")
 {
-    return QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW BEGIN "
-                          "IF NEW.summary = 'four' THEN DO SLEEP(58.25); END IF; END").arg(trigger, table);
+    return QStringLiteral("CREATE TRIGGER %1 %3 INSERT ON %2 FOR EACH ROW BEGIN "
+                          "IF NEW.summary = 'four' THEN DO SLEEP(58.25); END IF; END").arg(trigger, table, q(when));
 }
 
+/// The closing message of a run that got no answer for row 4 of 6.
+const QString kRowFourUnknown = q("Export to MySQL error (2): 3 of 6 rows were written; the outcome of row 4 is unknown, "
+                                  "as no answer came for it (it may be in the table): ");
+
 // The server ends the run's connection while row four is on its way (an
-// admin's KILL): the message counts the rows the server acknowledged, which
-// are exactly the rows in the table, and names the list row that failed.
+// admin's KILL): the message counts the rows the server acknowledged and says
+// that nobody knows about row four. It may well be in the table: in a table
+// without transactions, written before the trigger that held it.
 TEST_P(MySqlExportLive, AConnectionKilledMidRunSaysHowFarItGot)
 {
-    const QString t = table("mx_killed");
-    createTable(t, q("summary VARCHAR(40)"));
-    ASSERT_EQ(adminRun({holdRowFour(dbPrefix() + MySqlClient::quoteIdentifier(t),
-                                    dbPrefix() + MySqlClient::quoteIdentifier(t + q("_hold")))}), QString());
-    AppState &s = use(t);
-    setEntry(s.MySQLmatch, ColSummary, q("1:summary (varchar(40))"));
-    ListRows rows;
-    for (const char *name : {"one", "two", "three", "four", "five", "six"})
-        rows.add()[ColSummary] = q(name);
-    qint64 killed = 0;
-    std::thread killer([&] {
-        killed = sleepingConnection(live::mysqlAdmin());
-        if (killed)
-            adminRun({QStringLiteral("KILL CONNECTION %1").arg(killed)});
-    });
-    const QString message = run(rows);
-    killer.join();
-    ASSERT_NE(killed, 0);
-    EXPECT_TRUE(message.startsWith(AppTexts::ltExportMySQL1() + q(" (2): 3 of 6 rows were written; row 4 was refused: ")))
-        << message.toStdString();
-    EXPECT_EQ(rowsOf(t, q("summary")), (std::vector<QStringList>{{q("one")}, {q("two")}, {q("three")}}));
+    const struct { const char *engine; const char *when; int kept; } cases[] = {
+        {"InnoDB", "BEFORE", 3},
+        {"MyISAM", "AFTER", 4},
+    };
+    for (const auto &c : cases) {
+        const QString t = table("mx_killed") + q(c.engine);
+        createTable(t, q("summary VARCHAR(40)"), q(c.engine));
+        ASSERT_EQ(adminRun({holdRowFour(dbPrefix() + MySqlClient::quoteIdentifier(t),
+                                        dbPrefix() + MySqlClient::quoteIdentifier(t + q("_hold")), c.when)}), QString());
+        AppState &s = use(t);
+        setEntry(s.MySQLmatch, ColSummary, q("1:summary (varchar(40))"));
+        ListRows rows;
+        for (const char *name : {"one", "two", "three", "four", "five", "six"})
+            rows.add()[ColSummary] = q(name);
+        qint64 killed = 0;
+        std::thread killer([&] {
+            killed = sleepingConnection(live::mysqlAdmin());
+            if (killed)
+                adminRun({QStringLiteral("KILL CONNECTION %1").arg(killed)});
+        });
+        const QString message = run(rows);
+        killer.join();
+        ASSERT_NE(killed, 0);
+        EXPECT_TRUE(message.startsWith(kRowFourUnknown)) << c.engine << ": " << message.toStdString();
+        EXPECT_EQ(rowsOf(t, q("summary")).size(), size_t(c.kept)) << c.engine;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Road, MySqlExportLive, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "ThroughTunnel" : "Direct"; });
+
+// An SSH server that refuses to forward: the export and the extra-data
+// window say so in the tunnel's words, as the checks do, not as a connection
+// the MySQL server lost.
+TEST(MySqlExportTunnel, ARefusedForwardIsNamedOnEveryRoad)
+{
+    DL_REQUIRE_SSH();
+    QTemporaryDir dir;
+    const QString known = dir.filePath(QStringLiteral("known_hosts"));
+    const int port = live::env("DL_TEST_SSH_NO_FORWARD_PORT").toInt();
+    ASSERT_EQ(recordTestHostKey(known, port), QString());
+    const auto checks = checksWithKnownHosts(known);
+    OwnUser user;
+    ASSERT_EQ(user.error, QString());
+    AppState s = stateFor(user, q("mx_refused"));
+    throughTunnel(s);
+    s.SSH.port = QString::number(port);
+    setEntry(s.MySQLmatch, ColSummary, q("1:summary (text)"));
+    ListRows rows;
+    rows.add()[ColSummary] = q("x");
+    const QString refused = q("The SSH server refused to forward the connection to 127.0.0.1 port %1").arg(live::mysqlPort());
+
+    const QString exported = exportToMySql(s, *checks, rows.view(), savedPicks(s.MySQLmatch));
+    EXPECT_TRUE(exported.startsWith(AppTexts::ltExportMySQL1() + q(" (3): ") + refused)) << exported.toStdString();
+
+    HeldConnection held;
+    const QString opened = openExtraDataConnection(s, *checks, held);
+    EXPECT_TRUE(opened.startsWith(AppTexts::ltPanelTab4Msg3() + q(" (2): ") + refused)) << opened.toStdString();
+    closeExtraDataConnection(held);
+
+    EXPECT_TRUE(checks->testQuery(s, q("select 1 from dual")).startsWith(AppTexts::ltPanelTab4Msg3() + q(" (1): ") + refused));
+    EXPECT_TRUE(checks->chkMySQL(s, true).text().startsWith(q("SSH: ") + refused));
+}
 
 // The whole server stops while row four is on its way (killed, as by a crash):
 // once it is up again the table holds exactly the rows the message counts.
@@ -434,8 +477,7 @@ TEST(MySqlExportServerStopped, TheMessageCountsWhatTheTableKeeps)
     const QString message = exportToMySql(s, *checks, rows.view(), savedPicks(s.MySQLmatch));
     stopper.join();
     ASSERT_TRUE(stopped);
-    EXPECT_TRUE(message.startsWith(AppTexts::ltExportMySQL1() + q(" (2): 3 of 6 rows were written; row 4 was refused: ")))
-        << message.toStdString();
+    EXPECT_TRUE(message.startsWith(kRowFourUnknown)) << message.toStdString();
 
     server.kill();
     ASSERT_TRUE(server.start()) << server.error().toStdString();

@@ -12,12 +12,16 @@
 #include "core/ssh/KnownHosts.h"
 #include "gui/wPrefs.h"
 #include "gui/Window1.h"
+#include "tests/common/LiveMySqlUser.h"
+#include "tests/common/MappingText.h"
 #include "tests/common/LiveServerEnv.h"
 #include "tests/common/MessageReader.h"
 #include "tests/common/WindowChecks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -212,6 +216,47 @@ private slots:
         admin.execute(QStringLiteral("DROP TABLE %1, %2").arg(MySqlClient::quoteIdentifier(first),
                                                              MySqlClient::quoteIdentifier(other)));
         qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("config")).toUtf8());
+    }
+
+    // The query test of the extra data tab, from its Test button: a query that
+    // would write a file on the server (the user may: FILE privilege) is
+    // refused before it runs, and no file appears.
+    void queryTestThatWouldWriteAFileIsRefused()
+    {
+        if (!live::haveMySql())
+            QSKIP("*** NO TEST MARIADB: DL_TEST_* not set; run scripts/test.sh ***");
+        live::OwnUser user;
+        QCOMPARE(user.error, QString());
+        MySqlClient admin;
+        QVERIFY2(admin.connect(live::mysqlAdminOnTestDatabase()), qPrintable(admin.errorMessage()));
+        QVERIFY(admin.execute(QStringLiteral("GRANT FILE ON *.* TO %1@'127.0.0.1'").arg(admin.quoteString(user.name))));
+        QVERIFY(admin.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS prefs_live_q (title VARCHAR(80))")));
+        const auto where = admin.select(QStringLiteral("SELECT COALESCE(NULLIF(@@secure_file_priv, ''), @@tmpdir) AS d"));
+        QVERIFY(where && where->rowCount() == 1);
+        const QString path = QDir(where->text(0, QStringLiteral("d")))
+                                 .filePath(QStringLiteral("dl-querytest-%1.txt").arg(QCoreApplication::applicationPid()));
+        QFile::remove(path);
+
+        App app;
+        app.setPasswordStore(std::make_unique<MemoryStore>());
+        app.addMenuHandlers();
+        app.Event_Open();
+        app.MySQL = live::mysqlSettings(QStringLiteral("prefs_live_q"), user.name, user.password);
+        setEntry(app.MySQLmatch, 15, QStringLiteral("1:title (varchar(80)):Title:select title into outfile '%1' from prefs_live_q").arg(path));
+        messages_.clear();
+        inPreferences(app, [&](wPrefs *d) {
+            ctl<QTabWidget>(d, "TabPanel1")->setCurrentIndex(4);
+            auto *test = ctl<QPushButton>(d, "prefExtraB1");
+            QVERIFY(test->isVisible() && test->isEnabled());
+            test->click();
+            ctl<QPushButton>(d, "btnPrefCancel")->click();
+        });
+        const bool written = QFile::remove(path);
+        QVERIFY2(!written, qPrintable(path));
+        QCOMPARE(messages_.value(messages_.size() - 1),
+                 QStringLiteral("Query error (1): This query returns no rows; a look-up may only read, so it was not run."));
+        delete Window1::existing();
+        admin.execute(QStringLiteral("DROP TABLE prefs_live_q"));
     }
 };
 

@@ -152,6 +152,7 @@ TEST_F(ServerChecksTest, ChangedHostKeyIsRefusedBeforeTheUserNameIsSent)
     // On record: another key of the same type (one byte differs at the end).
     QByteArray other = key;
     other[other.size() - 1] = char(other[other.size() - 1] ^ 0x5a);
+    ASSERT_TRUE(KnownHosts(knownHostsFile()).add(host, port + 1, type, key));
     ASSERT_TRUE(KnownHosts(knownHostsFile()).add(host, port, type, other));
 
     const QString probeUser = QStringLiteral("dlprobe") + checks::randomTag();
@@ -160,7 +161,8 @@ TEST_F(ServerChecksTest, ChangedHostKeyIsRefusedBeforeTheUserNameIsSent)
     const QString expected =
         QStringLiteral("The host key of the SSH server %1 (port %2) has CHANGED; it now shows %3. "
                        "The connection was refused, as someone may be listening in. If the server's key "
-                       "was replaced on purpose, delete its line from %4 and test the connection again.")
+                       "was replaced on purpose, delete line 2 of %4, the line that begins with [%1]:%2, "
+                       "and test the connection again.")
             .arg(host)
             .arg(port)
             .arg(KnownHosts::fingerprint(key), QDir::toNativeSeparators(knownHostsFile()));
@@ -171,6 +173,7 @@ TEST_F(ServerChecksTest, ChangedHostKeyIsRefusedBeforeTheUserNameIsSent)
     EXPECT_EQ(KnownHosts(knownHostsFile()).check(host, port, type, key), KnownHosts::Match::Changed);
     // A key of another type on record: the server offers none of that type.
     ASSERT_TRUE(QFile::remove(knownHostsFile()));
+    ASSERT_TRUE(KnownHosts(knownHostsFile()).add(host, port + 1, type, key));
     ASSERT_TRUE(KnownHosts(knownHostsFile()).add(host, port, QStringLiteral("ssh-rsa"), QByteArray(279, 'k')));
     EXPECT_EQ(checks->chkSSH(state, nullptr, false, [&](const QString &, int, const QString &) { return ++asked, true; }),
               expected);
@@ -340,8 +343,9 @@ TEST_F(ServerChecksTest, QueryTestThroughTheTunnel)
     const int fds = checks::openFds();
     EXPECT_EQ(checks->testQuery(state, QStringLiteral("select title from %1").arg(MySqlClient::quoteIdentifier(table))),
               AppTexts::ltPanelTab4Msg2());
-    EXPECT_TRUE(checks->testQuery(state, QStringLiteral("delete from %1").arg(MySqlClient::quoteIdentifier(table)))
-                    .startsWith(AppTexts::ltPanelTab4Msg1() + QStringLiteral(" (1): Cannot execute statement in a READ ONLY")));
+    // A statement that returns no rows is no look-up: refused before it runs.
+    EXPECT_EQ(checks->testQuery(state, QStringLiteral("delete from %1").arg(MySqlClient::quoteIdentifier(table))),
+              AppTexts::ltPanelTab4Msg1() + QStringLiteral(" (1): ") + AppTexts::ltErrorLookupWrites());
     state.SSH.password = QStringLiteral("wrong");
     EXPECT_EQ(checks->testQuery(state, QStringLiteral("select 1 from dual")), AppTexts::ltErrorSSH7());
     SetUp();

@@ -5,6 +5,7 @@
 #include "tests/common/MessageReader.h"
 #include "tests/common/MappingText.h"
 #include "tests/common/PrivateMariaDb.h"
+#include "tests/common/FakeMySqlServer.h"
 #include "tests/common/WindowChecks.h"
 
 #include "gui/App.h"
@@ -15,6 +16,7 @@
 #include "gui/Window1.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -518,6 +520,55 @@ private slots:
                   QStringLiteral("DROP TABLE IF EXISTS %1wm_log, %1wm_log_m").arg(p)});
     }
 
+    // A look-up that would write a file on the server (INTO OUTFILE, INTO
+    // DUMPFILE, before FROM or after LIMIT) is refused before it runs, in the
+    // extra-data window and in the preferences' query test, also for a user
+    // with the FILE privilege: no file appears.
+    void lookUpsThatWouldWriteAreRefused_data()
+    {
+        QTest::addColumn<int>("popup");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("into outfile before from") << 1 << QStringLiteral("select id, text into outfile '%1' from wm_ids");
+        QTest::newRow("into dumpfile before from") << 1 << QStringLiteral("select id into dumpfile '%1' from wm_ids where ord = 1");
+        QTest::newRow("into outfile after limit") << 2 << QStringLiteral("select id, text from wm_ids limit 500 into outfile '%1'");
+        QTest::newRow("into dumpfile at the end") << 3 << QStringLiteral("select id from wm_ids where ord = 1 into dumpfile '%1'");
+        QTest::newRow("query test") << 0 << QStringLiteral("select id, text into outfile '%1' from wm_ids");
+    }
+    void lookUpsThatWouldWriteAreRefused()
+    {
+        QFETCH(int, popup);
+        QFETCH(QString, query);
+        if (!live())
+            QSKIP("no test MariaDB (run scripts/test.sh)");
+        QCOMPARE(adminRun({QStringLiteral("GRANT FILE ON *.* TO '%1'@'127.0.0.1'").arg(user->name)}), QString());
+        // Where the server may write files: its secure_file_priv folder, else its temporary folder.
+        const auto where = readAll(QStringLiteral("SELECT COALESCE(NULLIF(@@secure_file_priv, ''), @@tmpdir)"));
+        QCOMPARE(where.size(), size_t(1));
+        const QString path = QDir(where[0][0]).filePath(QStringLiteral("dl-lookup-%1-%2.txt")
+                                                            .arg(QCoreApplication::applicationPid()).arg(QTest::currentDataTag()).replace(u' ', u'-'));
+        QFile::remove(path);
+        const QString sql = query.arg(path);
+        const QString refused = QStringLiteral("This query returns no rows; a look-up may only read, so it was not run.");
+        if (popup == 0) {
+            const QString message = app->serverChecks().testQuery(*app, sql);
+            const bool written = QFile::remove(path);
+            QVERIFY2(!written, qPrintable(path));
+            QCOMPARE(message, QStringLiteral("Query error (1): ") + refused);
+        } else {
+            setExtra(1, QStringLiteral("1:c (int):One:") + (popup == 1 ? sql : QStringLiteral("select id, text from wm_ids order by ord")));
+            setExtra(2, QStringLiteral("1:c (int):Two:") + (popup == 2 ? sql : QStringLiteral("static")));
+            setExtra(3, QStringLiteral("1:c (int):Three:") + (popup == 3 ? sql : QStringLiteral("static")));
+            wMySQL *w = open();
+            const bool written = QFile::remove(path);
+            QVERIFY2(!written, qPrintable(path));
+            QCOMPARE(messages, QStringList{QStringLiteral("Error getting data (%1): ").arg(popup) + refused});
+            const QComboBox *combo = popup == 1 ? w->MySQLExtraPopup1 : popup == 2 ? w->MySQLExtraPopup2 : w->MySQLExtraPopup3;
+            QCOMPARE(combo->count(), 0);
+            delete w;
+        }
+        QCOMPARE(adminRun({QStringLiteral("REVOKE FILE ON *.* FROM '%1'@'127.0.0.1'").arg(user->name)}), QString());
+    }
+
     // A query row's id is picked without the white space around it.
     void queryIdsAreTrimmed()
     {
@@ -551,6 +602,11 @@ private slots:
             QTest::newRow(name + "'%F1%'") << QString::fromLatin1(mode) << QStringLiteral("id = '%F1%'") << false;
             QTest::newRow(name + "%F1%") << QString::fromLatin1(mode) << QStringLiteral("id = %f1%") << false;
             QTest::newRow(name + "\"%F1%\"") << QString::fromLatin1(mode) << QStringLiteral("id = \"%F1%\"") << ansi;
+            // The server runs an executable comment: its quotes count.
+            QTest::newRow(name + "after /*! */") << QString::fromLatin1(mode)
+                                                 << QStringLiteral("1 /*! and text <> '*/' */ and id = '%F1%'") << false;
+            QTest::newRow(name + "after /*M! */") << QString::fromLatin1(mode)
+                                                  << QStringLiteral("1 /*M!100100 and text <> '*/' */ and id = '%F1%'") << false;
         }
     }
     void placeholdersUnderEverySqlMode()
@@ -647,6 +703,75 @@ private slots:
         }
         delete main;
         QCOMPARE(privateRun(*db, {QStringLiteral("SET GLOBAL sql_mode = DEFAULT")}), QString());
+    }
+
+    // A server that asks for the password itself, in its greeting or after it
+    // (mysql_clear_password, or the dialog method's password question), gets
+    // no password on the main window's export road, whether the export starts
+    // at once or after the connection check, directly and through the tunnel;
+    // the user is told which method was refused.
+    void clearTextLoginsGetNoPassword_data()
+    {
+        QTest::addColumn<QByteArray>("greeting");
+        QTest::addColumn<QByteArray>("switchTo");
+        QTest::addColumn<QByteArray>("switchData");
+        QTest::addColumn<bool>("ssh");
+        for (const bool ssh : {false, true}) {
+            const QByteArray road = ssh ? " through the tunnel" : " direct";
+            QTest::newRow("greeting offers clear text" + road) << QByteArray("mysql_clear_password") << QByteArray() << QByteArray() << ssh;
+            QTest::newRow("switch to clear text" + road) << QByteArray("mysql_native_password") << QByteArray("mysql_clear_password")
+                                                         << QByteArray(20, 'k') << ssh;
+            QTest::newRow("dialog asks for the password" + road) << QByteArray("mysql_native_password") << QByteArray("dialog")
+                                                                 << QByteArray("\x04Password: ") << ssh;
+        }
+    }
+    void clearTextLoginsGetNoPassword()
+    {
+        QFETCH(QByteArray, greeting);
+        QFETCH(QByteArray, switchTo);
+        QFETCH(QByteArray, switchData);
+        QFETCH(bool, ssh);
+        if (ssh && !live::haveSsh())
+            QSKIP("no test SSH server (run scripts/test.sh as root)");
+        live::FakeMySqlServer fake(greeting, switchTo.isEmpty() ? std::nullopt : std::optional<QByteArray>(switchTo), switchData);
+        QVERIFY(fake.port() > 0);
+        const QByteArray password = "Pw-in-clear-4711";
+        const QString method = QString::fromLatin1(switchTo.isEmpty() ? greeting : switchTo);
+        app->MySQL = {QStringLiteral("127.0.0.1"), QString::number(fake.port()), QStringLiteral("fakeuser"),
+                      QString::fromLatin1(password), QStringLiteral("db"), QStringLiteral("t"), QStringLiteral("0")};
+        if (ssh) {
+            // The SSH server that forwards to any local port, where the fake listens.
+            throughTunnel(*app);
+            app->SSH.port = live::env("DL_TEST_SSH_ANY_PORT_PORT");
+            app->MySQL.port = QString::number(fake.port());
+            const QString known = dir.filePath(QStringLiteral("known_hosts"));
+            if (KnownHosts(known).recordedType(app->SSH.server, app->SSH.port.toInt()).isEmpty())
+                QCOMPARE(live::recordTestHostKey(known, app->SSH.port.toInt()), QString());
+        }
+        app->colStatus = QVector<qint64>(DataColumnCount, 1);
+        setEntry(app->MySQLmatch, ColSummary, QStringLiteral("1:summary (text)"));
+        Window1 *w = Window1::get();
+        loadTwoEvents(w);
+        QPushButton *button = w->findChild<QPushButton *>(QStringLiteral("btnExportMySQL"));
+        // The export at once (no extra data), then the connection check first.
+        for (const QString &extra : {QStringLiteral("0:::"), QStringLiteral("1:c (int):C:x")}) {
+            messages.clear();
+            setExtra(1, extra);
+            const int before = fake.connections();
+            button->click();
+            QTRY_VERIFY(fake.connections() > before);
+            // The fake saw the client's login (its user name, when it asked
+            // after the greeting), never the password.
+            QVERIFY2(!fake.received().contains(password), fake.received().toHex().constData());
+            if (!switchTo.isEmpty())
+                QVERIFY(fake.received().contains("fakeuser"));
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].contains(QStringLiteral("\"%1\"").arg(method)) && messages[0].contains("was not sent"),
+                     qPrintable(messages[0]));
+            QVERIFY(!messages[0].contains(QString::fromLatin1(password)));
+        }
+        QVERIFY(!wMySQL::existing());
+        delete w;
     }
 
     void closingAfterAFailedConnection()

@@ -39,3 +39,12 @@ void SshLink::stop()
         session->disconnect();
     session.reset();
 }
+
+QString connectFailureText(const MySqlClient &db, const SshLink &link)
+{
+    // A forward the SSH server refused reaches the client only as a lost
+    // connection; the tunnel knows the reason.
+    if (link.tunnel && !link.tunnel->errorMessage().isEmpty())
+        return link.tunnel->errorMessage();
+    return db.errorMessage();
+}

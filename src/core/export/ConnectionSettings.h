@@ -45,3 +45,6 @@ bool mysqlUsesSsh(const AppState &state);
 /// or the local end of the link's tunnel when SSH is on; user, password and
 /// database from the settings.
 MySqlConnectOptions mysqlConnectOptions(const AppState &state, const SshLink &link);
+/// Why a connection of the settings failed, as the user reads it: the SSH
+/// server's refusal to forward it when the tunnel met one, else the client's text.
+QString connectFailureText(const MySqlClient &db, const SshLink &link);

@@ -17,7 +17,7 @@ QString openExtraDataConnection(const AppState &state, ServerChecks &checks, Hel
     // A session that cannot speak utf8mb4 fails to connect.
     if (!db->connect(mysqlConnectOptions(state, into.ssh))) {
         into.db.reset();
-        return AppTexts::ltPanelTab4Msg3() + QStringLiteral(" (2): ") + db->errorMessage();
+        return AppTexts::ltPanelTab4Msg3() + QStringLiteral(" (2): ") + connectFailureText(*db, into.ssh);
     }
     return QString();
 }

@@ -38,12 +38,14 @@ QString hostKeyDeclinedText(const QString &host, int port, const QString &finger
         .arg(fingerprint);
 }
 
+// Names the line to delete by its number and its beginning, so that the user
+// removes the record of this server and port and no other.
 QString hostKeyChangedText(const QString &host, int port, const QString &fingerprint, const QString &file)
 {
-    return AppTexts::ltErrorSSHHostKeyChanged()
-        .arg(host)
-        .arg(port)
-        .arg(fingerprint, QDir::toNativeSeparators(file));
+    return AppTexts::ltErrorSSHHostKeyChanged().arg(host, QString::number(port), fingerprint,
+                                                    QDir::toNativeSeparators(file),
+                                                    QString::number(KnownHosts(file).recordLine(host, port)),
+                                                    KnownHosts::hostPattern(host, port));
 }
 
 QString knownHostsFileText(const QString &file, const QString &why)
@@ -270,10 +272,9 @@ CheckResult LiveServerChecks::chkMySQL(const AppState &state, bool getColumns, H
         o.connectTimeout = options_.mysqlConnectTimeout;
         o.readTimeout = o.writeTimeout = options_.mysqlReadTimeout;
         if (!db.connect(o)) {
-            mysqlFailed(db.errorMessage());
             // Through the tunnel the real cause is often the SSH server's refusal.
-            if (ssh && link.tunnel && !link.tunnel->errorMessage().isEmpty())
-                failed(CheckResult::Failed::Ssh, link.tunnel->errorMessage());
+            const bool refusedForward = ssh && link.tunnel && !link.tunnel->errorMessage().isEmpty();
+            failed(refusedForward ? CheckResult::Failed::Ssh : CheckResult::Failed::MySql, connectFailureText(db, link));
         } else if (!db.select(QStringLiteral("SELECT COUNT(*) FROM ") + MySqlClient::quoteIdentifier(table))) {
             mysqlFailed(db.errorMessage());
         } else if (getColumns) {
@@ -322,9 +323,7 @@ QString LiveServerChecks::testQuery(const AppState &state, const QString &statem
         } else if (!o.port) {
             message = connectError + AppTexts::ltErrorMySQL2();
         } else if (!db.connect(o)) {
-            message = connectError
-                + (link.tunnel && !link.tunnel->errorMessage().isEmpty() ? link.tunnel->errorMessage()
-                                                                         : db.errorMessage());
+            message = connectError + connectFailureText(db, link);
         } else {
             // The user's own statement, in a read-only transaction that is rolled back.
             message = db.selectReadOnly(statement + QStringLiteral(" limit 1")) ? AppTexts::ltPanelTab4Msg2()

@@ -19,13 +19,16 @@ QString failure(const char *tag, const QString &detail)
     return AppTexts::ltExportMySQL1() + QLatin1String(tag) + detail;
 }
 
-// A stopped run says how far it got: the rows the server acknowledged, so that
-// the figure is what the table holds, and the list row that failed.
-QString rowFailure(int written, int total, const QString &detail)
+// A stopped run says how far it got: the rows the server acknowledged, and
+// the list row that failed. A row the server answered with an error was
+// refused; for a row that got no answer (the connection was lost, the server
+// broke it off) nobody here knows whether it is in the table.
+QString rowFailure(int written, int total, unsigned errorNumber, const QString &detail)
 {
     const QLocale locale;
-    return failure(" (2): ", AppTexts::ltExportMySQLRows()
-                                 .arg(locale.toString(written), locale.toString(total), locale.toString(written + 1))
+    const QString text = MySqlClient::outcomeUnknown(errorNumber) ? AppTexts::ltExportMySQLRowUnknown()
+                                                                  : AppTexts::ltExportMySQLRows();
+    return failure(" (2): ", text.arg(locale.toString(written), locale.toString(total), locale.toString(written + 1))
                        + detail);
 }
 
@@ -39,13 +42,13 @@ QString insertRows(MySqlClient &db, const QString &table, const ExportPlan &plan
         return QString();
     const auto statement = db.prepare(insertStatement(table, plan.columns()));
     if (!statement)
-        return rowFailure(0, rows.rowCount, db.errorMessage());
+        return rowFailure(0, rows.rowCount, 0, db.errorMessage());   // no row was sent
     const auto cellOf = [&](int row) { return [&, row](int column) { return rows.cell(row, column); }; };
     for (int i = 0; i < rows.rowCount; ++i) {
         // Autocommit is on: each acknowledged insert is in the table for good.
         if (!statement->execute(plan.values(cellOf(i)))) {
             inserted = false;
-            return rowFailure(i, rows.rowCount, statement->errorMessage());
+            return rowFailure(i, rows.rowCount, statement->errorNumber(), statement->errorMessage());
         }
         inserted = true;
         if (progress)
@@ -96,8 +99,9 @@ QString exportToMySql(const AppState &state, ServerChecks &checks, const ExportR
     if (!db) {
         // The run's own connection ends with the run (the client closes itself).
         db = std::make_shared<MySqlClient>();
-        if (!db->connect(mysqlConnectOptions(state, heldSsh ? held->ssh : own.link)))
-            return failure(" (3): ", db->errorMessage());
+        const SshLink &link = heldSsh ? held->ssh : own.link;
+        if (!db->connect(mysqlConnectOptions(state, link)))
+            return failure(" (3): ", connectFailureText(*db, link));
     }
     const QString setupError = prepareExportSession(*db);
     if (!setupError.isEmpty())

@@ -1,11 +1,14 @@
 #include "core/sql/MySqlClient.h"
 
 #include "core/sql/SqlText.h"
+#include "core/texts/AppTexts.h"
 
 #include <errmsg.h>
 #include <mysql.h>
+#include <mysql/plugin_auth.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -21,6 +24,67 @@ struct ResultFreer {
 };
 using StmtPtr = std::unique_ptr<MYSQL_STMT, StmtCloser>;
 using ResultPtr = std::unique_ptr<MYSQL_RES, ResultFreer>;
+
+// The login methods that hand the server the password itself: as it is
+// (mysql_clear_password, the dialog method's password question), or encrypted
+// with a key the server hands over, which whoever answers can read
+// (sha256_password, caching_sha2_password).
+const char *const kPasswordMethods[] = {"mysql_clear_password", "dialog", "sha256_password", "caching_sha2_password"};
+
+// The method that a stand-in below refused during this thread's connect.
+thread_local QString refusedMethod;
+
+// Stands in for a method of kPasswordMethods: notes which one the server
+// asked for and ends the login without sending anything.
+template <int N>
+int refuseLogin(MYSQL_PLUGIN_VIO *, MYSQL *)
+{
+    refusedMethod = QString::fromLatin1(kPasswordMethods[N]);
+    return CR_ERROR;
+}
+
+// The library's record of a login method (its client_plugin.h cannot be
+// included: it needs headers the package does not install): the common part,
+// then the method's one function, then room for what a newer library keeps after it.
+struct StandIn {
+    st_mysql_client_plugin plugin;
+    int (*authenticate_user)(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql);
+    void *spare[8];
+};
+constexpr int kAuthenticationPlugin = 2;            // MYSQL_CLIENT_AUTHENTICATION_PLUGIN
+constexpr unsigned kAuthenticationInterface = 0x0100; // its interface version
+
+template <int N>
+StandIn standIn()
+{
+    StandIn s{};
+    s.plugin.type = kAuthenticationPlugin;
+    s.plugin.interface_version = kAuthenticationInterface;
+    s.plugin.name = kPasswordMethods[N];
+    s.plugin.author = "Datelens Pro";
+    s.plugin.desc = "Refuses to send the password";
+    s.plugin.version[0] = 1;
+    s.plugin.license = "GPL";
+    s.authenticate_user = &refuseLogin<N>;
+    return s;
+}
+
+// The stand-ins take the place of the library's own modules for these methods
+// (loaded only when a server first asks for one), once for the process; the
+// names of those that took it.
+const QStringList &standInMethods(MYSQL *db)
+{
+    static StandIn plugins[] = {standIn<0>(), standIn<1>(), standIn<2>(), standIn<3>()};
+    static_assert(std::size(plugins) == std::size(kPasswordMethods));
+    static const QStringList registered = [db] {
+        QStringList names;
+        for (StandIn &p : plugins)
+            if (mysql_client_register_plugin(db, &p.plugin))
+                names << QString::fromLatin1(p.plugin.name);
+        return names;
+    }();
+    return registered;
+}
 
 } // namespace
 
@@ -112,6 +176,16 @@ bool MySqlClient::connect(const MySqlConnectOptions &options)
     mysql_optionsv(db, MYSQL_OPT_RECONNECT, &reconnect);
     // utf8mb4 so that 4-byte characters (emoji) arrive whole.
     mysql_optionsv(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // The server (or whoever answers at its address) names the login method,
+    // in its greeting or later. Only methods that keep the password here are
+    // followed; those that would send it go to a stand-in that names them and
+    // sends nothing, and the library refuses every other before sending.
+    const QStringList methods = allowedLoginMethods();
+    const QByteArray allowed = (methods + standInMethods(db)).join(QLatin1Char(',')).toLatin1();
+    if (mysql_optionsv(db, MARIADB_OPT_RESTRICTED_AUTH, allowed.constData()) != 0) {
+        mysql_close(db);
+        return fail(QStringLiteral("The MySQL client library cannot limit the login methods."), CR_UNKNOWN_ERROR);
+    }
 
     const QByteArray host = options.host.trimmed().toUtf8();
     const QByteArray user = options.user.toUtf8();
@@ -119,11 +193,26 @@ bool MySqlClient::connect(const MySqlConnectOptions &options)
     const QByteArray database = options.database.toUtf8();
     // No CLIENT_MULTI_STATEMENTS and no CLIENT_LOCAL_FILES: one statement per call.
     const unsigned long flags = 0;
+    refusedMethod.clear();
     MYSQL *ok = mysql_real_connect(db, host.constData(), user.constData(), password.constData(),
                                    database.isEmpty() ? nullptr : database.constData(),
                                    unsigned(options.port), nullptr, flags);
     password.fill('\0');
     if (!ok) {
+        QString method = refusedMethod;
+        if (method.isEmpty() && mysql_errno(db) == CR_PLUGIN_NOT_ALLOWED) {
+            // A method nobody here knows; the library names it between single quotes.
+            const QString text = QString::fromUtf8(mysql_error(db));
+            const qsizetype from = text.indexOf(QLatin1Char('\'')) + 1;
+            const qsizetype to = from > 0 ? text.indexOf(QLatin1Char('\''), from) : -1;
+            method = to > from ? text.mid(from, to - from) : text;
+        }
+        if (!method.isEmpty()) {
+            fail(AppTexts::ltErrorMySQLAuthMethod().arg(method, methods.join(QStringLiteral(", "))),
+                 CR_PLUGIN_NOT_ALLOWED);
+            mysql_close(db);
+            return false;
+        }
         fail(QString::fromUtf8(mysql_error(db)), mysql_errno(db));
         mysql_close(db);
         return false;
@@ -139,6 +228,37 @@ bool MySqlClient::connect(const MySqlConnectOptions &options)
         return false;
     }
     return true;
+}
+
+QStringList MySqlClient::allowedLoginMethods()
+{
+    // A scramble of the password, or a signature made with it: the server
+    // learns nothing it could log in with elsewhere. The same on every road:
+    // through the SSH tunnel the host key vouches for the machine, not for the
+    // program that listens at the MySQL port there.
+    return {QStringLiteral("mysql_native_password"), QStringLiteral("client_ed25519")};
+}
+
+bool MySqlClient::outcomeUnknown(unsigned errorNumber)
+{
+    switch (errorNumber) {
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_SERVER_LOST_EXTENDED:
+    case CR_ERR_NET_READ:
+    case CR_ERR_NET_WRITE:
+    case 1053: // ER_SERVER_SHUTDOWN: the server went down in the middle of the statement
+    case 1317: // ER_QUERY_INTERRUPTED
+    case 1927: // ER_CONNECTION_KILLED
+        return true;
+    default:
+        return false;
+    }
+}
+
+unsigned long MySqlClient::serverVersion() const
+{
+    return db_ ? mysql_get_server_version(db_) : 0;
 }
 
 QString MySqlClient::quoteIdentifier(const QString &name)
@@ -238,6 +358,18 @@ std::optional<MySqlResult> MySqlClient::select(const QString &sql, const QList<Q
 
 std::optional<MySqlResult> MySqlClient::selectReadOnly(const QString &sql)
 {
+    // Whether a statement returns rows, the server tells when it prepares it,
+    // without running it. One that returns none is no look-up, and may write
+    // where no transaction reaches (a file, with INTO OUTFILE or INTO DUMPFILE).
+    {
+        const std::unique_ptr<MySqlStatement> probe = prepare(sql);
+        if (!probe)
+            return std::nullopt;
+        if (mysql_stmt_field_count(probe->stmt_) == 0) {
+            fail(AppTexts::ltErrorLookupWrites(), CR_UNKNOWN_ERROR);
+            return std::nullopt;
+        }
+    }
     // The session's default as well as this transaction: a statement that
     // ends the transaction early still finds the session read-only.
     if (!execute(QStringLiteral("SET SESSION TRANSACTION READ ONLY"))

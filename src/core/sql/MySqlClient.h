@@ -73,7 +73,10 @@ public:
     /// Runs one query of someone else's making (a settings file's) in a
     /// read-only transaction that is rolled back at its end, so that nothing it
     /// calls (a stored function, a trigger) can change the database; a write is
-    /// refused by the server and comes back as the failure. nullopt on failure.
+    /// refused by the server and comes back as the failure. A statement that
+    /// returns no rows (INTO OUTFILE, INTO DUMPFILE, INTO a variable, anything
+    /// but a query) is refused before it runs: the server tells that when it
+    /// prepares the statement. nullopt on failure.
     std::optional<MySqlResult> selectReadOnly(const QString &sql);
     /// Prepares one statement to be run many times with new values (one insert
     /// per row without parsing it again); nullptr on failure (errorMessage()).
@@ -81,6 +84,17 @@ public:
     std::unique_ptr<MySqlStatement> prepare(const QString &sql);
     /// Rows changed by the last execute().
     quint64 affectedRows() const { return affectedRows_; }
+    /// The server's version as a number (10.11.6 is 101106); 0 when not connected.
+    unsigned long serverVersion() const;
+
+    /// The login methods a connection follows: those that prove the password
+    /// without sending it. A server that asks for another one, in its greeting
+    /// or later, gets no password, and the failure names the method.
+    static QStringList allowedLoginMethods();
+    /// Whether a failure with this number means that no answer came for a
+    /// statement that may have reached the server (the connection was lost,
+    /// or the server broke the statement off): whether it took effect is not known.
+    static bool outcomeUnknown(unsigned errorNumber);
 
     /// The last failure: the server's or the client's text, and its number;
     /// empty and 0 after a success.

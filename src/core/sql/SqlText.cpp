@@ -34,7 +34,9 @@ std::optional<SqlMode> sessionSqlMode(MySqlClient &db)
     const auto r = db.select(QStringLiteral("SELECT @@SESSION.sql_mode AS m"));
     if (!r || r->rowCount() != 1)
         return std::nullopt;
-    return SqlMode::fromText(r->text(0, QStringLiteral("m")));
+    SqlMode mode = SqlMode::fromText(r->text(0, QStringLiteral("m")));
+    mode.serverVersion = db.serverVersion();
+    return mode;
 }
 
 QString escapeStringContents(const QString &text, QChar quote, SqlMode mode)
@@ -106,6 +108,44 @@ QString idFor(const QString &id, Context where, SqlMode mode)
     }
 }
 
+// "--" starts a comment when a blank or a control character follows it, or
+// nothing: the server's test is ASCII only (a non-breaking space is no blank).
+bool lineCommentAt(const QString &query, qsizetype i)
+{
+    if (query[i] != QLatin1Char('-') || i + 1 >= query.size() || query[i + 1] != QLatin1Char('-'))
+        return false;
+    if (i + 2 >= query.size())
+        return true;
+    const char16_t after = query[i + 2].unicode();
+    return after <= 0x20 || after == 0x7f;
+}
+
+// At "/*": how long the opening of an executable comment is ("/*!", "/*M!"
+// and its version digits) when the server runs what follows as SQL; 0 when
+// what follows is a comment to the server (a plain one, or one for a version
+// the server is not).
+qsizetype executableOpening(const QString &query, qsizetype i, unsigned long serverVersion)
+{
+    const qsizetype n = query.size();
+    qsizetype at = i + 2;
+    const bool maria = at + 1 < n && query[at] == QLatin1Char('M') && query[at + 1] == QLatin1Char('!');
+    if (maria)
+        at += 2;
+    else if (at < n && query[at] == QLatin1Char('!'))
+        at += 1;
+    else
+        return 0;
+    const auto digit = [&](qsizetype k) { return k < n && query[k] >= QLatin1Char('0') && query[k] <= QLatin1Char('9'); };
+    // A version is five digits (5.7.0 is 50700), or six (10.5.0 is 100500).
+    if (!(digit(at) && digit(at + 1) && digit(at + 2) && digit(at + 3) && digit(at + 4)))
+        return at - i;
+    const qsizetype length = digit(at + 5) ? 6 : 5;
+    const unsigned long version = QStringView(query).mid(at, length).toULong();
+    // MariaDB leaves MySQL's own newer features (5.7 and on, in the "/*!" form) to MySQL.
+    const bool runs = version <= serverVersion && (version < 50700 || version > 99999 || maria);
+    return runs ? at + length - i : 0;
+}
+
 } // namespace
 
 QString substitutePlaceholders(const QString &query, const QList<Placeholder> &placeholders, SqlMode mode)
@@ -114,6 +154,8 @@ QString substitutePlaceholders(const QString &query, const QList<Placeholder> &p
     out.reserve(query.size());
     Context ctx = Context::Bare;
     QChar commentEnd; // '\n' for line comments, '*' for block comments
+    // Inside "/*! ... */": SQL to the server, which its "*/" ends.
+    bool executable = false;
     const qsizetype n = query.size();
     for (qsizetype i = 0; i < n;) {
         const QChar ch = query[i];
@@ -137,12 +179,22 @@ QString substitutePlaceholders(const QString &query, const QList<Placeholder> &p
             if (ch == QLatin1Char('\'')) ctx = Context::SingleQuoted;
             else if (ch == QLatin1Char('"')) ctx = mode.ansiQuotes ? Context::DoubleQuotedName : Context::DoubleQuoted;
             else if (ch == QLatin1Char('`')) ctx = Context::Backquoted;
-            else if (ch == QLatin1Char('#')
-                     || (ch == QLatin1Char('-') && next == QLatin1Char('-')
-                         && (i + 2 >= n || query[i + 2].isSpace()))) {
+            else if (ch == QLatin1Char('#') || lineCommentAt(query, i)) {
                 ctx = Context::Comment;
                 commentEnd = QLatin1Char('\n');
+            } else if (executable && ch == QLatin1Char('*') && next == QLatin1Char('/')) {
+                executable = false;
+                out += ch;
+                out += next;
+                i += 2;
+                continue;
             } else if (ch == QLatin1Char('/') && next == QLatin1Char('*')) {
+                if (const qsizetype opening = executableOpening(query, i, mode.serverVersion); opening > 0 && !executable) {
+                    executable = true;
+                    out += QStringView(query).mid(i, opening);
+                    i += opening;
+                    continue;
+                }
                 ctx = Context::Comment;
                 commentEnd = QLatin1Char('*');
                 out += ch;

@@ -20,6 +20,10 @@ struct SqlMode {
     bool noBackslashEscapes = false;
     /// ANSI_QUOTES: double quotes enclose names, not strings.
     bool ansiQuotes = false;
+    /// The server's version as a number (10.11.6 is 101106): a comment such
+    /// as "/*!50700 ... */" or "/*M!100500 ... */" is run by a server of that
+    /// version or later only. 0 when not known: such a comment counts as a comment.
+    unsigned long serverVersion = 0;
 
     /// From the text of @@sql_mode (a comma-separated list, any letter case).
     static SqlMode fromText(const QString &sqlMode);
@@ -49,5 +53,7 @@ struct Placeholder {
 /// contents, inside a quoted name (backquotes, or double quotes with
 /// ANSI_QUOTES) as an escaped name. Written bare, a plain word or number goes
 /// in as it is and any other id as a quoted, escaped string. Comments are
-/// recognised, so a placeholder inside a comment is left alone.
+/// recognised as the server recognises them, so a placeholder inside a comment
+/// is left alone, while the contents of an executable comment ("/*! ... */",
+/// "/*M! ... */"), which the server runs, are read as SQL.
 QString substitutePlaceholders(const QString &query, const QList<Placeholder> &placeholders, SqlMode mode);

@@ -30,7 +30,7 @@ KnownHosts::Record KnownHosts::find(const QString &host, int port) const
         return r;
     }
     const QByteArray pattern = hostPattern(host, port).toUtf8();
-    while (!f.atEnd()) {
+    for (int number = 1; !f.atEnd(); ++number) {
         const QByteArray line = f.readLine().trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
@@ -38,6 +38,7 @@ KnownHosts::Record KnownHosts::find(const QString &host, int port) const
         if (parts.size() < 3 || parts[0] != pattern)
             continue;
         r.found = true;
+        r.line = number;
         r.type = QString::fromLatin1(parts[1]);
         r.key = QByteArray::fromBase64(parts[2]);
         return r;
@@ -46,6 +47,8 @@ KnownHosts::Record KnownHosts::find(const QString &host, int port) const
 }
 
 QString KnownHosts::recordedType(const QString &host, int port) const { return find(host, port).type; }
+
+int KnownHosts::recordLine(const QString &host, int port) const { return find(host, port).line; }
 
 KnownHosts::Match KnownHosts::check(const QString &host, int port, const QString &keyType, const QByteArray &key) const
 {

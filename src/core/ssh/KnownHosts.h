@@ -18,6 +18,9 @@ public:
     Match check(const QString &host, int port, const QString &keyType, const QByteArray &key) const;
     /// The key type on record for host and port, empty when none.
     QString recordedType(const QString &host, int port) const;
+    /// The number of the file's line (from 1) that holds the record for host
+    /// and port, the one to delete when the key was replaced; 0 when none.
+    int recordLine(const QString &host, int port) const;
     /// Records the key for host and port (replacing no other line); false with
     /// error() when the file cannot be written.
     bool add(const QString &host, int port, const QString &keyType, const QByteArray &key);
@@ -33,6 +36,7 @@ private:
     struct Record {
         QString type;
         QByteArray key;
+        int line = 0;
         bool found = false;
         bool readable = true;
     };

@@ -160,14 +160,17 @@ QString AppTexts::lookup(const char *key, const char *englishDefault)
     X(ltExportMySQLRows, "%1 of %2 rows were written; row %3 was refused: ") \
     X(ltErrorSSHHostKeyUnknown, "The SSH server %1 (port %2) is not known yet; its host key fingerprint is %3. Use \"Test connection\" on the SSH tab to check the fingerprint and accept it.") \
     X(ltErrorSSHHostKeyDeclined, "The host key of the SSH server %1 (port %2) was not accepted (%3).") \
-    X(ltErrorSSHHostKeyChanged, "The host key of the SSH server %1 (port %2) has CHANGED; it now shows %3. The connection was refused, as someone may be listening in. If the server's key was replaced on purpose, delete its line from %4 and test the connection again.") \
+    X(ltErrorSSHHostKeyChanged, "The host key of the SSH server %1 (port %2) has CHANGED; it now shows %3. The connection was refused, as someone may be listening in. If the server's key was replaced on purpose, delete line %5 of %4, the line that begins with %6, and test the connection again.") \
     X(ltErrorSSHHostKeyFile, "The record of known SSH servers %1 cannot be used: %2") \
     X(ltErrorSSHHostKeyFileUnreadable, "it cannot be read.") \
     X(ltSSHHostKeyQuestion, "The SSH server %1 (port %2) is not known yet. Compare its host key's SHA-256 fingerprint below with the one the server's owner gives you. Trust this key and connect?") \
     X(ltPrefsStoreSilent, "the credential store did not answer") \
     X(ltErrorSSHTunnel, "The SSH tunnel could not be opened: %1") \
     X(ltErrorMySQLHost, "The MySQL server \"%1\" was not found. Review the server name.") \
-    X(ltErrorUnexpected, "Unexpected error: %1")
+    X(ltErrorUnexpected, "Unexpected error: %1") \
+    X(ltExportMySQLRowUnknown, "%1 of %2 rows were written; the outcome of row %3 is unknown, as no answer came for it (it may be in the table): ") \
+    X(ltErrorMySQLAuthMethod, "The MySQL server asks to log in with the method \"%1\", which would give the password itself to whoever answers at this address; the password was not sent. Logins allowed on this connection: %2.") \
+    X(ltErrorLookupWrites, "This query returns no rows; a look-up may only read, so it was not run.")
 
 #define DL_GETTER(name, english) \
     QString AppTexts::name() { return lookup("App." #name, english); }

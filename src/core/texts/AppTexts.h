@@ -173,6 +173,9 @@ struct AppTexts {
     static QString ltErrorSSHTunnel();
     static QString ltErrorMySQLHost();
     static QString ltErrorUnexpected();
+    static QString ltExportMySQLRowUnknown();
+    static QString ltErrorMySQLAuthMethod();
+    static QString ltErrorLookupWrites();
 
 private:
     /// Looks key up for the user's language; englishDefault where no translation exists.
