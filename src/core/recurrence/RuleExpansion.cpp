@@ -67,6 +67,15 @@ private:
     void capFixedSteps(qint64 t, qint64 step, qint64 &n);
     void walkHoursOrMinutes();
 
+    qint64 wantedDay() const;
+    qint64 stepsBefore(qint64 first, qint64 wanted, qint64 step) const;
+    qint64 skipPeriods(qint64 k, qint64 firstYield, qint64 perPeriod);
+    qint64 timesFrom(qint64 offset) const;
+    qint64 fixedTimes(qint64 periodLength) const;
+    bool fixedYieldPastCap(qint64 firstPeriod, qint64 step, qint64 firstYield, qint64 perPeriod);
+    qint64 mostPerPeriod() const;
+    bool setPositionsCanPick() const;
+
     const RecurrenceRule &m_rule;
     const qint64 m_start;
     const qint64 m_startDay;
@@ -94,6 +103,9 @@ private:
     qint64 m_idleLimit = kIdleFloor;
     qint64 m_visits = 0;
     bool m_cutShort = false;
+    /// Starts of the series in the periods the walk skipped: counted toward
+    /// COUNT, never collected.
+    qint64 m_before = 0;
     /// BYSETPOS: the bases of one period's candidates, each with every time of
     /// m_times; kept instead of the candidates, which can be millions.
     std::vector<qint64> m_periodBases;
@@ -219,7 +231,7 @@ inline void RuleExpansion::collect(qint64 t)
     m_starts.push_back(t);
     m_nextFree = t + 1;
     m_idle = 0;
-    if (qint64(m_starts.size()) >= m_countLimit)
+    if (qint64(m_starts.size()) + m_before >= m_countLimit)
         m_done = true;
     if (t >= m_countFrom && t <= m_bounds.countTo && ++m_counted > m_bounds.maxCounted)
         m_done = m_capped = true;
@@ -293,6 +305,139 @@ qint64 RuleExpansion::nextCandidateDay(qint64 dayNo) const
     return kLastDay + 1;
 }
 
+// ---- Where the walk begins, and what is known before it
+
+/// The day of the first start wanted.
+qint64 RuleExpansion::wantedDay() const
+{
+    return m_bounds.walkFrom > m_start ? civil::dayOfWall(m_bounds.walkFrom) : m_startDay;
+}
+
+/// The whole steps of a grid (step units from first) that lie before the step
+/// holding wanted, when the caller wants no start before bounds.walkFrom; 0
+/// otherwise. Floored, so that a grid before 1970 lands on its own step too.
+qint64 RuleExpansion::stepsBefore(qint64 first, qint64 wanted, qint64 step) const
+{
+    if (m_bounds.walkFrom <= m_start || wanted <= first)
+        return 0;
+    return civil::floorDiv(wanted - first, step);
+}
+
+/// Skips k whole periods of the walk, the first of which (DTSTART's) yields
+/// firstYield starts and every later one perPeriod (-1: not the same in every
+/// period). A series with COUNT counts them toward it, so it skips only where
+/// that number is known, and ends at once when they hold all of its starts
+/// (none of which is wanted then). Returns the periods skipped.
+qint64 RuleExpansion::skipPeriods(qint64 k, qint64 firstYield, qint64 perPeriod)
+{
+    if (k <= 0 || m_rule.limit != SeriesLimit::Count)
+        return std::max<qint64>(k, 0);
+    if (perPeriod < 0)
+        return 0;
+    m_before = firstYield + (k - 1) * perPeriod;
+    if (m_before >= m_countLimit)
+        m_done = true;
+    return k;
+}
+
+/// The times of a period at or after offset seconds from its start.
+qint64 RuleExpansion::timesFrom(qint64 offset) const
+{
+    return qint64(m_times.end() - std::lower_bound(m_times.begin(), m_times.end(), offset));
+}
+
+/// The starts every period of periodLength seconds yields when nothing but its
+/// times selects (a second of 60 that runs into the next period does not
+/// count: it may meet that period's first); -1 when that is not so.
+qint64 RuleExpansion::fixedTimes(qint64 periodLength) const
+{
+    if (m_days.anyDayPart() || m_setPos || m_times.empty() || m_times.back() >= periodLength)
+        return -1;
+    return qint64(m_times.size());
+}
+
+/// Whether more starts than the cap surely lie in the counted span, for a walk
+/// whose periods (a grid of step seconds from firstPeriod) each yield
+/// perPeriod starts, the first firstYield: then the series is capped without
+/// the walk. A period wholly inside the span counts all of its starts.
+bool RuleExpansion::fixedYieldPastCap(qint64 firstPeriod, qint64 step, qint64 firstYield,
+                                      qint64 perPeriod)
+{
+    if (!m_counting || perPeriod <= 0)
+        return false;
+    const qint64 lo = std::max({m_bounds.countFrom, m_start, m_bounds.walkFrom});
+    const qint64 hi = std::min(m_bounds.countTo, m_limit);
+    if (hi <= lo)
+        return false;
+    const qint64 whole = (hi - lo) / step - 1;
+    if (whole <= 0)
+        return false;
+    qint64 inSpan = whole * perPeriod;
+    if (m_rule.limit == SeriesLimit::Count) {
+        // At most this many starts come before the span: every period that
+        // begins before it, full.
+        const qint64 periodsBefore = civil::floorDiv(lo - firstPeriod, step) + 1;
+        const qint64 before = firstYield + std::max<qint64>(0, periodsBefore - 1) * perPeriod;
+        inSpan = std::min(inSpan, m_rule.count - before);
+    }
+    if (inSpan <= m_bounds.maxCounted)
+        return false;
+    m_done = m_capped = true;
+    return true;
+}
+
+/// The most candidates one period can hold before BYSETPOS picks: its days
+/// that the day parts can keep, times the times of a day (or of an hour or a
+/// minute for the shorter periods).
+qint64 RuleExpansion::mostPerPeriod() const
+{
+    const qint64 times = qint64(m_times.size());
+    qint64 plain = 0, nth = 0;
+    for (const WeekdayNum &w : m_rule.byDay)
+        (w.ordinal == 0 ? plain : nth) += 1;
+    const qint64 months = std::popcount(m_days.monthMask());
+    const qint64 yearDays = 2 * qint64(m_rule.byYearDay.size()); // a value can name two days of a week
+    qint64 days = 1;
+    switch (m_rule.frequency) {
+    case Frequency::Yearly:
+        days = 366;
+        if (m_days.hasByDay())
+            days = std::min(days, plain * 53 + nth * (m_rule.byMonth.empty() ? 1 : months));
+        if (m_days.hasMonthDays())
+            days = std::min(days, m_days.monthDayCount() * months);
+        if (!m_rule.byYearDay.empty())
+            days = std::min<qint64>(days, qint64(m_rule.byYearDay.size()));
+        break;
+    case Frequency::Monthly:
+        days = 31;
+        if (m_days.hasByDay())
+            days = std::min(days, plain * 5 + nth);
+        if (m_days.hasMonthDays())
+            days = std::min<qint64>(days, m_days.monthDayCount());
+        if (!m_rule.byYearDay.empty())
+            days = std::min(days, yearDays);
+        break;
+    case Frequency::Weekly:
+        days = m_days.hasByDay() ? std::popcount(m_days.plainDays() & 0x7Fu) : 7;
+        if (m_days.hasMonthDays())
+            days = std::min<qint64>(days, 2 * qint64(m_days.monthDayCount()));
+        if (!m_rule.byYearDay.empty())
+            days = std::min(days, yearDays);
+        break;
+    default:
+        break;
+    }
+    return days * times;
+}
+
+/// Whether some BYSETPOS value names a position that a period can hold.
+bool RuleExpansion::setPositionsCanPick() const
+{
+    const qint64 most = mostPerPeriod();
+    return std::any_of(m_rule.bySetPos.begin(), m_rule.bySetPos.end(),
+                       [most](int p) { return p != 0 && std::abs(qint64(p)) <= most; });
+}
+
 // ---- Period stepping
 
 void RuleExpansion::walkYears()
@@ -300,10 +445,9 @@ void RuleExpansion::walkYears()
     const int lastYear = m_days.lastYear();
     const unsigned months = m_days.monthMask();
     qint64 firstYear = civil::civilFromDays(m_startDay).year;
-    if (m_rule.limit != SeriesLimit::Count && m_bounds.walkFrom > m_start) {
-        const qint64 wanted = civil::civilFromDays(civil::dayOfWall(m_bounds.walkFrom)).year;
-        firstYear += (wanted - firstYear) / m_rule.interval * m_rule.interval;
-    }
+    const qint64 wanted = civil::civilFromDays(wantedDay()).year;
+    firstYear += skipPeriods(stepsBefore(firstYear, wanted, m_rule.interval), 0, -1)
+                 * m_rule.interval;
     for (qint64 y = firstYear; !m_done; y += m_rule.interval) {
         if (y > 9999 || (lastYear && y > lastYear)
             || pastLimit(civil::daysFromCivil(y, 1, 1) * kSecondsPerDay))
@@ -323,7 +467,11 @@ void RuleExpansion::walkMonths()
 {
     const civil::Date c0 = civil::civilFromDays(m_startDay);
     const int lastYear = m_days.lastYear();
-    for (qint64 mi = qint64(c0.year) * 12 + (c0.month - 1); !m_done; mi += m_rule.interval) {
+    const qint64 month0 = qint64(c0.year) * 12 + (c0.month - 1);
+    const civil::Date w = civil::civilFromDays(wantedDay());
+    const qint64 wanted = qint64(w.year) * 12 + (w.month - 1);
+    const qint64 skipped = skipPeriods(stepsBefore(month0, wanted, m_rule.interval), 0, -1);
+    for (qint64 mi = month0 + skipped * m_rule.interval; !m_done; mi += m_rule.interval) {
         const qint64 y = civil::floorDiv(mi, 12);
         const int m = int(mi - y * 12) + 1;
         const qint64 first = civil::daysFromCivil(y, m, 1);
@@ -361,7 +509,9 @@ void RuleExpansion::walkWeeks()
         return;
     }
     const qint64 step = 7 * m_rule.interval;
-    for (qint64 ws = week0; !m_done;) {
+    const qint64 wanted = wantedDay();
+    for (qint64 ws = week0 + skipPeriods(stepsBefore(week0, wanted, step), 0, -1) * step;
+         !m_done;) {
         if (ws > kLastDay || pastLimit(ws * kSecondsPerDay))
             break;
         const size_t before = m_starts.size();
@@ -391,7 +541,22 @@ void RuleExpansion::walkPlainWeeks(qint64 week0)
     for (int k = 0; k < 7; ++k)
         if (!m_days.anyDayPart() || ((m_days.plainDays() >> ((m_rule.weekStart + k) % 7)) & 1u))
             offsets[count++] = k;
-    for (qint64 ws = week0; !m_done; ws += 7 * m_rule.interval) {
+    // Every week yields its days' times; DTSTART's week those from DTSTART on.
+    const qint64 step = 7 * m_rule.interval;
+    const bool fixed = m_times.back() < kSecondsPerDay;
+    qint64 firstYield = 0;
+    for (int k = 0; k < count; ++k) {
+        const qint64 d = week0 + offsets[k];
+        firstYield += d > m_startDay    ? qint64(m_times.size())
+                      : d == m_startDay ? timesFrom(m_start - d * kSecondsPerDay)
+                                        : 0;
+    }
+    const qint64 perWeek = fixed ? count * qint64(m_times.size()) : -1;
+    if (fixed && fixedYieldPastCap(week0 * kSecondsPerDay, step * kSecondsPerDay, firstYield, perWeek))
+        return;
+    const qint64 wanted = wantedDay();
+    const qint64 skipped = skipPeriods(stepsBefore(week0, wanted, step), firstYield, perWeek);
+    for (qint64 ws = week0 + skipped * step; !m_done; ws += step) {
         if (ws > kLastDay || pastLimit(ws * kSecondsPerDay))
             break;
         const size_t before = m_starts.size();
@@ -409,7 +574,13 @@ void RuleExpansion::walkDays()
     if (fillFixedSteps(kSecondsPerDay))
         return;
     const qint64 step = m_rule.interval;
-    for (qint64 d = m_startDay; !m_done;) {
+    const qint64 perDay = fixedTimes(kSecondsPerDay);
+    const qint64 firstYield = timesFrom(m_start - m_startDay * kSecondsPerDay);
+    if (fixedYieldPastCap(m_startDay * kSecondsPerDay, step * kSecondsPerDay, firstYield, perDay))
+        return;
+    const qint64 wanted = wantedDay();
+    const qint64 skipped = skipPeriods(stepsBefore(m_startDay, wanted, step), firstYield, perDay);
+    for (qint64 d = m_startDay + skipped * step; !m_done;) {
         if (d > kLastDay || pastLimit(d * kSecondsPerDay))
             break;
         const size_t before = m_starts.size();
@@ -436,13 +607,18 @@ bool RuleExpansion::fillFixedSteps(qint64 unit)
     qint64 t = civil::floorDiv(m_start, unit) * unit + m_times[0];
     if (t < m_start)
         t += step;
+    // One start a step: the steps skipped are the starts before.
+    t += skipPeriods(stepsBefore(t, m_bounds.walkFrom, step), 1, 1) * step;
+    if (m_done)
+        return true;
     qint64 n = t <= m_limit ? (m_limit - t) / step + 1 : 0;
     if (m_rule.limit == SeriesLimit::Count)
-        n = std::min(n, m_rule.count);
+        n = std::min(n, m_rule.count - m_before);
     capFixedSteps(t, step, n);
     if (n > kMaxOccurrences)
         tooManyStarts();
     m_starts.resize(size_t(n));
+    m_visits += n; // a period each
     // Four stores a round keep the loop bound by memory, not by how its few
     // instructions happen to fall in the code.
     qint64 *out = m_starts.data();
@@ -458,7 +634,8 @@ bool RuleExpansion::fillFixedSteps(qint64 unit)
     return true;
 }
 
-/// Shortens the n starts t, t + step, ... to where the cap is passed, if it is.
+/// Drops the n starts t, t + step, ... when more of them than the cap lie in the
+/// counted span.
 void RuleExpansion::capFixedSteps(qint64 t, qint64 step, qint64 &n)
 {
     const ExpansionBounds &b = m_bounds;
@@ -467,8 +644,9 @@ void RuleExpansion::capFixedSteps(qint64 t, qint64 step, qint64 &n)
     // Starts k with countFrom <= t + k * step <= countTo, k in [0, n).
     const qint64 first = t >= b.countFrom ? 0 : (b.countFrom - t + step - 1) / step;
     const qint64 last = t > b.countTo ? -1 : std::min(n - 1, (b.countTo - t) / step);
+    // Known before a single start is written: none is.
     if (last - first + 1 > b.maxCounted) {
-        n = first + b.maxCounted + 1;
+        n = 0;
         m_capped = true;
     }
 }
@@ -489,7 +667,14 @@ void RuleExpansion::walkHoursOrMinutes()
         m_done = m_capped = true;
         return;
     }
-    qint64 n = 0;
+    // Without BYHOUR and BYMINUTE every period yields the same times.
+    const bool timeFilter = !m_rule.byHour.empty() || (minutely && !m_rule.byMinute.empty());
+    const qint64 perPeriod = timeFilter ? -1 : fixedTimes(unit);
+    const qint64 firstYield = timesFrom(m_start - p0 * unit);
+    if (fixedYieldPastCap(p0 * unit, interval * unit, firstYield, perPeriod))
+        return;
+    qint64 n = skipPeriods(stepsBefore(p0, civil::floorDiv(m_bounds.walkFrom, unit), interval),
+                           firstYield, perPeriod);
     auto firstFrom = [&](qint64 boundary) { // first n whose period starts at/after boundary (units)
         const qint64 need = boundary - p0;
         return std::max(n + 1, need <= 0 ? 0 : (need + interval - 1) / interval);
@@ -610,7 +795,10 @@ qint64 RuleExpansion::sizeGuess() const
 
 ExpandedStarts RuleExpansion::run()
 {
+    // Nothing is wanted after the series' last second, and a BYSETPOS that no
+    // period can hold picks nothing.
     if ((m_rule.limit == SeriesLimit::Count && m_rule.count <= 0) || m_start > m_limit
+        || m_limit < m_bounds.walkFrom || (m_setPos && !setPositionsCanPick())
         || !gridCanMeet(m_rule, m_start, m_days, m_hourMask, m_minuteMask))
         return {};
     m_starts.reserve(size_t(sizeGuess()));

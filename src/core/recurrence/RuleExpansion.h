@@ -35,10 +35,12 @@ struct ExpansionBounds
     qint64 countFrom = std::numeric_limits<qint64>::min();
     qint64 countTo = std::numeric_limits<qint64>::max();
     qint64 maxCounted = std::numeric_limits<qint64>::max();
-    /// Starts well before this are not wanted: a yearly series without COUNT
-    /// begins its walk in the last year of its grid up to this one, instead of
-    /// in DTSTART's (a zone's rules from 1601, of which an import needs a few
-    /// recent years).
+    /// Starts before this are not wanted (they may be left out): the walk
+    /// begins at the period of its grid that holds this time, instead of at
+    /// DTSTART's (an event from the year 1 shown for a few recent years, a
+    /// zone's rules from 1601). Whole periods before it are counted, not
+    /// walked; a series with COUNT skips them only where every period yields
+    /// the same number of starts, which then count toward COUNT.
     qint64 walkFrom = std::numeric_limits<qint64>::min();
 };
 
