@@ -734,6 +734,9 @@ TEST(WalkStart, BeginsAtThePeriodThatHoldsTheRangeStart)
         {"FREQ=DAILY;COUNT=40000;BYHOUR=6,18", at(1940, 1, 1, 12), kDay},
         {"FREQ=WEEKLY;COUNT=3000;BYDAY=TU,TH", at(1945, 1, 4, 9), 7 * kDay},
         {"FREQ=MINUTELY;COUNT=2000000", at(1966, 1, 1), 60},
+        {"FREQ=MONTHLY;COUNT=1700;BYMONTHDAY=-1,-2", at(1900, 1, 31, 9), 28 * kDay},
+        {"FREQ=YEARLY;COUNT=300;BYMONTH=2,8;BYMONTHDAY=5;BYHOUR=7,19", at(1901, 2, 5, 12), 365 * kDay},
+        {"FREQ=YEARLY;INTERVAL=2;COUNT=100", at(1800, 6, 15, 9), 2 * 365 * kDay},
     };
     for (const Row &row : rows) {
         const parseRrule::RecurrenceRule r = parseRrule::readRule(row.rule);
@@ -784,7 +787,8 @@ TEST(WalkStart, ASeriesOverBeforeTheRangeTakesNoStep)
 TEST(Bounds, ASeriesKnownToPassTheCapIsDroppedWithoutAStep)
 {
     // The widest range with the import's cap of a million per event: a day of
-    // 24 starts passes it in 114 years, whatever COUNT above that allows.
+    // 24 starts passes it in 114 years, whatever COUNT above that allows; so do
+    // 20 days of every month, not 15.
     struct Row
     {
         QString rule;
@@ -797,9 +801,12 @@ TEST(Bounds, ASeriesKnownToPassTheCapIsDroppedWithoutAStep)
         {"FREQ=WEEKLY;BYDAY=MO,WE,FR,SA,SU;" + hours, true},
         {"FREQ=DAILY;COUNT=5000000;" + hours, true},
         {"FREQ=HOURLY;BYMINUTE=0,20,40", true},
+        {"FREQ=YEARLY;BYMONTHDAY=" + numbers(1, 28) + ";" + hours, true},
+        {"FREQ=MONTHLY;BYMONTHDAY=" + numbers(1, 20) + ";" + hours, true},
         // Neighbours within the cap are walked.
         {"FREQ=DAILY;BYHOUR=0,1,2,3,4,5,6,7,8,9,10,11,12", false},
         {"FREQ=DAILY;COUNT=900000;" + hours, false},
+        {"FREQ=MONTHLY;BYMONTHDAY=" + numbers(1, 15) + ";" + hours, false},
     };
     for (const Row &row : rows) {
         parseRrule::ExpansionBounds bounds;
@@ -814,7 +821,7 @@ TEST(Bounds, ASeriesKnownToPassTheCapIsDroppedWithoutAStep)
             EXPECT_EQ(e.periodsVisited, 0) << row.rule.toStdString();
             EXPECT_TRUE(e.starts.empty()) << row.rule.toStdString();
         } else {
-            EXPECT_GE(e.starts.size(), 900'000u) << row.rule.toStdString();
+            EXPECT_GE(e.starts.size(), 800'000u) << row.rule.toStdString();
         }
     }
 }

@@ -72,7 +72,10 @@ private:
     qint64 skipPeriods(qint64 k, qint64 firstYield, qint64 perPeriod);
     qint64 timesFrom(qint64 offset) const;
     qint64 fixedTimes(qint64 periodLength) const;
-    bool fixedYieldPastCap(qint64 firstPeriod, qint64 step, qint64 firstYield, qint64 perPeriod);
+    bool fixedYieldPastCap(qint64 firstPeriod, qint64 step, qint64 firstYield, qint64 perPeriod,
+                           qint64 longestStep = 0);
+    qint64 fixedPerMonth() const;
+    qint64 yieldOfMonthFrom(qint64 y, int m) const;
     qint64 mostPerPeriod() const;
     bool setPositionsCanPick() const;
 
@@ -357,11 +360,12 @@ qint64 RuleExpansion::fixedTimes(qint64 periodLength) const
 }
 
 /// Whether more starts than the cap surely lie in the counted span, for a walk
-/// whose periods (a grid of step seconds from firstPeriod) each yield
-/// perPeriod starts, the first firstYield: then the series is capped without
-/// the walk. A period wholly inside the span counts all of its starts.
+/// whose periods (a grid of step seconds from firstPeriod; steps of months and
+/// years run from step to longestStep) each yield perPeriod starts, the first
+/// firstYield: then the series is capped without the walk. A period wholly
+/// inside the span counts all of its starts.
 bool RuleExpansion::fixedYieldPastCap(qint64 firstPeriod, qint64 step, qint64 firstYield,
-                                      qint64 perPeriod)
+                                      qint64 perPeriod, qint64 longestStep)
 {
     if (!m_counting || perPeriod <= 0)
         return false;
@@ -369,7 +373,7 @@ bool RuleExpansion::fixedYieldPastCap(qint64 firstPeriod, qint64 step, qint64 fi
     const qint64 hi = std::min(m_bounds.countTo, m_limit);
     if (hi <= lo)
         return false;
-    const qint64 whole = (hi - lo) / step - 1;
+    const qint64 whole = (hi - lo) / std::max(step, longestStep) - 1;
     if (whole <= 0)
         return false;
     qint64 inSpan = whole * perPeriod;
@@ -384,6 +388,36 @@ bool RuleExpansion::fixedYieldPastCap(qint64 firstPeriod, qint64 step, qint64 fi
         return false;
     m_done = m_capped = true;
     return true;
+}
+
+/// The starts every allowed month yields when BYMONTHDAY (or DTSTART's day)
+/// and BYMONTH alone select and every month has each listed day (1 to 28, or
+/// -28 to -1 alone); -1 otherwise.
+qint64 RuleExpansion::fixedPerMonth() const
+{
+    const RecurrenceRule &r = m_rule;
+    if (m_setPos || !r.byDay.empty() || !r.byWeekNo.empty() || !r.byYearDay.empty()
+        || !r.byYear.empty() || m_times.back() >= kSecondsPerDay)
+        return -1;
+    const auto &md = r.byMonthDay;
+    if (md.empty())
+        return civil::civilFromDays(m_startDay).day <= 28 ? qint64(m_times.size()) : -1;
+    const bool early = std::all_of(md.begin(), md.end(), [](int d) { return d >= 1 && d <= 28; });
+    const bool late = std::all_of(md.begin(), md.end(), [](int d) { return d <= -1 && d >= -28; });
+    return early || late ? qint64(md.size()) * qint64(m_times.size()) : -1;
+}
+
+/// The starts month m of year y yields from DTSTART on.
+qint64 RuleExpansion::yieldOfMonthFrom(qint64 y, int m) const
+{
+    if (!m_days.monthAllowed(m))
+        return 0;
+    const qint64 first = civil::daysFromCivil(y, m, 1);
+    bool exact = false;
+    qint64 n = 0;
+    for (std::uint32_t rest = m_days.monthCandidates(y, m, first, exact); rest != 0; rest &= rest - 1)
+        n += timesFrom(m_start - (first + std::countr_zero(rest) - 1) * kSecondsPerDay);
+    return n;
 }
 
 /// The most candidates one period can hold before BYSETPOS picks: its days
@@ -446,7 +480,16 @@ void RuleExpansion::walkYears()
     const unsigned months = m_days.monthMask();
     qint64 firstYear = civil::civilFromDays(m_startDay).year;
     const qint64 wanted = civil::civilFromDays(wantedDay()).year;
-    firstYear += skipPeriods(stepsBefore(firstYear, wanted, m_rule.interval), 0, -1)
+    const qint64 perMonth = fixedPerMonth();
+    const qint64 perYear = perMonth < 0 ? -1 : std::popcount(months) * perMonth;
+    qint64 firstYield = 0;
+    for (int m = 1; m <= 12 && perYear > 0; ++m)
+        firstYield += yieldOfMonthFrom(firstYear, m);
+    if (fixedYieldPastCap(civil::daysFromCivil(firstYear, 1, 1) * kSecondsPerDay,
+                          365 * kSecondsPerDay * m_rule.interval, firstYield, perYear,
+                          366 * kSecondsPerDay * m_rule.interval))
+        return;
+    firstYear += skipPeriods(stepsBefore(firstYear, wanted, m_rule.interval), firstYield, perYear)
                  * m_rule.interval;
     for (qint64 y = firstYear; !m_done; y += m_rule.interval) {
         if (y > 9999 || (lastYear && y > lastYear)
@@ -470,7 +513,15 @@ void RuleExpansion::walkMonths()
     const qint64 month0 = qint64(c0.year) * 12 + (c0.month - 1);
     const civil::Date w = civil::civilFromDays(wantedDay());
     const qint64 wanted = qint64(w.year) * 12 + (w.month - 1);
-    const qint64 skipped = skipPeriods(stepsBefore(month0, wanted, m_rule.interval), 0, -1);
+    // Every month the same only when every month is allowed.
+    const qint64 perMonth = m_days.monthMask() == 0x1FFEu ? fixedPerMonth() : -1;
+    const qint64 firstYield = perMonth > 0 ? yieldOfMonthFrom(c0.year, c0.month) : 0;
+    if (fixedYieldPastCap(civil::daysFromCivil(c0.year, c0.month, 1) * kSecondsPerDay,
+                          28 * kSecondsPerDay * m_rule.interval, firstYield, perMonth,
+                          31 * kSecondsPerDay * m_rule.interval))
+        return;
+    const qint64 skipped =
+        skipPeriods(stepsBefore(month0, wanted, m_rule.interval), firstYield, perMonth);
     for (qint64 mi = month0 + skipped * m_rule.interval; !m_done; mi += m_rule.interval) {
         const qint64 y = civil::floorDiv(mi, 12);
         const int m = int(mi - y * 12) + 1;
