@@ -803,10 +803,16 @@ TEST(Bounds, ASeriesKnownToPassTheCapIsDroppedWithoutAStep)
         {"FREQ=HOURLY;BYMINUTE=0,20,40", true},
         {"FREQ=YEARLY;BYMONTHDAY=" + numbers(1, 28) + ";" + hours, true},
         {"FREQ=MONTHLY;BYMONTHDAY=" + numbers(1, 20) + ";" + hours, true},
+        {"FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;" + hours, true},
+        {"FREQ=DAILY;INTERVAL=7;BYDAY=FR;" + hours + ";BYMINUTE=0,10,20,30,40,50", true},
+        {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR,SA,1SU;" + hours, true},
+        {"FREQ=YEARLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;" + hours, true},
+        {"FREQ=YEARLY;BYMONTH=" + numbers(1, 10) + ";BYDAY=MO,TU,WE,TH,FR,SA,SU;" + hours, true},
         // Neighbours within the cap are walked.
         {"FREQ=DAILY;BYHOUR=0,1,2,3,4,5,6,7,8,9,10,11,12", false},
         {"FREQ=DAILY;COUNT=900000;" + hours, false},
         {"FREQ=MONTHLY;BYMONTHDAY=" + numbers(1, 15) + ";" + hours, false},
+        {"FREQ=DAILY;BYDAY=MO,TU,WE,TH;" + hours, false},
     };
     for (const Row &row : rows) {
         parseRrule::ExpansionBounds bounds;

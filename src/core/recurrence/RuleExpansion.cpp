@@ -75,6 +75,7 @@ private:
     bool fixedYieldPastCap(qint64 firstPeriod, qint64 step, qint64 firstYield, qint64 perPeriod,
                            qint64 longestStep = 0);
     qint64 fixedPerMonth() const;
+    qint64 leastPerBlock(qint64 &block) const;
     qint64 yieldOfMonthFrom(qint64 y, int m) const;
     qint64 mostPerPeriod() const;
     bool setPositionsCanPick() const;
@@ -405,6 +406,49 @@ qint64 RuleExpansion::fixedPerMonth() const
     const bool early = std::all_of(md.begin(), md.end(), [](int d) { return d >= 1 && d <= 28; });
     const bool late = std::all_of(md.begin(), md.end(), [](int d) { return d <= -1 && d >= -28; });
     return early || late ? qint64(md.size()) * qint64(m_times.size()) : -1;
+}
+
+/// For a series without COUNT that weekdays select (and BYMONTH, yearly): the
+/// fewest starts any block of block seconds of its grid yields, each weekday
+/// coming four times a month and 52 times a year; 0 where none is known.
+qint64 RuleExpansion::leastPerBlock(qint64 &block) const
+{
+    const RecurrenceRule &r = m_rule;
+    if (r.limit == SeriesLimit::Count || m_setPos || r.byDay.empty() || !r.byMonthDay.empty()
+        || !r.byYearDay.empty() || !r.byWeekNo.empty() || !r.byYear.empty())
+        return 0;
+    const qint64 times = qint64(m_times.size()) - (m_times.back() >= kSecondsPerDay ? 1 : 0);
+    const qint64 plain = std::popcount(m_days.plainDays() & 0x7Fu);
+    // Weekdays that an ordinal names in every month (or year) without a plain entry.
+    auto ordinalDays = [&](int most) {
+        unsigned days = 0;
+        for (const WeekdayNum &w : r.byDay)
+            if (w.ordinal != 0 && std::abs(w.ordinal) <= most)
+                days |= 1u << w.weekday;
+        return qint64(std::popcount(days & ~m_days.plainDays() & 0x7Fu));
+    };
+    const qint64 k = r.interval;
+    switch (r.frequency) {
+    case Frequency::Daily:
+        if (!r.byMonth.empty())
+            return 0;
+        // Seven steps of the grid meet every weekday once, or (every few
+        // weeks) the one weekday that passes seven times.
+        block = 7 * k * kSecondsPerDay;
+        return (k % 7 == 0 ? 7 : plain) * times;
+    case Frequency::Monthly:
+        if (!r.byMonth.empty())
+            return 0;
+        block = 31 * k * kSecondsPerDay;
+        return (4 * plain + ordinalDays(4)) * times;
+    case Frequency::Yearly:
+        block = 366 * k * kSecondsPerDay;
+        if (!r.byMonth.empty())
+            return std::popcount(m_days.monthMask()) * (4 * plain + ordinalDays(4)) * times;
+        return (52 * plain + ordinalDays(52)) * times;
+    default:
+        return 0;
+    }
 }
 
 /// The starts month m of year y yields from DTSTART on.
@@ -852,6 +896,10 @@ ExpandedStarts RuleExpansion::run()
         || m_limit < m_bounds.walkFrom || (m_setPos && !setPositionsCanPick())
         || !gridCanMeet(m_rule, m_start, m_days, m_hourMask, m_minuteMask))
         return {};
+    // Known to pass the cap before a single step.
+    qint64 block = 0;
+    if (const qint64 least = leastPerBlock(block); least > 0 && fixedYieldPastCap(m_start, block, 0, least))
+        return {{}, true, false, 0};
     m_starts.reserve(size_t(sizeGuess()));
     switch (m_rule.frequency) {
     case Frequency::Yearly:
