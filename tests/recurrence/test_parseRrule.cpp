@@ -831,3 +831,17 @@ TEST(Bounds, ASeriesKnownToPassTheCapIsDroppedWithoutAStep)
         }
     }
 }
+
+TEST(SetPositions, APositionNoPeriodHoldsPicksNothingButASeriesOfDtstartAloneStays)
+{
+    const qint64 start = at(1969, 12, 31, 23), end = at(1970, 3, 1);
+    auto starts = [&](const char *rule) {
+        return parseRrule::expandStarts(start, end, QString::fromLatin1(rule));
+    };
+    // A week holds seven days, a day of BYHOUR=1,2 two times.
+    EXPECT_TRUE(starts("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=8").empty());
+    EXPECT_TRUE(starts("FREQ=DAILY;BYHOUR=1,2;BYSETPOS=-3").empty());
+    EXPECT_EQ(starts("FREQ=DAILY;BYHOUR=1,2;BYSETPOS=-2").size(), 59u);
+    // FREQ=SECONDLY stands for DTSTART alone here, whatever BYSETPOS says.
+    EXPECT_EQ(starts("FREQ=SECONDLY;BYSETPOS=3"), std::vector<qint64>{start});
+}

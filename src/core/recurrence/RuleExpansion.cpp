@@ -368,7 +368,7 @@ qint64 RuleExpansion::fixedTimes(qint64 periodLength) const
 bool RuleExpansion::fixedYieldPastCap(qint64 firstPeriod, qint64 step, qint64 firstYield,
                                       qint64 perPeriod, qint64 longestStep)
 {
-    if (!m_counting || perPeriod <= 0)
+    if (!m_counting || perPeriod <= 0 || m_bounds.startsUpToCap)
         return false;
     const qint64 lo = std::max({m_bounds.countFrom, m_start, m_bounds.walkFrom});
     const qint64 hi = std::min(m_bounds.countTo, m_limit);
@@ -495,6 +495,10 @@ qint64 RuleExpansion::mostPerPeriod() const
         if (!m_rule.byYearDay.empty())
             days = std::min(days, yearDays);
         break;
+    case Frequency::Secondly:
+    case Frequency::None:
+        // The series is DTSTART alone; BYSETPOS plays no part.
+        return std::numeric_limits<qint64>::max();
     case Frequency::Weekly:
         days = m_days.hasByDay() ? std::popcount(m_days.plainDays() & 0x7Fu) : 7;
         if (m_days.hasMonthDays())
@@ -739,9 +743,10 @@ void RuleExpansion::capFixedSteps(qint64 t, qint64 step, qint64 &n)
     // Starts k with countFrom <= t + k * step <= countTo, k in [0, n).
     const qint64 first = t >= b.countFrom ? 0 : (b.countFrom - t + step - 1) / step;
     const qint64 last = t > b.countTo ? -1 : std::min(n - 1, (b.countTo - t) / step);
-    // Known before a single start is written: none is.
+    // Known before a single start is written: none is, unless those up to
+    // the cap are wanted.
     if (last - first + 1 > b.maxCounted) {
-        n = 0;
+        n = b.startsUpToCap ? first + b.maxCounted + 1 : 0;
         m_capped = true;
     }
 }
@@ -799,7 +804,8 @@ void RuleExpansion::walkHoursOrMinutes()
 /// one start an hour for two centuries).
 bool RuleExpansion::repeatsPastCap(qint64 first, qint64 perDay, bool minutely) const
 {
-    if (!m_counting || m_days.anyDayPart() || m_setPos || m_rule.limit == SeriesLimit::Count)
+    if (!m_counting || m_days.anyDayPart() || m_setPos || m_rule.limit == SeriesLimit::Count
+        || m_bounds.startsUpToCap)
         return false;
     const qint64 unit = kSecondsPerDay / perDay;
     const qint64 k = m_rule.interval;

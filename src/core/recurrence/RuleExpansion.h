@@ -35,6 +35,10 @@ struct ExpansionBounds
     qint64 countFrom = std::numeric_limits<qint64>::min();
     qint64 countTo = std::numeric_limits<qint64>::max();
     qint64 maxCounted = std::numeric_limits<qint64>::max();
+    /// Whether the starts up to the cap are wanted when it is passed (a zone
+    /// keeps its first changes). Otherwise a series known to pass the cap
+    /// ends before its walk, with no starts.
+    bool startsUpToCap = false;
     /// Starts before this are not wanted (they may be left out): the walk
     /// begins at the period of its grid that holds this time, instead of at
     /// DTSTART's (an event from the year 1 shown for a few recent years, a
@@ -49,8 +53,9 @@ struct ExpandedStarts
     /// Ascending, without repeats; none after the end.
     std::vector<qint64> starts;
     /// Stopped at maxCounted: starts holds the first maxCounted + 1 counted ones,
-    /// or none where the count was clear without collecting them (an hourly or
-    /// minutely rule without day parts, whose starts repeat every few days).
+    /// or, unless startsUpToCap, none where the count was clear without
+    /// collecting them (periods that each yield the same or at least so many,
+    /// an hourly or minutely rule whose starts repeat every few days).
     bool capped = false;
     /// Given up after too many periods in a row without a start: later starts
     /// may be missing.
