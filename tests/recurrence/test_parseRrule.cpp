@@ -808,6 +808,9 @@ TEST(Bounds, ASeriesKnownToPassTheCapIsDroppedWithoutAStep)
         {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR,SA,1SU;" + hours, true},
         {"FREQ=YEARLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;" + hours, true},
         {"FREQ=YEARLY;BYMONTH=" + numbers(1, 10) + ";BYDAY=MO,TU,WE,TH,FR,SA,SU;" + hours, true},
+        {"FREQ=DAILY;BYMONTHDAY=" + numbers(1, 20) + ";" + hours, true},
+        {"FREQ=HOURLY;BYDAY=MO,TU,WE,TH,FR", true},
+        {"FREQ=MINUTELY;INTERVAL=5;BYDAY=SU", true},
         // Neighbours within the cap are walked.
         {"FREQ=DAILY;BYHOUR=0,1,2,3,4,5,6,7,8,9,10,11,12", false},
         {"FREQ=DAILY;COUNT=900000;" + hours, false},

@@ -408,12 +408,19 @@ qint64 RuleExpansion::fixedPerMonth() const
     return early || late ? qint64(md.size()) * qint64(m_times.size()) : -1;
 }
 
-/// For a series without COUNT that weekdays select (and BYMONTH, yearly): the
-/// fewest starts any block of block seconds of its grid yields, each weekday
-/// coming four times a month and 52 times a year; 0 where none is known.
+/// For a series without COUNT that weekdays select (and BYMONTH, yearly), or a
+/// daily one of month days every month has: the fewest starts any block of
+/// block seconds of its grid yields, each weekday coming four times a month
+/// and 52 times a year; 0 where none is known.
 qint64 RuleExpansion::leastPerBlock(qint64 &block) const
 {
     const RecurrenceRule &r = m_rule;
+    if (r.frequency == Frequency::Daily && r.interval == 1 && r.limit != SeriesLimit::Count
+        && r.byMonth.empty() && fixedPerMonth() > 0 && !r.byMonthDay.empty()) {
+        // Every day of every month: each month yields its listed days.
+        block = 31 * kSecondsPerDay;
+        return fixedPerMonth();
+    }
     if (r.limit == SeriesLimit::Count || m_setPos || r.byDay.empty() || !r.byMonthDay.empty()
         || !r.byYearDay.empty() || !r.byWeekNo.empty() || !r.byYear.empty())
         return 0;
@@ -446,6 +453,19 @@ qint64 RuleExpansion::leastPerBlock(qint64 &block) const
         if (!r.byMonth.empty())
             return std::popcount(m_days.monthMask()) * (4 * plain + ordinalDays(4)) * times;
         return (52 * plain + ordinalDays(52)) * times;
+    case Frequency::Hourly:
+    case Frequency::Minutely: {
+        // Without a time filter every whole day holds as many steps of the
+        // grid at the least, and seven days each weekday once.
+        const bool minutely = r.frequency == Frequency::Minutely;
+        if (!r.byMonth.empty() || !r.byHour.empty() || (minutely && !r.byMinute.empty()))
+            return 0;
+        const qint64 unit = minutely ? 60 : 3600;
+        if (m_times.back() >= unit)
+            return 0;
+        block = 7 * kSecondsPerDay;
+        return plain * (kSecondsPerDay / unit / k) * qint64(m_times.size());
+    }
     default:
         return 0;
     }
