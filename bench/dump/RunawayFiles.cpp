@@ -44,6 +44,27 @@ QByteArray everyDayZone(int i)
 
 QByteArray two(int v) { return QByteArray::number(v).rightJustified(2, '0'); }
 
+// The numbers from..to joined by commas.
+QByteArray numbers(int from, int to)
+{
+    QByteArray out;
+    for (int v = from; v <= to; ++v)
+        out += (out.isEmpty() ? "" : ",") + QByteArray::number(v);
+    return out;
+}
+
+// A zone whose one observance's rule asks for the first day of the year in a
+// month after January, and an event that names it in the year 1.
+QByteArray yearDayZone(int i)
+{
+    return "BEGIN:VTIMEZONE\r\nTZID:Zone " + QByteArray::number(i)
+           + "\r\nBEGIN:STANDARD\r\nDTSTART:00010101T000000\r\nTZOFFSETFROM:+0200\r\n"
+             "TZOFFSETTO:+0100\r\nRRULE:FREQ=YEARLY;BYYEARDAY=1;BYMONTHDAY="
+           + numbers(1, 28) + ";BYMONTH=" + numbers(2, 12)
+           + "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\nDTSTART;TZID=Zone "
+           + QByteArray::number(i) + ":00010101T100000\r\nEND:VEVENT\r\n";
+}
+
 const std::vector<Kind> &kinds()
 {
     static const std::vector<Kind> k = {
@@ -60,6 +81,46 @@ const std::vector<Kind> &kinds()
         // The neighbour that does find dates, every leap year.
         {"daily-29-february", [](int) { return event(":00010101T100000",
                                                       "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29"); }},
+        // Series from long before the range: every hour of every day, every day
+        // and every week from the year 1.
+        {"daily-hours-year-1", [](int) {
+             return event(":00010101T090000", ("FREQ=DAILY;BYHOUR=" + numbers(0, 23)).constData());
+         }},
+        {"daily-year-1", [](int) { return event(":00010101T090000", "FREQ=DAILY"); }},
+        {"weekly-year-1", [](int) { return event(":00010101T090000", "FREQ=WEEKLY"); }},
+        // Week 1 never holds the 200th day, in each frequency, with and without
+        // COUNT.
+        {"week-1-day-200", [](int i) {
+             static const char *const kFreq[] = {"YEARLY", "MONTHLY", "WEEKLY", "DAILY", "HOURLY"};
+             const QByteArray rule = QByteArray("FREQ=") + kFreq[i % 5]
+                                     + (i % 2 ? ";COUNT=10" : "") + ";BYWEEKNO=1;BYYEARDAY=200";
+             return event(":00010101T090000", rule.constData());
+         }},
+        // The first Monday of the year comes by the 7th, the last after the
+        // 24th, and the first day of the year lies in January.
+        {"first-monday-8th-31st", [](int) {
+             return event(":00010101T090000",
+                          ("FREQ=YEARLY;BYMONTHDAY=" + numbers(8, 31) + ";BYDAY=1MO").constData());
+         }},
+        {"last-monday-1st-24th", [](int) {
+             return event(":00010101T090000",
+                          ("FREQ=YEARLY;BYMONTHDAY=" + numbers(1, 24) + ";BYDAY=-1MO").constData());
+         }},
+        {"year-day-1-not-january", [](int) {
+             return event(":00010101T090000", ("FREQ=YEARLY;BYYEARDAY=1;BYMONTHDAY=" + numbers(1, 28)
+                                               + ";BYMONTH=" + numbers(2, 12)).constData());
+         }},
+        {"zones-year-day-1", [](int i) { return yearDayZone(i); }},
+        // A week holds seven days, never an eighth.
+        {"weekly-set-position-8", [](int) {
+             return event(":00010101T090000", "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=8");
+         }},
+        // More starts than the cap of an event, and more than the list's
+        // eight million together.
+        {"daily-hours-1904", [](int) {
+             return event(":19040101T090000", ("FREQ=DAILY;BYHOUR=" + numbers(0, 23)).constData());
+         }},
+        {"minutely-count", [](int) { return event(":19040101T090000", "FREQ=MINUTELY;COUNT=999999"); }},
         // Zones no event names.
         {"zones-unused", [](int i) { return everyDayZone(i); }},
         // Each zone named by an event in the year 1.
@@ -156,7 +217,7 @@ int runRunawayFiles(const QString &dir, qint64 bytes, const QDate &from, const Q
             std::fprintf(stderr, "datelens-dump: %s failed\n", k.name);
             return 1;
         }
-        std::printf("  %-20s %6.1f KB: %.3f s, CPU %.3f s, peak %.1f MB; %lld rows, %lld not "
+        std::printf("  %-23s %6.1f KB: %.3f s, CPU %.3f s, peak %.1f MB; %lld rows, %lld not "
                     "readable\n",
                     k.name, double(QFile(path).size()) / 1024, f.wall, f.cpu, f.peakKiB / 1024.0,
                     f.rows, f.skipped);

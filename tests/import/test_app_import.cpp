@@ -132,10 +132,14 @@ private slots:
 
     void aRuleGivenUpIsTold()
     {
-        // The last day of the year never falls in its first three months: the
-        // walk from the year 1 finds nothing for far longer than the range.
+        // A week never holds five of the first three days of a month: the walk
+        // from the year 1 (with COUNT it begins at DTSTART) finds nothing for
+        // far longer than the range, the current month.
+        app->dateRange = 0;
+        app->setDateRange();
         const QString path = write("given-up.ics", calendar(1, "BEGIN:VEVENT\r\nDTSTART:00010101T100000\r\n"
-                                                               "RRULE:FREQ=DAILY;BYMONTH=1,2,3;BYYEARDAY=-1\r\n"
+                                                               "RRULE:FREQ=WEEKLY;COUNT=3;BYMONTHDAY=1,2,3;"
+                                                               "BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=5\r\n"
                                                                "END:VEVENT\r\n"));
         app->openFile(path);
         QCOMPARE(messages, QStringList{skippedEventsMessage(1, 1)});

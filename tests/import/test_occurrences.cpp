@@ -398,13 +398,17 @@ TEST(BadInput, AnUnreadableEventIsSkippedAndCounted)
 
 TEST(BadInput, RulesThatFindNothingEndOrAreGivenUpAndTold)
 {
-    // From the year 1: 30 February never comes and ends at once; the first day
-    // of the year is never in February, which no rule check tells: that walk
-    // is given up and the event counted.
+    // From the year 1: 30 February never comes, nor the first day of the year
+    // in February: both end at once. A week never holds five of the first
+    // three days of a month, which no rule check tells, and with COUNT the
+    // walk begins at DTSTART: it is given up and the event counted.
     const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:00010101T100000", "RRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30",
              "SUMMARY:never", "END:VEVENT",
              "BEGIN:VEVENT", "DTSTART:00010101T100000", "RRULE:FREQ=DAILY;BYMONTH=2;BYYEARDAY=1",
+             "SUMMARY:never either", "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:00010101T100000",
+             "RRULE:FREQ=WEEKLY;COUNT=3;BYMONTHDAY=1,2,3;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=5",
              "SUMMARY:given up", "END:VEVENT",
              "BEGIN:VEVENT", "DTSTART:00010101T100000", "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29",
              "SUMMARY:leap day", "END:VEVENT"}),
@@ -528,4 +532,29 @@ TEST(BadInput, SeriesOverTheRowLimitStopAtTheLimit)
     const auto list = collectOccurrences(*parseIcs(text), QDate(1904, 1, 1), QDate(2099, 12, 31), &skipped);
     EXPECT_EQ(list.size(), 1u);
     EXPECT_EQ(skipped, 20);
+}
+
+TEST(BadInput, OnceTheListIsFullNoSeriesIsExpandedAnyFurther)
+{
+    // Eight series of 999,999 minutes fill the list to its eight million; the
+    // ninth, and every one after it, passes what is left and is counted
+    // unreadable as soon as that is sure: a few days of steps each, not the
+    // million of its COUNT. The event after them is still listed.
+    QByteArray text = "BEGIN:VCALENDAR\r\n";
+    const QByteArray series = "BEGIN:VEVENT\r\nDTSTART:20240101T000000\r\nRRULE:FREQ=MINUTELY;"
+                              "COUNT=999999;BYHOUR=0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,"
+                              "18,19,20,21,22,23\r\nEND:VEVENT\r\n";
+    for (int i = 0; i < 28; ++i)
+        text += series;
+    text += "BEGIN:VEVENT\r\nDTSTART:20240603T100000\r\nSUMMARY:kept\r\nEND:VEVENT\r\n"
+            "END:VCALENDAR\r\n";
+    ScopedTz berlin("Europe/Berlin");
+    int skipped = 0;
+    qint64 steps = 0;
+    const auto list = collectOccurrences(*parseIcs(text), QDate(1904, 1, 1), QDate(2099, 12, 31),
+                                         &skipped, nullptr, &steps);
+    EXPECT_EQ(list.size(), 8u * 999999u + 1u);
+    EXPECT_EQ(skipped, 20);
+    EXPECT_GE(steps, 8 * 999999);
+    EXPECT_LT(steps, 8 * 999999 + 20 * 5 * 1440);
 }

@@ -74,6 +74,37 @@ ROWS = [
      dt.datetime(1, 1, 30)),
     ("yearly leap Monday", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO", dt.datetime(1900, 1, 1), 365 * 150, 1, Y1),
     ("yearly last day Monday", "FREQ=YEARLY;BYYEARDAY=366;BYDAY=MO", dt.datetime(1900, 1, 1), 365 * 150, 1, Y1),
+    # Week numbers against year days: week 1 never holds the 200th day, in any
+    # frequency; week 1 does hold the first day in some years, week 29 the 200th.
+    ("yearly week 1 day 200", "FREQ=YEARLY;BYWEEKNO=1;BYYEARDAY=200", dt.datetime(1990, 1, 1), 365 * 20, 0, Y1),
+    ("yearly week 1 day 200 count", "FREQ=YEARLY;COUNT=5;BYWEEKNO=1;BYYEARDAY=200", dt.datetime(1990, 1, 1), 365 * 20, 0, Y1),
+    ("monthly week -1 day 100", "FREQ=MONTHLY;BYWEEKNO=-1;BYYEARDAY=100,-300", dt.datetime(1990, 1, 1), 365 * 20, 0, Y1),
+    ("weekly week 20 day -1", "FREQ=WEEKLY;BYWEEKNO=20;BYYEARDAY=-1;BYDAY=MO,TU,WE,TH,FR,SA,SU", dt.datetime(1990, 1, 1), 365 * 20, 0, Y1),
+    ("daily week 1 day 200", "FREQ=DAILY;BYWEEKNO=1;BYYEARDAY=200", dt.datetime(1990, 1, 1), 365 * 20, 0, Y1),
+    ("hourly week 53 day 10", "FREQ=HOURLY;BYWEEKNO=53;BYYEARDAY=10;BYHOUR=3", dt.datetime(1990, 1, 1), 365 * 20, 0, Y1),
+    ("yearly week 1 day 1", "FREQ=YEARLY;BYWEEKNO=1;BYYEARDAY=1", dt.datetime(1990, 1, 1), 365 * 20, 3, Y1),
+    ("daily week 29 day 200", "FREQ=DAILY;BYWEEKNO=29;BYYEARDAY=200", dt.datetime(1990, 1, 1), 365 * 20, 3, Y1),
+    ("weekly Sunday weeks 53 day 366", "FREQ=WEEKLY;WKST=SU;BYWEEKNO=53;BYYEARDAY=366;BYDAY=SA,SU", dt.datetime(1990, 1, 1), 365 * 60, 0, Y1),
+    # Ordinals of the year against month days: the first Monday of the year
+    # comes by the 7th, the last one after the 24th; the first day of the year
+    # lies in January.
+    ("yearly first Monday 8th-31st", "FREQ=YEARLY;BYMONTHDAY=" + ",".join(map(str, range(8, 32))) + ";BYDAY=1MO",
+     dt.datetime(1990, 1, 1), 365 * 20, 0, Y1),
+    ("yearly last Monday 1st-24th", "FREQ=YEARLY;BYMONTHDAY=" + ",".join(map(str, range(1, 25))) + ";BYDAY=-1MO",
+     dt.datetime(1990, 1, 1), 365 * 20, 0, Y1),
+    ("yearly 20th Friday 1st-3rd", "FREQ=YEARLY;BYMONTHDAY=1,2,3;BYDAY=20FR,-20FR", dt.datetime(1990, 1, 1), 365 * 20, 0, Y1),
+    ("yearly day 1 not January", "FREQ=YEARLY;BYYEARDAY=1;BYMONTHDAY=" + ",".join(map(str, range(1, 29)))
+     + ";BYMONTH=" + ",".join(map(str, range(2, 13))), dt.datetime(1990, 1, 1), 365 * 20, 0, Y1),
+    ("yearly first Monday 7th", "FREQ=YEARLY;BYMONTHDAY=7;BYDAY=1MO", dt.datetime(1990, 1, 1), 365 * 40, 3, Y1),
+    ("yearly last Monday 25th", "FREQ=YEARLY;BYMONTHDAY=25;BYDAY=-1MO", dt.datetime(1990, 1, 1), 365 * 40, 3, Y1),
+    ("yearly 20th Friday 14th-20th", "FREQ=YEARLY;BYMONTHDAY=14,15,16,17,18,19,20;BYDAY=20FR", dt.datetime(1990, 1, 1), 365 * 20, 3, Y1),
+    # BYSETPOS past what a period holds picks nothing: a week has seven days,
+    # a month at most five Mondays, a day two hours of BYHOUR=1,2.
+    ("weekly set position 8", "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=8", dt.datetime(1990, 1, 1), 365 * 5, 0, Y1),
+    ("monthly Monday position -6", "FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6,-6", dt.datetime(1990, 1, 1), 365 * 5, 0, Y1),
+    ("daily two hours position 3", "FREQ=DAILY;BYHOUR=1,2;BYSETPOS=3", dt.datetime(1990, 1, 1), 365 * 5, 0, Y1),
+    ("weekly set position 7", "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=7,-7", dt.datetime(1990, 1, 1), 365 * 5, 54, None),
+    ("monthly Monday position 5", "FREQ=MONTHLY;BYDAY=MO;BYSETPOS=5", dt.datetime(1990, 1, 1), 365 * 5, 13, None),
 ]
 
 

@@ -2,6 +2,7 @@
 // result lines, errors, and the RFC 5545 results where a naive walk goes wrong.
 // All times are wall-clock; the process zone plays no part.
 
+#include "core/recurrence/CivilDate.h"
 #include "core/recurrence/parseRrule.h"
 
 #include <QDate>
@@ -633,11 +634,16 @@ TEST(Bounds, CapStopsAsSoonAsItIsPassed)
     {
         const char *rule;
         const char *start;
+        bool knownAhead; // every period yields the same: capped before any step
     };
-    // The plain daily fill and the general walks.
-    for (const Row &row : {Row{"FREQ=DAILY", "1904-01-01 10:00:00"},
-                           Row{"FREQ=MINUTELY", "1904-01-01 00:00:00"},
-                           Row{"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU", "1904-01-01 10:00:00"}}) {
+    // The plain daily and minutely fills, the weekly walk of weekdays alone, and
+    // a walk whose yield per day is not known (month days) that counts.
+    for (const Row &row : {Row{"FREQ=DAILY", "1904-01-01 10:00:00", true},
+                           Row{"FREQ=MINUTELY", "1904-01-01 00:00:00", true},
+                           Row{"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU", "1904-01-01 10:00:00", true},
+                           Row{"FREQ=DAILY;BYMONTHDAY=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,"
+                               "19,20,21,22,23,24,25,26,27,28,29,30,31",
+                               "1904-01-01 10:00:00", false}}) {
         const parseRrule::RecurrenceRule r = parseRrule::readRule(QString::fromLatin1(row.rule));
         parseRrule::ExpansionBounds bounds;
         bounds.end = wall("2099-12-31 23:59:59");
@@ -646,11 +652,16 @@ TEST(Bounds, CapStopsAsSoonAsItIsPassed)
         bounds.maxCounted = 1000;
         const auto e = parseRrule::expandRule(r, wall(row.start), bounds);
         EXPECT_TRUE(e.capped) << row.rule;
-        ASSERT_FALSE(e.starts.empty());
-        const auto counted = std::count_if(e.starts.begin(), e.starts.end(), [&](qint64 t) {
-            return t >= bounds.countFrom && t <= bounds.countTo;
-        });
-        EXPECT_EQ(counted, 1001) << row.rule;
+        if (row.knownAhead) {
+            EXPECT_TRUE(e.starts.empty()) << row.rule;
+            EXPECT_EQ(e.periodsVisited, 0) << row.rule;
+        } else {
+            const auto counted = std::count_if(e.starts.begin(), e.starts.end(), [&](qint64 t) {
+                return t >= bounds.countFrom && t <= bounds.countTo;
+            });
+            EXPECT_EQ(counted, 1001) << row.rule;
+            EXPECT_LT(e.periodsVisited, 1020) << row.rule;
+        }
         // Not capped when the window holds no more than the cap.
         bounds.countTo = bounds.countFrom + 999 * 60;
         bounds.end = bounds.countTo + 86400;
@@ -691,4 +702,171 @@ TEST(Bounds, ARepeatingHourlyOrMinutelyRuleIsCappedFromOneRepeat)
             EXPECT_EQ(counted, row.maxCounted) << row.rule;
         }
     }
+}
+
+namespace {
+
+/// Wall-clock seconds of a date and time; any year from 1 on.
+qint64 at(int y, int m, int d, int h = 0, int mi = 0)
+{
+    return civil::daysFromCivil(y, m, d) * civil::kSecondsPerDay + h * 3600 + mi * 60;
+}
+
+std::vector<qint64> from(std::vector<qint64> starts, qint64 first)
+{
+    std::erase_if(starts, [first](qint64 t) { return t < first; });
+    return starts;
+}
+
+constexpr qint64 kHour = 3600, kDay = 86400;
+const char *const kEveryHour =
+    "BYHOUR=0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23";
+
+} // namespace
+
+TEST(WalkStart, BeginsAtThePeriodThatHoldsTheRangeStart)
+{
+    // A range before 1970 and series from long before it: the walk takes the
+    // periods of the range (a step each), not those from DTSTART on, and gives
+    // the same starts from the range start on, on the grid of INTERVAL. A series
+    // with COUNT counts the periods it skips where each yields the same.
+    const qint64 rangeFrom = at(1968, 3, 10, 7), rangeEnd = at(1971, 2, 20, 23, 59);
+    struct Row
+    {
+        QString rule;
+        qint64 start;
+        qint64 period; // seconds a step of the walk covers at the least
+    };
+    const QString hours = QString::fromLatin1(kEveryHour);
+    const Row rows[] = {
+        {"FREQ=DAILY;" + hours, at(1900, 1, 1, 9), kDay},
+        {"FREQ=DAILY", at(1800, 1, 1, 9), kDay},
+        {"FREQ=DAILY;INTERVAL=3;BYHOUR=8,20", at(1900, 1, 2, 9), 3 * kDay},
+        {"FREQ=WEEKLY", at(1800, 1, 1, 9), 7 * kDay},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,FR", at(1900, 1, 3, 9), 14 * kDay},
+        {"FREQ=WEEKLY;INTERVAL=3;BYDAY=MO;BYMONTH=3,6;BYSETPOS=-1", at(1900, 1, 3, 9), 21 * kDay},
+        {"FREQ=MONTHLY;INTERVAL=5;BYDAY=-1FR", at(1600, 7, 1, 9), 5 * 28 * kDay},
+        {"FREQ=YEARLY;INTERVAL=3;BYMONTH=3;BYDAY=1SU", at(1601, 1, 1, 9), 3 * 365 * kDay},
+        {"FREQ=HOURLY;INTERVAL=7;BYMINUTE=0,30", at(1960, 1, 1, 0, 30), 7 * kHour},
+        {"FREQ=HOURLY;INTERVAL=5", at(1950, 1, 1, 1), 5 * kHour},
+        {"FREQ=MINUTELY;INTERVAL=13;BYHOUR=9", at(1967, 1, 1, 9, 1), kDay / 6},
+        {"FREQ=MINUTELY;INTERVAL=7", at(1966, 1, 1), 7 * 60},
+        // COUNT, each period the same: 20,000 days from 1940, 1,500 weeks from
+        // 1945, 2,000,000 minutes from 1966 end in the range.
+        {"FREQ=DAILY;COUNT=40000;BYHOUR=6,18", at(1940, 1, 1, 12), kDay},
+        {"FREQ=WEEKLY;COUNT=3000;BYDAY=TU,TH", at(1945, 1, 4, 9), 7 * kDay},
+        {"FREQ=MINUTELY;COUNT=2000000", at(1966, 1, 1), 60},
+        {"FREQ=MONTHLY;COUNT=1700;BYMONTHDAY=-1,-2", at(1900, 1, 31, 9), 28 * kDay},
+        {"FREQ=YEARLY;COUNT=300;BYMONTH=2,8;BYMONTHDAY=5;BYHOUR=7,19", at(1901, 2, 5, 12), 365 * kDay},
+        {"FREQ=YEARLY;INTERVAL=2;COUNT=100", at(1800, 6, 15, 9), 2 * 365 * kDay},
+    };
+    for (const Row &row : rows) {
+        const parseRrule::RecurrenceRule r = parseRrule::readRule(row.rule);
+        parseRrule::ExpansionBounds whole;
+        whole.end = rangeEnd;
+        parseRrule::ExpansionBounds near = whole;
+        near.walkFrom = rangeFrom;
+        const auto all = parseRrule::expandRule(r, row.start, whole);
+        const auto walked = parseRrule::expandRule(r, row.start, near);
+        const auto wanted = from(all.starts, rangeFrom);
+        ASSERT_FALSE(wanted.empty()) << row.rule.toStdString();
+        EXPECT_EQ(from(walked.starts, rangeFrom), wanted) << row.rule.toStdString();
+        const qint64 steps = (rangeEnd - rangeFrom) / row.period + 3;
+        EXPECT_LE(walked.periodsVisited, steps) << row.rule.toStdString();
+        EXPECT_LE(qint64(walked.starts.size()), qint64(wanted.size()) + 48)
+            << row.rule.toStdString();
+    }
+}
+
+TEST(WalkStart, ASeriesOverBeforeTheRangeTakesNoStep)
+{
+    // UNTIL before the range, and a COUNT used up before it (50,000 hours from
+    // 1962 end in 1967; 3,000 days of one start from 1930 in 1938).
+    const qint64 rangeFrom = at(1968, 3, 10, 7), rangeEnd = at(2099, 12, 31, 23, 59);
+    const QString hours = QString::fromLatin1(kEveryHour);
+    const QString rules[] = {
+        "FREQ=DAILY;UNTIL=19680301T000000;" + hours,
+        "FREQ=WEEKLY;UNTIL=19680301;BYDAY=MO,TU;BYMONTH=1,2,3",
+        "FREQ=YEARLY;UNTIL=19680301T000000Z;BYMONTH=3;BYDAY=1SU",
+        "FREQ=HOURLY;COUNT=100000;BYMINUTE=15,45",
+        "FREQ=DAILY;COUNT=3000",
+        "FREQ=WEEKLY;COUNT=3000;BYDAY=MO,WE,FR;" + hours,
+    };
+    for (const QString &rule : rules) {
+        parseRrule::ExpansionBounds bounds;
+        bounds.end = rangeEnd;
+        bounds.walkFrom = rangeFrom;
+        const auto e = parseRrule::expandRule(parseRrule::readRule(rule), at(1930, 1, 1), bounds);
+        EXPECT_EQ(e.periodsVisited, 0) << rule.toStdString();
+        EXPECT_EQ(from(e.starts, rangeFrom), std::vector<qint64>{}) << rule.toStdString();
+        // The same series from a start nearer the range does reach into it.
+        const auto nearer = parseRrule::expandRule(parseRrule::readRule(rule), at(1967, 12, 1), bounds);
+        EXPECT_FALSE(from(nearer.starts, rangeFrom).empty() && !rule.contains(u"UNTIL"))
+            << rule.toStdString();
+    }
+}
+
+TEST(Bounds, ASeriesKnownToPassTheCapIsDroppedWithoutAStep)
+{
+    // The widest range with the import's cap of a million per event: a day of
+    // 24 starts passes it in 114 years, whatever COUNT above that allows; so do
+    // 20 days of every month, not 15.
+    struct Row
+    {
+        QString rule;
+        bool capped;
+    };
+    const QString hours = QString::fromLatin1(kEveryHour);
+    const Row rows[] = {
+        {"FREQ=DAILY;" + hours, true},
+        {"FREQ=DAILY;INTERVAL=2;" + hours + ";BYMINUTE=0,30", true},
+        {"FREQ=WEEKLY;BYDAY=MO,WE,FR,SA,SU;" + hours, true},
+        {"FREQ=DAILY;COUNT=5000000;" + hours, true},
+        {"FREQ=HOURLY;BYMINUTE=0,20,40", true},
+        {"FREQ=YEARLY;BYMONTHDAY=" + numbers(1, 28) + ";" + hours, true},
+        {"FREQ=MONTHLY;BYMONTHDAY=" + numbers(1, 20) + ";" + hours, true},
+        {"FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;" + hours, true},
+        {"FREQ=DAILY;INTERVAL=7;BYDAY=FR;" + hours + ";BYMINUTE=0,10,20,30,40,50", true},
+        {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR,SA,1SU;" + hours, true},
+        {"FREQ=YEARLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;" + hours, true},
+        {"FREQ=YEARLY;BYMONTH=" + numbers(1, 10) + ";BYDAY=MO,TU,WE,TH,FR,SA,SU;" + hours, true},
+        {"FREQ=DAILY;BYMONTHDAY=" + numbers(1, 20) + ";" + hours, true},
+        {"FREQ=HOURLY;BYDAY=MO,TU,WE,TH,FR", true},
+        {"FREQ=MINUTELY;INTERVAL=5;BYDAY=SU", true},
+        // Neighbours within the cap are walked.
+        {"FREQ=DAILY;BYHOUR=0,1,2,3,4,5,6,7,8,9,10,11,12", false},
+        {"FREQ=DAILY;COUNT=900000;" + hours, false},
+        {"FREQ=MONTHLY;BYMONTHDAY=" + numbers(1, 15) + ";" + hours, false},
+        {"FREQ=DAILY;BYDAY=MO,TU,WE,TH;" + hours, false},
+    };
+    for (const Row &row : rows) {
+        parseRrule::ExpansionBounds bounds;
+        bounds.end = at(2099, 12, 31, 23, 59);
+        bounds.countFrom = at(1904, 1, 3);
+        bounds.countTo = at(2099, 12, 29, 23, 59);
+        bounds.maxCounted = 1'000'000;
+        bounds.walkFrom = at(1903, 12, 30);
+        const auto e = parseRrule::expandRule(parseRrule::readRule(row.rule), at(1904, 1, 1, 9), bounds);
+        EXPECT_EQ(e.capped, row.capped) << row.rule.toStdString();
+        if (row.capped) {
+            EXPECT_EQ(e.periodsVisited, 0) << row.rule.toStdString();
+            EXPECT_TRUE(e.starts.empty()) << row.rule.toStdString();
+        } else {
+            EXPECT_GE(e.starts.size(), 800'000u) << row.rule.toStdString();
+        }
+    }
+}
+
+TEST(SetPositions, APositionNoPeriodHoldsPicksNothingButASeriesOfDtstartAloneStays)
+{
+    const qint64 start = at(1969, 12, 31, 23), end = at(1970, 3, 1);
+    auto starts = [&](const char *rule) {
+        return parseRrule::expandStarts(start, end, QString::fromLatin1(rule));
+    };
+    // A week holds seven days, a day of BYHOUR=1,2 two times.
+    EXPECT_TRUE(starts("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=8").empty());
+    EXPECT_TRUE(starts("FREQ=DAILY;BYHOUR=1,2;BYSETPOS=-3").empty());
+    EXPECT_EQ(starts("FREQ=DAILY;BYHOUR=1,2;BYSETPOS=-2").size(), 59u);
+    // FREQ=SECONDLY stands for DTSTART alone here, whatever BYSETPOS says.
+    EXPECT_EQ(starts("FREQ=SECONDLY;BYSETPOS=3"), std::vector<qint64>{start});
 }

@@ -28,8 +28,12 @@ SeriesStarts expandEventRule(const EventRule &rule, qint64 startWall, qint64 fro
     bounds.countFrom = fromWall + kMargin;
     bounds.countTo = endWall - kMargin;
     bounds.maxCounted = qint64(maxInRange);
+    // A start before the range that a zone's offset could still bring into it
+    // lies within the margin; those before it are not looked at.
+    bounds.walkFrom = fromWall - kMargin;
     parseRrule::ExpandedStarts e = parseRrule::expandRule(*rule.rule, startWall, bounds, utcToWall);
     SeriesStarts out;
+    out.periodsVisited = e.periodsVisited;
     if (e.capped || e.cutShort) {
         out.tooMany = e.capped;
         out.cutShort = !e.capped;

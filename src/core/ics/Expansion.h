@@ -33,6 +33,8 @@ struct SeriesStarts
     /// The rule found no start for too long and was given up: starts is left
     /// empty.
     bool cutShort = false;
+    /// The steps the walk took (see parseRrule::ExpandedStarts).
+    qint64 periodsVisited = 0;
 };
 
 /// The occurrence starts of a read rule from startWall on, as wall times of the
@@ -40,8 +42,9 @@ struct SeriesStarts
 /// zone. tooMany is set, and the expansion stops as soon as that is sure, when
 /// more than maxInRange starts lie in the range less two days at each end (a
 /// start nearer an end may leave the range when converted to another zone, so
-/// only those surely inside count). Throws when the rule cannot be read or
-/// evaluated.
+/// only those surely inside count). Starts more than two days before the range
+/// may be left out: the walk begins near the range, not at startWall. Throws
+/// when the rule cannot be read or evaluated.
 /// utcToWall turns a UTC instant into a wall time of that zone (for an UNTIL in
 /// UTC).
 SeriesStarts expandEventRule(const EventRule &rule, qint64 startWall, qint64 fromWall,

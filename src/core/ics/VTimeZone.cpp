@@ -194,6 +194,7 @@ std::shared_ptr<ZoneTable> VTimeZone::zone(const QByteArray &id, int firstYear) 
                     bounds.end = last;
                     bounds.walkFrom = first;
                     bounds.maxCounted = qint64(share);
+                    bounds.startsUpToCap = true;
                     const parseRrule::ExpandedStarts e = parseRrule::expandRule(
                         rule, o.start, bounds, [from](qint64 utc) { return utc + from; });
                     for (const qint64 w : e.starts)

@@ -61,7 +61,8 @@ inline size_t qHash(const OverrideKey &k, size_t seed = 0) { return qHashMulti(s
 } // namespace
 
 OccurrenceList collectOccurrences(const ParsedCalendar &cal, const QDate &from,
-                                  const QDate &to, int *skipped, int *cutShort)
+                                  const QDate &to, int *skipped, int *cutShort,
+                                  qint64 *periodsVisited)
 {
     const std::shared_ptr<const ZoneTable> localZone = ZoneTable::local();
     const Clock clock{localZone.get()};
@@ -69,6 +70,7 @@ OccurrenceList collectOccurrences(const ParsedCalendar &cal, const QDate &from,
     const qint64 upper = wallOfDate(to, 23, 59, 59);
     int failed = 0;
     int givenUp = 0;
+    qint64 steps = 0;
 
     // Every override counts, also one outside the range: an instance moved to
     // another day still takes its place in the series away. Only the series of
@@ -160,10 +162,21 @@ OccurrenceList collectOccurrences(const ParsedCalendar &cal, const QDate &from,
             const ZoneTable *untilZone = zone ? zone : localZone.get();
             const auto readNow = ev.parsedRule ? nullptr : readEventRule(ev.rrule.toString());
             // Every EXDATE may take one start away before the row limit is reached.
+            // The list's own limit is the tighter one once it is nearly full:
+            // an event it would drop anyway stops as soon as that is sure, and
+            // once it is full, every later series stops at its first start in
+            // the range. Not with a date EXDATE, which can take a whole day's
+            // starts away.
+            size_t room = kMaxOccurrencesPerEvent;
+            const bool dateExdate = std::any_of(ev.exdates.begin(), ev.exdates.end(),
+                                                [](const EventTime &x) { return x.isDate; });
+            if (!dateExdate)
+                room = std::min(room, kMaxOccurrences - std::min(unfiltered, kMaxOccurrences));
             SeriesStarts series = expandEventRule(
                 ev.parsedRule ? *ev.parsedRule : *readNow, ev.start.wall, inZone(lower),
-                inZone(upper), kMaxOccurrencesPerEvent + ev.exdates.size(),
+                inZone(upper), room + ev.exdates.size(),
                 [untilZone](qint64 utc) { return untilZone->utcToWall(utc); });
+            steps += series.periodsVisited;
             if (series.tooMany || series.cutShort) {
                 ++failed;
                 givenUp += series.cutShort;
@@ -223,6 +236,8 @@ OccurrenceList collectOccurrences(const ParsedCalendar &cal, const QDate &from,
         *skipped = failed;
     if (cutShort)
         *cutShort = givenUp;
+    if (periodsVisited)
+        *periodsVisited = steps;
     return out;
 }
 

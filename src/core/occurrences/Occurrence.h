@@ -37,9 +37,11 @@ struct OccurrenceMemo {
 /// The occurrences of the events in the range, in event order and, within a
 /// recurring event, by start; overridden occurrences removed. *skipped counts
 /// events whose rule could not be evaluated; *cutShort those of them whose rule
-/// was given up because it found no start for too long.
+/// was given up because it found no start for too long; *periodsVisited the
+/// steps the expansions of all rules took.
 OccurrenceList collectOccurrences(const ParsedCalendar &calendar, const QDate &from,
-                                  const QDate &to, int *skipped, int *cutShort = nullptr);
+                                  const QDate &to, int *skipped, int *cutShort = nullptr,
+                                  qint64 *periodsVisited = nullptr);
 
 /// End minus start of an event in elapsed seconds, both converted from their
 /// zones (local is the computer's zone); 0 without an end.

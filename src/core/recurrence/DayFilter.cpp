@@ -49,6 +49,7 @@ DayFilter::DayFilter(const RecurrenceRule &rule, qint64 startDay)
     m_needCivil = civilParts || hasNth;
     m_listedDaysPass = m_monthDays != 0 && !m_hasWeekNos && !m_hasYearDays
                        && m_byYear->empty() && !m_hasByDay;
+    m_yearScope = m_hasYearDays || m_hasWeekNos || (m_nthYearScope && hasNth && m_plainDays == 0);
 }
 
 /// RFC 5545: the day a rule without day parts does not name is DTSTART's.
@@ -135,8 +136,123 @@ bool DayFilter::passes(qint64 dayNo, const Date &c) const
         return true;
     if (!m_needCivil)
         return (m_plainDays >> civil::weekdayOf(dayNo)) & 1u;
-    return byYear(c) && byMonth(c) && byWeekNo(dayNo, c) && byYearDay(dayNo, c)
-           && byMonthDay(c) && byDay(dayNo, c);
+    return byYear(c) && passesBesidesYear(dayNo, c);
+}
+
+bool DayFilter::passesBesidesYear(qint64 dayNo, const Date &c) const
+{
+    return byMonth(c) && byWeekNo(dayNo, c) && byYearDay(dayNo, c) && byMonthDay(c)
+           && byDay(dayNo, c);
+}
+
+namespace {
+
+/// One year of each kind that the parts counting within the year can tell
+/// apart: the weekday of its 1 January and whether it, the year before and the
+/// year after are leap years (the week numbers of its first and last days
+/// belong to those neighbours). The Gregorian cycle of 400 years holds every
+/// kind that occurs.
+const std::vector<qint64> &yearOfEachKind()
+{
+    static const std::vector<qint64> years = [] {
+        std::vector<qint64> out;
+        bool seen[7][8] = {};
+        for (qint64 y = 2001; y <= 2400; ++y) {
+            const int wd = civil::weekdayOf(civil::daysFromCivil(y, 1, 1));
+            const int leaps = civil::isLeapYear(y - 1) | civil::isLeapYear(y) << 1
+                              | civil::isLeapYear(y + 1) << 2;
+            if (!seen[wd][leaps]) {
+                seen[wd][leaps] = true;
+                out.push_back(y);
+            }
+        }
+        return out;
+    }();
+    return years;
+}
+
+} // namespace
+
+bool DayFilter::someYearCanPass() const
+{
+    if (!m_yearScope)
+        return true;
+    // Only the few days that the most selective of those parts names in each
+    // kind of year need the other parts' test.
+    for (const qint64 y : yearOfEachKind())
+        for (const qint64 d : yearScopeSeeds(y))
+            if (passesBesidesYear(d, civil::civilFromDays(d)))
+                return true;
+    return false;
+}
+
+/// The days of year y that BYYEARDAY names, or else the weeks of BYWEEKNO, or
+/// else a yearly BYDAY's ordinals: whichever names the fewest; every day that
+/// can pass is among them.
+std::vector<qint64> DayFilter::yearScopeSeeds(qint64 year) const
+{
+    const qint64 jan1 = civil::daysFromCivil(year, 1, 1);
+    const qint64 next = civil::daysFromCivil(year + 1, 1, 1);
+    std::vector<qint64> out;
+    const size_t yearDays = m_ydayMask.count();
+    const size_t weekDays = 7 * m_wnoMask.count();
+    size_t ordinals = 0;
+    for (const WeekdayNum &w : *m_byDay)
+        ordinals += w.ordinal != 0;
+    const bool byOrdinals = m_nthYearScope && m_plainDays == 0 && ordinals != 0;
+    if (m_hasYearDays && (!m_hasWeekNos || yearDays <= weekDays)
+        && (!byOrdinals || yearDays <= ordinals)) {
+        for (int v = -366; v <= 366; ++v)
+            if (v != 0 && m_ydayMask.test(size_t(370 + v)))
+                out.push_back(v > 0 ? jan1 + v - 1 : next + v);
+    } else if (m_hasWeekNos && (!byOrdinals || weekDays <= ordinals)) {
+        addWeekSeeds(year, out);
+    } else {
+        for (const WeekdayNum &w : *m_byDay) {
+            if (w.ordinal == 0)
+                continue;
+            const qint64 firstOfThem = jan1 + (w.weekday - civil::weekdayOf(jan1) + 7) % 7;
+            const qint64 lastOfThem = next - 1 - (civil::weekdayOf(next - 1) - w.weekday + 7) % 7;
+            out.push_back(w.ordinal > 0 ? firstOfThem + 7 * (w.ordinal - 1)
+                                        : lastOfThem + 7 * (w.ordinal + 1));
+        }
+    }
+    std::erase_if(out, [&](qint64 d) { return d < jan1 || d >= next; });
+    return out;
+}
+
+/// The days of month m of year y that the parts counting within the year name.
+std::uint32_t DayFilter::seedsOfMonth(qint64 year, int month) const
+{
+    if (m_seedYear != year || m_seedMonths[0] == 0) {
+        m_seedYear = year;
+        std::fill(std::begin(m_seedMonths), std::end(m_seedMonths), 0u);
+        m_seedMonths[0] = 1; // filled
+        for (const qint64 d : yearScopeSeeds(year)) {
+            const Date c = civil::civilFromDays(d);
+            m_seedMonths[c.month] |= std::uint32_t(1) << c.day;
+        }
+    }
+    return m_seedMonths[month];
+}
+
+/// The days of year y in the weeks BYWEEKNO lists, counted in the week-years
+/// that overlap it.
+void DayFilter::addWeekSeeds(qint64 year, std::vector<qint64> &out) const
+{
+    for (qint64 wy = year - 1; wy <= year + 1; ++wy) {
+        const qint64 w1 = weekOneStart(wy);
+        const int weeks = int((weekOneStart(wy + 1) - w1) / 7);
+        for (int v = -54; v <= 54; ++v) {
+            if (v == 0 || !m_wnoMask.test(size_t(55 + v)))
+                continue;
+            const int week = v > 0 ? v : weeks + v + 1;
+            if (week < 1 || week > weeks)
+                continue;
+            for (int k = 0; k < 7; ++k)
+                out.push_back(w1 + 7 * (week - 1) + k);
+        }
+    }
 }
 
 // ---- The day parts. Each answers whether the day is kept; a part the rule does
@@ -255,6 +371,12 @@ std::uint32_t DayFilter::weekdaysOfMonth(qint64 firstDay, unsigned weekdays)
 }
 
 std::uint32_t DayFilter::monthCandidates(qint64 y, int m, qint64 firstDay, bool &exact) const
+{
+    const std::uint32_t named = m_yearScope ? seedsOfMonth(y, m) : ~std::uint32_t(0);
+    return named & candidatesInMonth(y, m, firstDay, exact);
+}
+
+std::uint32_t DayFilter::candidatesInMonth(qint64 y, int m, qint64 firstDay, bool &exact) const
 {
     const int len = civil::daysInMonth(y, m);
     if (m_monthDays != 0) {

@@ -7,6 +7,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <vector>
 
 namespace parseRrule {
 
@@ -24,12 +25,19 @@ public:
 
     /// The days of month m of year y worth looking at, a bit per day of the month
     /// (bit 1 is the first); exact when each of them passes every day part.
+    /// Parts that count within the year narrow them to the days they name.
     std::uint32_t monthCandidates(qint64 y, int m, qint64 firstDay, bool &exact) const;
 
     /// Whether some day of month m, in some year, can pass BYMONTH, BYMONTHDAY
     /// and BYDAY counted within the month: false where they never meet (30
     /// February, the first Monday on the 8th).
     bool monthCanPass(int m) const;
+    /// Whether some day of some year can pass the parts that count within the
+    /// year (BYWEEKNO, BYYEARDAY, a yearly BYDAY's ordinals) together with the
+    /// others, BYYEAR aside: false where they never meet (week 1 and the 200th
+    /// day, the first Monday of the year on the 8th). True for a rule without
+    /// such parts; monthCanPass judges those.
+    bool someYearCanPass() const;
     /// The first year from y on that BYYEAR allows; 0 when there is none.
     qint64 allowedYearFrom(qint64 y) const;
 
@@ -52,6 +60,11 @@ public:
 
 private:
     void takeDayFromStart(Frequency f, qint64 startDay);
+    bool passesBesidesYear(qint64 dayNo, const civil::Date &c) const;
+    std::vector<qint64> yearScopeSeeds(qint64 year) const;
+    std::uint32_t seedsOfMonth(qint64 year, int month) const;
+    std::uint32_t candidatesInMonth(qint64 y, int m, qint64 firstDay, bool &exact) const;
+    void addWeekSeeds(qint64 year, std::vector<qint64> &out) const;
     bool byYear(const civil::Date &c) const;
     bool byMonth(const civil::Date &c) const;
     bool byWeekNo(qint64 dayNo, const civil::Date &c) const;
@@ -81,6 +94,11 @@ private:
     bool m_anyDayFilter = false;
     bool m_needCivil = false;         // a filter other than plain weekdays
     bool m_listedDaysPass = false;    // BYMONTHDAY's days of an allowed month pass every filter
+    bool m_yearScope = false;         // BYWEEKNO, BYYEARDAY or ordinals of the year name the days
+    // The days those name in one year, a bit per day of each month; the walk
+    // asks for one year at a time.
+    mutable qint64 m_seedYear = 0;
+    mutable std::uint32_t m_seedMonths[13] = {};
 };
 
 } // namespace parseRrule

@@ -66,7 +66,7 @@ bool gridCanMeet(const RecurrenceRule &rule, qint64 start, const DayFilter &days
     bool anyMonth = false;
     for (int m = 1; m <= 12 && !anyMonth; ++m)
         anyMonth = days.monthCanPass(m);
-    if (!anyMonth)
+    if (!anyMonth || !days.someYearCanPass())
         return false;
     const qint64 startDay = civil::dayOfWall(start);
     const civil::Date c0 = civil::civilFromDays(startDay);

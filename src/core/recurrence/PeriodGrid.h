@@ -1,6 +1,7 @@
 #pragma once
 // Whether a rule can yield any start at all: its day parts may exclude every
-// month, and its INTERVAL may step over every value its BY parts allow. Such a
+// month or every day of every kind of year, and its INTERVAL may step over
+// every value its BY parts allow. Such a
 // rule ends at once instead of walking its periods to the end of the range.
 
 #include "core/recurrence/DayFilter.h"

@@ -68,6 +68,19 @@ private:
     void capFixedSteps(qint64 t, qint64 step, qint64 &n);
     void walkHoursOrMinutes();
 
+    qint64 wantedDay() const;
+    qint64 stepsBefore(qint64 first, qint64 wanted, qint64 step) const;
+    qint64 skipPeriods(qint64 k, qint64 firstYield, qint64 perPeriod);
+    qint64 timesFrom(qint64 offset) const;
+    qint64 fixedTimes(qint64 periodLength) const;
+    bool fixedYieldPastCap(qint64 firstPeriod, qint64 step, qint64 firstYield, qint64 perPeriod,
+                           qint64 longestStep = 0);
+    qint64 fixedPerMonth() const;
+    qint64 leastPerBlock(qint64 &block) const;
+    qint64 yieldOfMonthFrom(qint64 y, int m) const;
+    qint64 mostPerPeriod() const;
+    bool setPositionsCanPick() const;
+
     const RecurrenceRule &m_rule;
     const qint64 m_start;
     const qint64 m_startDay;
@@ -95,6 +108,9 @@ private:
     qint64 m_idleLimit = kIdleFloor;
     qint64 m_visits = 0;
     bool m_cutShort = false;
+    /// Starts of the series in the periods the walk skipped: counted toward
+    /// COUNT, never collected.
+    qint64 m_before = 0;
     /// BYSETPOS: the bases of one period's candidates, each with every time of
     /// m_times; kept instead of the candidates, which can be millions.
     std::vector<qint64> m_periodBases;
@@ -220,7 +236,7 @@ inline void RuleExpansion::collect(qint64 t)
     m_starts.push_back(t);
     m_nextFree = t + 1;
     m_idle = 0;
-    if (qint64(m_starts.size()) >= m_countLimit)
+    if (qint64(m_starts.size()) + m_before >= m_countLimit)
         m_done = true;
     if (t >= m_countFrom && t <= m_bounds.countTo && ++m_counted > m_bounds.maxCounted)
         m_done = m_capped = true;
@@ -294,6 +310,237 @@ qint64 RuleExpansion::nextCandidateDay(qint64 dayNo) const
     return kLastDay + 1;
 }
 
+// ---- Where the walk begins, and what is known before it
+
+/// The day of the first start wanted.
+qint64 RuleExpansion::wantedDay() const
+{
+    return m_bounds.walkFrom > m_start ? civil::dayOfWall(m_bounds.walkFrom) : m_startDay;
+}
+
+/// The whole steps of a grid (step units from first) that lie before the step
+/// holding wanted, when the caller wants no start before bounds.walkFrom; 0
+/// otherwise. Floored, so that a grid before 1970 lands on its own step too.
+qint64 RuleExpansion::stepsBefore(qint64 first, qint64 wanted, qint64 step) const
+{
+    if (m_bounds.walkFrom <= m_start || wanted <= first)
+        return 0;
+    return civil::floorDiv(wanted - first, step);
+}
+
+/// Skips k whole periods of the walk, the first of which (DTSTART's) yields
+/// firstYield starts and every later one perPeriod (-1: not the same in every
+/// period). A series with COUNT counts them toward it, so it skips only where
+/// that number is known, and ends at once when they hold all of its starts
+/// (none of which is wanted then). Returns the periods skipped.
+qint64 RuleExpansion::skipPeriods(qint64 k, qint64 firstYield, qint64 perPeriod)
+{
+    if (k <= 0 || m_rule.limit != SeriesLimit::Count)
+        return std::max<qint64>(k, 0);
+    if (perPeriod < 0)
+        return 0;
+    m_before = firstYield + (k - 1) * perPeriod;
+    if (m_before >= m_countLimit)
+        m_done = true;
+    return k;
+}
+
+/// The times of a period at or after offset seconds from its start.
+qint64 RuleExpansion::timesFrom(qint64 offset) const
+{
+    return qint64(m_times.end() - std::lower_bound(m_times.begin(), m_times.end(), offset));
+}
+
+/// The starts every period of periodLength seconds yields when nothing but its
+/// times selects (a second of 60 that runs into the next period does not
+/// count: it may meet that period's first); -1 when that is not so.
+qint64 RuleExpansion::fixedTimes(qint64 periodLength) const
+{
+    if (m_days.anyDayPart() || m_setPos || m_times.empty() || m_times.back() >= periodLength)
+        return -1;
+    return qint64(m_times.size());
+}
+
+/// Whether more starts than the cap surely lie in the counted span, for a walk
+/// whose periods (a grid of step seconds from firstPeriod; steps of months and
+/// years run from step to longestStep) each yield perPeriod starts, the first
+/// firstYield: then the series is capped without the walk. A period wholly
+/// inside the span counts all of its starts.
+bool RuleExpansion::fixedYieldPastCap(qint64 firstPeriod, qint64 step, qint64 firstYield,
+                                      qint64 perPeriod, qint64 longestStep)
+{
+    if (!m_counting || perPeriod <= 0 || m_bounds.startsUpToCap)
+        return false;
+    const qint64 lo = std::max({m_bounds.countFrom, m_start, m_bounds.walkFrom});
+    const qint64 hi = std::min(m_bounds.countTo, m_limit);
+    if (hi <= lo)
+        return false;
+    const qint64 whole = (hi - lo) / std::max(step, longestStep) - 1;
+    if (whole <= 0)
+        return false;
+    qint64 inSpan = whole * perPeriod;
+    if (m_rule.limit == SeriesLimit::Count) {
+        // At most this many starts come before the span: every period that
+        // begins before it, full.
+        const qint64 periodsBefore = civil::floorDiv(lo - firstPeriod, step) + 1;
+        const qint64 before = firstYield + std::max<qint64>(0, periodsBefore - 1) * perPeriod;
+        inSpan = std::min(inSpan, m_rule.count - before);
+    }
+    if (inSpan <= m_bounds.maxCounted)
+        return false;
+    m_done = m_capped = true;
+    return true;
+}
+
+/// The starts every allowed month yields when BYMONTHDAY (or DTSTART's day)
+/// and BYMONTH alone select and every month has each listed day (1 to 28, or
+/// -28 to -1 alone); -1 otherwise.
+qint64 RuleExpansion::fixedPerMonth() const
+{
+    const RecurrenceRule &r = m_rule;
+    if (m_setPos || !r.byDay.empty() || !r.byWeekNo.empty() || !r.byYearDay.empty()
+        || !r.byYear.empty() || m_times.back() >= kSecondsPerDay)
+        return -1;
+    const auto &md = r.byMonthDay;
+    if (md.empty())
+        return civil::civilFromDays(m_startDay).day <= 28 ? qint64(m_times.size()) : -1;
+    const bool early = std::all_of(md.begin(), md.end(), [](int d) { return d >= 1 && d <= 28; });
+    const bool late = std::all_of(md.begin(), md.end(), [](int d) { return d <= -1 && d >= -28; });
+    return early || late ? qint64(md.size()) * qint64(m_times.size()) : -1;
+}
+
+/// For a series without COUNT that weekdays select (and BYMONTH, yearly), or a
+/// daily one of month days every month has: the fewest starts any block of
+/// block seconds of its grid yields, each weekday coming four times a month
+/// and 52 times a year; 0 where none is known.
+qint64 RuleExpansion::leastPerBlock(qint64 &block) const
+{
+    const RecurrenceRule &r = m_rule;
+    if (r.frequency == Frequency::Daily && r.interval == 1 && r.limit != SeriesLimit::Count
+        && r.byMonth.empty() && fixedPerMonth() > 0 && !r.byMonthDay.empty()) {
+        // Every day of every month: each month yields its listed days.
+        block = 31 * kSecondsPerDay;
+        return fixedPerMonth();
+    }
+    if (r.limit == SeriesLimit::Count || m_setPos || r.byDay.empty() || !r.byMonthDay.empty()
+        || !r.byYearDay.empty() || !r.byWeekNo.empty() || !r.byYear.empty())
+        return 0;
+    const qint64 times = qint64(m_times.size()) - (m_times.back() >= kSecondsPerDay ? 1 : 0);
+    const qint64 plain = std::popcount(m_days.plainDays() & 0x7Fu);
+    // Weekdays that an ordinal names in every month (or year) without a plain entry.
+    auto ordinalDays = [&](int most) {
+        unsigned days = 0;
+        for (const WeekdayNum &w : r.byDay)
+            if (w.ordinal != 0 && std::abs(w.ordinal) <= most)
+                days |= 1u << w.weekday;
+        return qint64(std::popcount(days & ~m_days.plainDays() & 0x7Fu));
+    };
+    const qint64 k = r.interval;
+    switch (r.frequency) {
+    case Frequency::Daily:
+        if (!r.byMonth.empty())
+            return 0;
+        // Seven steps of the grid meet every weekday once, or (every few
+        // weeks) the one weekday that passes seven times.
+        block = 7 * k * kSecondsPerDay;
+        return (k % 7 == 0 ? 7 : plain) * times;
+    case Frequency::Monthly:
+        if (!r.byMonth.empty())
+            return 0;
+        block = 31 * k * kSecondsPerDay;
+        return (4 * plain + ordinalDays(4)) * times;
+    case Frequency::Yearly:
+        block = 366 * k * kSecondsPerDay;
+        if (!r.byMonth.empty())
+            return std::popcount(m_days.monthMask()) * (4 * plain + ordinalDays(4)) * times;
+        return (52 * plain + ordinalDays(52)) * times;
+    case Frequency::Hourly:
+    case Frequency::Minutely: {
+        // Without a time filter every whole day holds as many steps of the
+        // grid at the least, and seven days each weekday once.
+        const bool minutely = r.frequency == Frequency::Minutely;
+        if (!r.byMonth.empty() || !r.byHour.empty() || (minutely && !r.byMinute.empty()))
+            return 0;
+        const qint64 unit = minutely ? 60 : 3600;
+        if (m_times.back() >= unit)
+            return 0;
+        block = 7 * kSecondsPerDay;
+        return plain * (kSecondsPerDay / unit / k) * qint64(m_times.size());
+    }
+    default:
+        return 0;
+    }
+}
+
+/// The starts month m of year y yields from DTSTART on.
+qint64 RuleExpansion::yieldOfMonthFrom(qint64 y, int m) const
+{
+    if (!m_days.monthAllowed(m))
+        return 0;
+    const qint64 first = civil::daysFromCivil(y, m, 1);
+    bool exact = false;
+    qint64 n = 0;
+    for (std::uint32_t rest = m_days.monthCandidates(y, m, first, exact); rest != 0; rest &= rest - 1)
+        n += timesFrom(m_start - (first + std::countr_zero(rest) - 1) * kSecondsPerDay);
+    return n;
+}
+
+/// The most candidates one period can hold before BYSETPOS picks: its days
+/// that the day parts can keep, times the times of a day (or of an hour or a
+/// minute for the shorter periods).
+qint64 RuleExpansion::mostPerPeriod() const
+{
+    const qint64 times = qint64(m_times.size());
+    qint64 plain = 0, nth = 0;
+    for (const WeekdayNum &w : m_rule.byDay)
+        (w.ordinal == 0 ? plain : nth) += 1;
+    const qint64 months = std::popcount(m_days.monthMask());
+    const qint64 yearDays = 2 * qint64(m_rule.byYearDay.size()); // a value can name two days of a week
+    qint64 days = 1;
+    switch (m_rule.frequency) {
+    case Frequency::Yearly:
+        days = 366;
+        if (m_days.hasByDay())
+            days = std::min(days, plain * 53 + nth * (m_rule.byMonth.empty() ? 1 : months));
+        if (m_days.hasMonthDays())
+            days = std::min(days, m_days.monthDayCount() * months);
+        if (!m_rule.byYearDay.empty())
+            days = std::min<qint64>(days, qint64(m_rule.byYearDay.size()));
+        break;
+    case Frequency::Monthly:
+        days = 31;
+        if (m_days.hasByDay())
+            days = std::min(days, plain * 5 + nth);
+        if (m_days.hasMonthDays())
+            days = std::min<qint64>(days, m_days.monthDayCount());
+        if (!m_rule.byYearDay.empty())
+            days = std::min(days, yearDays);
+        break;
+    case Frequency::Secondly:
+    case Frequency::None:
+        // The series is DTSTART alone; BYSETPOS plays no part.
+        return std::numeric_limits<qint64>::max();
+    case Frequency::Weekly:
+        days = m_days.hasByDay() ? std::popcount(m_days.plainDays() & 0x7Fu) : 7;
+        if (m_days.hasMonthDays())
+            days = std::min<qint64>(days, 2 * qint64(m_days.monthDayCount()));
+        if (!m_rule.byYearDay.empty())
+            days = std::min(days, yearDays);
+        break;
+    default:
+        break;
+    }
+    return days * times;
+}
+
+/// Whether some BYSETPOS value names a position that a period can hold.
+bool RuleExpansion::setPositionsCanPick() const
+{
+    const qint64 most = mostPerPeriod();
+    return std::any_of(m_rule.bySetPos.begin(), m_rule.bySetPos.end(),
+                       [most](int p) { return p != 0 && std::abs(qint64(p)) <= most; });
+}
+
 // ---- Period stepping
 
 void RuleExpansion::walkYears()
@@ -301,10 +548,18 @@ void RuleExpansion::walkYears()
     const int lastYear = m_days.lastYear();
     const unsigned months = m_days.monthMask();
     qint64 firstYear = civil::civilFromDays(m_startDay).year;
-    if (m_rule.limit != SeriesLimit::Count && m_bounds.walkFrom > m_start) {
-        const qint64 wanted = civil::civilFromDays(civil::dayOfWall(m_bounds.walkFrom)).year;
-        firstYear += (wanted - firstYear) / m_rule.interval * m_rule.interval;
-    }
+    const qint64 wanted = civil::civilFromDays(wantedDay()).year;
+    const qint64 perMonth = fixedPerMonth();
+    const qint64 perYear = perMonth < 0 ? -1 : std::popcount(months) * perMonth;
+    qint64 firstYield = 0;
+    for (int m = 1; m <= 12 && perYear > 0; ++m)
+        firstYield += yieldOfMonthFrom(firstYear, m);
+    if (fixedYieldPastCap(civil::daysFromCivil(firstYear, 1, 1) * kSecondsPerDay,
+                          365 * kSecondsPerDay * m_rule.interval, firstYield, perYear,
+                          366 * kSecondsPerDay * m_rule.interval))
+        return;
+    firstYear += skipPeriods(stepsBefore(firstYear, wanted, m_rule.interval), firstYield, perYear)
+                 * m_rule.interval;
     for (qint64 y = firstYear; !m_done; y += m_rule.interval) {
         if (y > 9999 || (lastYear && y > lastYear)
             || pastLimit(civil::daysFromCivil(y, 1, 1) * kSecondsPerDay))
@@ -324,7 +579,19 @@ void RuleExpansion::walkMonths()
 {
     const civil::Date c0 = civil::civilFromDays(m_startDay);
     const int lastYear = m_days.lastYear();
-    for (qint64 mi = qint64(c0.year) * 12 + (c0.month - 1); !m_done; mi += m_rule.interval) {
+    const qint64 month0 = qint64(c0.year) * 12 + (c0.month - 1);
+    const civil::Date w = civil::civilFromDays(wantedDay());
+    const qint64 wanted = qint64(w.year) * 12 + (w.month - 1);
+    // Every month the same only when every month is allowed.
+    const qint64 perMonth = m_days.monthMask() == 0x1FFEu ? fixedPerMonth() : -1;
+    const qint64 firstYield = perMonth > 0 ? yieldOfMonthFrom(c0.year, c0.month) : 0;
+    if (fixedYieldPastCap(civil::daysFromCivil(c0.year, c0.month, 1) * kSecondsPerDay,
+                          28 * kSecondsPerDay * m_rule.interval, firstYield, perMonth,
+                          31 * kSecondsPerDay * m_rule.interval))
+        return;
+    const qint64 skipped =
+        skipPeriods(stepsBefore(month0, wanted, m_rule.interval), firstYield, perMonth);
+    for (qint64 mi = month0 + skipped * m_rule.interval; !m_done; mi += m_rule.interval) {
         const qint64 y = civil::floorDiv(mi, 12);
         const int m = int(mi - y * 12) + 1;
         const qint64 first = civil::daysFromCivil(y, m, 1);
@@ -362,7 +629,9 @@ void RuleExpansion::walkWeeks()
         return;
     }
     const qint64 step = 7 * m_rule.interval;
-    for (qint64 ws = week0; !m_done;) {
+    const qint64 wanted = wantedDay();
+    for (qint64 ws = week0 + skipPeriods(stepsBefore(week0, wanted, step), 0, -1) * step;
+         !m_done;) {
         if (ws > kLastDay || pastLimit(ws * kSecondsPerDay))
             break;
         const size_t before = m_starts.size();
@@ -392,7 +661,22 @@ void RuleExpansion::walkPlainWeeks(qint64 week0)
     for (int k = 0; k < 7; ++k)
         if (!m_days.anyDayPart() || ((m_days.plainDays() >> ((m_rule.weekStart + k) % 7)) & 1u))
             offsets[count++] = k;
-    for (qint64 ws = week0; !m_done; ws += 7 * m_rule.interval) {
+    // Every week yields its days' times; DTSTART's week those from DTSTART on.
+    const qint64 step = 7 * m_rule.interval;
+    const bool fixed = m_times.back() < kSecondsPerDay;
+    qint64 firstYield = 0;
+    for (int k = 0; k < count; ++k) {
+        const qint64 d = week0 + offsets[k];
+        firstYield += d > m_startDay    ? qint64(m_times.size())
+                      : d == m_startDay ? timesFrom(m_start - d * kSecondsPerDay)
+                                        : 0;
+    }
+    const qint64 perWeek = fixed ? count * qint64(m_times.size()) : -1;
+    if (fixed && fixedYieldPastCap(week0 * kSecondsPerDay, step * kSecondsPerDay, firstYield, perWeek))
+        return;
+    const qint64 wanted = wantedDay();
+    const qint64 skipped = skipPeriods(stepsBefore(week0, wanted, step), firstYield, perWeek);
+    for (qint64 ws = week0 + skipped * step; !m_done; ws += step) {
         if (ws > kLastDay || pastLimit(ws * kSecondsPerDay))
             break;
         const size_t before = m_starts.size();
@@ -410,7 +694,13 @@ void RuleExpansion::walkDays()
     if (fillFixedSteps(kSecondsPerDay))
         return;
     const qint64 step = m_rule.interval;
-    for (qint64 d = m_startDay; !m_done;) {
+    const qint64 perDay = fixedTimes(kSecondsPerDay);
+    const qint64 firstYield = timesFrom(m_start - m_startDay * kSecondsPerDay);
+    if (fixedYieldPastCap(m_startDay * kSecondsPerDay, step * kSecondsPerDay, firstYield, perDay))
+        return;
+    const qint64 wanted = wantedDay();
+    const qint64 skipped = skipPeriods(stepsBefore(m_startDay, wanted, step), firstYield, perDay);
+    for (qint64 d = m_startDay + skipped * step; !m_done;) {
         if (d > kLastDay || pastLimit(d * kSecondsPerDay))
             break;
         const size_t before = m_starts.size();
@@ -437,13 +727,18 @@ bool RuleExpansion::fillFixedSteps(qint64 unit)
     qint64 t = civil::floorDiv(m_start, unit) * unit + m_times[0];
     if (t < m_start)
         t += step;
+    // One start a step: the steps skipped are the starts before.
+    t += skipPeriods(stepsBefore(t, m_bounds.walkFrom, step), 1, 1) * step;
+    if (m_done)
+        return true;
     qint64 n = t <= m_limit ? (m_limit - t) / step + 1 : 0;
     if (m_rule.limit == SeriesLimit::Count)
-        n = std::min(n, m_rule.count);
+        n = std::min(n, m_rule.count - m_before);
     capFixedSteps(t, step, n);
     if (n > kMaxOccurrences)
         tooManyStarts();
     m_starts.resize(size_t(n));
+    m_visits += n; // a period each
     // Four stores a round keep the loop bound by memory, not by how its few
     // instructions happen to fall in the code.
     qint64 *out = m_starts.data();
@@ -459,7 +754,8 @@ bool RuleExpansion::fillFixedSteps(qint64 unit)
     return true;
 }
 
-/// Shortens the n starts t, t + step, ... to where the cap is passed, if it is.
+/// Drops the n starts t, t + step, ... when more of them than the cap lie in the
+/// counted span.
 void RuleExpansion::capFixedSteps(qint64 t, qint64 step, qint64 &n)
 {
     const ExpansionBounds &b = m_bounds;
@@ -468,8 +764,10 @@ void RuleExpansion::capFixedSteps(qint64 t, qint64 step, qint64 &n)
     // Starts k with countFrom <= t + k * step <= countTo, k in [0, n).
     const qint64 first = t >= b.countFrom ? 0 : (b.countFrom - t + step - 1) / step;
     const qint64 last = t > b.countTo ? -1 : std::min(n - 1, (b.countTo - t) / step);
+    // Known before a single start is written: none is, unless those up to
+    // the cap are wanted.
     if (last - first + 1 > b.maxCounted) {
-        n = first + b.maxCounted + 1;
+        n = b.startsUpToCap ? first + b.maxCounted + 1 : 0;
         m_capped = true;
     }
 }
@@ -490,7 +788,14 @@ void RuleExpansion::walkHoursOrMinutes()
         m_done = m_capped = true;
         return;
     }
-    qint64 n = 0;
+    // Without BYHOUR and BYMINUTE every period yields the same times.
+    const bool timeFilter = !m_rule.byHour.empty() || (minutely && !m_rule.byMinute.empty());
+    const qint64 perPeriod = timeFilter ? -1 : fixedTimes(unit);
+    const qint64 firstYield = timesFrom(m_start - p0 * unit);
+    if (fixedYieldPastCap(p0 * unit, interval * unit, firstYield, perPeriod))
+        return;
+    qint64 n = skipPeriods(stepsBefore(p0, civil::floorDiv(m_bounds.walkFrom, unit), interval),
+                           firstYield, perPeriod);
     auto firstFrom = [&](qint64 boundary) { // first n whose period starts at/after boundary (units)
         const qint64 need = boundary - p0;
         return std::max(n + 1, need <= 0 ? 0 : (need + interval - 1) / interval);
@@ -520,7 +825,8 @@ void RuleExpansion::walkHoursOrMinutes()
 /// one start an hour for two centuries).
 bool RuleExpansion::repeatsPastCap(qint64 first, qint64 perDay, bool minutely) const
 {
-    if (!m_counting || m_days.anyDayPart() || m_setPos || m_rule.limit == SeriesLimit::Count)
+    if (!m_counting || m_days.anyDayPart() || m_setPos || m_rule.limit == SeriesLimit::Count
+        || m_bounds.startsUpToCap)
         return false;
     const qint64 unit = kSecondsPerDay / perDay;
     const qint64 k = m_rule.interval;
@@ -613,9 +919,16 @@ qint64 RuleExpansion::sizeGuess() const
 
 ExpandedStarts RuleExpansion::run()
 {
+    // Nothing is wanted after the series' last second, and a BYSETPOS that no
+    // period can hold picks nothing.
     if ((m_rule.limit == SeriesLimit::Count && m_rule.count <= 0) || m_start > m_limit
+        || m_limit < m_bounds.walkFrom || (m_setPos && !setPositionsCanPick())
         || !gridCanMeet(m_rule, m_start, m_days, m_hourMask, m_minuteMask))
         return {};
+    // Known to pass the cap before a single step.
+    qint64 block = 0;
+    if (const qint64 least = leastPerBlock(block); least > 0 && fixedYieldPastCap(m_start, block, 0, least))
+        return {{}, true, false, 0};
     m_starts.reserve(size_t(sizeGuess()));
     switch (m_rule.frequency) {
     case Frequency::Yearly:

@@ -35,10 +35,16 @@ struct ExpansionBounds
     qint64 countFrom = std::numeric_limits<qint64>::min();
     qint64 countTo = std::numeric_limits<qint64>::max();
     qint64 maxCounted = std::numeric_limits<qint64>::max();
-    /// Starts well before this are not wanted: a yearly series without COUNT
-    /// begins its walk in the last year of its grid up to this one, instead of
-    /// in DTSTART's (a zone's rules from 1601, of which an import needs a few
-    /// recent years).
+    /// Whether the starts up to the cap are wanted when it is passed (a zone
+    /// keeps its first changes). Otherwise a series known to pass the cap
+    /// ends before its walk, with no starts.
+    bool startsUpToCap = false;
+    /// Starts before this are not wanted (they may be left out): the walk
+    /// begins at the period of its grid that holds this time, instead of at
+    /// DTSTART's (an event from the year 1 shown for a few recent years, a
+    /// zone's rules from 1601). Whole periods before it are counted, not
+    /// walked; a series with COUNT skips them only where every period yields
+    /// the same number of starts, which then count toward COUNT.
     qint64 walkFrom = std::numeric_limits<qint64>::min();
 };
 
@@ -47,8 +53,9 @@ struct ExpandedStarts
     /// Ascending, without repeats; none after the end.
     std::vector<qint64> starts;
     /// Stopped at maxCounted: starts holds the first maxCounted + 1 counted ones,
-    /// or none where the count was clear without collecting them (an hourly or
-    /// minutely rule without day parts, whose starts repeat every few days).
+    /// or, unless startsUpToCap, none where the count was clear without
+    /// collecting them (periods that each yield the same or at least so many,
+    /// an hourly or minutely rule whose starts repeat every few days).
     bool capped = false;
     /// Given up after too many periods in a row without a start: later starts
     /// may be missing.
