@@ -71,31 +71,35 @@ bool SshTunnel::start(int preferredPort, const QString &remoteHost, int remotePo
         setError(QStringLiteral("The SSH session is not connected."));
         return false;
     }
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) {
-        setError(QString::fromLocal8Bit(strerror(errno)));
-        return false;
-    }
-    const int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     // Loopback only, whatever the settings say: nobody else may use the tunnel.
-    auto bindTo = [this](int port) {
+    // Binding and listening are one try: with SO_REUSEADDR two programs can
+    // both bind the usual port, and only the second one's listen then fails.
+    auto listenOn = [this](int port) {
+        listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listenFd_ < 0)
+            return false;
+        const int one = 1;
+        ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(quint16(port));
-        return ::bind(listenFd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-    };
-    // When the usual port is taken, another program owns it: take a free one.
-    if ((preferredPort <= 0 || preferredPort > 65535 || !bindTo(preferredPort)) && !bindTo(0)) {
-        setError(QString::fromLocal8Bit(strerror(errno)));
+        if (::bind(listenFd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(listenFd_, 16) == 0)
+            return true;
+        const int error = errno;
         ::close(listenFd_);
         listenFd_ = -1;
+        errno = error;
+        return false;
+    };
+    // When the usual port is taken, another program owns it: take a free one.
+    if ((preferredPort <= 0 || preferredPort > 65535 || !listenOn(preferredPort)) && !listenOn(0)) {
+        setError(QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     sockaddr_in a{};
     socklen_t len = sizeof a;
-    if (::listen(listenFd_, 16) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+    if (::getsockname(listenFd_, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
         setError(QString::fromLocal8Bit(strerror(errno)));
         ::close(listenFd_);
         listenFd_ = -1;
