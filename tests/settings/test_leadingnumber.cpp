@@ -3,7 +3,7 @@
 // exponent, a port takes any ASCII white space and an exponent, a version
 // number takes any white space but no sign.
 
-#include "core/export/ConnectionSettings.h"
+#include "core/export/Connections.h"
 #include "core/settings/SettingsFile.h"
 #include "core/update/VersionCheck.h"
 

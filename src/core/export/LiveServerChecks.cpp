@@ -2,7 +2,7 @@
 
 #include "core/settings/AppState.h"
 #include "core/texts/AppTexts.h"
-#include "core/export/ConnectionSettings.h"
+#include "core/export/Connections.h"
 #include "core/ssh/KnownHosts.h"
 #include "core/sql/MySqlClient.h"
 #include "core/ssh/SshSession.h"
