@@ -83,6 +83,10 @@ class UnitTarget : public ColumnTarget {
 public:
     QString unit() const { return field(2); }
     static UnitTarget chosen(int row, const QString &column, const QString &unit);
+    /// The unit entry the settings file's reader puts in place of an empty
+    /// one: popup row 1, column text "s", unit "Hrs". Its column text names no
+    /// real column.
+    static constexpr const char *defaultEntry = "1:s:Hrs";
 };
 
 /// An extra data field: a description, a static text or a query to pick a value

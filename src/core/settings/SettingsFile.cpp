@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <limits>
 
 namespace SettingsFile {
 
@@ -202,31 +201,6 @@ std::optional<QString> decodeValue(const QByteArray &line)
     return value;
 }
 
-qint64 integerValue(const QString &text)
-{
-    // Blanks and tabs before it, a sign, no exponent: the settings' own form.
-    const QStringView number = leadingNumber(text, NumberForm{});
-    qsizetype i = 0;
-    const bool negative = !number.isEmpty() && number[0] == u'-';
-    if (!number.isEmpty() && (number[0] == u'-' || number[0] == u'+'))
-        ++i;
-    // Digits before any point, added up as an integer (a double would round
-    // above 2^53); a number that does not fit is held at the nearest end.
-    constexpr quint64 limit = quint64(std::numeric_limits<qint64>::max()) + 1; // |min|
-    quint64 value = 0;
-    bool clamped = false;
-    for (; i < number.size() && number[i] != u'.'; ++i) {
-        const unsigned digit = number[i].unicode() - '0';
-        if (!clamped && value > (limit - digit) / 10)
-            clamped = true;
-        if (!clamped)
-            value = value * 10 + digit;
-    }
-    if (negative)
-        return clamped || value >= limit ? std::numeric_limits<qint64>::min() : -qint64(value);
-    return clamped || value >= limit ? std::numeric_limits<qint64>::max() : qint64(value);
-}
-
 ReadResult read(const QByteArray &content, AppState &state)
 {
     if (!isText(content)) {
@@ -321,7 +295,7 @@ ReadResult read(const QByteArray &content, AppState &state)
 
     QString &unit = match[kUnitRecord];
     if (unit == u"0:" || unit.compare(u"-1::W", Qt::CaseInsensitive) == 0)
-        unit = QLatin1String(defaultUnitEntry);
+        unit = QLatin1String(UnitTarget::defaultEntry);
     // An extra data field gets two empty fields unless its last two are empty
     // already; for a plain entry that is appending "::" unless it ends in "::".
     for (int i = kFirstExtraDataRecord; i < kFirstExtraDataRecord + kExtraDataFields; ++i) {
