@@ -218,11 +218,13 @@ SettingsStore::Saved SettingsStore::save(AppState &state, PasswordStore &passwor
         QString error;
         if (original_) {
             error = writeFileAtomically(saved.keptPath, *original_);
-        } else if (!QFile::copy(path_, saved.keptPath)) {
-            error = QFile(path_).open(QIODevice::ReadOnly) ? AppTexts::ltPrefsCopyNotMade()
-                                                           : AppTexts::ltPrefsFileUnreadable();
+        } else if (const auto bytes = readWhole(path_)) {
+            // The copy is written as every other file of the settings folder:
+            // owner-only from its first byte, and whole or not at all.
+            if (!writeFileAtomically(saved.keptPath, *bytes).isEmpty())
+                error = AppTexts::ltPrefsCopyNotMade();
         } else {
-            QFile::setPermissions(saved.keptPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            error = AppTexts::ltPrefsFileUnreadable();
         }
         if (!error.isEmpty()) {
             saved.outcome = Save::NotKept;
