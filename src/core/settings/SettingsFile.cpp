@@ -39,25 +39,25 @@ public:
             const char ch = content.at(i);
             if (ch != '\n' && ch != '\r')
                 continue;
-            lines_.append(content.mid(start, i - start));
+            m_lines.append(content.mid(start, i - start));
             if (ch == '\r' && i + 1 < content.size() && content.at(i + 1) == '\n')
                 ++i;
             start = i + 1;
         }
         if (start < content.size())
-            lines_.append(content.mid(start));
+            m_lines.append(content.mid(start));
     }
-    bool atEnd() const { return pos_ >= lines_.size(); }
+    bool atEnd() const { return m_pos >= m_lines.size(); }
     /// The next line, or an empty one past the end (the general lines fall back).
-    QByteArray next() { return atEnd() ? QByteArray() : lines_.at(pos_++); }
+    QByteArray next() { return atEnd() ? QByteArray() : m_lines.at(m_pos++); }
     /// The number of the line next() returned last, counted from 1.
-    int lineNumber() const { return int(pos_); }
+    int lineNumber() const { return int(m_pos); }
     /// Hands the line last returned out once more.
-    void back() { --pos_; }
+    void back() { --m_pos; }
 
 private:
-    QByteArrayList lines_;
-    qsizetype pos_ = 0;
+    QByteArrayList m_lines;
+    qsizetype m_pos = 0;
 };
 
 // A header stands on its line with blanks or tabs around it, as an editor may
