@@ -4,7 +4,7 @@
 //   bash scripts/test-servers.sh build/datelens-mysqlbench [--checks N] [--rows R] [--rounds K]
 #include "core/settings/AppState.h"
 #include "bench/common/Median.h"
-#include "core/export/ConnectionSettings.h"
+#include "core/export/Connections.h"
 #include "core/export/LiveServerChecks.h"
 #include "core/sql/MySqlClient.h"
 #include "core/ssh/SshTunnel.h"

@@ -1,8 +1,7 @@
 #include "gui/wMySQL.h"
 
 #include "gui/App.h"
-#include "core/export/ExportConnection.h"
-#include "core/export/ExtraData.h"
+#include "core/export/Connections.h"
 #include "core/settings/PrefsRules.h"
 #include "core/sql/MySqlClient.h"
 #include "gui/TextColour.h"

@@ -4,7 +4,7 @@
 // of the field's query. The window holds the database connection (and the SSH
 // session) while it is open and tears both down on every way it closes.
 
-#include "core/export/ConnectionSettings.h"
+#include "core/export/Connections.h"
 
 #include <QDialog>
 

@@ -10,7 +10,7 @@
 #include "core/sql/MySqlClient.h"
 #include "core/export/MySqlExport.h"
 #include "core/ssh/SshTunnel.h"
-#include "core/export/ConnectionSettings.h"
+#include "core/export/Connections.h"
 #include "core/export/LiveServerChecks.h"
 #include "tests/common/LiveMySqlUser.h"
 #include "tests/common/LiveServerEnv.h"

@@ -4,7 +4,7 @@
 // behind the scenes, and counters of what the process holds open.
 
 #include "core/settings/AppState.h"
-#include "core/export/ConnectionSettings.h"
+#include "core/export/Connections.h"
 #include "core/ssh/KnownHosts.h"
 #include "core/export/LiveServerChecks.h"
 #include "core/sql/MySqlClient.h"

@@ -1,7 +1,7 @@
 // App's connection checks with the real client, against the test servers:
 // the known SSH host keys are kept beside the settings file.
 #include "gui/App.h"
-#include "core/export/ConnectionSettings.h"
+#include "core/export/Connections.h"
 #include "core/sql/MySqlClient.h"
 #include "core/ssh/SshTunnel.h"
 #include "tests/common/LiveServerEnv.h"

@@ -6,8 +6,7 @@
 #include "tests/common/LiveServers.h"
 
 #include "core/texts/AppTexts.h"
-#include "core/export/ConnectionSettings.h"
-#include "core/export/ExportConnection.h"
+#include "core/export/Connections.h"
 #include "core/export/ServerChecks.h"
 #include "core/sql/SqlText.h"
 

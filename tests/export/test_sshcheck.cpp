@@ -5,7 +5,7 @@
 #include "ServerChecksFixture.h"
 
 #include "core/texts/AppTexts.h"
-#include "core/export/ConnectionSettings.h"
+#include "core/export/Connections.h"
 #include "core/ssh/SshSession.h"
 
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "tests/common/WindowChecks.h"
 
 #include "gui/App.h"
-#include "core/export/ExtraData.h"
+#include "core/export/Connections.h"
 #include "core/settings/MappingEntry.h"
 #include "gui/wMySQL.h"
 #include "gui/OccurrenceModel.h"

@@ -3,17 +3,20 @@
 // exponent, a port takes any ASCII white space and an exponent, a version
 // number takes any white space but no sign.
 
-#include "core/export/ConnectionSettings.h"
-#include "core/settings/SettingsFile.h"
+#include "core/export/Connections.h"
+#include "core/settings/LeadingNumber.h"
 #include "core/update/VersionCheck.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
 
 namespace {
 
 struct Case {
     const char16_t *text;
-    qint64 setting;  // SettingsFile::integerValue
+    qint64 setting;  // integerValue
     int port;        // portNumber
     double version;  // VersionReply::offeredVersion
 };
@@ -43,7 +46,7 @@ TEST(LeadingNumber, EachReaderKeepsItsForm)
     for (const Case &c : cases) {
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE(text.toStdString());
-        EXPECT_EQ(SettingsFile::integerValue(text), c.setting);
+        EXPECT_EQ(integerValue(text), c.setting);
         EXPECT_EQ(portNumber(text), c.port);
         EXPECT_DOUBLE_EQ(VersionReply::offeredVersion(text), c.version);
     }
@@ -51,4 +54,16 @@ TEST(LeadingNumber, EachReaderKeepsItsForm)
     const QString huge = QStringLiteral("1") + QString(400, QLatin1Char('0'));
     EXPECT_EQ(portNumber(huge), 0);
     EXPECT_DOUBLE_EQ(VersionReply::offeredVersion(huge), 0);
+}
+
+TEST(SettingsInteger, LeadingNumberCutTowardZero)
+{
+    const std::vector<std::pair<QString, qint64>> cases = {
+        {"12", 12}, {"", 0}, {"x", 0}, {"3x", 3}, {"-2", -2}, {"7.9", 7}, {" 4", 4}, {"-0.5", 0},
+        {"99999999999999999999999", std::numeric_limits<qint64>::max()},
+        {"9007199254740993", 9007199254740993LL}, {"-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {"9223372036854775808", std::numeric_limits<qint64>::max()},
+        {"-99999999999999999999", std::numeric_limits<qint64>::min()}};
+    for (const auto &[text, value] : cases)
+        EXPECT_EQ(integerValue(text), value) << text.toStdString();
 }

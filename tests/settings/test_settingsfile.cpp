@@ -106,18 +106,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"59574A6A0D0A", QStringLiteral("abc")}, // a line break is skipped
                       DecodeCase{"5B6D7973716C5D", std::nullopt}));           // "[mysql]" is no Base64
 
-TEST(SettingsInteger, LeadingNumberCutTowardZero)
-{
-    const std::vector<std::pair<QString, qint64>> cases = {
-        {"12", 12}, {"", 0}, {"x", 0}, {"3x", 3}, {"-2", -2}, {"7.9", 7}, {" 4", 4}, {"-0.5", 0},
-        {"99999999999999999999999", std::numeric_limits<qint64>::max()},
-        {"9007199254740993", 9007199254740993LL}, {"-9223372036854775808", std::numeric_limits<qint64>::min()},
-        {"9223372036854775808", std::numeric_limits<qint64>::max()},
-        {"-99999999999999999999", std::numeric_limits<qint64>::min()}};
-    for (const auto &[text, value] : cases)
-        EXPECT_EQ(SettingsFile::integerValue(text), value) << text.toStdString();
-}
-
 TEST(SettingsRead, DefaultFileGivesTheDefaults)
 {
     const QByteArray content = SettingsFile::defaultContent();

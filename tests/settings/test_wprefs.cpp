@@ -785,7 +785,7 @@ private slots:
         QStringList m = SettingsFile::mappingValues(app_->MySQLmatch);
         m[5] = QStringLiteral("1:title (varchar(80))");
         m[10] = QStringLiteral("3:hours (decimal(5,2))");
-        m[11] = QString::fromLatin1(SettingsFile::defaultUnitEntry);
+        m[11] = QString::fromLatin1(UnitTarget::defaultEntry);
         app_->MySQLmatch = SettingsFile::columnMapping(m);
         QVERIFY(app_->Preferences(QStringLiteral("S")));
         QFile file(app_->settingsPath());

@@ -41,41 +41,41 @@ ExportPlan::ExportPlan(const AppState &state, int listColumns, const ExtraDataPi
         const ColumnTarget &target = state.MySQLmatch.columns[c];
         if (!target.isMapped())
             continue;
-        cells_.append({j, c, slot(targetColumnName(target.column()))});
+        m_cells.append({j, c, slot(targetColumnName(target.column()))});
     }
 
     const UnitTarget &unit = state.MySQLmatch.unit;
     if (unit.isMapped())
-        fixed_.append({slot(targetColumnName(unit.column())), unit.unit()});
+        m_fixed.append({slot(targetColumnName(unit.column())), unit.unit()});
     for (int i = 0; i < kExtraDataFields; ++i)
         if (!picks[i].isEmpty())
-            fixed_.append({slot(targetColumnName(state.MySQLmatch.extraData[i].column())), picks[i]});
-    implicitDecimals_ = state.MySQLmatch.implicitDecimalsOn();
+            m_fixed.append({slot(targetColumnName(state.MySQLmatch.extraData[i].column())), picks[i]});
+    m_implicitDecimals = state.MySQLmatch.implicitDecimalsOn();
 }
 
 int ExportPlan::slot(const QString &column)
 {
-    for (int i = 0; i < columns_.size(); ++i)
-        if (columns_[i].compare(column, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].compare(column, Qt::CaseInsensitive) == 0)
             return i;
-    columns_.append(column);
-    return int(columns_.size() - 1);
+    m_columns.append(column);
+    return int(m_columns.size() - 1);
 }
 
 QStringList ExportPlan::values(const std::function<QString(int listColumn)> &cell) const
 {
     // Every value is a text: an empty cell goes in as the empty text, never NULL.
-    QStringList out(columns_.size(), QStringLiteral(""));
+    QStringList out(m_columns.size(), QStringLiteral(""));
     // Several data columns in one table column are joined in data-column order,
     // with " | " between the non-empty ones only.
-    for (const CellRule &rule : cells_) {
-        const QString v = exportValue(rule.dataColumn, cell(rule.listColumn), implicitDecimals_);
+    for (const CellRule &rule : m_cells) {
+        const QString v = exportValue(rule.dataColumn, cell(rule.listColumn), m_implicitDecimals);
         QString &target = out[rule.slot];
         if (!target.isEmpty() && !v.isEmpty())
             target += QStringLiteral(" | ");
         target += v;
     }
-    for (const auto &[index, text] : fixed_)
+    for (const auto &[index, text] : m_fixed)
         out[index] = text.isNull() ? QStringLiteral("") : text;
     return out;
 }

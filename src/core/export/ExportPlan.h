@@ -36,11 +36,11 @@ public:
 
     /// True when at least one list column goes into the table: then every row
     /// is inserted, otherwise none.
-    bool mapsRows() const { return !cells_.isEmpty(); }
+    bool mapsRows() const { return !m_cells.isEmpty(); }
 
     /// The record's table columns in order. Names that differ only in letter
     /// case are one column, as the server sees them; the first spelling is kept.
-    const QStringList &columns() const { return columns_; }
+    const QStringList &columns() const { return m_columns; }
 
     /// The values of one row, in the order of columns(); `cell(listColumn)` gives
     /// the list cell as the export reads it (a line feed for a line break).
@@ -54,10 +54,10 @@ private:
         int dataColumn;
         int slot;
     };
-    QStringList columns_;
-    QVector<CellRule> cells_;
+    QStringList m_columns;
+    QVector<CellRule> m_cells;
     /// Slot and text of the fixed values (unit, then extra data fields), applied
     /// in order so that a later one replaces an earlier one.
-    QVector<QPair<int, QString>> fixed_;
-    bool implicitDecimals_ = false;
+    QVector<QPair<int, QString>> m_fixed;
+    bool m_implicitDecimals = false;
 };

@@ -2,7 +2,7 @@
 
 #include "core/settings/AppState.h"
 #include "core/texts/AppTexts.h"
-#include "core/export/ConnectionSettings.h"
+#include "core/export/Connections.h"
 #include "core/ssh/KnownHosts.h"
 #include "core/sql/MySqlClient.h"
 #include "core/ssh/SshSession.h"
@@ -101,12 +101,12 @@ QString knownHostsFileFor(const QString &settingsFile)
     return QFileInfo(settingsFile).absoluteDir().filePath(QString::fromLatin1(knownHostsName));
 }
 
-LiveServerChecks::LiveServerChecks(ServerCheckOptions options) : options_(std::move(options)) {}
+LiveServerChecks::LiveServerChecks(ServerCheckOptions options) : m_options(std::move(options)) {}
 
 QString LiveServerChecks::knownHostsFile() const
 {
-    if (options_.knownHostsFile)
-        return options_.knownHostsFile();
+    if (m_options.knownHostsFile)
+        return m_options.knownHostsFile();
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         .filePath(QString::fromLatin1(knownHostsName));
 }
@@ -147,7 +147,7 @@ QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const 
 
     // Every exit below closes the session by letting go of it.
     auto session = std::make_shared<SshSession>();
-    if (session->connect(host, port, options_.sshTimeoutMs) != SshSession::ConnectResult::Connected)
+    if (session->connect(host, port, m_options.sshTimeoutMs) != SshSession::ConnectResult::Connected)
         return AppTexts::ltErrorSSH5();
     const QString recordedType = KnownHosts(knownHostsFile()).recordedType(host, port);
     if (!session->handshake(hostKeyMethodsFor(recordedType))) {
@@ -155,7 +155,7 @@ QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const 
         // key: say so, with the key it shows now.
         if (!recordedType.isEmpty() && session->lastError() == LIBSSH2_ERROR_KEX_FAILURE) {
             SshSession probe;
-            if (probe.connect(host, port, options_.sshTimeoutMs) == SshSession::ConnectResult::Connected
+            if (probe.connect(host, port, m_options.sshTimeoutMs) == SshSession::ConnectResult::Connected
                 && probe.handshake())
                 return hostKeyChangedText(host, port, KnownHosts::fingerprint(probe.hostKey()), knownHostsFile());
         }
@@ -195,7 +195,7 @@ QString LiveServerChecks::openSsh(const AppState &state, bool makeTunnel, const 
         if (!remotePort)
             return AppTexts::ltErrorMySQL2();
         auto tunnel = std::make_shared<SshTunnel>(session);
-        if (!tunnel->start(options_.tunnelPort, remoteHost, remotePort))
+        if (!tunnel->start(m_options.tunnelPort, remoteHost, remotePort))
             return tunnelText(tunnel->errorMessage());
         link.tunnel = std::move(tunnel);
     }
@@ -269,8 +269,8 @@ CheckResult LiveServerChecks::chkMySQL(const AppState &state, bool getColumns, H
         }
         MySqlClient db;
         MySqlConnectOptions o = mysqlConnectOptions(state, link);
-        o.connectTimeout = options_.mysqlConnectTimeout;
-        o.readTimeout = o.writeTimeout = options_.mysqlReadTimeout;
+        o.connectTimeout = m_options.mysqlConnectTimeout;
+        o.readTimeout = o.writeTimeout = m_options.mysqlReadTimeout;
         if (!db.connect(o)) {
             // Through the tunnel the real cause is often the SSH server's refusal.
             const bool refusedForward = ssh && link.tunnel && !link.tunnel->errorMessage().isEmpty();
@@ -315,8 +315,8 @@ QString LiveServerChecks::testQuery(const AppState &state, const QString &statem
                 return r;
         }
         MySqlConnectOptions o = mysqlConnectOptions(state, link);
-        o.connectTimeout = options_.mysqlConnectTimeout;
-        o.readTimeout = o.writeTimeout = options_.mysqlReadTimeout;
+        o.connectTimeout = m_options.mysqlConnectTimeout;
+        o.readTimeout = o.writeTimeout = m_options.mysqlReadTimeout;
         MySqlClient db;
         if (!ssh && o.host.trimmed().isEmpty()) {
             message = connectError + AppTexts::ltErrorMySQL1();

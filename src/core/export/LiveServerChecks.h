@@ -38,7 +38,7 @@ private:
     QString checkHostKey(SshSession &session, const QString &host, int port, const HostKeyConfirm &confirm);
     QString knownHostsFile() const;
 
-    ServerCheckOptions options_;
+    ServerCheckOptions m_options;
 };
 
 /// The known-hosts file that belongs to a settings file: beside it.

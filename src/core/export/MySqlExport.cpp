@@ -3,7 +3,7 @@
 #include "core/settings/AppState.h"
 #include "core/texts/AppTexts.h"
 #include "core/export/ExportPlan.h"
-#include "core/export/ConnectionSettings.h"
+#include "core/export/Connections.h"
 #include "core/sql/MySqlClient.h"
 #include "core/export/ServerChecks.h"
 #include "core/sql/SqlText.h"

@@ -36,7 +36,9 @@ QString exportToMySql(const AppState &state, ServerChecks &checks, const ExportR
                       const ExtraDataPicks &picks, const std::function<void()> &started = {},
                       const ExportProgress &progress = {}, HeldConnection *held = nullptr);
 
-/// Makes a session fit for writing: autocommit on, strict mode (a
-/// value the column cannot hold is an error, not a silent change). "" on
-/// success, else the server's text.
+/// Makes a session fit for writing: autocommit on; transactions read-write
+/// again (an extra-data look-up leaves the window's session read-only, and a
+/// held connection may be that session); strict mode (a value the column
+/// cannot hold is an error, not a silent change). "" on success, else the
+/// server's text.
 QString prepareExportSession(MySqlClient &db);

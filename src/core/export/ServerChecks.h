@@ -1,7 +1,8 @@
 #pragma once
 // What the program asks of a live MySQL or SSH server, behind one small
-// interface: the real one talks to the servers, and the windows' tests put a
-// stand-in in its place so that their own logic runs without a network.
+// interface: the preferences, the export and the extra-data window ask for a
+// check, a login or a tunnel without knowing how the servers are reached;
+// LiveServerChecks reaches them.
 
 #include <QString>
 

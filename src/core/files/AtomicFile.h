@@ -31,9 +31,9 @@ private:
     /// Takes the reason of a failure before anything else can replace it.
     void fail();
 
-    QSaveFile out_;
-    bool failed_ = false;
-    QString error_;
+    QSaveFile m_out;
+    bool m_failed = false;
+    QString m_error;
 };
 
 /// Writes content whole as path: the empty text on success, else the reason.

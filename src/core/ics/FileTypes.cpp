@@ -2,22 +2,10 @@
 
 namespace FileTypes {
 
-const FileType &ApplicationText()
-{
-    static const FileType type{QStringLiteral("application/text"), {QStringLiteral(".ics")},
-                               QStringLiteral("TEXT"), QString(), QString(), true,
-                               {QString(), QStringLiteral("public.data")}};
-    return type;
-}
-
-QString All() { return QStringLiteral("application/text"); }
-
 bool accepts(const QString &path)
 {
-    for (const QString &ext : ApplicationText().extensions)
-        if (path.endsWith(ext, Qt::CaseInsensitive) && path.size() > ext.size())
-            return true;
-    return false;
+    const QLatin1String extension(".ics");
+    return path.size() > extension.size() && path.endsWith(extension, Qt::CaseInsensitive);
 }
 
 } // namespace FileTypes

@@ -1,5 +1,7 @@
 #include "core/settings/LeadingNumber.h"
 
+#include <limits>
+
 namespace {
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
@@ -61,4 +63,29 @@ double leadingValue(QStringView text, NumberForm form)
     bool ok = false;
     const double v = number.toDouble(&ok);
     return ok ? v : 0;
+}
+
+qint64 integerValue(QStringView text)
+{
+    // Blanks and tabs before it, a sign, no exponent: the settings' own form.
+    const QStringView number = leadingNumber(text, NumberForm{});
+    qsizetype i = 0;
+    const bool negative = !number.isEmpty() && number[0] == u'-';
+    if (!number.isEmpty() && (number[0] == u'-' || number[0] == u'+'))
+        ++i;
+    // Digits before any point, added up as an integer (a double would round
+    // above 2^53); a number that does not fit is held at the nearest end.
+    constexpr quint64 limit = quint64(std::numeric_limits<qint64>::max()) + 1; // |min|
+    quint64 value = 0;
+    bool clamped = false;
+    for (; i < number.size() && number[i] != u'.'; ++i) {
+        const unsigned digit = number[i].unicode() - '0';
+        if (!clamped && value > (limit - digit) / 10)
+            clamped = true;
+        if (!clamped)
+            value = value * 10 + digit;
+    }
+    if (negative)
+        return clamped || value >= limit ? std::numeric_limits<qint64>::min() : -qint64(value);
+    return clamped || value >= limit ? std::numeric_limits<qint64>::max() : qint64(value);
 }

@@ -25,3 +25,9 @@ QStringView leadingNumber(QStringView text, NumberForm form);
 /// The value of the leading number; 0 when the text begins with none or its
 /// value is beyond a double.
 double leadingValue(QStringView text, NumberForm form);
+
+/// The whole numbers of the settings (a flag, a pop-up row, a sort column): the
+/// leading number in the settings' form (blanks and tabs before it, a sign, no
+/// exponent), its fraction cut toward zero; 0 when the text begins with none. A
+/// number beyond 64 bits is held at the nearest end.
+qint64 integerValue(QStringView text);

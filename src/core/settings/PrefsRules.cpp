@@ -1,14 +1,15 @@
 #include "core/settings/PrefsRules.h"
 
-#include "core/settings/SettingsFile.h"
+#include "core/settings/LeadingNumber.h"
+#include "core/settings/MappingEntry.h"
 
 namespace PrefsRules {
 
-bool isOn(const QString &flag) { return SettingsFile::integerValue(flag) == 1; }
+bool isOn(const QString &flag) { return integerValue(flag) == 1; }
 
 int storedRow(const ColumnTarget &entry, int rowCount)
 {
-    const qint64 row = SettingsFile::integerValue(entry.row());
+    const qint64 row = integerValue(entry.row());
     return row >= 0 && row < rowCount ? int(row) : 0;
 }
 
@@ -26,7 +27,7 @@ int mappedRow(const ColumnTarget &entry, const QStringList &rows, bool *lost)
     const QString column = entry.column();
     // No column chosen, or the reader's default unit entry, whose column text
     // is no column: the row number is all there is.
-    if (column.isEmpty() || SettingsFile::recordText(entry) == QLatin1String(SettingsFile::defaultUnitEntry))
+    if (column.isEmpty() || mappingEntry(entry.fields) == QLatin1String(UnitTarget::defaultEntry))
         return stored;
     const QString name = columnName(column);
     if (stored > 0 && columnName(rows.at(stored)) == name)
@@ -49,7 +50,7 @@ bool sameChoice(const MappingRecord &stored, const MappingRecord &chosen)
             fields.removeLast();
         return fields;
     };
-    return SettingsFile::integerValue(stored.fields.value(0)) == SettingsFile::integerValue(chosen.fields.value(0))
+    return integerValue(stored.fields.value(0)) == integerValue(chosen.fields.value(0))
         && rest(stored) == rest(chosen);
 }
 

@@ -1,7 +1,7 @@
 #include "core/settings/Settings.h"
 
+#include "core/settings/LeadingNumber.h"
 #include "core/settings/PrefsRules.h"
-#include "core/settings/SettingsFile.h"
 
 #include <algorithm>
 
@@ -16,7 +16,7 @@ void MappingRecord::setField(qsizetype i, const QString &value)
     fields[i] = value;
 }
 
-bool ColumnTarget::isMapped() const { return SettingsFile::integerValue(row()) > 0; }
+bool ColumnTarget::isMapped() const { return integerValue(row()) > 0; }
 
 bool ColumnTarget::hasNoTarget() const
 {

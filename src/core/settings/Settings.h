@@ -49,8 +49,11 @@ struct SshSettings {
     bool operator==(const SshSettings &) const = default;
 };
 
-/// A mapping record: fields of texts. The kinds below name the fields they use;
-/// fields beyond those, and the number of fields, are kept as read.
+/// A mapping record: the fields of one mapping entry, as texts. The kinds below
+/// name the fields they use, and a field the record lacks reads as empty.
+/// Fields beyond those, and the number of fields ("1:c" has two, "1:c:"
+/// three), are kept as read, so that a record is written back as the file
+/// held it.
 class MappingRecord {
 public:
     QStringList fields;
@@ -83,6 +86,10 @@ class UnitTarget : public ColumnTarget {
 public:
     QString unit() const { return field(2); }
     static UnitTarget chosen(int row, const QString &column, const QString &unit);
+    /// The unit entry the settings file's reader puts in place of an empty
+    /// one: popup row 1, column text "s", unit "Hrs". Its column text names no
+    /// real column.
+    static constexpr const char *defaultEntry = "1:s:Hrs";
 };
 
 /// An extra data field: a description, a static text or a query to pick a value

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <limits>
 
 namespace SettingsFile {
 
@@ -40,25 +39,25 @@ public:
             const char ch = content.at(i);
             if (ch != '\n' && ch != '\r')
                 continue;
-            lines_.append(content.mid(start, i - start));
+            m_lines.append(content.mid(start, i - start));
             if (ch == '\r' && i + 1 < content.size() && content.at(i + 1) == '\n')
                 ++i;
             start = i + 1;
         }
         if (start < content.size())
-            lines_.append(content.mid(start));
+            m_lines.append(content.mid(start));
     }
-    bool atEnd() const { return pos_ >= lines_.size(); }
+    bool atEnd() const { return m_pos >= m_lines.size(); }
     /// The next line, or an empty one past the end (the general lines fall back).
-    QByteArray next() { return atEnd() ? QByteArray() : lines_.at(pos_++); }
+    QByteArray next() { return atEnd() ? QByteArray() : m_lines.at(m_pos++); }
     /// The number of the line next() returned last, counted from 1.
-    int lineNumber() const { return int(pos_); }
+    int lineNumber() const { return int(m_pos); }
     /// Hands the line last returned out once more.
-    void back() { --pos_; }
+    void back() { --m_pos; }
 
 private:
-    QByteArrayList lines_;
-    qsizetype pos_ = 0;
+    QByteArrayList m_lines;
+    qsizetype m_pos = 0;
 };
 
 // A header stands on its line with blanks or tabs around it, as an editor may
@@ -202,31 +201,6 @@ std::optional<QString> decodeValue(const QByteArray &line)
     return value;
 }
 
-qint64 integerValue(const QString &text)
-{
-    // Blanks and tabs before it, a sign, no exponent: the settings' own form.
-    const QStringView number = leadingNumber(text, NumberForm{});
-    qsizetype i = 0;
-    const bool negative = !number.isEmpty() && number[0] == u'-';
-    if (!number.isEmpty() && (number[0] == u'-' || number[0] == u'+'))
-        ++i;
-    // Digits before any point, added up as an integer (a double would round
-    // above 2^53); a number that does not fit is held at the nearest end.
-    constexpr quint64 limit = quint64(std::numeric_limits<qint64>::max()) + 1; // |min|
-    quint64 value = 0;
-    bool clamped = false;
-    for (; i < number.size() && number[i] != u'.'; ++i) {
-        const unsigned digit = number[i].unicode() - '0';
-        if (!clamped && value > (limit - digit) / 10)
-            clamped = true;
-        if (!clamped)
-            value = value * 10 + digit;
-    }
-    if (negative)
-        return clamped || value >= limit ? std::numeric_limits<qint64>::min() : -qint64(value);
-    return clamped || value >= limit ? std::numeric_limits<qint64>::max() : qint64(value);
-}
-
 ReadResult read(const QByteArray &content, AppState &state)
 {
     if (!isText(content)) {
@@ -321,7 +295,7 @@ ReadResult read(const QByteArray &content, AppState &state)
 
     QString &unit = match[kUnitRecord];
     if (unit == u"0:" || unit.compare(u"-1::W", Qt::CaseInsensitive) == 0)
-        unit = QLatin1String(defaultUnitEntry);
+        unit = QLatin1String(UnitTarget::defaultEntry);
     // An extra data field gets two empty fields unless its last two are empty
     // already; for a plain entry that is appending "::" unless it ends in "::".
     for (int i = kFirstExtraDataRecord; i < kFirstExtraDataRecord + kExtraDataFields; ++i) {

@@ -18,10 +18,6 @@ namespace SettingsFile {
 /// The file's name inside the user's configuration folder.
 inline constexpr const char *fileName = "dlpro-prefs.ini";
 
-/// The unit entry a new settings file gets: popup row 1, column text "s", unit
-/// "Hrs". Its column text names no real column.
-inline constexpr const char *defaultUnitEntry = "1:s:Hrs";
-
 /// The six lines a first start writes.
 QByteArray defaultContent();
 
@@ -34,10 +30,6 @@ QByteArray encodeValue(const QString &value);
 /// digits holding Base64 of UTF-8 text. Either case of hex digits is accepted, and
 /// CR and LF inside the Base64 text are skipped.
 std::optional<QString> decodeValue(const QByteArray &line);
-
-/// The number a text begins with, its fraction cut toward zero; 0 when it begins
-/// with no number.
-qint64 integerValue(const QString &text);
 
 // The settings as the file lists them: the values of a section in file order,
 // a mapping record as its text. Reading and writing go through these.

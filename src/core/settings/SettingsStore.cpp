@@ -81,26 +81,26 @@ QString SettingsStore::keptFilePath(const QString &path)
 
 QString SettingsStore::writeFile(const QByteArray &content) const
 {
-    if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
         return AppTexts::ltPrefsFolderNotMade();
-    return writeFileAtomically(path_, content);
+    return writeFileAtomically(m_path, content);
 }
 
 bool SettingsStore::keepPassword(PasswordStore &passwords, const QString &account, const QString &secret,
                                  bool mayRemove)
 {
-    if (secret.isEmpty() && (!mayRemove || passwordsNotRead_.contains(account)))
+    if (secret.isEmpty() && (!mayRemove || m_passwordsNotRead.contains(account)))
         return true;
-    if (!secret.isEmpty() && inStore_.value(account) == secret)
+    if (!secret.isEmpty() && m_inStore.value(account) == secret)
         return true;
     const auto r = secret.isEmpty() ? passwords.remove(account) : passwords.write(account, secret);
     if (r != PasswordStore::Result::Ok)
         return secret.isEmpty();
-    passwordsNotRead_.removeAll(account);
+    m_passwordsNotRead.removeAll(account);
     if (secret.isEmpty())
-        inStore_.remove(account);
+        m_inStore.remove(account);
     else
-        inStore_.insert(account, secret);
+        m_inStore.insert(account, secret);
     return true;
 }
 
@@ -110,9 +110,9 @@ void SettingsStore::fetchPassword(PasswordStore &passwords, const QString &accou
     const auto r = passwords.read(account, &secret);
     if (r == PasswordStore::Result::Ok) {
         entry = secret;
-        inStore_.insert(account, secret);
-    } else if (r == PasswordStore::Result::Unavailable && !passwordsNotRead_.contains(account)) {
-        passwordsNotRead_ << account;
+        m_inStore.insert(account, secret);
+    } else if (r == PasswordStore::Result::Unavailable && !m_passwordsNotRead.contains(account)) {
+        m_passwordsNotRead << account;
     }
 }
 
@@ -120,19 +120,19 @@ SettingsStore::Opened SettingsStore::open(AppState &state, PasswordStore &passwo
 {
     Opened opened;
     std::optional<QByteArray> bytes;
-    if (!QFileInfo::exists(path_)) {
+    if (!QFileInfo::exists(m_path)) {
         opened.error = writeFile(SettingsFile::defaultContent());
         if (!opened.error.isEmpty())
             opened.start = Start::NotCreated;
     }
     if (opened.error.isEmpty()) {
-        bytes = readWhole(path_, &opened.error);
+        bytes = readWhole(m_path, &opened.error);
         if (!bytes) {
             opened.start = Start::NotRead;
             // Quitting must not write over a file nobody could read; OK keeps
             // a copy of it first.
-            savesAtQuit_ = false;
-            keepBeforeSaving_ = true;
+            m_savesAtQuit = false;
+            m_keepBeforeSaving = true;
         }
     }
     SettingsFile::ReadResult read;
@@ -145,28 +145,28 @@ SettingsStore::Opened SettingsStore::open(AppState &state, PasswordStore &passwo
         if (!bytes)
             SettingsFile::read(SettingsFile::defaultContent(), state);
         for (const QString &account : bothAccounts())
-            if (!passwordsNotRead_.contains(account))
-                passwordsNotRead_ << account;
+            if (!m_passwordsNotRead.contains(account))
+                m_passwordsNotRead << account;
         if (read.notText) {
             opened.start = Start::NotText;
-            savesAtQuit_ = false;
-            keepBeforeSaving_ = true;
-            original_ = *bytes;
-            opened.keptPath = keptFilePath(path_);
+            m_savesAtQuit = false;
+            m_keepBeforeSaving = true;
+            m_original = *bytes;
+            opened.keptPath = keptFilePath(m_path);
         }
         return opened;
     }
 
-    base_ = state;
-    lastBytes_ = *bytes;
+    m_base = state;
+    m_lastBytes = *bytes;
     if (!read.unreadable.isEmpty()) {
         // The original stays whole beside the file before anything is written
         // over it: the bytes as read now, whatever happens to the file later.
         opened.start = Start::PartlyRead;
         opened.unreadable = read.unreadable;
-        keepBeforeSaving_ = true;
-        original_ = *bytes;
-        opened.keptPath = keptFilePath(path_);
+        m_keepBeforeSaving = true;
+        m_original = *bytes;
+        opened.keptPath = keptFilePath(m_path);
     }
 
     // A password an old file still held moves to the credential store, and
@@ -202,35 +202,37 @@ SettingsStore::Saved SettingsStore::save(AppState &state, PasswordStore &passwor
 {
     Saved saved;
     // Another running copy may have written the file since this one read it.
-    if (const auto disk = readWhole(path_); disk && base_ && *disk != lastBytes_) {
+    if (const auto disk = readWhole(m_path); disk && m_base && *disk != m_lastBytes) {
         AppState theirs;
         const auto read = SettingsFile::read(*disk, theirs);
         if (!read.notText && read.unreadable.isEmpty()) {
-            takeOtherChanges(*base_, theirs, state);
-        } else if (!keepBeforeSaving_) {
-            keepBeforeSaving_ = true;
-            original_ = *disk;
+            takeOtherChanges(*m_base, theirs, state);
+        } else if (!m_keepBeforeSaving) {
+            m_keepBeforeSaving = true;
+            m_original = *disk;
         }
     }
 
-    if (keepBeforeSaving_ && (original_ || QFileInfo::exists(path_))) {
-        saved.keptPath = keptFilePath(path_);
+    if (m_keepBeforeSaving && (m_original || QFileInfo::exists(m_path))) {
+        saved.keptPath = keptFilePath(m_path);
         QString error;
-        if (original_) {
-            error = writeFileAtomically(saved.keptPath, *original_);
-        } else if (!QFile::copy(path_, saved.keptPath)) {
-            error = QFile(path_).open(QIODevice::ReadOnly) ? AppTexts::ltPrefsCopyNotMade()
-                                                           : AppTexts::ltPrefsFileUnreadable();
+        if (m_original) {
+            error = writeFileAtomically(saved.keptPath, *m_original);
+        } else if (const auto bytes = readWhole(m_path)) {
+            // The copy is written as every other file of the settings folder:
+            // owner-only from its first byte, and whole or not at all.
+            if (!writeFileAtomically(saved.keptPath, *bytes).isEmpty())
+                error = AppTexts::ltPrefsCopyNotMade();
         } else {
-            QFile::setPermissions(saved.keptPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            error = AppTexts::ltPrefsFileUnreadable();
         }
         if (!error.isEmpty()) {
             saved.outcome = Save::NotKept;
             saved.error = error;
             return saved;
         }
-        keepBeforeSaving_ = false;
-        original_.reset();
+        m_keepBeforeSaving = false;
+        m_original.reset();
     }
 
     // The state agrees with the file from now on.
@@ -242,9 +244,9 @@ SettingsStore::Saved SettingsStore::save(AppState &state, PasswordStore &passwor
         return saved;
     }
     // Written as the user meant it; quitting may write it again.
-    savesAtQuit_ = true;
-    base_ = state;
-    lastBytes_ = bytes;
+    m_savesAtQuit = true;
+    m_base = state;
+    m_lastBytes = bytes;
 
     const bool asShown = choice == Passwords::AsShown;
     const QString ssh = state.SSH.savesPassword() ? state.SSH.password : QString();

@@ -61,8 +61,8 @@ public:
         bool passwordsNotKept = false;
     };
 
-    void setPath(const QString &path) { path_ = path; }
-    const QString &path() const { return path_; }
+    void setPath(const QString &path) { m_path = path; }
+    const QString &path() const { return m_path; }
 
     /// Reads the file into state (made with the defaults first when there is
     /// none), then the passwords from the credential store.
@@ -74,7 +74,7 @@ public:
     Saved save(AppState &state, PasswordStore &passwords, Passwords choice);
     /// Quitting writes the file, unless it could not be read at start and has
     /// not been written since.
-    bool savesAtQuit() const { return savesAtQuit_; }
+    bool savesAtQuit() const { return m_savesAtQuit; }
 
     /// Where an unreadable settings file is kept: beside it, under a name no
     /// earlier copy holds.
@@ -86,18 +86,18 @@ private:
     void fetchPassword(PasswordStore &passwords, const QString &account, QString &entry);
     QString writeFile(const QByteArray &content) const;
 
-    QString path_;
-    bool savesAtQuit_ = true;
+    QString m_path;
+    bool m_savesAtQuit = true;
     /// The next save keeps the file first: the original bytes when they were
     /// read, else a copy of the file itself.
-    bool keepBeforeSaving_ = false;
-    std::optional<QByteArray> original_;
+    bool m_keepBeforeSaving = false;
+    std::optional<QByteArray> m_original;
     /// The settings and bytes as this copy last read or wrote them.
-    std::optional<AppState> base_;
-    QByteArray lastBytes_;
+    std::optional<AppState> m_base;
+    QByteArray m_lastBytes;
     /// Accounts whose password could not be read at start: an empty entry then
     /// means "unknown", and nothing may remove what the store holds.
-    QStringList passwordsNotRead_;
+    QStringList m_passwordsNotRead;
     /// What the credential store is known to hold, to spare it writes.
-    QHash<QString, QString> inStore_;
+    QHash<QString, QString> m_inStore;
 };

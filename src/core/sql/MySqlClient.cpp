@@ -90,8 +90,8 @@ const QStringList &standInMethods(MYSQL *db)
 
 int MySqlResult::columnIndex(const QString &name) const
 {
-    for (int i = 0; i < columns_.size(); ++i)
-        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -103,9 +103,9 @@ std::optional<QString> MySqlResult::value(int row, const QString &column) const
 
 std::optional<QString> MySqlResult::value(int row, int column) const
 {
-    if (row < 0 || row >= rows_.size() || column < 0 || column >= columns_.size())
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
         return std::nullopt;
-    return rows_[row][column];
+    return m_rows[row][column];
 }
 
 MySqlClient::MySqlClient() = default;
@@ -114,43 +114,43 @@ MySqlClient::~MySqlClient() { close(); }
 
 void MySqlClient::close()
 {
-    if (db_) {
-        mysql_close(db_);
-        db_ = nullptr;
+    if (m_db) {
+        mysql_close(m_db);
+        m_db = nullptr;
     }
 }
 
 void MySqlClient::clearError()
 {
-    errorMessage_.clear();
-    errorNumber_ = 0;
+    m_errorMessage.clear();
+    m_errorNumber = 0;
 }
 
 bool MySqlClient::fail(const QString &message, unsigned number)
 {
-    errorMessage_ = message;
-    errorNumber_ = number ? number : CR_UNKNOWN_ERROR;
+    m_errorMessage = message;
+    m_errorNumber = number ? number : CR_UNKNOWN_ERROR;
     return false;
 }
 
 // Takes the connection's last error; false when there was one.
 bool MySqlClient::takeError()
 {
-    if (!db_)
+    if (!m_db)
         return fail(QStringLiteral("Not connected to a MySQL server."), CR_SERVER_GONE_ERROR);
-    const unsigned number = mysql_errno(db_);
+    const unsigned number = mysql_errno(m_db);
     if (number == 0) {
         clearError();
         return true;
     }
-    return fail(QString::fromUtf8(mysql_error(db_)), number);
+    return fail(QString::fromUtf8(mysql_error(m_db)), number);
 }
 
 bool MySqlClient::connect(const MySqlConnectOptions &options)
 {
     close();
     clearError();
-    affectedRows_ = 0;
+    m_affectedRows = 0;
     // An empty host would quietly mean "localhost" to the library.
     if (options.host.trimmed().isEmpty())
         return fail(QStringLiteral("No MySQL server given."), CR_UNKNOWN_HOST);
@@ -217,12 +217,12 @@ bool MySqlClient::connect(const MySqlConnectOptions &options)
         mysql_close(db);
         return false;
     }
-    db_ = db;
+    m_db = db;
     // Make sure the session really speaks utf8mb4, with the collation every
     // comparison of this program expects; a server that refuses it would
     // otherwise mangle 4-byte characters. This is the one place that sets it.
     static const char setNames[] = "SET NAMES 'utf8mb4' COLLATE 'utf8mb4_general_ci'";
-    if (mysql_real_query(db_, setNames, sizeof setNames - 1) != 0) {
+    if (mysql_real_query(m_db, setNames, sizeof setNames - 1) != 0) {
         takeError();
         close();
         return false;
@@ -258,7 +258,7 @@ bool MySqlClient::outcomeUnknown(unsigned errorNumber)
 
 unsigned long MySqlClient::serverVersion() const
 {
-    return db_ ? mysql_get_server_version(db_) : 0;
+    return m_db ? mysql_get_server_version(m_db) : 0;
 }
 
 QString MySqlClient::quoteIdentifier(const QString &name)
@@ -274,34 +274,34 @@ QString MySqlClient::quoteString(const QString &text) const
     // backslash as a plain character; that is all of sql_mode that matters
     // inside single quotes.
     SqlMode mode;
-    mode.noBackslashEscapes = db_ && (db_->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+    mode.noBackslashEscapes = m_db && (m_db->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
     return QLatin1Char('\'') + escapeStringContents(text, QLatin1Char('\''), mode) + QLatin1Char('\'');
 }
 
 bool MySqlClient::execute(const QString &sql, const QList<QVariant> &values)
 {
-    affectedRows_ = 0;
-    if (!db_)
+    m_affectedRows = 0;
+    if (!m_db)
         return takeError();
     if (!values.isEmpty())
         return runPrepared(sql, values, false).has_value();
     const QByteArray q = sql.toUtf8();
-    if (mysql_real_query(db_, q.constData(), (unsigned long)q.size()) != 0)
+    if (mysql_real_query(m_db, q.constData(), (unsigned long)q.size()) != 0)
         return takeError();
     bool ok = true;
     for (;;) {
-        if (mysql_field_count(db_) > 0) {
+        if (mysql_field_count(m_db) > 0) {
             // Rows nobody asked for are read and dropped so the connection stays usable.
-            ResultPtr res(mysql_use_result(db_));
+            ResultPtr res(mysql_use_result(m_db));
             if (res)
                 while (mysql_fetch_row(res.get())) {
                 }
-            if (mysql_errno(db_))
+            if (mysql_errno(m_db))
                 ok = false;
         } else {
-            affectedRows_ = mysql_affected_rows(db_);
+            m_affectedRows = mysql_affected_rows(m_db);
         }
-        if (!ok || mysql_next_result(db_) != 0)
+        if (!ok || mysql_next_result(m_db) != 0)
             break;
     }
     return takeError() && ok;
@@ -309,22 +309,22 @@ bool MySqlClient::execute(const QString &sql, const QList<QVariant> &values)
 
 std::optional<MySqlResult> MySqlClient::select(const QString &sql, const QList<QVariant> &values)
 {
-    affectedRows_ = 0;
-    if (!db_) {
+    m_affectedRows = 0;
+    if (!m_db) {
         takeError();
         return std::nullopt;
     }
     if (!values.isEmpty())
         return runPrepared(sql, values, true);
     const QByteArray q = sql.toUtf8();
-    if (mysql_real_query(db_, q.constData(), (unsigned long)q.size()) != 0) {
+    if (mysql_real_query(m_db, q.constData(), (unsigned long)q.size()) != 0) {
         takeError();
         return std::nullopt;
     }
     MySqlResult result;
-    ResultPtr res(mysql_store_result(db_));
+    ResultPtr res(mysql_store_result(m_db));
     if (!res) {
-        if (mysql_field_count(db_) > 0) {
+        if (mysql_field_count(m_db) > 0) {
             takeError();
             return std::nullopt;
         }
@@ -332,8 +332,8 @@ std::optional<MySqlResult> MySqlClient::select(const QString &sql, const QList<Q
         const unsigned n = mysql_num_fields(res.get());
         const MYSQL_FIELD *fields = mysql_fetch_fields(res.get());
         for (unsigned i = 0; i < n; ++i)
-            result.columns_ << fromUtf8(fields[i].name, fields[i].name_length);
-        result.rows_.reserve(qsizetype(mysql_num_rows(res.get())));
+            result.m_columns << fromUtf8(fields[i].name, fields[i].name_length);
+        result.m_rows.reserve(qsizetype(mysql_num_rows(res.get())));
         while (MYSQL_ROW row = mysql_fetch_row(res.get())) {
             const unsigned long *lengths = mysql_fetch_lengths(res.get());
             QList<std::optional<QString>> cells;
@@ -344,12 +344,12 @@ std::optional<MySqlResult> MySqlClient::select(const QString &sql, const QList<Q
                 else
                     cells << std::nullopt;
             }
-            result.rows_ << std::move(cells);
+            result.m_rows << std::move(cells);
         }
     }
     // Further results (a procedure's status) are drained so the next call works.
-    while (mysql_more_results(db_) && mysql_next_result(db_) == 0) {
-        ResultPtr extra(mysql_store_result(db_));
+    while (mysql_more_results(m_db) && mysql_next_result(m_db) == 0) {
+        ResultPtr extra(mysql_store_result(m_db));
     }
     if (!takeError())
         return std::nullopt;
@@ -365,7 +365,7 @@ std::optional<MySqlResult> MySqlClient::selectReadOnly(const QString &sql)
         const std::unique_ptr<MySqlStatement> probe = prepare(sql);
         if (!probe)
             return std::nullopt;
-        if (mysql_stmt_field_count(probe->stmt_) == 0) {
+        if (mysql_stmt_field_count(probe->m_stmt) == 0) {
             fail(AppTexts::ltErrorLookupWrites(), CR_UNKNOWN_ERROR);
             return std::nullopt;
         }
@@ -376,8 +376,8 @@ std::optional<MySqlResult> MySqlClient::selectReadOnly(const QString &sql)
         || !execute(QStringLiteral("START TRANSACTION READ ONLY")))
         return std::nullopt;
     std::optional<MySqlResult> result = select(sql);
-    const QString message = errorMessage_;
-    const unsigned number = errorNumber_;
+    const QString message = m_errorMessage;
+    const unsigned number = m_errorNumber;
     execute(QStringLiteral("ROLLBACK"));
     if (!result) {
         fail(message, number);
@@ -391,7 +391,7 @@ std::optional<MySqlResult> MySqlClient::runPrepared(const QString &sql, const QL
     const std::unique_ptr<MySqlStatement> statement = prepare(sql);
     if (!statement)
         return std::nullopt;
-    MYSQL_STMT *stmt = statement->stmt_;
+    MYSQL_STMT *stmt = statement->m_stmt;
     auto stmtError = [&]() -> std::optional<MySqlResult> {
         fail(QString::fromUtf8(mysql_stmt_error(stmt)), mysql_stmt_errno(stmt));
         return std::nullopt;
@@ -404,14 +404,14 @@ std::optional<MySqlResult> MySqlClient::runPrepared(const QString &sql, const QL
     MySqlResult result;
     ResultPtr meta(mysql_stmt_result_metadata(stmt));
     if (!meta) {
-        affectedRows_ = mysql_stmt_affected_rows(stmt);
+        m_affectedRows = mysql_stmt_affected_rows(stmt);
         clearError();
         return result;
     }
     const unsigned n = mysql_num_fields(meta.get());
     const MYSQL_FIELD *fields = mysql_fetch_fields(meta.get());
     for (unsigned i = 0; i < n; ++i)
-        result.columns_ << fromUtf8(fields[i].name, fields[i].name_length);
+        result.m_columns << fromUtf8(fields[i].name, fields[i].name_length);
 
     // Every column is read as text; a cell longer than its buffer is fetched again whole.
     std::vector<MYSQL_BIND> out(n);
@@ -461,7 +461,7 @@ std::optional<MySqlResult> MySqlClient::runPrepared(const QString &sql, const QL
                 cells << fromUtf8(buffers[i].constData(), lengths[i]);
             }
         }
-        result.rows_ << std::move(cells);
+        result.m_rows << std::move(cells);
     }
     if (!wantRows)
         result = MySqlResult();
@@ -471,11 +471,11 @@ std::optional<MySqlResult> MySqlClient::runPrepared(const QString &sql, const QL
 
 std::unique_ptr<MySqlStatement> MySqlClient::prepare(const QString &sql)
 {
-    if (!db_) {
+    if (!m_db) {
         takeError();
         return nullptr;
     }
-    StmtPtr stmt(mysql_stmt_init(db_));
+    StmtPtr stmt(mysql_stmt_init(m_db));
     if (!stmt) {
         takeError();
         return nullptr;
@@ -489,14 +489,14 @@ std::unique_ptr<MySqlStatement> MySqlClient::prepare(const QString &sql)
     return std::unique_ptr<MySqlStatement>(new MySqlStatement(stmt.release()));
 }
 
-MySqlStatement::~MySqlStatement() { mysql_stmt_close(stmt_); }
+MySqlStatement::~MySqlStatement() { mysql_stmt_close(m_stmt); }
 
 bool MySqlStatement::fail()
 {
-    errorMessage_ = QString::fromUtf8(mysql_stmt_error(stmt_));
-    errorNumber_ = mysql_stmt_errno(stmt_);
-    if (!errorNumber_)
-        errorNumber_ = CR_UNKNOWN_ERROR;
+    m_errorMessage = QString::fromUtf8(mysql_stmt_error(m_stmt));
+    m_errorNumber = mysql_stmt_errno(m_stmt);
+    if (!m_errorNumber)
+        m_errorNumber = CR_UNKNOWN_ERROR;
     return false;
 }
 
@@ -511,13 +511,13 @@ bool MySqlStatement::execute(const QStringList &values)
 
 bool MySqlStatement::run(const QList<QVariant> &values)
 {
-    errorMessage_.clear();
-    errorNumber_ = 0;
-    const unsigned long markers = mysql_stmt_param_count(stmt_);
+    m_errorMessage.clear();
+    m_errorNumber = 0;
+    const unsigned long markers = mysql_stmt_param_count(m_stmt);
     if (markers != (unsigned long)values.size()) {
-        errorMessage_ = QStringLiteral("The statement has %1 value markers but %2 values were given.")
+        m_errorMessage = QStringLiteral("The statement has %1 value markers but %2 values were given.")
                             .arg(markers).arg(values.size());
-        errorNumber_ = CR_PARAMS_NOT_BOUND;
+        m_errorNumber = CR_PARAMS_NOT_BOUND;
         return false;
     }
 
@@ -567,9 +567,9 @@ bool MySqlStatement::run(const QList<QVariant> &values)
             break;
         }
     }
-    if (count && mysql_stmt_bind_param(stmt_, binds.data()) != 0)
+    if (count && mysql_stmt_bind_param(m_stmt, binds.data()) != 0)
         return fail();
-    if (mysql_stmt_execute(stmt_) != 0)
+    if (mysql_stmt_execute(m_stmt) != 0)
         return fail();
     return true;
 }

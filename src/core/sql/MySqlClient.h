@@ -32,8 +32,8 @@ struct MySqlConnectOptions {
 /// The rows of a SELECT, read whole. A NULL cell stays apart from "".
 class MySqlResult {
 public:
-    const QStringList &columns() const { return columns_; }
-    int rowCount() const { return int(rows_.size()); }
+    const QStringList &columns() const { return m_columns; }
+    int rowCount() const { return int(m_rows.size()); }
     /// Position of a column by name (case-insensitive, as the server treats
     /// names); -1 when there is none.
     int columnIndex(const QString &name) const;
@@ -46,8 +46,8 @@ public:
 
 private:
     friend class MySqlClient;
-    QStringList columns_;
-    QList<QList<std::optional<QString>>> rows_;
+    QStringList m_columns;
+    QList<QList<std::optional<QString>>> m_rows;
 };
 
 class MySqlClient {
@@ -60,7 +60,7 @@ public:
     /// Connects (closing any earlier connection first). False with the reason
     /// in errorMessage(). The password goes to the server and nowhere else.
     bool connect(const MySqlConnectOptions &options);
-    bool isOpen() const { return db_ != nullptr; }
+    bool isOpen() const { return m_db != nullptr; }
     /// Ends the connection; harmless when none is open.
     void close();
 
@@ -83,7 +83,7 @@ public:
     /// The statement must not outlive the connection.
     std::unique_ptr<MySqlStatement> prepare(const QString &sql);
     /// Rows changed by the last execute().
-    quint64 affectedRows() const { return affectedRows_; }
+    quint64 affectedRows() const { return m_affectedRows; }
     /// The server's version as a number (10.11.6 is 101106); 0 when not connected.
     unsigned long serverVersion() const;
 
@@ -98,9 +98,9 @@ public:
 
     /// The last failure: the server's or the client's text, and its number;
     /// empty and 0 after a success.
-    QString errorMessage() const { return errorMessage_; }
-    unsigned errorNumber() const { return errorNumber_; }
-    bool error() const { return errorNumber_ != 0 || !errorMessage_.isEmpty(); }
+    QString errorMessage() const { return m_errorMessage; }
+    unsigned errorNumber() const { return m_errorNumber; }
+    bool error() const { return m_errorNumber != 0 || !m_errorMessage.isEmpty(); }
 
     /// A name as a quoted identifier: in backquotes, a backquote inside doubled.
     static QString quoteIdentifier(const QString &name);
@@ -114,10 +114,10 @@ private:
     void clearError();
     std::optional<MySqlResult> runPrepared(const QString &sql, const QList<QVariant> &values, bool wantRows);
 
-    st_mysql *db_ = nullptr;
-    QString errorMessage_;
-    unsigned errorNumber_ = 0;
-    quint64 affectedRows_ = 0;
+    st_mysql *m_db = nullptr;
+    QString m_errorMessage;
+    unsigned m_errorNumber = 0;
+    quint64 m_affectedRows = 0;
 };
 
 /// A prepared statement of a MySqlClient, run again and again with texts bound
@@ -130,17 +130,17 @@ public:
 
     /// Runs it once with these values, one per marker; false with errorMessage().
     bool execute(const QStringList &values);
-    QString errorMessage() const { return errorMessage_; }
-    unsigned errorNumber() const { return errorNumber_; }
+    QString errorMessage() const { return m_errorMessage; }
+    unsigned errorNumber() const { return m_errorNumber; }
 
 private:
     friend class MySqlClient;
-    explicit MySqlStatement(st_mysql_stmt *stmt) : stmt_(stmt) {}
+    explicit MySqlStatement(st_mysql_stmt *stmt) : m_stmt(stmt) {}
     /// Binds the values (a null QVariant is NULL, integers and doubles go as
     /// numbers, the rest as text) and runs the statement once.
     bool run(const QList<QVariant> &values);
     bool fail();
-    st_mysql_stmt *stmt_;
-    QString errorMessage_;
-    unsigned errorNumber_ = 0;
+    st_mysql_stmt *m_stmt;
+    QString m_errorMessage;
+    unsigned m_errorNumber = 0;
 };

@@ -22,7 +22,7 @@ QString KnownHosts::fingerprint(const QByteArray &key)
 KnownHosts::Record KnownHosts::find(const QString &host, int port) const
 {
     Record r;
-    QFile f(path_);
+    QFile f(m_path);
     if (!f.exists())
         return r;
     if (!f.open(QIODevice::ReadOnly)) {
@@ -62,13 +62,13 @@ KnownHosts::Match KnownHosts::check(const QString &host, int port, const QString
 
 bool KnownHosts::add(const QString &host, int port, const QString &keyType, const QByteArray &key)
 {
-    error_.clear();
+    m_error.clear();
     QByteArray content;
     {
-        QFile old(path_);
+        QFile old(m_path);
         if (old.exists()) {
             if (!old.open(QIODevice::ReadOnly)) {
-                error_ = old.errorString();
+                m_error = old.errorString();
                 return false;
             }
             content = old.readAll();
@@ -77,8 +77,8 @@ bool KnownHosts::add(const QString &host, int port, const QString &keyType, cons
         }
     }
     content += hostPattern(host, port).toUtf8() + ' ' + keyType.toLatin1() + ' ' + key.toBase64() + '\n';
-    QDir().mkpath(QFileInfo(path_).absolutePath());
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
     // A full disk must not leave a cut file, which would forget every key.
-    error_ = writeFileAtomically(path_, content);
-    return error_.isEmpty();
+    m_error = writeFileAtomically(m_path, content);
+    return m_error.isEmpty();
 }

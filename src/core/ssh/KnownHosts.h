@@ -10,8 +10,8 @@ class KnownHosts {
 public:
     enum class Match { Known, Unknown, Changed, Unreadable };
 
-    explicit KnownHosts(QString path) : path_(std::move(path)) {}
-    QString path() const { return path_; }
+    explicit KnownHosts(QString path) : m_path(std::move(path)) {}
+    QString path() const { return m_path; }
 
     /// How a server's key compares with the record for host and port. A record
     /// of another key type counts as changed: the server must show the key on record.
@@ -24,7 +24,7 @@ public:
     /// Records the key for host and port (replacing no other line); false with
     /// error() when the file cannot be written.
     bool add(const QString &host, int port, const QString &keyType, const QByteArray &key);
-    QString error() const { return error_; }
+    QString error() const { return m_error; }
 
     /// The OpenSSH form of a key's fingerprint: "SHA256:" and the unpadded
     /// Base64 of the key blob's SHA-256.
@@ -42,6 +42,6 @@ private:
     };
     Record find(const QString &host, int port) const;
 
-    QString path_;
-    QString error_;
+    QString m_path;
+    QString m_error;
 };

@@ -80,10 +80,10 @@ SshSession::~SshSession() { disconnect(); }
 SshSession::ConnectResult SshSession::connect(const QString &host, int port, int timeoutMs)
 {
     disconnect();
-    std::lock_guard lock(mutex_);
-    timeoutMs_ = qMax(1, timeoutMs);
-    lastError_ = 0;
-    lastErrorMessage_.clear();
+    std::lock_guard lock(m_mutex);
+    m_timeoutMs = qMax(1, timeoutMs);
+    m_lastError = 0;
+    m_lastErrorMessage.clear();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -91,14 +91,14 @@ SshSession::ConnectResult SshSession::connect(const QString &host, int port, int
     const QByteArray name = host.trimmed().toUtf8();
     const QByteArray service = QByteArray::number(port);
     if (name.isEmpty() || ::getaddrinfo(name.constData(), service.constData(), &hints, &list) != 0 || !list) {
-        lastErrorMessage_ = QStringLiteral("The name was not found.");
+        m_lastErrorMessage = QStringLiteral("The name was not found.");
         return ConnectResult::NameNotFound;
     }
     QElapsedTimer clock;
     clock.start();
     ConnectResult result = ConnectResult::Failed;
     for (const addrinfo *ai = list; ai; ai = ai->ai_next) {
-        const int left = timeoutMs_ - int(clock.elapsed());
+        const int left = m_timeoutMs - int(clock.elapsed());
         if (left <= 0) {
             result = ConnectResult::TimedOut;
             break;
@@ -107,7 +107,7 @@ SshSession::ConnectResult SshSession::connect(const QString &host, int port, int
         const ConnectResult r = connectAddress(ai, left, &fd);
         // A refusal on one address must not hide a time-out or success on another.
         if (r == ConnectResult::Connected) {
-            socket_ = fd;
+            m_socket = fd;
             result = r;
             break;
         }
@@ -116,40 +116,40 @@ SshSession::ConnectResult SshSession::connect(const QString &host, int port, int
     }
     ::freeaddrinfo(list);
     if (result != ConnectResult::Connected) {
-        lastErrorMessage_ = result == ConnectResult::Refused ? QStringLiteral("The connection was refused.")
+        m_lastErrorMessage = result == ConnectResult::Refused ? QStringLiteral("The connection was refused.")
             : result == ConnectResult::TimedOut               ? QStringLiteral("The connection timed out.")
                                                               : QStringLiteral("The server could not be reached.");
         return result;
     }
-    session_ = libssh2_session_init();
-    if (!session_) {
-        ::close(socket_);
-        socket_ = -1;
-        lastErrorMessage_ = QStringLiteral("Out of memory for an SSH session.");
+    m_session = libssh2_session_init();
+    if (!m_session) {
+        ::close(m_socket);
+        m_socket = -1;
+        m_lastErrorMessage = QStringLiteral("Out of memory for an SSH session.");
         return ConnectResult::Failed;
     }
-    libssh2_session_set_blocking(session_, 1);
-    libssh2_session_set_timeout(session_, long(timeoutMs_));
+    libssh2_session_set_blocking(m_session, 1);
+    libssh2_session_set_timeout(m_session, long(m_timeoutMs));
     return ConnectResult::Connected;
 }
 
 void SshSession::takeError()
 {
-    if (!session_) {
-        lastError_ = LIBSSH2_ERROR_SOCKET_DISCONNECT;
-        lastErrorMessage_ = QStringLiteral("Not connected to an SSH server.");
+    if (!m_session) {
+        m_lastError = LIBSSH2_ERROR_SOCKET_DISCONNECT;
+        m_lastErrorMessage = QStringLiteral("Not connected to an SSH server.");
         return;
     }
     char *msg = nullptr;
     int len = 0;
-    lastError_ = libssh2_session_last_error(session_, &msg, &len, 0);
-    lastErrorMessage_ = msg ? QString::fromUtf8(msg, len) : QString();
+    m_lastError = libssh2_session_last_error(m_session, &msg, &len, 0);
+    m_lastErrorMessage = msg ? QString::fromUtf8(msg, len) : QString();
 }
 
 bool SshSession::handshake(const QString &hostKeyMethods)
 {
-    std::lock_guard lock(mutex_);
-    if (!session_) {
+    std::lock_guard lock(m_mutex);
+    if (!m_session) {
         takeError();
         return false;
     }
@@ -157,12 +157,12 @@ bool SshSession::handshake(const QString &hostKeyMethods)
         // Only names this libssh2 knows: dropping an unknown one from the list
         // is unsafe in some of its versions (overlapping copy).
         const char **algs = nullptr;
-        const int n = libssh2_session_supported_algs(session_, LIBSSH2_METHOD_HOSTKEY, &algs);
+        const int n = libssh2_session_supported_algs(m_session, LIBSSH2_METHOD_HOSTKEY, &algs);
         QStringList known;
         for (int i = 0; i < n; ++i)
             known << QString::fromLatin1(algs[i]);
         if (algs)
-            libssh2_free(session_, algs);
+            libssh2_free(m_session, algs);
         QStringList wanted;
         for (const QString &m : hostKeyMethods.split(QLatin1Char(','), Qt::SkipEmptyParts))
             if (known.contains(m))
@@ -171,99 +171,99 @@ bool SshSession::handshake(const QString &hostKeyMethods)
         // finds it changed.
         const QByteArray list = wanted.isEmpty() ? QByteArray() : wanted.join(QLatin1Char(',')).toLatin1();
         if (!list.isEmpty())
-            libssh2_session_method_pref(session_, LIBSSH2_METHOD_HOSTKEY, list.constData());
+            libssh2_session_method_pref(m_session, LIBSSH2_METHOD_HOSTKEY, list.constData());
     }
-    if (libssh2_session_handshake(session_, socket_) != 0) {
+    if (libssh2_session_handshake(m_session, m_socket) != 0) {
         takeError();
         return false;
     }
     size_t len = 0;
     int type = 0;
-    const char *key = libssh2_session_hostkey(session_, &len, &type);
-    hostKey_ = key ? QByteArray(key, qsizetype(len)) : QByteArray();
-    hostKeyType_ = keyTypeName(hostKey_);
-    lastError_ = 0;
-    lastErrorMessage_.clear();
+    const char *key = libssh2_session_hostkey(m_session, &len, &type);
+    m_hostKey = key ? QByteArray(key, qsizetype(len)) : QByteArray();
+    m_hostKeyType = keyTypeName(m_hostKey);
+    m_lastError = 0;
+    m_lastErrorMessage.clear();
     return true;
 }
 
 std::optional<QString> SshSession::authMethods(const QString &user)
 {
-    std::lock_guard lock(mutex_);
-    if (!session_) {
+    std::lock_guard lock(m_mutex);
+    if (!m_session) {
         takeError();
         return std::nullopt;
     }
     const QByteArray u = user.toUtf8();
-    const char *list = libssh2_userauth_list(session_, u.constData(), unsigned(u.size()));
+    const char *list = libssh2_userauth_list(m_session, u.constData(), unsigned(u.size()));
     if (!list) {
-        if (libssh2_userauth_authenticated(session_))
+        if (libssh2_userauth_authenticated(m_session))
             return QString();
         takeError();
         return std::nullopt;
     }
-    lastError_ = 0;
-    lastErrorMessage_.clear();
+    m_lastError = 0;
+    m_lastErrorMessage.clear();
     return QString::fromLatin1(list);
 }
 
 bool SshSession::authenticated()
 {
-    std::lock_guard lock(mutex_);
-    return session_ && libssh2_userauth_authenticated(session_);
+    std::lock_guard lock(m_mutex);
+    return m_session && libssh2_userauth_authenticated(m_session);
 }
 
 bool SshSession::loginPassword(const QString &user, const QString &password)
 {
-    std::lock_guard lock(mutex_);
-    if (!session_) {
+    std::lock_guard lock(m_mutex);
+    if (!m_session) {
         takeError();
         return false;
     }
     const QByteArray u = user.toUtf8();
     QByteArray p = password.toUtf8();
-    const int rc = libssh2_userauth_password_ex(session_, u.constData(), unsigned(u.size()), p.constData(),
+    const int rc = libssh2_userauth_password_ex(m_session, u.constData(), unsigned(u.size()), p.constData(),
                                                 unsigned(p.size()), nullptr);
     p.fill('\0');
     if (rc != 0) {
         takeError();
         return false;
     }
-    lastError_ = 0;
-    lastErrorMessage_.clear();
+    m_lastError = 0;
+    m_lastErrorMessage.clear();
     return true;
 }
 
 void SshSession::closeLocked(const QString &description)
 {
-    if (session_) {
-        libssh2_session_set_blocking(session_, 1);
+    if (m_session) {
+        libssh2_session_set_blocking(m_session, 1);
         // A short wait: the goodbye is a courtesy, the socket closes regardless.
-        libssh2_session_set_timeout(session_, long(qMin(timeoutMs_, 2000)));
-        libssh2_session_disconnect(session_, description.toUtf8().constData());
-        libssh2_session_free(session_);
-        session_ = nullptr;
+        libssh2_session_set_timeout(m_session, long(qMin(m_timeoutMs, 2000)));
+        libssh2_session_disconnect(m_session, description.toUtf8().constData());
+        libssh2_session_free(m_session);
+        m_session = nullptr;
     }
-    if (socket_ >= 0) {
-        ::close(socket_);
-        socket_ = -1;
+    if (m_socket >= 0) {
+        ::close(m_socket);
+        m_socket = -1;
     }
 }
 
 void SshSession::disconnect(const QString &description)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(m_mutex);
     closeLocked(description);
 }
 
 bool SshSession::isConnected() const
 {
-    std::lock_guard lock(mutex_);
-    return session_ != nullptr;
+    std::lock_guard lock(m_mutex);
+    return m_session != nullptr;
 }
 
 void SshSession::withSession(const std::function<void(_LIBSSH2_SESSION *, int)> &f)
 {
-    std::lock_guard lock(mutex_);
-    f(session_, socket_);
+    std::lock_guard lock(m_mutex);
+    f(m_session, m_socket);
 }

@@ -33,8 +33,8 @@ public:
     bool handshake(const QString &hostKeyMethods = QString());
     /// The server's host key after the handshake: its type name ("ssh-ed25519")
     /// and the whole key blob.
-    QString hostKeyType() const { return hostKeyType_; }
-    QByteArray hostKey() const { return hostKey_; }
+    QString hostKeyType() const { return m_hostKeyType; }
+    QByteArray hostKey() const { return m_hostKey; }
     /// The login methods offered to user, as the server lists them ("publickey,password");
     /// nullopt when the request failed (lastError()). Sends the user name.
     std::optional<QString> authMethods(const QString &user);
@@ -47,10 +47,10 @@ public:
     bool isConnected() const;
 
     /// libssh2's error number of the last step (0 after success) and its text.
-    int lastError() const { return lastError_; }
-    QString lastErrorMessage() const { return lastErrorMessage_; }
+    int lastError() const { return m_lastError; }
+    QString lastErrorMessage() const { return m_lastErrorMessage; }
     /// Wait limit of the blocking steps, in milliseconds.
-    int timeoutMs() const { return timeoutMs_; }
+    int timeoutMs() const { return m_timeoutMs; }
 
     /// Runs f with the session handle under the session's lock; the handle is
     /// null once the session is disconnected. The tunnel's relay reaches libssh2
@@ -61,12 +61,12 @@ private:
     void takeError();
     void closeLocked(const QString &description);
 
-    mutable std::mutex mutex_;
-    _LIBSSH2_SESSION *session_ = nullptr;
-    int socket_ = -1;
-    int timeoutMs_ = 30000;
-    int lastError_ = 0;
-    QString lastErrorMessage_;
-    QString hostKeyType_;
-    QByteArray hostKey_;
+    mutable std::mutex m_mutex;
+    _LIBSSH2_SESSION *m_session = nullptr;
+    int m_socket = -1;
+    int m_timeoutMs = 30000;
+    int m_lastError = 0;
+    QString m_lastErrorMessage;
+    QString m_hostKeyType;
+    QByteArray m_hostKey;
 };

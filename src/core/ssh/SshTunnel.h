@@ -27,31 +27,31 @@ public:
     /// Stops relaying: closes the listener and every forwarded connection and
     /// joins the relay thread. Harmless when not running.
     void cancel();
-    bool isRunning() const { return running_.load(); }
+    bool isRunning() const { return m_running.load(); }
 
     static QString localAddress() { return QStringLiteral("127.0.0.1"); }
-    int localPort() const { return localPort_; }
+    int localPort() const { return m_localPort; }
 
     /// Why starting failed, or why the server last refused to forward a
     /// connection; empty when nothing went wrong.
     QString errorMessage() const;
     /// Connections accepted on the local port so far.
-    int connectionsAccepted() const { return accepted_.load(); }
+    int connectionsAccepted() const { return m_accepted.load(); }
 
 private:
     void relay();
     void setError(const QString &message);
 
-    std::shared_ptr<SshSession> session_;
-    int listenFd_ = -1;
-    int wakeFd_ = -1;
-    int localPort_ = 0;
-    QString remoteHost_;
-    int remotePort_ = 0;
-    std::thread thread_;
-    std::atomic<bool> running_{false};
-    std::atomic<bool> cancelled_{false};
-    std::atomic<int> accepted_{0};
-    mutable std::mutex errorMutex_;
-    QString error_;
+    std::shared_ptr<SshSession> m_session;
+    int m_listenFd = -1;
+    int m_wakeFd = -1;
+    int m_localPort = 0;
+    QString m_remoteHost;
+    int m_remotePort = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<int> m_accepted{0};
+    mutable std::mutex m_errorMutex;
+    QString m_error;
 };

@@ -56,33 +56,33 @@ VersionCheck::VersionCheck(QObject *parent) : QObject(parent) {}
 VersionCheck::~VersionCheck()
 {
     // A check cut short by the end of its owner reports nothing.
-    done_ = true;
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
+    m_done = true;
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
     }
 }
 
 void VersionCheck::start()
 {
-    if (url_.scheme() != u"https" || !url_.isValid()) {
+    if (m_url.scheme() != u"https" || !m_url.isValid()) {
         QTimer::singleShot(0, this, [this] { done(false, {}); });
         return;
     }
-    manager_ = new QNetworkAccessManager(this);
-    QNetworkRequest request(url_);
+    m_manager = new QNetworkAccessManager(this);
+    QNetworkRequest request(m_url);
     request.setTransferTimeout(timeoutMs);
     // Never follow a redirect to plain http.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!caCertificates_.isEmpty())
-        ssl.setCaCertificates(caCertificates_);
+    if (!m_caCertificates.isEmpty())
+        ssl.setCaCertificates(m_caCertificates);
     request.setSslConfiguration(ssl);
 
-    reply_ = manager_->sendCustomRequest(request, "POST");
-    connect(reply_, &QNetworkReply::finished, this, [this] {
-        QNetworkReply *r = reply_;
+    m_reply = m_manager->sendCustomRequest(request, "POST");
+    connect(m_reply, &QNetworkReply::finished, this, [this] {
+        QNetworkReply *r = m_reply;
         if (!r)
             return;
         // Only the reply's text counts, not its status; a reply cut short by the
@@ -97,15 +97,15 @@ void VersionCheck::start()
     });
     // The transfer time-out only measures silence; this bounds the whole check.
     QTimer::singleShot(timeoutMs, this, [this] {
-        if (reply_ && !done_)
-            reply_->abort(); // finishes the reply with an error
+        if (m_reply && !m_done)
+            m_reply->abort(); // finishes the reply with an error
     });
 }
 
 void VersionCheck::done(bool ok, const QString &reply)
 {
-    if (done_)
+    if (m_done)
         return;
-    done_ = true;
+    m_done = true;
     emit finished(ok, reply);
 }

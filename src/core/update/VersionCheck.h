@@ -41,9 +41,9 @@ public:
     ~VersionCheck() override;
 
     /// Only https addresses are asked; any other ends the check at once.
-    void setUrl(const QUrl &url) { url_ = url; }
+    void setUrl(const QUrl &url) { m_url = url; }
     /// When not empty, only these certificates are trusted instead of the system's.
-    void setCaCertificates(const QList<QSslCertificate> &certs) { caCertificates_ = certs; }
+    void setCaCertificates(const QList<QSslCertificate> &certs) { m_caCertificates = certs; }
     void start();
 
 signals:
@@ -52,9 +52,9 @@ signals:
 private:
     void done(bool ok, const QString &reply);
 
-    QUrl url_;
-    QList<QSslCertificate> caCertificates_;
-    QNetworkAccessManager *manager_ = nullptr;
-    QPointer<QNetworkReply> reply_;
-    bool done_ = false;
+    QUrl m_url;
+    QList<QSslCertificate> m_caCertificates;
+    QNetworkAccessManager *m_manager = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    bool m_done = false;
 };

@@ -1,5 +1,6 @@
-// The .ics file type: the names the program uses, and what the install step puts
-// on the system so that the desktop offers the program for calendar files.
+// The .ics file type: the files a drop on the main window takes, and what the
+// install step puts on the system so that the desktop offers the program for
+// calendar files.
 #include "core/ics/FileTypes.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,6 @@
 
 TEST(FileTypes, CalendarFilesByExtension)
 {
-    EXPECT_EQ(FileTypes::All(), "application/text");
-    const auto &t = FileTypes::ApplicationText();
-    EXPECT_EQ(t.name, "application/text");
-    EXPECT_EQ(t.extensions, QStringList{".ics"});
-    EXPECT_TRUE(t.imported);
     const std::vector<std::pair<QString, bool>> cases = {
         {"/home/u/team.ics", true}, {"C:/x/TEAM.ICS", true}, {"a.ics.txt", false},
         {"calendar.ical", false}, {".ics", false}, {"notes", false}};
