@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -34,6 +35,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 #include <unistd.h>
 
@@ -342,12 +344,41 @@ void Window1::widenTo(int width)
 
 // ---------------------------------------------------------------- list
 
+// A column's width as its longest cells need it in the list's font: 8 pixels a
+// character is narrower than a desktop's larger font draws, and a cut date is
+// unreadable. The counted width stays where it suffices, so the list looks the
+// same under the usual font; a text too long for the widest column is still cut.
+int Window1::drawnColumnWidth(const ColumnContent &column) const
+{
+    if (column.width >= kMaxColumnWidth || column.longest.isEmpty())
+        return column.width;
+    const QFontMetricsF fm(Listbox1->font());
+    // The cells' digits stand for any digit: take the widest the font has.
+    QChar widest = u'0';
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widest))
+            widest = QChar(d);
+    // The room a cell leaves its text: the style's margin on either side, and
+    // the grid line.
+    const int margins = 2 * (Listbox1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Listbox1) + 1)
+        + (Listbox1->showGrid() ? 1 : 0);
+    qreal text = 0;
+    for (QString form : column.longest) {
+        form.replace(u'0', widest);
+        text = std::max(text, fm.horizontalAdvance(form));
+    }
+    const int needed = int(std::ceil(text)) + margins;
+    return std::max(column.width, std::min(needed, kMaxColumnWidth));
+}
+
 int Window1::showOccurrences(OccurrenceTable table)
 {
     const int sortColumn = table.sortColumn;
     const Qt::SortOrder sortOrder = table.sortOrder;
     // Widths follow the contents of a list from a file.
-    const QVector<int> widths = listColumnWidths(table);
+    QVector<int> widths;
+    for (const ColumnContent &column : listColumnContents(table))
+        widths.append(drawnColumnWidth(column));
     const QString fileName = table.fileName;
     model_->setTable(std::move(table));
 
