@@ -344,14 +344,13 @@ void Window1::widenTo(int width)
 
 // ---------------------------------------------------------------- list
 
-// A column's width as its longest cells need it in the list's font: 8 pixels a
-// character is narrower than a desktop's larger font draws, and a cut date is
-// unreadable. The counted width stays where it suffices, so the list looks the
-// same under the usual font; a text too long for the widest column is still cut.
-int Window1::drawnColumnWidth(const ColumnContent &column) const
+// The columns' widths as their longest cells need them in the list's font: 8
+// pixels a character is narrower than a desktop's larger font draws, and a cut
+// date is unreadable. The counted width stays where it suffices, so the list
+// looks the same under the usual font; a text too long for the widest column
+// is still cut.
+QVector<int> Window1::drawnColumnWidths(const QVector<ColumnContent> &columns) const
 {
-    if (column.width >= kMaxColumnWidth || column.longest.isEmpty())
-        return column.width;
     const QFontMetricsF fm(Listbox1->font());
     // The cells' digits stand for any digit: take the widest the font has.
     QChar widest = u'0';
@@ -362,13 +361,18 @@ int Window1::drawnColumnWidth(const ColumnContent &column) const
     // the grid line.
     const int margins = 2 * (Listbox1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Listbox1) + 1)
         + (Listbox1->showGrid() ? 1 : 0);
-    qreal text = 0;
-    for (QString form : column.longest) {
-        form.replace(u'0', widest);
-        text = std::max(text, fm.horizontalAdvance(form));
+    QVector<int> widths;
+    for (const ColumnContent &column : columns) {
+        qreal text = 0;
+        if (column.width < kMaxColumnWidth)
+            for (QString form : column.longest) {
+                form.replace(u'0', widest);
+                text = std::max(text, fm.horizontalAdvance(form));
+            }
+        const int needed = int(std::ceil(text)) + margins;
+        widths.append(text > 0 ? std::max(column.width, std::min(needed, kMaxColumnWidth)) : column.width);
     }
-    const int needed = int(std::ceil(text)) + margins;
-    return std::max(column.width, std::min(needed, kMaxColumnWidth));
+    return widths;
 }
 
 int Window1::showOccurrences(OccurrenceTable table)
@@ -376,9 +380,7 @@ int Window1::showOccurrences(OccurrenceTable table)
     const int sortColumn = table.sortColumn;
     const Qt::SortOrder sortOrder = table.sortOrder;
     // Widths follow the contents of a list from a file.
-    QVector<int> widths;
-    for (const ColumnContent &column : listColumnContents(table))
-        widths.append(drawnColumnWidth(column));
+    const QVector<int> widths = drawnColumnWidths(listColumnContents(table));
     const QString fileName = table.fileName;
     model_->setTable(std::move(table));
 

@@ -71,7 +71,7 @@ private:
     void Event_Open();
     void layoutContent(const QSize &size, const QSize &oldSize);
     void centre(int contentWidth);
-    int drawnColumnWidth(const ColumnContent &column) const;
+    QVector<int> drawnColumnWidths(const QVector<ColumnContent> &columns) const;
 
     // Control handlers.
     void columnBox_Action(QCheckBox *box, int dataColumn);

@@ -26,15 +26,30 @@ namespace {
 // that measuring them costs nothing beside the import.
 constexpr int kKeptCells = 16;
 
+bool isAsciiDigit(QChar ch) { return ch >= u'0' && ch <= u'9'; }
+
 // A text with every digit written as "0": cells that differ only in their
 // digits are one form.
 QString digitForm(const QString &text)
 {
     QString form = text;
     for (QChar &ch : form)
-        if (ch.isDigit())
+        if (isAsciiDigit(ch))
             ch = u'0';
     return form;
+}
+
+// Whether a cell is of a form, without writing the cell's form.
+bool isOfForm(const QString &cell, const QString &form)
+{
+    if (cell.size() != form.size())
+        return false;
+    const QChar *c = cell.constData();
+    const QChar *f = form.constData();
+    for (qsizetype i = 0; i < cell.size(); ++i)
+        if (c[i] != f[i] && (f[i] != u'0' || !isAsciiDigit(c[i])))
+            return false;
+    return true;
 }
 
 // The distinct forms of the cells with the most characters seen, longest
@@ -61,12 +76,11 @@ public:
         most_ = std::max(most_, n);
         if (!wants(n))
             return;
-        QString form = digitForm(cell);
         auto at = kept_.begin();
         for (; at != kept_.end() && at->length >= n; ++at)
-            if (at->length == n && at->form == form)
+            if (at->length == n && isOfForm(cell, at->form))
                 return;
-        kept_.insert(at, Kept{n, std::move(form)});
+        kept_.insert(at, Kept{n, digitForm(cell)});
         if (kept_.size() > size_t(kKeptCells))
             kept_.pop_back();
     }
