@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -34,6 +35,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 #include <unistd.h>
 
@@ -342,12 +344,43 @@ void Window1::widenTo(int width)
 
 // ---------------------------------------------------------------- list
 
+// The columns' widths as their longest cells need them in the list's font: 8
+// pixels a character is narrower than a desktop's larger font draws, and a cut
+// date is unreadable. The counted width stays where it suffices, so the list
+// looks the same under the usual font; a text too long for the widest column
+// is still cut.
+QVector<int> Window1::drawnColumnWidths(const QVector<ColumnContent> &columns) const
+{
+    const QFontMetricsF fm(Listbox1->font());
+    // The cells' digits stand for any digit: take the widest the font has.
+    QChar widest = u'0';
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widest))
+            widest = QChar(d);
+    // The room a cell leaves its text: the style's margin on either side, and
+    // the grid line.
+    const int margins = 2 * (Listbox1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Listbox1) + 1)
+        + (Listbox1->showGrid() ? 1 : 0);
+    QVector<int> widths;
+    for (const ColumnContent &column : columns) {
+        qreal text = 0;
+        if (column.width < kMaxColumnWidth)
+            for (QString form : column.longest) {
+                form.replace(u'0', widest);
+                text = std::max(text, fm.horizontalAdvance(form));
+            }
+        const int needed = int(std::ceil(text)) + margins;
+        widths.append(text > 0 ? std::max(column.width, std::min(needed, kMaxColumnWidth)) : column.width);
+    }
+    return widths;
+}
+
 int Window1::showOccurrences(OccurrenceTable table)
 {
     const int sortColumn = table.sortColumn;
     const Qt::SortOrder sortOrder = table.sortOrder;
     // Widths follow the contents of a list from a file.
-    const QVector<int> widths = listColumnWidths(table);
+    const QVector<int> widths = drawnColumnWidths(listColumnContents(table));
     const QString fileName = table.fileName;
     model_->setTable(std::move(table));
 

@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class QToolButton;
+struct ColumnContent;
 
 class Window1 : public QMainWindow {
     Q_OBJECT
@@ -70,6 +71,7 @@ private:
     void Event_Open();
     void layoutContent(const QSize &size, const QSize &oldSize);
     void centre(int contentWidth);
+    QVector<int> drawnColumnWidths(const QVector<ColumnContent> &columns) const;
 
     // Control handlers.
     void columnBox_Action(QCheckBox *box, int dataColumn);

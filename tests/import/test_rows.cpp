@@ -88,6 +88,81 @@ TEST(Rows, ColumnsWidenWithTheirLongestCellUpTo450)
     EXPECT_EQ(widthFor("abc\\ndef"), 80);
 }
 
+// Each column names its longest cells, so that the window can measure them in
+// the list's font: distinct forms (digits written as "0"), longest first, a
+// few at most; the dates in every form the rows' days take.
+TEST(Rows, ColumnsNameTheirLongestCells)
+{
+    QList<QByteArray> lines;
+    auto event = [&lines](const char *start, const char *end, const QByteArray &summary) {
+        lines << "BEGIN:VEVENT" << QByteArray("DTSTART:") + start;
+        if (end)
+            lines << QByteArray("DTEND:") + end;
+        lines << "SUMMARY:" + summary << "END:VEVENT";
+    };
+    event("20240603T100000", "20240603T113000", "Team 12");
+    event("20240604T100000", nullptr, "Team 7");
+    event("20240605T100000", "20240605T110000", "Talk 99");
+    event("20240606T100000", "20240606T110000", "Team 34"); // same form as the first
+    event("20240607T100000", "20240607T110000", "Room 3");
+    auto calendar = [&lines] {
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+        for (const QByteArray &l : lines)
+            text += l + "\r\n";
+        lines.clear();
+        return parseIcs(text + "END:VCALENDAR\r\n");
+    };
+
+    ImportOptions o;
+    o.from = June1;
+    o.to = June30;
+    o.separator = QStringLiteral(".");
+    o.dateStyle = DateCellStyle::Fixed;
+    QVector<ColumnContent> c = listColumnContents(buildOccurrenceTable(calendar(), o));
+    ASSERT_EQ(c.size(), 11);
+    EXPECT_EQ(c[ColSummary].width, 56);
+    EXPECT_EQ(c[ColSummary].longest, (QStringList{"Team 00", "Talk 00", "Team 0", "Room 0"}));
+    EXPECT_EQ(c[ColLineNo].longest, QStringList{"0000"});
+    EXPECT_EQ(c[ColBegin].longest, QStringList{"0000-00-00 00:00"});
+    EXPECT_EQ(c[ColToDate].longest, QStringList{"0000-00-00"});
+    EXPECT_EQ(c[ColHours].longest, (QStringList{"0.00"}));
+    EXPECT_TRUE(c[ColLocation].longest.isEmpty());
+
+    // Localised dates: each month's name and each count of day digits.
+    o.dateStyle = DateCellStyle::Localised;
+    o.colStatus = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    o.to = QDate(2024, 7, 31);
+    event("20240603T100000", nullptr, "x");
+    event("20240612T100000", nullptr, "x");
+    event("20240704T100000", nullptr, "x");
+    c = listColumnContents(buildOccurrenceTable(calendar(), o));
+    ASSERT_EQ(c.size(), 1);
+    QStringList forms;
+    for (const QDate d : {QDate(2024, 6, 12), QDate(2024, 6, 3), QDate(2024, 7, 4)}) {
+        QString form = abbreviatedDate(d);
+        for (QChar &ch : form)
+            if (ch.isDigit())
+                ch = u'0';
+        if (!forms.contains(form))
+            forms << form;
+    }
+    std::stable_sort(forms.begin(), forms.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    EXPECT_EQ(c[0].longest, forms);
+
+    // Of many lengths only the longest few are kept.
+    for (int n = 1; n <= 40; ++n)
+        event("20240603T100000", nullptr, QByteArray(n, 'a'));
+    o.colStatus = {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    c = listColumnContents(buildOccurrenceTable(calendar(), o));
+    ASSERT_EQ(c.size(), 1);
+    EXPECT_EQ(c[0].width, 320);
+    ASSERT_FALSE(c[0].longest.isEmpty());
+    EXPECT_LE(c[0].longest.size(), 16);
+    EXPECT_EQ(c[0].longest.first(), QString(40, u'a'));
+    for (int i = 1; i < c[0].longest.size(); ++i)
+        EXPECT_EQ(c[0].longest[i].size(), 40 - i);
+}
+
 struct HoursCase {
     qint64 seconds;
     const char *separator;

@@ -1,13 +1,19 @@
 // The main window widened to its list after a file is opened: where the
 // columns fit the screen, every column shows whole, headings and sort mark
 // included, and the list needs no horizontal scroll bar; where they do not,
-// the window takes the screen's width and no more. Run on screens of several
+// the window takes the screen's width and no more. Under a desktop's larger
+// font no cell is cut where its column could hold it. Run on screens of several
 // widths (DL_SCREEN_WIDTH).
 #include "gui/App.h"
+#include "gui/OccurrenceModel.h"
 #include "gui/Window1.h"
+#include "core/occurrences/ColumnWidths.h"
 #include "tests/common/OffscreenScreen.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
@@ -41,8 +47,10 @@ class TestListFits : public QObject {
     App *app = nullptr;
     QStringList messages;
     QTemporaryDir dir;
+    QFont defaultFont;
 
 private slots:
+    void initTestCase() { defaultFont = QApplication::font(); }
     void init()
     {
         app = new App;
@@ -60,6 +68,7 @@ private slots:
         delete Window1::existing();
         delete app;
         app = nullptr;
+        QApplication::setFont(defaultFont);
     }
 
     void columnsShowWhole_data()
@@ -116,6 +125,72 @@ private slots:
         } else {
             // Wider than the screen: the window takes all of its width.
             QVERIFY(w->frameGeometry().width() >= avail.width() - 1);
+        }
+    }
+
+    // The font a desktop sets for all applications, larger than the default
+    // (GTK's own is 10 pt; users with poor sight take more). Cells drawn in it
+    // are wider than 8 pixels a character.
+    void cellsShowWhole_data()
+    {
+        QTest::addColumn<int>("larger"); // points added to the default font
+        QTest::newRow("default font") << 0;
+        QTest::newRow("1 pt larger") << 1;
+        QTest::newRow("4 pt larger") << 4;
+        QTest::newRow("8 pt larger") << 8;
+    }
+    void cellsShowWhole()
+    {
+        QFETCH(int, larger);
+        if (larger) {
+            QFont f = defaultFont;
+            f.setPointSizeF(defaultFont.pointSizeF() + larger);
+            QApplication::setFont(f);
+        }
+        Window1 *w = Window1::get();
+        app->setDateRange();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        app->openFile(QStringLiteral(DL_SOURCE_DIR "/samples/sample.ics"));
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
+
+        QTableView *list = w->listView();
+        QHeaderView *header = list->horizontalHeader();
+        auto *model = qobject_cast<OccurrenceModel *>(list->model());
+        QVERIFY(model);
+        QCOMPARE(model->columnCount(), 11);
+        QVERIFY(model->rowCount() > 0);
+        QCOMPARE(list->font().pointSizeF(), defaultFont.pointSizeF() + larger);
+
+        // What a cell leaves its text: the style's margin on either side and
+        // the grid line; a text wider than the rest is drawn cut ("…").
+        const QFontMetrics fm(list->font());
+        const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1)
+            + (list->showGrid() ? 1 : 0);
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.font = list->font();
+        const QVector<int> counted = listColumnWidths(model->table());
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const int width = header->sectionSize(c);
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QString text = model->cell(r, c);
+                const QModelIndex index = model->index(r, c);
+                const bool fits = fm.horizontalAdvance(text) + margins <= width
+                    && list->itemDelegate()->sizeHint(option, index).width() + (list->showGrid() ? 1 : 0) <= width;
+                // The date and time columns always show whole; a text too
+                // long for the widest column is cut at its end.
+                const bool mayBeCut = c >= 5 && width >= kMaxColumnWidth;
+                QVERIFY2(fits || mayBeCut,
+                         qPrintable(QStringLiteral("\"%1\" of \"%2\" cut in a column of %3 px")
+                                        .arg(text, model->heading(c))
+                                        .arg(width)));
+            }
+            // A column is never narrower than counted; under the default
+            // font exactly as counted (or its heading).
+            QVERIFY(width >= counted[c]);
+            if (!larger)
+                QCOMPARE(width, std::max(counted[c], header->sectionSizeHint(c)));
         }
     }
 };

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -671,8 +673,15 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("team.ics"));
         QCOMPARE(w->listModel().columnCount(), 5);
         QCOMPARE(w->listModel().rowCount(), 3);
-        // 8 pixels per character of the longest cell, "beta<br>two".
-        QCOMPARE(w->listView()->horizontalHeader()->sectionSize(3), 88);
+        // 8 pixels per character of the longest cell, "beta<br>two"; wider
+        // only where the list's font draws it wider than that ("<" and ">"
+        // are wide), so that it shows whole.
+        QTableView *list = w->listView();
+        const int width = list->horizontalHeader()->sectionSize(3);
+        const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 1;
+        const int drawn = QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("beta<br>two")) + margins;
+        QVERIFY2(width >= 88 && width <= std::max(88, drawn + 1) && drawn <= width,
+                 qPrintable(QStringLiteral("%1 px for a text of %2 px").arg(width).arg(drawn)));
         QCOMPARE(w->listView()->verticalHeader()->sectionSize(0), 22);
         QCOMPARE(w->listModel().headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Summary"));
         QCOMPARE(w->listView()->horizontalHeader()->sortIndicatorSection(), 0);

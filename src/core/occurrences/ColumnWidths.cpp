@@ -11,6 +11,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <vector>
 
 int initialColumnWidth(int c)
 {
@@ -20,19 +21,91 @@ int initialColumnWidth(int c)
 
 namespace {
 
-// The longest date cell over the days the rows fall on. A date's text in one
-// locale depends on its month, day and weekday (the year has four digits), so
-// each such kind of day is written once, however many rows there are.
-qint64 longestDate(const OccurrenceTable &t, bool ends)
+// How many forms of a column's longest cells are kept for measuring: enough
+// for the few lengths and shapes a column's longest cells take, few enough
+// that measuring them costs nothing beside the import.
+constexpr int kKeptCells = 16;
+
+bool isAsciiDigit(QChar ch) { return ch >= u'0' && ch <= u'9'; }
+
+// A text with every digit written as "0": cells that differ only in their
+// digits are one form.
+QString digitForm(const QString &text)
+{
+    QString form = text;
+    for (QChar &ch : form)
+        if (isAsciiDigit(ch))
+            ch = u'0';
+    return form;
+}
+
+// Whether a cell is of a form, without writing the cell's form.
+bool isOfForm(const QString &cell, const QString &form)
+{
+    if (cell.size() != form.size())
+        return false;
+    const QChar *c = cell.constData();
+    const QChar *f = form.constData();
+    for (qsizetype i = 0; i < cell.size(); ++i)
+        if (c[i] != f[i] && (f[i] != u'0' || !isAsciiDigit(c[i])))
+            return false;
+    return true;
+}
+
+// The distinct forms of the cells with the most characters seen, longest
+// first, and the most characters of any cell.
+class LongestCells {
+public:
+    qint64 most() const { return most_; }
+    QStringList forms() const
+    {
+        QStringList out;
+        for (const Kept &k : kept_)
+            out.append(k.form);
+        return out;
+    }
+    // Whether a cell of n characters would be kept; lets a caller skip
+    // writing a cell that would not.
+    bool wants(qint64 n) const
+    {
+        return n > 0 && (kept_.size() < size_t(kKeptCells) || n > kept_.back().length);
+    }
+    void offer(const QString &cell)
+    {
+        const qint64 n = cell.size();
+        most_ = std::max(most_, n);
+        if (!wants(n))
+            return;
+        auto at = kept_.begin();
+        for (; at != kept_.end() && at->length >= n; ++at)
+            if (at->length == n && isOfForm(cell, at->form))
+                return;
+        kept_.insert(at, Kept{n, digitForm(cell)});
+        if (kept_.size() > size_t(kKeptCells))
+            kept_.pop_back();
+    }
+
+private:
+    struct Kept {
+        qint64 length;
+        QString form;
+    };
+    std::vector<Kept> kept_;
+    qint64 most_ = 0;
+};
+
+// The date cells over the days the rows fall on. A date's text in one locale
+// depends on its month, day and weekday (the year has four digits), so each
+// such kind of day is written once, however many rows there are.
+void longestDates(const OccurrenceTable &t, bool ends, LongestCells &cells)
 {
     if (t.dateStyle == DateCellStyle::Fixed) {
         for (size_t r = 0; r < t.rows.size(); ++r)
             if (!ends || t.occurrenceOf(r).hasEnd)
-                return 10;
-        return 0;
+                return cells.offer(QStringLiteral("0000-00-00"));
+        return;
     }
     std::vector<char> kinds(13 * 32 * 7, 0);
-    qint64 longest = 0;
     const QLocale locale;
     const QString format = abbreviatedDateFormat(locale);
     for (size_t r = 0; r < t.rows.size(); ++r) {
@@ -46,59 +119,76 @@ qint64 longestDate(const OccurrenceTable &t, bool ends)
         if (seen && f.year >= 1000 && f.year <= 9999)
             continue;
         seen = 1;
-        longest = std::max<qint64>(longest, locale.toString(QDate(f.year, f.month, f.day), format).size());
+        cells.offer(locale.toString(QDate(f.year, f.month, f.day), format));
     }
-    return longest;
 }
 
-// The longest cell of a column, in characters.
-qint64 longestCell(const OccurrenceTable &t, int c, const std::vector<int> &events)
+// The longest cells of a column.
+LongestCells longestCells(const OccurrenceTable &t, int c, const std::vector<int> &events)
 {
+    LongestCells cells;
     switch (c) {
     case ColLineNo: {
         quint32 most = 0;
         for (const OccurrenceRow &r : t.rows)
             most = std::max(most, r.line);
-        return t.rows.empty() ? 0 : std::max<qint64>(4, QString::number(most).size());
+        if (!t.rows.empty())
+            cells.offer(QString::number(most).rightJustified(4, u'0'));
+        return cells;
     }
-    case ColFromDate: return longestDate(t, false);
-    case ColToDate: return longestDate(t, true);
+    case ColFromDate: longestDates(t, false, cells); return cells;
+    case ColToDate: longestDates(t, true, cells); return cells;
     case ColBegin:
     case ColEnd:
         for (size_t r = 0; r < t.rows.size(); ++r)
-            if (c == ColBegin || t.occurrenceOf(r).hasEnd)
-                return 16;
-        return 0;
+            if (c == ColBegin || t.occurrenceOf(r).hasEnd) {
+                cells.offer(QStringLiteral("0000-00-00 00:00"));
+                break;
+            }
+        return cells;
     default:
         break;
     }
-    qint64 longest = 0;
     const ZoneTable &zone = *t.localZone;
     for (int e : events) {
         const CalendarEvent &ev = t.calendar->events[size_t(e)];
-        qint64 n = 0;
         if (isTextColumn(c))
-            n = styledText(eventText(ev, c).toString(), CellStyle::List).size();
+            cells.offer(styledText(eventText(ev, c).toString(), CellStyle::List));
         else if (c == ColHours && ev.end.present)
-            n = hoursText(eventDuration(ev, zone), t.separator).size();
-        longest = std::max(longest, n);
+            cells.offer(hoursText(eventDuration(ev, zone), t.separator));
     }
-    return longest;
+    return cells;
 }
 
 } // namespace
 
-QVector<int> listColumnWidths(const OccurrenceTable &t)
+QVector<ColumnContent> listColumnContents(const OccurrenceTable &t)
 {
     if (!t.calendar)
         return {}; // no file: the headings alone decide
     const std::vector<int> events = eventsOfRows(t);
-    QVector<int> widths;
+    QVector<ColumnContent> columns;
     for (int c : t.dataColumns) {
         const int initial = initialColumnWidth(c);
-        const qint64 w = events.empty() ? 0 : longestCell(t, c, events) * 8;
-        widths.append(w > initial ? int(std::min<qint64>(w, 450)) : initial);
+        ColumnContent column;
+        column.width = initial;
+        if (!events.empty()) {
+            const LongestCells cells = longestCells(t, c, events);
+            const qint64 w = cells.most() * 8;
+            if (w > initial)
+                column.width = int(std::min<qint64>(w, kMaxColumnWidth));
+            column.longest = cells.forms();
+        }
+        columns.append(column);
     }
+    return columns;
+}
+
+QVector<int> listColumnWidths(const OccurrenceTable &t)
+{
+    QVector<int> widths;
+    for (const ColumnContent &column : listColumnContents(t))
+        widths.append(column.width);
     return widths;
 }
 
