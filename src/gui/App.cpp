@@ -36,7 +36,7 @@ void App::Event_Open()
         gui->setQuitOnLastWindowClosed(true);
     d_->started = true;
     Preferences(QStringLiteral("R"));
-    Window1 *main = Window1::get();
+    Window1 *main = Window1::instance();
     // The main window carries the application's menu bar (unless it set it itself).
     if (!main->menuWidget())
         main->setMenuBar(MenuBar1::instance());

@@ -25,7 +25,7 @@ int s_toldCount = -1;
 void App::GetFile()
 {
     QApplication::restoreOverrideCursor();
-    const QString path = QFileDialog::getOpenFileName(Window1::get(), ltGetFile1());
+    const QString path = QFileDialog::getOpenFileName(Window1::instance(), ltGetFile1());
     if (path.isEmpty())
         return; // cancelled: the file shown stays
     openFile(path);
@@ -61,7 +61,7 @@ void App::Event_OpenDocument(const QString &path)
 
 void App::ProcessFile()
 {
-    Window1 *w = Window1::get();
+    Window1 *w = Window1::instance();
     ImportOptions options;
     options.from = dateFrom.date();
     options.to = dateTo.date();
@@ -85,7 +85,7 @@ void App::ProcessFile()
 
 void App::showFile(ImportOptions &options)
 {
-    Window1 *w = Window1::get();
+    Window1 *w = Window1::instance();
     if (lineCache.filesv != file || !lineCache.calendar) {
         QString error;
         if (!readCalendarFile(file, lineCache, &error)) {
@@ -112,7 +112,7 @@ void App::showFile(ImportOptions &options)
 void App::setDateRange()
 {
     dateRangeForMode(dateRange, QDateTime::currentDateTime(), dateFrom, dateTo);
-    Window1::get()->setDateCaptions(abbreviatedDate(dateFrom.date()), abbreviatedDate(dateTo.date()));
+    Window1::instance()->setDateCaptions(abbreviatedDate(dateFrom.date()), abbreviatedDate(dateTo.date()));
 }
 
 QDateTime App::StrToDate(const QString &text) { return strToDate(text); }

@@ -8,17 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTextEdit>
-
-static QPointer<MenuBar1> s_bar;
-
-MenuBar1 *MenuBar1::instance()
-{
-    if (!s_bar)
-        s_bar = new MenuBar1;
-    return s_bar;
-}
 
 MenuBar1::MenuBar1()
 {

@@ -26,7 +26,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -36,8 +35,6 @@
 #include <algorithm>
 
 #include <unistd.h>
-
-static QPointer<Window1> s_window;
 
 
 namespace {
@@ -82,19 +79,6 @@ Window1::Window1(QWidget *parent) : QMainWindow(parent)
     Layout();
     CreateControls();
 }
-
-Window1 *Window1::get()
-{
-    if (!s_window) {
-        // Known to the accessor before its open event runs, so that the open
-        // event (and App::setDateRange, which it calls) reach this window.
-        s_window = new Window1;
-        s_window->Event_Open();
-    }
-    return s_window;
-}
-
-Window1 *Window1::existing() { return s_window; }
 
 void Window1::installMenuBar()
 {
@@ -555,13 +539,13 @@ void Window1::closeEvent(QCloseEvent *event)
 {
     // The last window closing quits the program: the settings are saved while
     // this window still stands, and a message about that shows over it.
-    if (App *app = App::instance(); app && s_window == this)
+    if (App *app = App::instance(); app && existing() == this)
         app->mainWindowClosing(this);
     QMainWindow::closeEvent(event);
     // A closed window is gone for the accessor at once, though Qt deletes it
     // later: the next use makes a new one.
-    if (event->isAccepted() && s_window == this)
-        s_window = nullptr;
+    if (event->isAccepted())
+        forget(this);
 }
 
 void Window1::dragEnterEvent(QDragEnterEvent *event)

@@ -1,8 +1,13 @@
 #pragma once
 // The main window: the occurrence list with its column check boxes, separator
-// choice, date-range buttons and export buttons.
+// choice, date-range buttons and export buttons. Window1::instance() lays out
+// a new window, creates its controls and runs its open event (which sets the
+// date range, the separator choice and the check boxes from App); it does not
+// show it: App's open event does.
 
 #include "core/occurrences/OccurrenceTable.h"
+
+#include "gui/SingleWindow.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -17,16 +22,9 @@ class QPushButton;
 class QTableView;
 class QToolButton;
 
-class Window1 : public QMainWindow {
+class Window1 : public QMainWindow, public SingleWindow<Window1> {
     Q_OBJECT
 public:
-    /// The open main window, or a newly made one: laid out, controls created and
-    /// its open event run (which sets the date range, the separator choice and
-    /// the check boxes from App). Does not show it; App's open event does.
-    static Window1 *get();
-    /// The open main window, or nullptr; never makes one.
-    static Window1 *existing();
-
     /// Shows a rebuilt list: columns, rows, sort column, and widths that follow
     /// its contents. A table that names a file enables the list and puts the
     /// name in the title. Returns the width the window needs for the columns.
@@ -62,7 +60,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend class SingleWindow<Window1>;
     explicit Window1(QWidget *parent = nullptr);
+    void opening() { Event_Open(); }
 
     void Layout();
     void installMenuBar();

@@ -11,10 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QPointer>
 #include <QPushButton>
-
-static QPointer<wAbout> s_about;
 
 namespace {
 
@@ -23,15 +20,6 @@ constexpr int kHeight = 419;
 
 
 } // namespace
-
-wAbout *wAbout::instance()
-{
-    if (!s_about)
-        s_about = new wAbout;
-    return s_about;
-}
-
-wAbout *wAbout::existing() { return s_about; }
 
 wAbout::wAbout() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {

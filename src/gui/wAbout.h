@@ -3,19 +3,17 @@
 // version and the owner line, and a link to the program's web page. Closes by
 // its Close button, a press on its background or its close box.
 
+#include "gui/SingleWindow.h"
+
 #include <QDialog>
 
 class QFrame;
 class QLabel;
 class QPushButton;
 
-class wAbout : public QDialog {
+class wAbout : public QDialog, public SingleWindow<wAbout> {
     Q_OBJECT
 public:
-    /// The open about box, or a new one (its opening done).
-    static wAbout *instance();
-    static wAbout *existing();
-
     /// The first year of the owner line and the owner.
     static constexpr int ownerFirstYear = 2015;
     static constexpr const char *ownerName = "The Datelens Pro authors";
@@ -33,6 +31,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class SingleWindow<wAbout>;
     wAbout();
     void Event_Open();
 

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -19,8 +18,6 @@
 #include <QStyle>
 
 #include <algorithm>
-
-static QPointer<wMessage> s_message;
 
 namespace {
 
@@ -38,15 +35,6 @@ bool wholeSelected(const QLabel *label)
 }
 
 } // namespace
-
-wMessage *wMessage::instance()
-{
-    if (!s_message)
-        s_message = new wMessage;
-    return s_message;
-}
-
-wMessage *wMessage::existing() { return s_message; }
 
 wMessage::wMessage() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                              | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)

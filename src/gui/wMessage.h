@@ -6,20 +6,17 @@
 // copied. At most one exists; a closed one is gone and the next message makes
 // a new one.
 
+#include "gui/SingleWindow.h"
+
 #include <QDialog>
 
 class QLabel;
 class QPushButton;
 class QScrollArea;
 
-class wMessage : public QDialog {
+class wMessage : public QDialog, public SingleWindow<wMessage> {
     Q_OBJECT
 public:
-    /// The open message window, or a new one.
-    static wMessage *instance();
-    /// The open message window, or nullptr.
-    static wMessage *existing();
-
     /// Shows text as plain text; a CR or CR LF breaks the line as LF does.
     void setMessage(const QString &text);
     /// A text the user compares character by character (a host key's
@@ -46,6 +43,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class SingleWindow<wMessage>;
     wMessage();
     void PushButton1_Action();
     void PushButton2_Action();

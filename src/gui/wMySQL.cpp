@@ -11,12 +11,9 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
-
-static QPointer<wMySQL> s_window;
 
 namespace {
 
@@ -41,18 +38,6 @@ QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, con
 }
 
 } // namespace
-
-wMySQL *wMySQL::instance()
-{
-    if (!s_window)
-        s_window = new wMySQL();
-    return s_window;
-}
-
-wMySQL *wMySQL::existing()
-{
-    return s_window;
-}
 
 wMySQL::wMySQL() : QDialog(nullptr)
 {

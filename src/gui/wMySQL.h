@@ -6,6 +6,8 @@
 
 #include "core/export/ConnectionSettings.h"
 
+#include "gui/SingleWindow.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -14,14 +16,9 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 
-class wMySQL : public QDialog {
+class wMySQL : public QDialog, public SingleWindow<wMySQL> {
     Q_OBJECT
 public:
-    /// The open extra-data window, or a new one.
-    static wMySQL *instance();
-    /// The open extra-data window, or nullptr.
-    static wMySQL *existing();
-
     /// Opens the window (connects and fills the popups), then shows it modally;
     /// returns when it has closed.
     void showModal();
@@ -59,6 +56,7 @@ public:
     void done(int result) override;
 
 private:
+    friend class SingleWindow<wMySQL>;
     wMySQL();
     QComboBox *popup(int n) const;
     QLabel *label(int n) const;

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -29,8 +28,6 @@
 
 #include <exception>
 #include <limits>
-
-static QPointer<wPrefs> s_prefs;
 
 namespace {
 
@@ -65,23 +62,17 @@ void fillPopup(QComboBox *popup, const QStringList &rows, int selected)
 
 } // namespace
 
-wPrefs *wPrefs::instance()
-{
-    if (!s_prefs)
-        s_prefs = new wPrefs;
-    return s_prefs;
-}
-
-wPrefs *wPrefs::existing() { return s_prefs; }
-
 wPrefs::wPrefs()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::WindowMinimizeButtonHint),
       app_(App::instance())
 {
-    s_prefs = this; // the opening below already finds this dialog through the accessor
     Layout();
     CreateControls();
+}
+
+void wPrefs::opening()
+{
     guarded([this] { Event_Open(); });
 }
 

@@ -8,6 +8,8 @@
 
 #include "core/settings/Settings.h"
 
+#include "gui/SingleWindow.h"
+
 #include <QDialog>
 #include <QRect>
 #include <QString>
@@ -25,14 +27,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
-class wPrefs : public QDialog {
+class wPrefs : public QDialog, public SingleWindow<wPrefs> {
     Q_OBJECT
 public:
-    /// The open dialog, or a new one with its opening done (which runs the
-    /// connection check of App's server interface).
-    static wPrefs *instance();
-    static wPrefs *existing();
-
     static constexpr int kWidth = 712, kHeight = 442;
 
     /// Stores ("S") or fills (any other mode) the SSH tab; stores nothing while
@@ -58,7 +55,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    friend class SingleWindow<wPrefs>;
     wPrefs();
+    /// Fills the controls from App; runs the connection check of App's server
+    /// interface.
+    void opening();
 
     void Layout();
     void CreateControls();

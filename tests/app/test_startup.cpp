@@ -59,7 +59,7 @@ private slots:
         for (QWidget *t : QApplication::topLevelWidgets())
             mainWindows += qobject_cast<Window1 *>(t) && t->isVisible();
         QCOMPARE(mainWindows, 1);
-        QCOMPARE(Window1::get(), w); // asking again finds the same window
+        QCOMPARE(Window1::instance(), w); // asking again finds the same window
         QCOMPARE(w->menuWidget(), static_cast<QWidget *>(MenuBar1::instance()));
         QCOMPARE(app.colStatus, QVector<qint64>(11, 1));
         QCOMPARE(app.decSep, QStringLiteral(","));

@@ -459,7 +459,7 @@ private slots:
         setExtra(2, QStringLiteral("4:cust (varchar(20)):C:x:picked earlier"));   // a pick of an earlier run
         // Through the real import: an escaped line break and a typed "<br>" both
         // reach the table as a line feed.
-        Window1 *w = Window1::get();
+        Window1 *w = Window1::instance();
         loadTwoEvents(w);
         w->findChild<QPushButton *>(QStringLiteral("btnExportMySQL"))->click();
         QCOMPARE(messages, QStringList{"Export to MySQL was successful!"});
@@ -670,7 +670,7 @@ private slots:
         setExtra(1, QStringLiteral("1:picked (varchar(80)):One:select id, text from hostile order by ord"));
         setExtra(2, QStringLiteral("2:picked2 (varchar(80)):Two:select id, text from hostile where id = '%F1%'"));
         setExtra(3, QStringLiteral("0:::"));
-        Window1 *main = Window1::get();
+        Window1 *main = Window1::instance();
         loadTwoEvents(main);
         QPushButton *button = main->findChild<QPushButton *>(QStringLiteral("btnExportMySQL"));
         for (const int row : {0, 1, 2, 6}) {
@@ -750,7 +750,7 @@ private slots:
         }
         app->colStatus = QVector<qint64>(DataColumnCount, 1);
         setEntry(app->MySQLmatch, ColSummary, QStringLiteral("1:summary (text)"));
-        Window1 *w = Window1::get();
+        Window1 *w = Window1::instance();
         loadTwoEvents(w);
         QPushButton *button = w->findChild<QPushButton *>(QStringLiteral("btnExportMySQL"));
         // The export at once (no extra data), then the connection check first.

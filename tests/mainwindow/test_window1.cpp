@@ -224,7 +224,7 @@ class TestWindow1 : public QObject {
         if (Window1 *old = Window1::existing())
             delete old;
         newTables.reset();
-        Window1 *w = Window1::get();
+        Window1 *w = Window1::instance();
         newTables = std::make_unique<QSignalSpy>(&w->listModel(), &QAbstractItemModel::modelReset);
         w->show();
         QCoreApplication::processEvents();
@@ -491,7 +491,7 @@ private slots:
         child<QCheckBox>(w, "cbSummary")->click();
         QVERIFY(w->close());
         QCOMPARE(Window1::existing(), static_cast<Window1 *>(nullptr));
-        Window1 *again = Window1::get();
+        Window1 *again = Window1::instance();
         QVERIFY(again != w);
         // The new window takes its state from App again.
         QVERIFY(!again->findChild<QCheckBox *>("cbSummary")->isChecked());
@@ -503,7 +503,7 @@ private slots:
     void accessorDuringOpenYieldsTheSameWindow()
     {
         Window1 *w = openWindow();
-        QCOMPARE(Window1::get(), w);
+        QCOMPARE(Window1::instance(), w);
         QCOMPARE(Window1::existing(), w);
     }
 

@@ -158,7 +158,7 @@ private slots:
         reader_.answer = 1;
         newApp();
         // The main window stands behind the preferences, as in the program.
-        newTables_ = std::make_unique<QSignalSpy>(&Window1::get()->listModel(), &QAbstractItemModel::modelReset);
+        newTables_ = std::make_unique<QSignalSpy>(&Window1::instance()->listModel(), &QAbstractItemModel::modelReset);
     }
 
     void cleanup()
