@@ -22,29 +22,9 @@ public:
     /// Opens the window (connects and fills the popups), then shows it modally;
     /// returns when it has closed.
     void showModal();
-
-    // Control accessors.
-    QPushButton *btnPrefCancel = nullptr;
-    QPushButton *btnExportMySQL = nullptr;
-    QTabWidget *TabPanel1 = nullptr;
-    QFrame *Separator1 = nullptr;
-    QComboBox *MySQLExtraPopup1 = nullptr, *MySQLExtraPopup2 = nullptr, *MySQLExtraPopup3 = nullptr;
-    QLabel *MySQLExtraF1 = nullptr, *MySQLExtraF2 = nullptr, *MySQLExtraF3 = nullptr;
-    QLabel *Label9 = nullptr, *Label8 = nullptr;
-
-    /// Stage of the opening: 0 at its start, 2 once popup 1 is filled, 3 once
-    /// popup 2 is filled. Popup 2 fills only from stage 2, popup 3 only at 3.
-    int allowedToShow = 0;
-
-    void btnPrefCancel_Action();
-    void btnExportMySQL_Action();
-    void MySQLExtraPopup1_Change();
-    void MySQLExtraPopup2_Change();
+    /// The opening alone, without the modal loop: connects and fills label and
+    /// popup of each field in turn, telling the user of a failure.
     void Event_Open();
-    /// Fills popup 1; returns the error text (empty on success).
-    QString setPopup1();
-    void setPopup2();
-    void setPopup3();
 
     /// The id chosen in popup n (1..3): the id of the selected query row, or the
     /// selected static text before its first " - ", trimmed; empty when none.
@@ -58,12 +38,34 @@ public:
 private:
     friend class SingleWindow<wMySQL>;
     wMySQL();
+
+    void btnPrefCancel_Action();
+    void btnExportMySQL_Action();
+    void MySQLExtraPopup1_Change();
+    void MySQLExtraPopup2_Change();
+    /// Fills popup 1; returns the error text (empty on success).
+    QString setPopup1();
+    void setPopup2();
+    void setPopup3();
+
     QComboBox *popup(int n) const;
     QLabel *label(int n) const;
     /// Fills label n and popup n; returns the error text.
     QString fillPopup(int n);
     /// Closes the connection and the SSH session the opening made; runs once.
     void Event_Close();
+
+    QPushButton *btnPrefCancel = nullptr;
+    QPushButton *btnExportMySQL = nullptr;
+    QTabWidget *TabPanel1 = nullptr;
+    QFrame *Separator1 = nullptr;
+    QComboBox *MySQLExtraPopup1 = nullptr, *MySQLExtraPopup2 = nullptr, *MySQLExtraPopup3 = nullptr;
+    QLabel *MySQLExtraF1 = nullptr, *MySQLExtraF2 = nullptr, *MySQLExtraF3 = nullptr;
+    QLabel *Label9 = nullptr, *Label8 = nullptr;
+
+    /// Stage of the opening: 0 at its start, 2 once popup 1 is filled, 3 once
+    /// popup 2 is filled. Popup 2 fills only from stage 2, popup 3 only at 3.
+    int allowedToShow = 0;
     bool closed_ = false;
     HeldConnection connection_;
 };

@@ -36,12 +36,7 @@
 
 namespace {
 
-template <typename T> T *ctl(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    if (!c) qFatal("no control %s", name);
-    return c;
-}
+using windowchecks::ctl;
 
 void type(QWidget *d, const char *field, const QString &text)
 {

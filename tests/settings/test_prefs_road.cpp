@@ -8,6 +8,7 @@
 #include "tests/common/PreferencesRoad.h"
 #include "tests/common/MessageReader.h"
 #include "tests/common/MappingText.h"
+#include "tests/common/WindowChecks.h"
 #include "gui/Window1.h"
 #include "core/settings/SettingsFile.h"
 #include "gui/wPrefs.h"
@@ -43,12 +44,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-template <typename T> T *ctl(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    if (!c) qFatal("no control %s", name);
-    return c;
-}
+using windowchecks::ctl;
 
 // One event on the 15th of this month and one on the 15th of last month.
 QByteArray twoMonths()

@@ -88,12 +88,7 @@ public:
     bool isEmpty() const override { return false; }
 };
 
-template <typename T> T *ctl(QWidget *dlg, const char *name)
-{
-    T *w = dlg->findChild<T *>(QLatin1String(name));
-    if (!w) qFatal("no control %s", name);
-    return w;
-}
+using windowchecks::ctl;
 
 const QStringList kTable = {QStringLiteral("id_kunde (int(11))"), QStringLiteral("beginn (datetime)"),
                             QStringLiteral("text (varchar(200))")};
