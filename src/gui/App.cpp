@@ -24,7 +24,11 @@
 
 static App *s_app = nullptr;
 
-App::App(QObject *parent) : QObject(parent), d_(std::make_unique<AppCorePrivate>()) { s_app = this; }
+App::App(AppServices services, QObject *parent) : QObject(parent), d_(std::make_unique<AppCorePrivate>())
+{
+    d_->services = std::move(services);
+    s_app = this;
+}
 App::~App() { if (s_app == this) s_app = nullptr; }
 App *App::instance() { return s_app; }
 
@@ -144,35 +148,29 @@ int App::showMessage(const QString &message, const QString &mode, const QString 
 
 QString App::settingsPath() const
 {
-    if (!d_->settingsPath.isEmpty())
-        return d_->settingsPath;
+    if (!d_->services.settingsPath.isEmpty())
+        return d_->services.settingsPath;
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         .filePath(QString::fromLatin1(SettingsFile::fileName));
 }
 
-void App::setSettingsPath(const QString &path) { d_->settingsPath = path; }
-
 PasswordStore &App::passwordStore()
 {
-    if (!d_->passwordStore)
-        d_->passwordStore = std::make_unique<KeychainStore>(QStringLiteral("Datelens Pro"));
-    return *d_->passwordStore;
+    if (!d_->services.passwordStore)
+        d_->services.passwordStore = std::make_unique<KeychainStore>(QStringLiteral("Datelens Pro"));
+    return *d_->services.passwordStore;
 }
-
-void App::setPasswordStore(std::unique_ptr<PasswordStore> store) { d_->passwordStore = std::move(store); }
 
 ServerChecks &App::serverChecks()
 {
-    if (!d_->serverChecks) {
+    if (!d_->services.serverChecks) {
         ServerCheckOptions options;
         // The known SSH host keys live beside the settings file.
         options.knownHostsFile = [this] { return knownHostsFileFor(settingsPath()); };
-        d_->serverChecks = makeServerChecks(std::move(options));
+        d_->services.serverChecks = makeServerChecks(std::move(options));
     }
-    return *d_->serverChecks;
+    return *d_->services.serverChecks;
 }
-
-void App::setServerChecks(std::unique_ptr<ServerChecks> checks) { d_->serverChecks = std::move(checks); }
 
 CheckResult App::chkMySQL(bool getColumns)
 {
@@ -190,25 +188,14 @@ QString App::chkSSH(SshLink *keep, bool makeTunnel, const HostKeyConfirm &confir
     return serverChecks().chkSSH(*this, keep, makeTunnel, confirm);
 }
 
-void App::setVersionCheckUrl(const QUrl &url)
-{
-    d_->versionCheckUrl = url;
-    d_->versionCheckUrlSet = true;
-}
-
-void App::setVersionCheckCaCertificates(const QList<QSslCertificate> &certificates)
-{
-    d_->versionCheckCaCertificates = certificates;
-}
-
 void App::startVersionCheck()
 {
     if (d_->versionCheck)
         return; // one check per start
     auto *check = new VersionCheck(this);
     d_->versionCheck = check;
-    check->setUrl(d_->versionCheckUrlSet ? d_->versionCheckUrl : QUrl(QStringLiteral(DATELENS_UPDATE_URL)));
-    check->setCaCertificates(d_->versionCheckCaCertificates);
+    check->setUrl(d_->services.versionCheckUrl.value_or(QUrl(QStringLiteral(DATELENS_UPDATE_URL))));
+    check->setCaCertificates(d_->services.versionCheckCaCertificates);
     connect(check, &VersionCheck::finished, this, [this, check](bool ok, const QString &reply) {
         check->deleteLater();
         versionCheckReplied(ok, reply);

@@ -2,6 +2,7 @@
 // App's own bookkeeping that no other subsystem reads: where the settings live,
 // the credential store, the menu bindings and the version check's set-up.
 
+#include "gui/App.h"
 #include "core/export/ServerChecks.h"
 #include "core/settings/PasswordStore.h"
 #include "core/settings/SettingsStore.h"
@@ -20,10 +21,8 @@
 class VersionCheck;
 
 struct AppCorePrivate {
-    /// Empty: the user's configuration folder.
-    QString settingsPath;
-    std::unique_ptr<PasswordStore> passwordStore;
-    std::unique_ptr<ServerChecks> serverChecks;
+    /// As given at construction; a missing store or client is made on first use.
+    AppServices services;
     /// The open event has run: this is the program, not a part of it in a test.
     bool started = false;
     /// The settings have been saved at quit.
@@ -33,8 +32,5 @@ struct AppCorePrivate {
     /// The user has been told that passwords stay for this run only.
     bool toldPasswordsNotKept = false;
     QHash<QString, std::function<bool()>> menuHandlers;
-    QUrl versionCheckUrl;
-    bool versionCheckUrlSet = false;
-    QList<QSslCertificate> versionCheckCaCertificates;
     QPointer<VersionCheck> versionCheck;
 };

@@ -380,8 +380,8 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("0\n1.0.0\n.\n3.2\n\n\n[mysql]\nnot-hex-1\nnot-hex-2\nnot-hex-3\n\nnot-hex-4\n\n\n");
         f.close();
-        app->setSettingsPath(path);
-        app->setPasswordStore(std::make_unique<MemoryStore>());
+        delete app;
+        app = new App({.settingsPath = path, .passwordStore = std::make_unique<MemoryStore>()});
         QString shown, copied;
         QSize size;
         whenShown([&](wMessage *w) {

@@ -115,10 +115,8 @@ class TestVersionCheck : public QObject {
 
     Outcome runCheck(const QUrl &url, int answer = 0)
     {
-        App app;
+        App app({.versionCheckUrl = url, .versionCheckCaCertificates = {trusted.certificate, otherHost.certificate}});
         app.appVersion = 56;
-        app.setVersionCheckUrl(url);
-        app.setVersionCheckCaCertificates({trusted.certificate, otherHost.certificate});
         Outcome out;
         QStringList messages, modes;
         MessageReader reader(messages, &modes);
@@ -238,10 +236,8 @@ private slots:
     void questionWaitsForAnOpenModalWindow()
     {
         HttpsServer server(trusted, "document.write('v5.7');");
-        App app;
+        App app({.versionCheckUrl = versionUrl(server.port()), .versionCheckCaCertificates = {trusted.certificate}});
         app.appVersion = 56;
-        app.setVersionCheckUrl(versionUrl(server.port()));
-        app.setVersionCheckCaCertificates({trusted.certificate});
         QStringList questions;
         MessageReader reader(questions);
         reader.answer = 0;
@@ -265,10 +261,8 @@ private slots:
         QStringList messages;
         MessageReader reader(messages);
         {
-            App app;
+            App app({.versionCheckUrl = versionUrl(server.port()), .versionCheckCaCertificates = {trusted.certificate}});
             app.appVersion = 56;
-            app.setVersionCheckUrl(versionUrl(server.port()));
-            app.setVersionCheckCaCertificates({trusted.certificate});
             app.startVersionCheck();
             QTest::qWait(200);
         }
@@ -279,10 +273,8 @@ private slots:
     void checkDoesNotBlockTheEventLoop()
     {
         HttpsServer server(trusted, "document.write('v5.6');", false);
-        App app;
+        App app({.versionCheckUrl = versionUrl(server.port()), .versionCheckCaCertificates = {trusted.certificate}});
         app.appVersion = 56;
-        app.setVersionCheckUrl(versionUrl(server.port()));
-        app.setVersionCheckCaCertificates({trusted.certificate});
         QSignalSpy done(&app, &App::versionCheckFinished);
         app.startVersionCheck();
         QCOMPARE(done.count(), 0);

@@ -72,8 +72,7 @@ private slots:
         QVERIFY(admin.execute(QStringLiteral("CREATE TABLE %1 (title VARCHAR(80), hours DECIMAL(5,2))")
                                   .arg(MySqlClient::quoteIdentifier(table))));
 
-        App app;
-        app.setPasswordStore(std::make_unique<MemoryStore>());
+        App app({.passwordStore = std::make_unique<MemoryStore>()});
         app.addMenuHandlers();
         app.Event_Open();
         const QString knownHosts = knownHostsFileFor(app.settingsPath());
@@ -185,8 +184,7 @@ private slots:
         const QByteArray before = mappingSection();
 
         QMap<QString, QString> secrets{{PasswordAccounts::mysql, set.MySQL.password}};
-        App app;
-        app.setPasswordStore(std::make_unique<MemoryStore>(secrets));
+        App app({.passwordStore = std::make_unique<MemoryStore>(secrets)});
         app.addMenuHandlers();
         app.Event_Open();
         inPreferences(app, [&](wPrefs *d) {
@@ -232,8 +230,7 @@ private slots:
                                  .filePath(QStringLiteral("dl-querytest-%1.txt").arg(QCoreApplication::applicationPid()));
         QFile::remove(path);
 
-        App app;
-        app.setPasswordStore(std::make_unique<MemoryStore>());
+        App app({.passwordStore = std::make_unique<MemoryStore>()});
         app.addMenuHandlers();
         app.Event_Open();
         app.MySQL = live::mysqlSettings(QStringLiteral("prefs_live_q"), user.name, user.password);

@@ -171,12 +171,12 @@ private slots:
         static const QByteArrayList withoutServer = {"layout", "clearTextLoginsGetNoPassword"};
         if (!live() && !withoutServer.contains(QTest::currentTestFunction()))
             QSKIP("no test MariaDB (run scripts/test.sh)");
-        app = std::make_unique<App>();
         messages.clear();
         if (live()) {
+            app = std::make_unique<App>(AppServices{.serverChecks = checksWithKnownHosts(dir.filePath(QStringLiteral("known_hosts")))});
             static_cast<AppState &>(*app) = stateFor(*user, QStringLiteral("unused"));
-            app->setServerChecks(checksWithKnownHosts(dir.filePath(QStringLiteral("known_hosts"))));
         } else {
+            app = std::make_unique<App>();
             app->MySQLmatch = SettingsFile::columnMapping({});
         }
     }

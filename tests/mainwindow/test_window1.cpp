@@ -265,13 +265,20 @@ class TestWindow1 : public QObject {
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, p);
     }
 
-private slots:
-    void init()
+    // Every column shown, a comma as the separator, sorted by the first column.
+    void newApp(AppServices services = {})
     {
-        app = std::make_unique<App>();
+        app.reset();
+        app = std::make_unique<App>(std::move(services));
         app->colStatus = QVector<qint64>(11, 1);
         app->decSep = ",";
         app->sortCol = 0;
+    }
+
+private slots:
+    void init()
+    {
+        newApp();
         messages.clear();
         pickTrouble.clear();
     }
@@ -975,7 +982,7 @@ private slots:
         Checks *stub = owned.get();
         if (!checkResult.isEmpty())
             stub->result = {CheckResult::Failed::MySql, checkResult};
-        app->setServerChecks(std::move(owned));
+        newApp({.serverChecks = std::move(owned)});
         // Nothing listens on port 1: the window's connection is refused at once.
         app->MySQL = MySqlSettings{"127.0.0.1", "1", "u", "p", "d", "t", "0"};
         app->MySQLmatch = SettingsFile::columnMapping({});

@@ -73,10 +73,9 @@ class TestPrefsRoad : public QObject {
 
     QString settingsFile() const { return dir_.filePath(QStringLiteral("config/dlpro-prefs.ini")); }
 
-    // The program's start as main() runs it.
+    // The program's start as main() runs it, on an App whose passwords stay in memory.
     void start(App &app)
     {
-        app.setPasswordStore(std::make_unique<MemoryStore>());
         app.addMenuHandlers();
         app.quitOnTerminationSignal();
         app.Event_Open();
@@ -117,7 +116,7 @@ private slots:
     {
         const QString calendar = dir_.filePath(QStringLiteral("two-months.ics"));
         QVERIFY(writeFile(calendar, twoMonths()));
-        App app;
+        App app({.passwordStore = std::make_unique<MemoryStore>()});
         start(app);
         app.Event_OpenDocument(calendar);
         QString copied = copyList();
@@ -145,7 +144,7 @@ private slots:
     // quit, with the column just switched off in the main window.
     void sessionEndSavesAsQuit()
     {
-        App app;
+        App app({.passwordStore = std::make_unique<MemoryStore>()});
         start(app);
         auto *toDate = ctl<QCheckBox>(Window1::existing(), "cbDateT");
         QVERIFY(toDate->isChecked());
@@ -176,7 +175,7 @@ private slots:
         QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
         QVERIFY(writeFile(settingsFile(), original));
 
-        App app;
+        App app({.passwordStore = std::make_unique<MemoryStore>()});
         start(app);
         QTRY_COMPARE(messages_.size(), 1);
         QVERIFY2(messages_.at(0).contains(QStringLiteral("line %1 (section [mysql-table])").arg(broken + 1)),

@@ -110,17 +110,17 @@ class TestPrefs : public QObject {
     int rebuilds() const { return int(newTables_->count()); }
 
     // A fresh App on a new settings file, read as at start, with the stand-ins.
-    void newApp()
+    void newApp() { QVERIFY(newApp(dir_.filePath(QStringLiteral("dlpro-prefs.ini")))); }
+    bool newApp(const QString &settingsPath)
     {
         if (wPrefs *old = wPrefs::existing()) delete old;
         app_.reset();
-        app_ = std::make_unique<App>();
-        app_->setSettingsPath(dir_.filePath(QStringLiteral("dlpro-prefs.ini")));
-        app_->setPasswordStore(std::make_unique<MemoryStore>(secrets_));
         auto server = std::make_unique<FakeServer>();
         server_ = server.get();
-        app_->setServerChecks(std::move(server));
-        QVERIFY(app_->Preferences(QStringLiteral("R")));
+        app_ = std::make_unique<App>(AppServices{.settingsPath = settingsPath,
+                                                 .passwordStore = std::make_unique<MemoryStore>(secrets_),
+                                                 .serverChecks = std::move(server)});
+        return app_->Preferences(QStringLiteral("R"));
     }
 
     // A new dialog, as the next Preferences command makes once the closed one is gone.
@@ -548,8 +548,14 @@ private slots:
 
     void okWithAnUnwritableFileKeepsTheDialogOpen()
     {
-        QTemporaryDir blocked;
-        app_->setSettingsPath(blocked.path()); // a folder where the file should be
+        // A file where the settings folder should be: the start could not
+        // create the file and said so.
+        const QString blocked = dir_.filePath(QStringLiteral("file-not-folder"));
+        QFile in(blocked);
+        QVERIFY(in.open(QIODevice::WriteOnly) && in.write("x") == 1);
+        in.close();
+        newApp(blocked + QStringLiteral("/dlpro-prefs.ini"));
+        messages_.clear();
         QPointer<wPrefs> d = open();
         ctl<QLineEdit>(d, "prefMySQLuser")->setText("anna");
         ctl<QPushButton>(d, "btnPrefOk")->click();
