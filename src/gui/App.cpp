@@ -1,4 +1,5 @@
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 
 #include "gui/AppCorePrivate.h"
 #include "gui/MenuBar1.h"
@@ -212,7 +213,7 @@ void App::versionCheckReplied(bool ok, const QString &reply)
         return;
     }
     // A failed check is never reported: it only means no question.
-    const QString question = ok ? VersionReply::question(reply, appVersion, ltNewVersion()) : QString();
+    const QString question = ok ? VersionReply::question(reply, appVersion, AppTexts::ltNewVersion()) : QString();
     if (!question.isEmpty()) {
         if (showMessage(question, QStringLiteral("C")) == 1)
             openWebPage();

@@ -4,7 +4,6 @@
 
 #include "core/settings/AppState.h"
 #include "core/settings/SettingsStore.h"
-#include "core/texts/AppTexts.h"
 #include "core/export/ExportPlan.h"
 #include "core/export/ServerChecks.h"
 #include "core/settings/PasswordStore.h"
@@ -44,7 +43,7 @@ struct AppServices {
     QList<QSslCertificate> versionCheckCaCertificates = {};
 };
 
-class App : public QObject, public AppState, public AppTexts {
+class App : public QObject, public AppState {
     Q_OBJECT
 public:
     explicit App(AppServices services = {}, QObject *parent = nullptr);

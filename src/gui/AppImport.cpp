@@ -2,6 +2,7 @@
 // the date range. The work itself is done by the core (core/ics and core/occurrences);
 // this is the glue to the windows.
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "core/ics/DateText.h"
 #include "core/ics/CalendarRead.h"
 #include "core/occurrences/ImportOptions.h"
@@ -25,7 +26,7 @@ int s_toldCount = -1;
 void App::GetFile()
 {
     QApplication::restoreOverrideCursor();
-    const QString path = QFileDialog::getOpenFileName(Window1::instance(), ltGetFile1());
+    const QString path = QFileDialog::getOpenFileName(Window1::instance(), AppTexts::ltGetFile1());
     if (path.isEmpty())
         return; // cancelled: the file shown stays
     openFile(path);
@@ -41,7 +42,7 @@ void App::openFile(const QString &path)
     try {
         read = readCalendarFile(path, fresh, &error);
     } catch (const std::bad_alloc &) {
-        error = ltErrorIcsMemory().arg(QFileInfo(path).fileName());
+        error = AppTexts::ltErrorIcsMemory().arg(QFileInfo(path).fileName());
     }
     if (!read) {
         showMessage(error);
@@ -79,7 +80,7 @@ void App::ProcessFile()
         showFile(options);
     } catch (const std::bad_alloc &) {
         // Nothing half-built is shown: the list keeps what it showed.
-        showMessage(ltErrorListMemory().arg(QFileInfo(file).fileName()));
+        showMessage(AppTexts::ltErrorListMemory().arg(QFileInfo(file).fileName()));
     }
 }
 

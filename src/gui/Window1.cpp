@@ -5,6 +5,7 @@
 #include "gui/MenuBar1.h"
 
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "gui/wMySQL.h"
 #include "core/ics/DateText.h"
 #include "core/ics/FileTypes.h"

@@ -2,6 +2,7 @@
 #include "gui/TextColour.h"
 
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "gui/Pictures.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ wAbout::wAbout() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(kWidth, kHeight);
 
-    pushButton1_ = new QPushButton(App::ltClose(), this);
+    pushButton1_ = new QPushButton(AppTexts::ltClose(), this);
     pushButton1_->setObjectName(QStringLiteral("PushButton1"));
     pushButton1_->setGeometry(504, kHeight - 42, 90, 20);
     pushButton1_->setAutoDefault(false);
@@ -42,7 +43,7 @@ wAbout::wAbout() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
 
     const QColor grey(63, 63, 63);
     // The two labels on the panel: window positions less the panel's.
-    staticText1_ = new QLabel(App::ltAboutText(), placard1_);
+    staticText1_ = new QLabel(AppTexts::ltAboutText(), placard1_);
     staticText1_->setObjectName(QStringLiteral("StaticText1"));
     staticText1_->setTextFormat(Qt::PlainText);
     staticText1_->setWordWrap(true);
@@ -58,7 +59,7 @@ wAbout::wAbout() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
     label1_->setGeometry(40 - 20, 41 - 21, 375, 93);
     setTextColour(label1_, grey);
 
-    staticText2_ = new QLabel(App::ltWebPage(), this);
+    staticText2_ = new QLabel(AppTexts::ltWebPage(), this);
     staticText2_->setObjectName(QStringLiteral("StaticText2"));
     staticText2_->setTextFormat(Qt::PlainText);
     staticText2_->setWordWrap(false);

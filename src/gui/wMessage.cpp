@@ -1,6 +1,7 @@
 #include "gui/wMessage.h"
 
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "gui/Pictures.h"
 
 #include <QApplication>
@@ -81,7 +82,7 @@ wMessage::wMessage() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Q
     pushButton1_->setDefault(true);
     connect(pushButton1_, &QPushButton::clicked, this, &wMessage::PushButton1_Action);
 
-    pushButton2_ = new QPushButton(App::ltCancel(), this);
+    pushButton2_ = new QPushButton(AppTexts::ltCancel(), this);
     pushButton2_->setObjectName(QStringLiteral("PushButton2"));
     pushButton2_->setGeometry(243, 130, 90, 20);
     pushButton2_->setAutoDefault(false);

@@ -1,6 +1,7 @@
 #include "gui/wMySQL.h"
 
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "core/export/ExportConnection.h"
 #include "core/export/ExtraData.h"
 #include "core/settings/PrefsRules.h"
@@ -49,12 +50,12 @@ wMySQL::wMySQL() : QDialog(nullptr)
     setFixedSize(600, 442);
     setModal(true);
 
-    btnPrefCancel = new QPushButton(App::ltCancel(), this);
+    btnPrefCancel = new QPushButton(AppTexts::ltCancel(), this);
     btnPrefCancel->setObjectName(QStringLiteral("btnPrefCancel"));
     btnPrefCancel->setGeometry(20, 402, 90, 20);
     connect(btnPrefCancel, &QPushButton::clicked, this, [this] { btnPrefCancel_Action(); });
 
-    btnExportMySQL = new QPushButton(App::ltMysqlBtnExport(), this);
+    btnExportMySQL = new QPushButton(AppTexts::ltMysqlBtnExport(), this);
     btnExportMySQL->setObjectName(QStringLiteral("btnExportMySQL"));
     btnExportMySQL->setGeometry(419, 402, 161, 20);
     connect(btnExportMySQL, &QPushButton::clicked, this, [this] { btnExportMySQL_Action(); });
@@ -67,7 +68,7 @@ wMySQL::wMySQL() : QDialog(nullptr)
     TabPanel1 = new QTabWidget(this);
     TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
     TabPanel1->setGeometry(20, 11, 560, 375);
-    TabPanel1->addTab(new QWidget, App::ltMysqlPanel1());
+    TabPanel1->addTab(new QWidget, AppTexts::ltMysqlPanel1());
     TabPanel1->setFocusPolicy(Qt::NoFocus);
 
     // The controls of the tab sit on the panel at their window positions.
@@ -94,9 +95,9 @@ wMySQL::wMySQL() : QDialog(nullptr)
                                    QRect(40, tops[n - 1], 237, 20), Qt::AlignRight, Qt::black);
 
     const QColor heading(3, 46, 108);
-    Label9 = makeLabel(this, QStringLiteral("Label9"), App::ltMysqlLabel1(), QRect(40, 49, 237, 20),
+    Label9 = makeLabel(this, QStringLiteral("Label9"), AppTexts::ltMysqlLabel1(), QRect(40, 49, 237, 20),
                        Qt::AlignRight, heading);
-    Label8 = makeLabel(this, QStringLiteral("Label8"), App::ltMysqlLabel2(), QRect(298, 49, 262, 20),
+    Label8 = makeLabel(this, QStringLiteral("Label8"), AppTexts::ltMysqlLabel2(), QRect(298, 49, 262, 20),
                        Qt::AlignLeft, heading);
     for (QLabel *l : {Label9, Label8}) {
         QFont bold = l->font();
@@ -184,7 +185,7 @@ QString wMySQL::fillPopup(int n)
     QString description = field.description();
     QString values = field.data();
     if (description.isEmpty()) {
-        description = App::ltErrorMySQL9();
+        description = AppTexts::ltErrorMySQL9();
         values.clear();
         text->setEnabled(false);
         combo->setEnabled(false);
@@ -211,7 +212,7 @@ QString wMySQL::fillPopup(int n)
     }
     const auto rows = runExtraDataQuery(*connection_.db, query, ids);
     if (!rows)
-        return App::ltErrorMySQL8() + QStringLiteral(" (%1): ").arg(n) + connection_.db->errorMessage();
+        return AppTexts::ltErrorMySQL8() + QStringLiteral(" (%1): ").arg(n) + connection_.db->errorMessage();
     for (int r = 0; r < rows->rowCount(); ++r) {
         // The id stays apart from the shown text, so it is used exactly as read.
         const QString id = rows->text(r, QStringLiteral("id"));

@@ -1,6 +1,7 @@
 // The start-up version check against a local HTTPS server on 127.0.0.1 whose
 // throwaway certificate only this test trusts.
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "tests/common/MessageReader.h"
 
 #include <QDialog>
@@ -89,7 +90,7 @@ QUrl versionUrl(quint16 port, const QString &host = QStringLiteral("127.0.0.1"),
 // The question as its window shows it: a note on a line of its own.
 QString asked(const QString &version, const QString &note = QString())
 {
-    QString q = App::ltNewVersion();
+    QString q = AppTexts::ltNewVersion();
     q.replace(QStringLiteral("%v"), version);
     if (!note.isEmpty())
         q += u'\n' + note;

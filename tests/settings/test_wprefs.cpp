@@ -3,6 +3,7 @@
 // switch, the query fields and, with a stand-in for the servers, which label
 // shows which check result and what the tests put back.
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "tests/common/MemoryStore.h"
 #include "tests/common/MessageReader.h"
 #include "tests/common/MappingText.h"
@@ -702,7 +703,7 @@ private slots:
         // A successful test refills the pop-ups the same way.
         d = reopen();
         QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(),
-                 App::ltPrefsMappingsLost().arg(QStringLiteral("Description (notes), Location (place), Customer (notes)")));
+                 AppTexts::ltPrefsMappingsLost().arg(QStringLiteral("Description (notes), Location (place), Customer (notes)")));
         server_->mysql = [](const AppState &) {
             CheckResult r;
             r.columns = QStringList{QStringLiteral("hours (decimal(7,2))"), QStringLiteral("title (varchar(80))")};
@@ -714,7 +715,7 @@ private slots:
         // The unit went to the first column when the dialog filled; that one is gone now.
         QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(),
                  QStringLiteral("Connection successful!\n") +
-                     App::ltPrefsMappingsLost().arg(QStringLiteral("Description (notes), Location (place), Unit (id_new), "
+                     AppTexts::ltPrefsMappingsLost().arg(QStringLiteral("Description (notes), Location (place), Unit (id_new), "
                                                                    "Customer (notes)")));
     }
 
@@ -764,7 +765,7 @@ private slots:
         QCOMPARE(summary->currentText(), QStringLiteral("title (varchar(80))"));
         QCOMPARE(ctl<QComboBox>(d, "prefPopup10")->currentText(), QStringLiteral("hours (decimal(5,2))"));
         QCOMPARE(ctl<QComboBox>(d, "prefExtraPopup1")->currentText(), QStringLiteral("customer (int)"));
-        QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), App::ltConnSucces());
+        QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), AppTexts::ltConnSucces());
         ctl<QPushButton>(d, "btnPrefCancel")->click();
         app_->Event_Close();
         AppState a, b;
