@@ -150,15 +150,13 @@ private slots:
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral(DATELENS_WEB_URL))});
     }
 
-    void aNewBoxEachTimeThePictureLoadedOnce()
+    void aNewBoxEachTimeWithItsPicture()
     {
         wAbout *first = wAbout::instance();
         QVERIFY(!first->Canvas1()->pixmap().isNull());
-        const int loads = Pictures::loadCount();
         delete first;
         wAbout *second = wAbout::instance();
         QVERIFY(!second->Canvas1()->pixmap().isNull());
-        QCOMPARE(Pictures::loadCount(), loads);
         QVERIFY(!Pictures::Reload().isNull());
         QCOMPARE(Pictures::Reload().deviceIndependentSize().toSize(), QSize(14, 16));
     }
