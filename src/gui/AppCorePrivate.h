@@ -1,6 +1,7 @@
 #pragma once
-// App's own bookkeeping that no other subsystem reads: where the settings live,
-// the credential store, the menu bindings and the version check's set-up.
+// App's own bookkeeping that no other subsystem reads: the services it was
+// given, the settings file's life, the menu bindings and the running version
+// check.
 
 #include "gui/App.h"
 #include "core/export/ServerChecks.h"
@@ -23,7 +24,10 @@ class VersionCheck;
 struct AppCorePrivate {
     /// As given at construction; a missing store or client is made on first use.
     AppServices services;
-    /// The open event has run: this is the program, not a part of it in a test.
+    /// The open event has run: the settings were read and the main window
+    /// shown. Only then is closing the main window a quit that saves the
+    /// settings; before the start they are unread, and saving them would
+    /// write defaults over the user's file.
     bool started = false;
     /// The settings have been saved at quit.
     bool closed = false;
