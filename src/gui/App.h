@@ -148,5 +148,5 @@ private:
     /// The part of ProcessFile that reads the file (when not cached) and shows its rows.
     void showFile(ImportOptions &options);
     void versionCheckReplied(bool ok, const QString &reply);
-    std::unique_ptr<AppCorePrivate> d_;
+    std::unique_ptr<AppCorePrivate> m_d;
 };

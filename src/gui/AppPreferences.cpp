@@ -18,15 +18,15 @@ bool App::Preferences(const QString &mode) { return Preferences(mode, SettingsSt
 
 bool App::Preferences(const QString &mode, SettingsStore::Passwords passwords)
 {
-    SettingsStore &store = d_->settings;
+    SettingsStore &store = m_d->settings;
     store.setPath(settingsPath());
     const QString path = native(store.path());
 
     // Where no credential store answers, the passwords stay in App for this
     // run only, and the user hears of it once.
     auto tellIfNotKept = [this](bool notKept) {
-        if (notKept && !d_->toldPasswordsNotKept) {
-            d_->toldPasswordsNotKept = true;
+        if (notKept && !m_d->toldPasswordsNotKept) {
+            m_d->toldPasswordsNotKept = true;
             showMessage(AppTexts::ltPrefsNoCredentialStore(), QString());
         }
     };
@@ -81,4 +81,4 @@ bool App::Preferences(const QString &mode, SettingsStore::Passwords passwords)
     return true;
 }
 
-bool App::savesSettingsAtQuit() const { return d_->settings.savesAtQuit(); }
+bool App::savesSettingsAtQuit() const { return m_d->settings.savesAtQuit(); }

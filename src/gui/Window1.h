@@ -34,14 +34,14 @@ public:
     /// Text of the chosen row of the separator choice ("," or ".").
     QString separatorText() const;
     /// The direction the list is sorted in; a rebuild keeps it.
-    Qt::SortOrder sortOrder() const { return sortOrder_; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
     /// Widens the window to width when it is narrower (never narrows it, never
     /// beyond the screen that shows it).
     void widenTo(int width);
 
     /// The list's rows and headings as shown (after sorting, removal,
     /// renumbering); what the copy and the exports read.
-    const OccurrenceModel &listModel() const { return *model_; }
+    const OccurrenceModel &listModel() const { return *m_model; }
     QTableView *listView() const { return Listbox1; }
 
     /// Size of the content area (below the menu bar) at opening and at least.
@@ -92,8 +92,8 @@ private:
     void openDroppedFile(const QString &path);
     bool listHasRows() const;
 
-    OccurrenceModel *model_ = nullptr;
-    QWidget *content_ = nullptr;
+    OccurrenceModel *m_model = nullptr;
+    QWidget *m_content = nullptr;
     QTableView *Listbox1 = nullptr;
     QGroupBox *gbExport = nullptr;
     QCheckBox *cbLineNo = nullptr, *cbDateF = nullptr, *cbTimeF = nullptr, *cbTimeT = nullptr,
@@ -106,6 +106,6 @@ private:
     QLabel *Label1 = nullptr, *Label2 = nullptr;
     QPushButton *btnDateFrom = nullptr, *btnDateTo = nullptr;
 
-    int sortSection_ = -1;
-    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    int m_sortSection = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

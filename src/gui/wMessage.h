@@ -23,18 +23,18 @@ public:
     /// fingerprint): whole on a line of its own below the message, fixed-width
     /// and selectable; the window widens to fit it. Empty: none.
     void setDetail(const QString &detail);
-    QLabel *Detail() const { return detail_; }
+    QLabel *Detail() const { return m_detail; }
     /// The message and its detail, as Ctrl+C copies them after Ctrl+A.
     QString wholeText() const;
     /// 1 when OK closed the window last, else 0 (Cancel, the close box).
-    int answer() const { return answer_; }
+    int answer() const { return m_answer; }
 
     int exec() override;
 
-    QLabel *Canvas1() const { return canvas1_; }
-    QLabel *StaticText1() const { return staticText1_; }
-    QPushButton *PushButton1() const { return pushButton1_; }
-    QPushButton *PushButton2() const { return pushButton2_; }
+    QLabel *Canvas1() const { return m_canvas1; }
+    QLabel *StaticText1() const { return m_staticText1; }
+    QPushButton *PushButton1() const { return m_pushButton1; }
+    QPushButton *PushButton2() const { return m_pushButton2; }
 
 protected:
     /// Escape presses neither button; Ctrl+A selects the whole text, Ctrl+C
@@ -52,11 +52,11 @@ private:
     /// Ctrl+A and Ctrl+C on the text; true when the key was one of them.
     bool selectOrCopy(QKeyEvent *event);
 
-    QLabel *canvas1_ = nullptr;
-    QScrollArea *textArea_ = nullptr;
-    QLabel *staticText1_ = nullptr;
-    QPushButton *pushButton1_ = nullptr;
-    QPushButton *pushButton2_ = nullptr;
-    QLabel *detail_ = nullptr;
-    int answer_ = 0;
+    QLabel *m_canvas1 = nullptr;
+    QScrollArea *m_textArea = nullptr;
+    QLabel *m_staticText1 = nullptr;
+    QPushButton *m_pushButton1 = nullptr;
+    QPushButton *m_pushButton2 = nullptr;
+    QLabel *m_detail = nullptr;
+    int m_answer = 0;
 };

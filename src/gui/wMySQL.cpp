@@ -132,7 +132,7 @@ void wMySQL::Event_Open()
     App *app = App::instance();
     allowedToShow = 0;
     const WaitCursor wait;
-    QString error = openExtraDataConnection(*app, app->serverChecks(), connection_);
+    QString error = openExtraDataConnection(*app, app->serverChecks(), m_connection);
     if (error.isEmpty()) {
         error = setPopup1();
         if (error.isEmpty()) {
@@ -172,7 +172,7 @@ void wMySQL::setPopup3()
 QString wMySQL::fillPopup(int n)
 {
     App *app = App::instance();
-    if (!connection_.db)
+    if (!m_connection.db)
         return QString();
     QComboBox *combo = popup(n);
     QLabel *text = label(n);
@@ -210,9 +210,9 @@ QString wMySQL::fillPopup(int n)
             ids.append({QStringLiteral("%F2%"), MySQLExtraPopup2->currentText().isEmpty()
                                                     ? std::nullopt : std::optional<QString>(chosenId(2))});
     }
-    const auto rows = runExtraDataQuery(*connection_.db, query, ids);
+    const auto rows = runExtraDataQuery(*m_connection.db, query, ids);
     if (!rows)
-        return AppTexts::ltErrorMySQL8() + QStringLiteral(" (%1): ").arg(n) + connection_.db->errorMessage();
+        return AppTexts::ltErrorMySQL8() + QStringLiteral(" (%1): ").arg(n) + m_connection.db->errorMessage();
     for (int r = 0; r < rows->rowCount(); ++r) {
         // The id stays apart from the shown text, so it is used exactly as read.
         const QString id = rows->text(r, QStringLiteral("id"));
@@ -278,8 +278,8 @@ void wMySQL::done(int result)
 
 void wMySQL::Event_Close()
 {
-    if (closed_)
+    if (m_closed)
         return;
-    closed_ = true;
-    closeExtraDataConnection(connection_);
+    m_closed = true;
+    closeExtraDataConnection(m_connection);
 }

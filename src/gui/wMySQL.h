@@ -31,7 +31,7 @@ public:
     QString chosenId(int n) const;
 
     /// The connection (and SSH link) the opening made, held until the window closes.
-    HeldConnection &connection() { return connection_; }
+    HeldConnection &connection() { return m_connection; }
 
     void done(int result) override;
 
@@ -66,6 +66,6 @@ private:
     /// Stage of the opening: 0 at its start, 2 once popup 1 is filled, 3 once
     /// popup 2 is filled. Popup 2 fills only from stage 2, popup 3 only at 3.
     int allowedToShow = 0;
-    bool closed_ = false;
-    HeldConnection connection_;
+    bool m_closed = false;
+    HeldConnection m_connection;
 };

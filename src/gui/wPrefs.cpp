@@ -66,7 +66,7 @@ void fillPopup(QComboBox *popup, const QStringList &rows, int selected)
 wPrefs::wPrefs()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::WindowMinimizeButtonHint),
-      app_(App::instance())
+      m_app(App::instance())
 {
     Layout();
     CreateControls();
@@ -86,11 +86,11 @@ void wPrefs::Layout()
     setFixedSize(kWidth, kHeight);
 }
 
-void wPrefs::place(QWidget *control, QRect r) { places_.emplace_back(control, r); }
+void wPrefs::place(QWidget *control, QRect r) { m_places.emplace_back(control, r); }
 
 QRect wPrefs::layoutRect(const QWidget *control) const
 {
-    for (const auto &[w, r] : places_) {
+    for (const auto &[w, r] : m_places) {
         if (w == control)
             return r;
         // An information label fills the scrolling place made for it.
@@ -264,11 +264,11 @@ void wPrefs::CreateControls()
     };
     for (const Row &r : rows) {
         label(mapping, r.label, r.caption, {74, r.top, 237, 20});
-        mappingCaption_[r.entry] = r.caption;
+        m_mappingCaption[r.entry] = r.caption;
         prefPopup[r.entry] = popup(mapping, r.popup, {322, r.top + (r.entry == 0 ? 1 : 0), 262, 20});
     }
     label(mapping, "Label20", AppTexts::ltPanelTab4CUnit(), {74, 304, 165, 20});
-    mappingCaption_[kUnitPopup] = AppTexts::ltPanelTab4CUnit();
+    m_mappingCaption[kUnitPopup] = AppTexts::ltPanelTab4CUnit();
     prefUnit = field(mapping, "prefUnit", {251, 302, 62, 22});
     prefPopup[kUnitPopup] = popup(mapping, "prefPopup11", {322, 304, 262, 20});
     prefCheckID = checkBox(mapping, "prefCheckID", AppTexts::ltPanelTab3Label3(), {169, 344, 503, 20});
@@ -331,7 +331,7 @@ void wPrefs::placeControls()
     // its page, wherever the tab panel puts that page.
     QWidget *stack = TabPanel1->widget(0)->parentWidget();
     const QPoint origin = stack ? stack->mapTo(this, QPoint(0, 0)) : QPoint();
-    for (const auto &[w, r] : places_)
+    for (const auto &[w, r] : m_places)
         w->setGeometry(w->parentWidget() == this ? r : r.translated(-origin));
 }
 
@@ -354,17 +354,17 @@ template <typename F> void wPrefs::guarded(F &&handler)
     }
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
-    if (app_)
-        app_->showMessage(AppTexts::ltPrefsStepFailed().arg(failure));
+    if (m_app)
+        m_app->showMessage(AppTexts::ltPrefsStepFailed().arg(failure));
 }
 
 void wPrefs::Event_Open()
 {
     changeEventAllowed = 0;
     TabPanel1->setCurrentIndex(0);
-    if (!app_)
+    if (!m_app)
         return;
-    mappingAtOpen_ = app_->MySQLmatch;
+    m_mappingAtOpen = m_app->MySQLmatch;
     setgetSSH(QStringLiteral("G"));
     setgetMySQL(QStringLiteral("G"));
     if (darkAppearance()) {
@@ -376,21 +376,21 @@ void wPrefs::Event_Open()
     CheckResult result;
     guarded([&] {
         WaitCursor wait;
-        result = app_->chkMySQL(true);
+        result = m_app->chkMySQL(true);
     });
     if (result.failed == CheckResult::Failed::Ssh)
         showInfo(infoSSHerror, result.text());
     else
         showMySQLinfo(result.text());
-    columnsRead_ = result.columns.has_value();
+    m_columnsRead = result.columns.has_value();
     setPopupMenus();
-    prefCheckID->setChecked(app_->MySQLmatch.implicitDecimalsOn());
+    prefCheckID->setChecked(m_app->MySQLmatch.implicitDecimalsOn());
     changeEventAllowed = 1;
 }
 
 void wPrefs::setgetSSH(const QString &mode)
 {
-    SshSettings &ssh = app_->SSH;
+    SshSettings &ssh = m_app->SSH;
     if (mode == u"S") {
         if (changeEventAllowed <= 0)
             return;
@@ -411,7 +411,7 @@ void wPrefs::setgetSSH(const QString &mode)
 
 void wPrefs::setgetMySQL(const QString &mode)
 {
-    MySqlSettings &my = app_->MySQL;
+    MySqlSettings &my = m_app->MySQL;
     if (mode == u"S") {
         my.server = prefMySQLserver->text().trimmed();
         my.port = prefMySQLport->text().trimmed();
@@ -423,7 +423,7 @@ void wPrefs::setgetMySQL(const QString &mode)
         // A mapping whose column the table lacked when the pop-ups were filled
         // stays as stored until the user picks a row; a choice the controls
         // still show as stored keeps its record byte for byte.
-        ColumnMapping &match = app_->MySQLmatch;
+        ColumnMapping &match = m_app->MySQLmatch;
         auto store = [](auto &stored, const QComboBox *popup, auto chosen) {
             if (popup->currentIndex() < 0 && popup->property(kKeptProperty).toBool()) {
                 chosen.fields[0] = stored.fields.value(0);
@@ -448,7 +448,7 @@ void wPrefs::setgetMySQL(const QString &mode)
         return;
     }
     const bool ssh = my.usesSsh();
-    serverBeforeSSH_ = my.server;
+    m_serverBeforeSSH = my.server;
     prefUseSSH->setChecked(ssh);
     prefMySQLserver->setText(ssh ? kLoopback : my.server);
     prefMySQLserver->setEnabled(!ssh);
@@ -464,15 +464,15 @@ void wPrefs::setPopupMenus()
     fillPopup(prefDateRangePopup,
               {AppTexts::ltPanelTab0Popup0(), AppTexts::ltPanelTab0Popup1(), AppTexts::ltPanelTab0Popup2(),
                AppTexts::ltPanelTab0Popup3(), AppTexts::ltPanelTab0Popup4()},
-              PrefsRules::dateRangeRow(app_->dateRange));
+              PrefsRules::dateRangeRow(m_app->dateRange));
 
     // Row 0 takes the word for "None"; the double-quote row stays.
     prefTextQualifierPopup->setItemText(0, AppTexts::ltPanelTab0Popup5());
-    if (app_->textQual == u"\"") {
+    if (m_app->textQual == u"\"") {
         prefTextQualifierPopup->setCurrentIndex(1);
     } else {
         prefTextQualifierPopup->setCurrentIndex(0);
-        app_->textQual.clear();
+        m_app->textQual.clear();
     }
 
     // A mapping follows its column, not the row number: columns added to the
@@ -480,8 +480,8 @@ void wPrefs::setPopupMenus()
     // column greyed and stays stored, and the MySQL tab names it: only a
     // connection check that read the table's columns shows that the column is
     // gone, and only the user's own pick replaces the mapping.
-    const QStringList rows = PrefsRules::mappingRows(app_->MySQLtable);
-    const ColumnMapping &match = app_->MySQLmatch;
+    const QStringList rows = PrefsRules::mappingRows(m_app->MySQLtable);
+    const ColumnMapping &match = m_app->MySQLmatch;
     QStringList lost;
     auto fillMapping = [&](QComboBox *popup, const ColumnTarget &target, const QString &caption) {
         bool gone = false;
@@ -493,8 +493,8 @@ void wPrefs::setPopupMenus()
             lost << QStringLiteral("%1 (%2)").arg(caption, PrefsRules::columnName(target.column()));
     };
     for (int column : kMappedColumns)
-        fillMapping(prefPopup[column], match.columns[column], mappingCaption_[column]);
-    fillMapping(prefPopup[kUnitPopup], match.unit, mappingCaption_[kUnitPopup]);
+        fillMapping(prefPopup[column], match.columns[column], m_mappingCaption[column]);
+    fillMapping(prefPopup[kUnitPopup], match.unit, m_mappingCaption[kUnitPopup]);
     prefUnit->setText(PrefsRules::unitText(match.unit, AppTexts::ltPanelTab0CHours()));
 
     for (int i = 0; i < kExtraDataFields; ++i) {
@@ -508,19 +508,19 @@ void wPrefs::setPopupMenus()
         prefExtraB[i]->setEnabled(query);
         prefExtraB[i]->setVisible(query);
     }
-    const QString lostText = columnsRead_ ? AppTexts::ltPrefsMappingsLost() : AppTexts::ltPrefsMappingsNotRead();
-    lostMappings_ = lost.isEmpty() ? QString() : lostText.arg(lost.join(QStringLiteral(", ")));
-    showMySQLinfo(mysqlInfo_);
+    const QString lostText = m_columnsRead ? AppTexts::ltPrefsMappingsLost() : AppTexts::ltPrefsMappingsNotRead();
+    m_lostMappings = lost.isEmpty() ? QString() : lostText.arg(lost.join(QStringLiteral(", ")));
+    showMySQLinfo(m_mysqlInfo);
 }
 
 void wPrefs::showMySQLinfo(const QString &text)
 {
-    mysqlInfo_ = text;
+    m_mysqlInfo = text;
     QStringList parts;
     if (!text.isEmpty())
         parts << text;
-    if (!lostMappings_.isEmpty())
-        parts << lostMappings_;
+    if (!m_lostMappings.isEmpty())
+        parts << m_lostMappings;
     showInfo(infoMySQLerror, parts.join(u'\n'));
 }
 
@@ -578,23 +578,23 @@ void wPrefs::execSQL(const QString &statement)
     QString message;
     {
         WaitCursor wait;
-        message = app_->serverChecks().testQuery(*app_, statement);
+        message = m_app->serverChecks().testQuery(*m_app, statement);
     }
     if (!message.isEmpty())
-        app_->showMessage(message, QString());
+        m_app->showMessage(message, QString());
 }
 
 void wPrefs::btnPrefOk_Action()
 {
-    app_->dateRange = prefDateRangePopup->currentIndex();
+    m_app->dateRange = prefDateRangePopup->currentIndex();
     setgetSSH(QStringLiteral("S"));
     setgetMySQL(QStringLiteral("S"));
     // A file that cannot be written has been reported; the dialog stays open so
     // that nothing typed is lost.
-    if (!app_->Preferences(QStringLiteral("S"), SettingsStore::Passwords::AsShown))
+    if (!m_app->Preferences(QStringLiteral("S"), SettingsStore::Passwords::AsShown))
         return;
     accept();
-    app_->setDateRange();
+    m_app->setDateRange();
     Window1::rebuild();
 }
 
@@ -607,14 +607,14 @@ void wPrefs::done(int result)
     changeEventAllowed = 0;
     // A connection test stores the pop-ups so that a second test shows the
     // same picks; only OK makes them the user's mapping.
-    if (result != QDialog::Accepted && app_)
-        app_->MySQLmatch = mappingAtOpen_;
+    if (result != QDialog::Accepted && m_app)
+        m_app->MySQLmatch = m_mappingAtOpen;
     QDialog::done(result);
 }
 
 void wPrefs::prefTextQualifierPopup_Change()
 {
-    app_->textQual = prefTextQualifierPopup->currentIndex() == 1 ? prefTextQualifierPopup->itemText(1) : QString();
+    m_app->textQual = prefTextQualifierPopup->currentIndex() == 1 ? prefTextQualifierPopup->itemText(1) : QString();
 }
 
 void wPrefs::prefUseSSH_Action(bool on)
@@ -623,10 +623,10 @@ void wPrefs::prefUseSSH_Action(bool on)
     // before comes back when it goes off. Only OK stores either.
     prefMySQLserver->setEnabled(!on);
     if (on) {
-        serverBeforeSSH_ = prefMySQLserver->text();
+        m_serverBeforeSSH = prefMySQLserver->text();
         prefMySQLserver->setText(kLoopback);
     } else {
-        prefMySQLserver->setText(serverBeforeSSH_);
+        prefMySQLserver->setText(m_serverBeforeSSH);
     }
 }
 
@@ -642,37 +642,37 @@ void wPrefs::btnMySQLtest_Action()
             target = saved;
             target.useSsh = useSsh;
         }
-    } restore{app_->MySQL, app_->MySQL};
+    } restore{m_app->MySQL, m_app->MySQL};
 
     setgetMySQL(QStringLiteral("S"));
     CheckResult result;
     {
         WaitCursor wait;
-        result = app_->chkMySQL(true);
+        result = m_app->chkMySQL(true);
     }
     if (!result.ok()) {
         // The pop-ups stay as they were; what they lost was said when they were filled.
-        lostMappings_.clear();
+        m_lostMappings.clear();
         showMySQLinfo(result.text());
         return;
     }
     showMySQLinfo(AppTexts::ltConnSucces());
-    columnsRead_ = result.columns.has_value();
+    m_columnsRead = result.columns.has_value();
     setPopupMenus();
 }
 
 void wPrefs::btnSSHtest_Action()
 {
-    const SshSettings saved = app_->SSH;
+    const SshSettings saved = m_app->SSH;
     bool restored = false;
     auto restore = [&] {
-        app_->SSH = saved;
+        m_app->SSH = saved;
         restored = true;
     };
     setgetSSH(QStringLiteral("S"));
     // An unknown host key is shown to the user, who decides whether to trust it.
     const HostKeyConfirm confirm = [this](const QString &host, int port, const QString &fingerprint) {
-        return app_->showMessage(AppTexts::ltSSHHostKeyQuestion()
+        return m_app->showMessage(AppTexts::ltSSHHostKeyQuestion()
                               .arg(host)
                               .arg(port),
                           QStringLiteral("C"), fingerprint)
@@ -681,7 +681,7 @@ void wPrefs::btnSSHtest_Action()
     QString result;
     try {
         WaitCursor wait;
-        result = app_->chkSSH(nullptr, false, confirm);
+        result = m_app->chkSSH(nullptr, false, confirm);
     } catch (...) {
         restore();
         throw;
