@@ -93,7 +93,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "message: %s\n", qPrintable(m));
         return 1;
     };
-    Window1 *w = Window1::get();
+    Window1 *w = Window1::instance();
     w->show();
     QCoreApplication::processEvents();
 

@@ -1,4 +1,5 @@
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 
 #include "gui/AppCorePrivate.h"
 #include "gui/MenuBar1.h"
@@ -24,7 +25,11 @@
 
 static App *s_app = nullptr;
 
-App::App(QObject *parent) : QObject(parent), d_(std::make_unique<AppCorePrivate>()) { s_app = this; }
+App::App(AppServices services, QObject *parent) : QObject(parent), m_d(std::make_unique<AppCorePrivate>())
+{
+    m_d->services = std::move(services);
+    s_app = this;
+}
 App::~App() { if (s_app == this) s_app = nullptr; }
 App *App::instance() { return s_app; }
 
@@ -34,9 +39,9 @@ void App::Event_Open()
 {
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         gui->setQuitOnLastWindowClosed(true);
-    d_->started = true;
+    m_d->started = true;
     Preferences(QStringLiteral("R"));
-    Window1 *main = Window1::get();
+    Window1 *main = Window1::instance();
     // The main window carries the application's menu bar (unless it set it itself).
     if (!main->menuWidget())
         main->setMenuBar(MenuBar1::instance());
@@ -49,9 +54,9 @@ void App::Event_Open()
 
 void App::Event_Close()
 {
-    if (d_->closed)
+    if (m_d->closed)
         return;
-    d_->closed = true;
+    m_d->closed = true;
     // A settings file that could not be read at start stays as the user left it.
     if (savesSettingsAtQuit())
         Preferences(QStringLiteral("S"));
@@ -59,7 +64,7 @@ void App::Event_Close()
 
 void App::mainWindowClosing(const QWidget *window)
 {
-    if (!d_->started || !QGuiApplication::quitOnLastWindowClosed())
+    if (!m_d->started || !QGuiApplication::quitOnLastWindowClosed())
         return;
     // Another window that keeps the program running: this close is no quit.
     for (const QWidget *w : QApplication::topLevelWidgets()) {
@@ -74,15 +79,15 @@ void App::mainWindowClosing(const QWidget *window)
 
 void App::addMenuHandlers()
 {
-    d_->menuHandlers.insert(QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
-    d_->menuHandlers.insert(QStringLiteral("FileOpen"), [this] { return _FileOpen_Action(); });
-    d_->menuHandlers.insert(QStringLiteral("HelpAboutDatelens"), [this] { return _HelpAboutDatelens_Action(); });
-    d_->menuHandlers.insert(QStringLiteral("Preferences"), [this] { return _Preferences_Action(); });
+    m_d->menuHandlers.insert(QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
+    m_d->menuHandlers.insert(QStringLiteral("FileOpen"), [this] { return _FileOpen_Action(); });
+    m_d->menuHandlers.insert(QStringLiteral("HelpAboutDatelens"), [this] { return _HelpAboutDatelens_Action(); });
+    m_d->menuHandlers.insert(QStringLiteral("Preferences"), [this] { return _Preferences_Action(); });
 }
 
 std::function<bool()> App::menuHandler(const QString &itemName) const
 {
-    return d_->menuHandlers.value(itemName);
+    return m_d->menuHandlers.value(itemName);
 }
 
 bool App::_FileClose_Action()
@@ -144,35 +149,29 @@ int App::showMessage(const QString &message, const QString &mode, const QString 
 
 QString App::settingsPath() const
 {
-    if (!d_->settingsPath.isEmpty())
-        return d_->settingsPath;
+    if (!m_d->services.settingsPath.isEmpty())
+        return m_d->services.settingsPath;
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         .filePath(QString::fromLatin1(SettingsFile::fileName));
 }
 
-void App::setSettingsPath(const QString &path) { d_->settingsPath = path; }
-
 PasswordStore &App::passwordStore()
 {
-    if (!d_->passwordStore)
-        d_->passwordStore = std::make_unique<KeychainStore>(QStringLiteral("Datelens Pro"));
-    return *d_->passwordStore;
+    if (!m_d->services.passwordStore)
+        m_d->services.passwordStore = std::make_unique<KeychainStore>(QStringLiteral("Datelens Pro"));
+    return *m_d->services.passwordStore;
 }
-
-void App::setPasswordStore(std::unique_ptr<PasswordStore> store) { d_->passwordStore = std::move(store); }
 
 ServerChecks &App::serverChecks()
 {
-    if (!d_->serverChecks) {
+    if (!m_d->services.serverChecks) {
         ServerCheckOptions options;
         // The known SSH host keys live beside the settings file.
         options.knownHostsFile = [this] { return knownHostsFileFor(settingsPath()); };
-        d_->serverChecks = makeServerChecks(std::move(options));
+        m_d->services.serverChecks = makeServerChecks(std::move(options));
     }
-    return *d_->serverChecks;
+    return *m_d->services.serverChecks;
 }
-
-void App::setServerChecks(std::unique_ptr<ServerChecks> checks) { d_->serverChecks = std::move(checks); }
 
 CheckResult App::chkMySQL(bool getColumns)
 {
@@ -190,25 +189,14 @@ QString App::chkSSH(SshLink *keep, bool makeTunnel, const HostKeyConfirm &confir
     return serverChecks().chkSSH(*this, keep, makeTunnel, confirm);
 }
 
-void App::setVersionCheckUrl(const QUrl &url)
-{
-    d_->versionCheckUrl = url;
-    d_->versionCheckUrlSet = true;
-}
-
-void App::setVersionCheckCaCertificates(const QList<QSslCertificate> &certificates)
-{
-    d_->versionCheckCaCertificates = certificates;
-}
-
 void App::startVersionCheck()
 {
-    if (d_->versionCheck)
+    if (m_d->versionCheck)
         return; // one check per start
     auto *check = new VersionCheck(this);
-    d_->versionCheck = check;
-    check->setUrl(d_->versionCheckUrlSet ? d_->versionCheckUrl : QUrl(QStringLiteral(DATELENS_UPDATE_URL)));
-    check->setCaCertificates(d_->versionCheckCaCertificates);
+    m_d->versionCheck = check;
+    check->setUrl(m_d->services.versionCheckUrl.value_or(QUrl(QStringLiteral(DATELENS_UPDATE_URL))));
+    check->setCaCertificates(m_d->services.versionCheckCaCertificates);
     connect(check, &VersionCheck::finished, this, [this, check](bool ok, const QString &reply) {
         check->deleteLater();
         versionCheckReplied(ok, reply);
@@ -225,7 +213,7 @@ void App::versionCheckReplied(bool ok, const QString &reply)
         return;
     }
     // A failed check is never reported: it only means no question.
-    const QString question = ok ? VersionReply::question(reply, appVersion, ltNewVersion()) : QString();
+    const QString question = ok ? VersionReply::question(reply, appVersion, AppTexts::ltNewVersion()) : QString();
     if (!question.isEmpty()) {
         if (showMessage(question, QStringLiteral("C")) == 1)
             openWebPage();

@@ -4,14 +4,15 @@
 
 #include "core/settings/AppState.h"
 #include "core/settings/SettingsStore.h"
-#include "core/texts/AppTexts.h"
 #include "core/export/ExportPlan.h"
 #include "core/export/ServerChecks.h"
+#include "core/settings/PasswordStore.h"
 #include "core/ics/LineCache.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 
@@ -19,16 +20,33 @@ class QWidget;
 
 #include <functional>
 #include <memory>
+#include <optional>
 
-class PasswordStore;
-class QSslCertificate;
 struct AppCorePrivate;
 struct ImportOptions;
 
-class App : public QObject, public AppState, public AppTexts {
+/// What the program reaches outside itself, given once when App is made. Each
+/// left as it is means the program's own.
+struct AppServices {
+    /// The settings file; empty: "dlpro-prefs.ini" in the user's configuration
+    /// folder.
+    QString settingsPath = {};
+    /// The store that keeps the two passwords; null: the operating system's.
+    std::unique_ptr<PasswordStore> passwordStore = {};
+    /// What talks to the live servers; null: the real client, with the known
+    /// SSH host keys beside the settings file.
+    std::unique_ptr<ServerChecks> serverChecks = {};
+    /// The version file the start-up check asks; unset: the program's own. An
+    /// address that is not HTTPS makes the check end at once, asking nobody.
+    std::optional<QUrl> versionCheckUrl = {};
+    /// The only certificates the version check trusts; empty: the system's.
+    QList<QSslCertificate> versionCheckCaCertificates = {};
+};
+
+class App : public QObject, public AppState {
     Q_OBJECT
 public:
-    explicit App(QObject *parent = nullptr);
+    explicit App(AppServices services = {}, QObject *parent = nullptr);
     ~App() override;
 
     /// The application object; there is never a second one.
@@ -85,9 +103,8 @@ public:
     /// "" on success, else the message to show. Only the SSH tab's test passes
     /// confirm, which may accept a server's unknown host key.
     QString chkSSH(SshLink *keep, bool makeTunnel, const HostKeyConfirm &confirm = {});
-    /// What talks to the live servers; the real client unless set otherwise.
+    /// What talks to the live servers.
     ServerChecks &serverChecks();
-    void setServerChecks(std::unique_ptr<ServerChecks> checks);
 
     /// Shows a message; mode "" OK only, "C" OK and Cancel, "P" without
     /// waiting, anything else waits until closed. Returns the answer: 1 when OK
@@ -104,14 +121,10 @@ public:
     LineCache lineCache;
 
     // Settings file and credential store.
-    /// Where the settings file lives: "dlpro-prefs.ini" in the user's
-    /// configuration folder unless set otherwise.
+    /// Where the settings file lives.
     QString settingsPath() const;
-    void setSettingsPath(const QString &path);
-    /// The store that keeps the two passwords; the operating system's unless set
-    /// otherwise.
+    /// The store that keeps the two passwords.
     PasswordStore &passwordStore();
-    void setPasswordStore(std::unique_ptr<PasswordStore> store);
 
     // Menus.
     /// Binds the menu items "FileClose", "FileOpen", "HelpAboutDatelens" and
@@ -125,10 +138,6 @@ public:
     /// blocking; a newer one is offered with a question. Emits
     /// versionCheckFinished when done, whatever the outcome.
     void startVersionCheck();
-    /// Points the check at another address and trusts only these certificates
-    /// (tests run it against a local server).
-    void setVersionCheckUrl(const QUrl &url);
-    void setVersionCheckCaCertificates(const QList<QSslCertificate> &certificates);
     /// Opens the program's web page in the browser.
     void openWebPage();
 
@@ -139,5 +148,5 @@ private:
     /// The part of ProcessFile that reads the file (when not cached) and shows its rows.
     void showFile(ImportOptions &options);
     void versionCheckReplied(bool ok, const QString &reply);
-    std::unique_ptr<AppCorePrivate> d_;
+    std::unique_ptr<AppCorePrivate> m_d;
 };

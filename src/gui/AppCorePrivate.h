@@ -1,7 +1,9 @@
 #pragma once
-// App's own bookkeeping that no other subsystem reads: where the settings live,
-// the credential store, the menu bindings and the version check's set-up.
+// App's own bookkeeping that no other subsystem reads: the services it was
+// given, the settings file's life, the menu bindings and the running version
+// check.
 
+#include "gui/App.h"
 #include "core/export/ServerChecks.h"
 #include "core/settings/PasswordStore.h"
 #include "core/settings/SettingsStore.h"
@@ -20,11 +22,12 @@
 class VersionCheck;
 
 struct AppCorePrivate {
-    /// Empty: the user's configuration folder.
-    QString settingsPath;
-    std::unique_ptr<PasswordStore> passwordStore;
-    std::unique_ptr<ServerChecks> serverChecks;
-    /// The open event has run: this is the program, not a part of it in a test.
+    /// As given at construction; a missing store or client is made on first use.
+    AppServices services;
+    /// The open event has run: the settings were read and the main window
+    /// shown. Only then is closing the main window a quit that saves the
+    /// settings; before the start they are unread, and saving them would
+    /// write defaults over the user's file.
     bool started = false;
     /// The settings have been saved at quit.
     bool closed = false;
@@ -33,8 +36,5 @@ struct AppCorePrivate {
     /// The user has been told that passwords stay for this run only.
     bool toldPasswordsNotKept = false;
     QHash<QString, std::function<bool()>> menuHandlers;
-    QUrl versionCheckUrl;
-    bool versionCheckUrlSet = false;
-    QList<QSslCertificate> versionCheckCaCertificates;
     QPointer<VersionCheck> versionCheck;
 };

@@ -1,5 +1,6 @@
 // App's CSV export: the save dialog, the file and the closing message.
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "core/occurrences/CsvWriter.h"
 #include "gui/WaitCursor.h"
 #include "gui/OccurrenceModel.h"
@@ -12,7 +13,7 @@
 void App::ExportDataCSV()
 {
     Window1 *window = Window1::existing();
-    const QString title = ltWin1Btn1();
+    const QString title = AppTexts::ltWin1Btn1();
     const QString suggested = suggestedCsvName(QDate::currentDate(), file);
     const QString path = QFileDialog::getSaveFileName(window, title, suggested);
     if (path.isEmpty())
@@ -24,9 +25,9 @@ void App::ExportDataCSV()
         result = writeCsv(path, window ? window->listModel().table() : OccurrenceTable(), textQual);
     }
     if (result.status == CsvWriteResult::Ok) {
-        showMessage(ltExportCSV2(), QString());
+        showMessage(AppTexts::ltExportCSV2(), QString());
         return;
     }
     // A failed write is never reported as success; the target stays as it was.
-    showMessage(result.error.isEmpty() ? ltExportCSV1() : result.error, QString());
+    showMessage(result.error.isEmpty() ? AppTexts::ltExportCSV1() : result.error, QString());
 }

@@ -34,40 +34,40 @@ ExportRows listRowsForExport(const Window1 *window)
 // the windows painted meanwhile.
 class ExportProgressWindow {
 public:
-    explicit ExportProgressWindow(QWidget *parent) : parent_(parent) { clock_.start(); }
+    explicit ExportProgressWindow(QWidget *parent) : m_parent(parent) { m_clock.start(); }
     ExportProgressWindow(const ExportProgressWindow &) = delete;
     ExportProgressWindow &operator=(const ExportProgressWindow &) = delete;
 
-    void busy() { wait_.emplace(); }
+    void busy() { m_wait.emplace(); }
     void update(int done, int total)
     {
-        if (!dialog_) {
-            if (clock_.elapsed() < 400 || done >= total)
+        if (!m_dialog) {
+            if (m_clock.elapsed() < 400 || done >= total)
                 return;
-            dialog_ = std::make_unique<QProgressDialog>(QString(), QString(), 0, total, parent_);
-            dialog_->setWindowModality(Qt::WindowModal);
-            dialog_->setCancelButton(nullptr);
-            dialog_->setMinimumDuration(0);
-            dialog_->setAutoClose(false);
-            dialog_->setAutoReset(false);
+            m_dialog = std::make_unique<QProgressDialog>(QString(), QString(), 0, total, m_parent);
+            m_dialog->setWindowModality(Qt::WindowModal);
+            m_dialog->setCancelButton(nullptr);
+            m_dialog->setMinimumDuration(0);
+            m_dialog->setAutoClose(false);
+            m_dialog->setAutoReset(false);
             auto *bar = new QProgressBar;
             bar->setFormat(QStringLiteral("%v / %m"));
             bar->setTextVisible(true);
-            dialog_->setBar(bar);
+            m_dialog->setBar(bar);
         }
-        if (done != total && step_.isValid() && step_.elapsed() < 50)
+        if (done != total && m_step.isValid() && m_step.elapsed() < 50)
             return;
-        step_.start();
-        dialog_->setMaximum(total);
-        dialog_->setValue(done);
+        m_step.start();
+        m_dialog->setMaximum(total);
+        m_dialog->setValue(done);
         QApplication::processEvents();
     }
 private:
-    QWidget *parent_;
-    QElapsedTimer clock_;
-    QElapsedTimer step_;
-    std::unique_ptr<QProgressDialog> dialog_;
-    std::optional<WaitCursor> wait_;
+    QWidget *m_parent;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_step;
+    std::unique_ptr<QProgressDialog> m_dialog;
+    std::optional<WaitCursor> m_wait;
 };
 
 } // namespace

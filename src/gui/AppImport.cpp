@@ -2,6 +2,7 @@
 // the date range. The work itself is done by the core (core/ics and core/occurrences);
 // this is the glue to the windows.
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "core/ics/DateText.h"
 #include "core/ics/CalendarRead.h"
 #include "core/occurrences/ImportOptions.h"
@@ -25,7 +26,7 @@ int s_toldCount = -1;
 void App::GetFile()
 {
     QApplication::restoreOverrideCursor();
-    const QString path = QFileDialog::getOpenFileName(Window1::get(), ltGetFile1());
+    const QString path = QFileDialog::getOpenFileName(Window1::instance(), AppTexts::ltGetFile1());
     if (path.isEmpty())
         return; // cancelled: the file shown stays
     openFile(path);
@@ -41,7 +42,7 @@ void App::openFile(const QString &path)
     try {
         read = readCalendarFile(path, fresh, &error);
     } catch (const std::bad_alloc &) {
-        error = ltErrorIcsMemory().arg(QFileInfo(path).fileName());
+        error = AppTexts::ltErrorIcsMemory().arg(QFileInfo(path).fileName());
     }
     if (!read) {
         showMessage(error);
@@ -61,7 +62,7 @@ void App::Event_OpenDocument(const QString &path)
 
 void App::ProcessFile()
 {
-    Window1 *w = Window1::get();
+    Window1 *w = Window1::instance();
     ImportOptions options;
     options.from = dateFrom.date();
     options.to = dateTo.date();
@@ -79,13 +80,13 @@ void App::ProcessFile()
         showFile(options);
     } catch (const std::bad_alloc &) {
         // Nothing half-built is shown: the list keeps what it showed.
-        showMessage(ltErrorListMemory().arg(QFileInfo(file).fileName()));
+        showMessage(AppTexts::ltErrorListMemory().arg(QFileInfo(file).fileName()));
     }
 }
 
 void App::showFile(ImportOptions &options)
 {
-    Window1 *w = Window1::get();
+    Window1 *w = Window1::instance();
     if (lineCache.filesv != file || !lineCache.calendar) {
         QString error;
         if (!readCalendarFile(file, lineCache, &error)) {
@@ -112,7 +113,7 @@ void App::showFile(ImportOptions &options)
 void App::setDateRange()
 {
     dateRangeForMode(dateRange, QDateTime::currentDateTime(), dateFrom, dateTo);
-    Window1::get()->setDateCaptions(abbreviatedDate(dateFrom.date()), abbreviatedDate(dateTo.date()));
+    Window1::instance()->setDateCaptions(abbreviatedDate(dateFrom.date()), abbreviatedDate(dateTo.date()));
 }
 
 QDateTime App::StrToDate(const QString &text) { return strToDate(text); }

@@ -2,6 +2,7 @@
 // dialog. The file's life is the settings store's; here is what the user is
 // told about it.
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 
 #include "gui/AppCorePrivate.h"
 
@@ -17,16 +18,16 @@ bool App::Preferences(const QString &mode) { return Preferences(mode, SettingsSt
 
 bool App::Preferences(const QString &mode, SettingsStore::Passwords passwords)
 {
-    SettingsStore &store = d_->settings;
+    SettingsStore &store = m_d->settings;
     store.setPath(settingsPath());
     const QString path = native(store.path());
 
     // Where no credential store answers, the passwords stay in App for this
     // run only, and the user hears of it once.
     auto tellIfNotKept = [this](bool notKept) {
-        if (notKept && !d_->toldPasswordsNotKept) {
-            d_->toldPasswordsNotKept = true;
-            showMessage(ltPrefsNoCredentialStore(), QString());
+        if (notKept && !m_d->toldPasswordsNotKept) {
+            m_d->toldPasswordsNotKept = true;
+            showMessage(AppTexts::ltPrefsNoCredentialStore(), QString());
         }
     };
 
@@ -36,22 +37,22 @@ bool App::Preferences(const QString &mode, SettingsStore::Passwords passwords)
         case SettingsStore::Start::Read:
             break;
         case SettingsStore::Start::NotCreated:
-            showMessage(ltPrefsFileNotCreated().arg(path, opened.error) + QLatin1Char(' ') + ltPrefsDefaults(),
+            showMessage(AppTexts::ltPrefsFileNotCreated().arg(path, opened.error) + QLatin1Char(' ') + AppTexts::ltPrefsDefaults(),
                         QString());
             return false;
         case SettingsStore::Start::NotRead:
-            showMessage(ltPrefsFileNotRead().arg(path, opened.error) + QLatin1Char(' ') + ltPrefsDefaultsFileKept(),
+            showMessage(AppTexts::ltPrefsFileNotRead().arg(path, opened.error) + QLatin1Char(' ') + AppTexts::ltPrefsDefaultsFileKept(),
                         QString());
             return false;
         case SettingsStore::Start::NotText:
-            showMessage(ltPrefsNotText().arg(path, native(opened.keptPath)), QString());
+            showMessage(AppTexts::ltPrefsNotText().arg(path, native(opened.keptPath)), QString());
             return false;
         case SettingsStore::Start::PartlyRead: {
             QStringList places;
             for (const SettingsFile::UnreadableValue &v : opened.unreadable)
-                places << (v.section.isEmpty() ? ltPrefsLinePlace().arg(v.line)
-                                               : ltPrefsValuePlace().arg(v.line).arg(v.section));
-            showMessage(ltPrefsPartlyRead().arg(path, places.join(QStringLiteral(", ")), native(opened.keptPath)),
+                places << (v.section.isEmpty() ? AppTexts::ltPrefsLinePlace().arg(v.line)
+                                               : AppTexts::ltPrefsValuePlace().arg(v.line).arg(v.section));
+            showMessage(AppTexts::ltPrefsPartlyRead().arg(path, places.join(QStringLiteral(", ")), native(opened.keptPath)),
                         QString());
             break;
         }
@@ -64,20 +65,20 @@ bool App::Preferences(const QString &mode, SettingsStore::Passwords passwords)
         const SettingsStore::Saved saved = store.save(*this, passwordStore(), passwords);
         switch (saved.outcome) {
         case SettingsStore::Save::NotKept:
-            showMessage(ltPrefsNotKept().arg(path, native(saved.keptPath), saved.error), QString());
+            showMessage(AppTexts::ltPrefsNotKept().arg(path, native(saved.keptPath), saved.error), QString());
             return false;
         case SettingsStore::Save::NotSaved:
-            showMessage(ltPrefsNotSaved().arg(path, saved.error), QString());
+            showMessage(AppTexts::ltPrefsNotSaved().arg(path, saved.error), QString());
             return false;
         case SettingsStore::Save::Saved:
             break;
         }
         if (!saved.keptPath.isEmpty())
-            showMessage(ltPrefsSavedOldKept().arg(path, native(saved.keptPath)), QString());
+            showMessage(AppTexts::ltPrefsSavedOldKept().arg(path, native(saved.keptPath)), QString());
         tellIfNotKept(saved.passwordsNotKept);
         return true;
     }
     return true;
 }
 
-bool App::savesSettingsAtQuit() const { return d_->settings.savesAtQuit(); }
+bool App::savesSettingsAtQuit() const { return m_d->settings.savesAtQuit(); }

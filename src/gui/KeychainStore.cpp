@@ -47,11 +47,11 @@ PasswordStore::Result runJob(QKeychain::Job *job, QString *lastError)
 
 } // namespace
 
-KeychainStore::KeychainStore(QString service) : service_(std::move(service)) {}
+KeychainStore::KeychainStore(QString service) : m_service(std::move(service)) {}
 
 PasswordStore::Result KeychainStore::read(const QString &account, QString *secret)
 {
-    auto *job = new QKeychain::ReadPasswordJob(service_);
+    auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(account);
     job->setInsecureFallback(false);
     QString text;
@@ -59,7 +59,7 @@ PasswordStore::Result KeychainStore::read(const QString &account, QString *secre
     QObject::connect(job, &QKeychain::Job::finished, &guard, [&text](QKeychain::Job *j) {
         text = static_cast<QKeychain::ReadPasswordJob *>(j)->textData();
     });
-    const Result r = runJob(job, &lastError_);
+    const Result r = runJob(job, &m_lastError);
     if (r == Result::Ok && secret)
         *secret = text;
     return r;
@@ -67,19 +67,19 @@ PasswordStore::Result KeychainStore::read(const QString &account, QString *secre
 
 PasswordStore::Result KeychainStore::write(const QString &account, const QString &secret)
 {
-    auto *job = new QKeychain::WritePasswordJob(service_);
+    auto *job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(account);
     job->setInsecureFallback(false);
     job->setTextData(secret);
-    return runJob(job, &lastError_);
+    return runJob(job, &m_lastError);
 }
 
 PasswordStore::Result KeychainStore::remove(const QString &account)
 {
-    auto *job = new QKeychain::DeletePasswordJob(service_);
+    auto *job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(account);
     job->setInsecureFallback(false);
-    const Result r = runJob(job, &lastError_);
+    const Result r = runJob(job, &m_lastError);
     // Removing what is not there leaves the store as wanted.
     return r == Result::NotFound ? Result::Ok : r;
 }

@@ -14,9 +14,9 @@ public:
     Result remove(const QString &account) override;
 
     /// Why the last call ended Unavailable, for the message to the user.
-    QString lastError() const { return lastError_; }
+    QString lastError() const { return m_lastError; }
 
 private:
-    QString service_;
-    QString lastError_;
+    QString m_service;
+    QString m_lastError;
 };

@@ -1,6 +1,7 @@
 #include "gui/MenuBar1.h"
 
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -8,17 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTextEdit>
-
-static QPointer<MenuBar1> s_bar;
-
-MenuBar1 *MenuBar1::instance()
-{
-    if (!s_bar)
-        s_bar = new MenuBar1;
-    return s_bar;
-}
 
 MenuBar1::MenuBar1()
 {
@@ -157,7 +148,7 @@ void MenuBar1::EditMenu()
     editItem("EditClear", "&Delete", nullptr, Edit::Clear);
     addSeparator(m, QStringLiteral("UntitledMenu0"));
     editItem("EditSelectAll", "Select &All", "Ctrl+A", Edit::SelectAll);
-    QAction *prefs = addItem(m, QStringLiteral("Preferences"), App::ltMenuPrefs(), QKeySequence(QStringLiteral("Ctrl+,")));
+    QAction *prefs = addItem(m, QStringLiteral("Preferences"), AppTexts::ltMenuPrefs(), QKeySequence(QStringLiteral("Ctrl+,")));
     prefs->setMenuRole(QAction::PreferencesRole);
     connect(prefs, &QAction::triggered, this, [this] { runBound(QStringLiteral("Preferences")); });
     connect(m, &QMenu::aboutToShow, this, &MenuBar1::updateEditItems);
@@ -166,7 +157,7 @@ void MenuBar1::EditMenu()
 void MenuBar1::HelpMenu()
 {
     QMenu *m = addNamedMenu(QStringLiteral("HelpMenu"), QStringLiteral("Help"));
-    QAction *about = addItem(m, QStringLiteral("HelpAboutDatelens"), App::ltAbout());
+    QAction *about = addItem(m, QStringLiteral("HelpAboutDatelens"), AppTexts::ltAbout());
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, [this] { runBound(QStringLiteral("HelpAboutDatelens")); });
 }

@@ -6,22 +6,22 @@
 // names; Quit closes every window; the other Edit items edit the focused text
 // control.
 
+#include "gui/SingleWindow.h"
+
 #include <QMenuBar>
 
 class QMenu;
 
-class MenuBar1 : public QMenuBar {
+class MenuBar1 : public QMenuBar, public SingleWindow<MenuBar1> {
     Q_OBJECT
 public:
-    /// The one menu bar, made on the first request.
-    static MenuBar1 *instance();
-
     /// A menu ("FileMenu", "EditMenu", "HelpMenu") by its item name.
     QMenu *menu(const QString &name) const;
     /// A menu item or separator by its item name, or nullptr.
     QAction *item(const QString &name) const;
 
 private:
+    friend class SingleWindow<MenuBar1>;
     MenuBar1();
     void FileMenu();
     void EditMenu();

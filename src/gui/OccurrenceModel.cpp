@@ -9,7 +9,7 @@ OccurrenceModel::OccurrenceModel(QObject *parent) : QAbstractTableModel(parent) 
 void OccurrenceModel::setTable(OccurrenceTable table)
 {
     beginResetModel();
-    table_ = std::move(table);
+    m_table = std::move(table);
     endResetModel();
 }
 
@@ -17,17 +17,17 @@ QString OccurrenceModel::cell(int row, int column, CellStyle style) const
 {
     if (row < 0)
         return {};
-    return table_.cell(size_t(row), column, style);
+    return m_table.cell(size_t(row), column, style);
 }
 
 int OccurrenceModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(table_.rows.size());
+    return parent.isValid() ? 0 : int(m_table.rows.size());
 }
 
 int OccurrenceModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(table_.headings.size());
+    return parent.isValid() ? 0 : int(m_table.headings.size());
 }
 
 QVariant OccurrenceModel::data(const QModelIndex &index, int role) const
@@ -44,7 +44,7 @@ QVariant OccurrenceModel::headerData(int section, Qt::Orientation orientation, i
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
-        return table_.headings.value(section);
+        return m_table.headings.value(section);
     return section + 1;
 }
 
@@ -53,7 +53,7 @@ void OccurrenceModel::removeRowList(QList<int> rows)
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [this](int r) { return r < 0 || size_t(r) >= table_.rows.size(); }),
+                              [this](int r) { return r < 0 || size_t(r) >= m_table.rows.size(); }),
                rows.end());
     if (rows.isEmpty())
         return;
@@ -66,16 +66,16 @@ void OccurrenceModel::removeRowList(QList<int> rows)
         // the rows below for every run.
         beginResetModel();
         std::vector<OccurrenceRow> kept;
-        kept.reserve(table_.rows.size() - size_t(rows.size()));
+        kept.reserve(m_table.rows.size() - size_t(rows.size()));
         qsizetype next = 0;
-        for (size_t i = 0; i < table_.rows.size(); ++i) {
+        for (size_t i = 0; i < m_table.rows.size(); ++i) {
             if (next < rows.size() && size_t(rows[next]) == i) {
                 ++next;
                 continue;
             }
-            kept.push_back(std::move(table_.rows[i]));
+            kept.push_back(std::move(m_table.rows[i]));
         }
-        table_.rows = std::move(kept);
+        m_table.rows = std::move(kept);
         endResetModel();
         return;
     }
@@ -91,28 +91,28 @@ void OccurrenceModel::removeRowList(QList<int> rows)
         }
         --i;
         beginRemoveRows({}, first, last);
-        table_.rows.erase(table_.rows.begin() + first, table_.rows.begin() + last + 1);
+        m_table.rows.erase(m_table.rows.begin() + first, m_table.rows.begin() + last + 1);
         endRemoveRows();
     }
 }
 
 void OccurrenceModel::renumber()
 {
-    if (table_.rows.empty() || table_.headings.isEmpty())
+    if (m_table.rows.empty() || m_table.headings.isEmpty())
         return;
-    for (size_t i = 0; i < table_.rows.size(); ++i)
-        table_.rows[i].line = quint32(i + 1);
+    for (size_t i = 0; i < m_table.rows.size(); ++i)
+        m_table.rows[i].line = quint32(i + 1);
     emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DisplayRole});
 }
 
 bool OccurrenceModel::contentText(QString &out, qint64 maxChars) const
 {
-    return tableContentText(table_, CellStyle::Copy, maxChars, out);
+    return tableContentText(m_table, CellStyle::Copy, maxChars, out);
 }
 
 void OccurrenceModel::sort(int column, Qt::SortOrder order)
 {
-    const std::vector<int> perm = occurrenceSortOrder(table_, column, order);
+    const std::vector<int> perm = occurrenceSortOrder(m_table, column, order);
     if (perm.empty())
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -121,10 +121,10 @@ void OccurrenceModel::sort(int column, Qt::SortOrder order)
     std::vector<OccurrenceRow> sorted(perm.size());
     for (size_t to = 0; to < perm.size(); ++to) {
         newPlace[size_t(perm[to])] = int(to);
-        sorted[to] = table_.rows[size_t(perm[to])];
+        sorted[to] = m_table.rows[size_t(perm[to])];
     }
-    table_.rows = std::move(sorted);
-    table_.sortColumn = column;
+    m_table.rows = std::move(sorted);
+    m_table.sortColumn = column;
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex &idx : before)

@@ -14,12 +14,12 @@ public:
 
     /// Replaces columns and rows at once.
     void setTable(OccurrenceTable table);
-    const OccurrenceTable &table() const { return table_; }
+    const OccurrenceTable &table() const { return m_table; }
 
     /// A cell's text in a style: as shown (the default), or as the copy or an
     /// export writes it (see CellStyle); the MySQL export reads its cells here.
     QString cell(int row, int column, CellStyle style = CellStyle::List) const;
-    QString heading(int column) const { return table_.headings.value(column); }
+    QString heading(int column) const { return m_table.headings.value(column); }
 
     /// Removes the given rows (any order, duplicates allowed).
     void removeRowList(QList<int> rows);
@@ -40,5 +40,5 @@ public:
     void sort(int column, Qt::SortOrder order) override;
 
 private:
-    OccurrenceTable table_;
+    OccurrenceTable m_table;
 };

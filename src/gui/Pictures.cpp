@@ -9,8 +9,6 @@ static void initPictureResources() { Q_INIT_RESOURCE(pictures); }
 
 namespace {
 
-int s_loads = 0;
-
 // Holds the 1x and 2x files in one picture so that it draws sharp at every scale.
 QPixmap load(QPixmap &cache, const char *name, QSize size)
 {
@@ -21,7 +19,6 @@ QPixmap load(QPixmap &cache, const char *name, QSize size)
     const QString base = QStringLiteral(":/pictures/%1").arg(QLatin1String(name));
     if (!QFile::exists(base + QStringLiteral(".png")))
         return {};
-    ++s_loads;
     QIcon icon;
     icon.addFile(base + QStringLiteral(".png"), size);
     icon.addFile(base + QStringLiteral("@2x.png"), size * 2);
@@ -51,7 +48,5 @@ QPixmap Reload()
     static QPixmap cache;
     return load(cache, "Reload", QSize(14, 16));
 }
-
-int loadCount() { return s_loads; }
 
 } // namespace Pictures

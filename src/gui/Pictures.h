@@ -12,6 +12,4 @@ QPixmap icon();
 QPixmap iconklein();
 /// The renumber button's picture (14 wide, 16 high).
 QPixmap Reload();
-/// How many times a picture was read from the resources (tests).
-int loadCount();
 }

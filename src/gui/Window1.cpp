@@ -5,6 +5,7 @@
 #include "gui/MenuBar1.h"
 
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "gui/wMySQL.h"
 #include "core/ics/DateText.h"
 #include "core/ics/FileTypes.h"
@@ -27,7 +28,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -38,8 +38,6 @@
 #include <cmath>
 
 #include <unistd.h>
-
-static QPointer<Window1> s_window;
 
 
 namespace {
@@ -85,19 +83,6 @@ Window1::Window1(QWidget *parent) : QMainWindow(parent)
     CreateControls();
 }
 
-Window1 *Window1::get()
-{
-    if (!s_window) {
-        // Known to the accessor before its open event runs, so that the open
-        // event (and App::setDateRange, which it calls) reach this window.
-        s_window = new Window1;
-        s_window->Event_Open();
-    }
-    return s_window;
-}
-
-Window1 *Window1::existing() { return s_window; }
-
 void Window1::installMenuBar()
 {
     // The application's one menu bar is installed here, before the window takes
@@ -109,11 +94,11 @@ void Window1::Layout()
 {
     installMenuBar();
     setWindowTitle(QStringLiteral("Untitled"));
-    content_ = new QWidget(this);
-    content_->setObjectName(QStringLiteral("content"));
-    content_->setMinimumSize(kMinWidth, kMinHeight);
-    content_->installEventFilter(this);
-    setCentralWidget(content_);
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("content"));
+    m_content->setMinimumSize(kMinWidth, kMinHeight);
+    m_content->installEventFilter(this);
+    setCentralWidget(m_content);
     const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
     setMaximumSize(32000, 32000 + menuHeight);
     resize(kOpenWidth, kOpenHeight + menuHeight);
@@ -121,12 +106,12 @@ void Window1::Layout()
 
 void Window1::CreateControls()
 {
-    model_ = new OccurrenceModel(this);
+    m_model = new OccurrenceModel(this);
 
-    Listbox1 = new QTableView(content_);
+    Listbox1 = new QTableView(m_content);
     Listbox1->setObjectName(QStringLiteral("Listbox1"));
     Listbox1->setGeometry(kListRect);
-    Listbox1->setModel(model_);
+    Listbox1->setModel(m_model);
     Listbox1->setEnabled(false);
     Listbox1->setSelectionBehavior(QAbstractItemView::SelectRows);
     Listbox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -149,16 +134,16 @@ void Window1::CreateControls()
     header->setHighlightSections(false);
     Listbox1->installEventFilter(this);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
-        const Qt::SortOrder order = (column == sortSection_ && sortOrder_ == Qt::AscendingOrder)
+        const Qt::SortOrder order = (column == m_sortSection && m_sortOrder == Qt::AscendingOrder)
                 ? Qt::DescendingOrder : Qt::AscendingOrder;
-        sortSection_ = column;
-        sortOrder_ = order;
+        m_sortSection = column;
+        m_sortOrder = order;
         Listbox1->horizontalHeader()->setSortIndicator(column, order);
-        model_->sort(column, order);
+        m_model->sort(column, order);
         Listbox1_ColumnSorted(column);
     });
 
-    gbExport = new QGroupBox(AppTexts::ltWin1Label2(), content_);
+    gbExport = new QGroupBox(AppTexts::ltWin1Label2(), m_content);
     gbExport->setObjectName(QStringLiteral("gbExport"));
     gbExport->setGeometry(kGroupRect);
 
@@ -215,7 +200,7 @@ void Window1::CreateControls()
     connect(btnExportCLIP, &QPushButton::clicked, this, [this] { btnExportCLIP_Action(); });
     tabChain << btnExportCSV << btnExportMySQL << btnExportCLIP;
 
-    imgBtnRenumber = new QToolButton(content_);
+    imgBtnRenumber = new QToolButton(m_content);
     imgBtnRenumber->setObjectName(QStringLiteral("imgBtnRenumber"));
     imgBtnRenumber->setGeometry(kRenumberRect);
     imgBtnRenumber->setIcon(QIcon(Pictures::Reload()));
@@ -228,7 +213,7 @@ void Window1::CreateControls()
     imgBtnRenumber->setEnabled(false);
     connect(imgBtnRenumber, &QToolButton::pressed, this, [this] { imgBtnRenumber_MouseDown(); });
 
-    cvDates = new QWidget(content_);
+    cvDates = new QWidget(m_content);
     cvDates->setObjectName(QStringLiteral("cvDates"));
     cvDates->setGeometry(kDatesRect);
     cvDates->setFocusPolicy(Qt::NoFocus);
@@ -288,7 +273,7 @@ void Window1::Event_Open()
 
 bool Window1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == content_ && event->type() == QEvent::Resize && Listbox1) {
+    if (watched == m_content && event->type() == QEvent::Resize && Listbox1) {
         auto *re = static_cast<QResizeEvent *>(event);
         layoutContent(re->size(), re->oldSize());
     } else if (watched == Listbox1 && event->type() == QEvent::KeyPress) {
@@ -321,7 +306,7 @@ void Window1::centre(int contentWidth)
 
 void Window1::widenTo(int width)
 {
-    const int contentWidth = content_->width();
+    const int contentWidth = m_content->width();
     if (contentWidth >= width)
         return;
     int target = width;
@@ -382,24 +367,24 @@ int Window1::showOccurrences(OccurrenceTable table)
     // Widths follow the contents of a list from a file.
     const QVector<int> widths = drawnColumnWidths(listColumnContents(table));
     const QString fileName = table.fileName;
-    model_->setTable(std::move(table));
+    m_model->setTable(std::move(table));
 
     QHeaderView *header = Listbox1->horizontalHeader();
     // A column is never narrower than its heading (with the sort mark), so no
     // heading is cut off.
-    QVector<int> given(model_->columnCount());
-    for (int c = 0; c < model_->columnCount(); ++c) {
+    QVector<int> given(m_model->columnCount());
+    for (int c = 0; c < m_model->columnCount(); ++c) {
         given[c] = std::max(widths.value(c), header->sectionSizeHint(c));
         header->resizeSection(c, given[c]);
     }
-    if (sortColumn >= 0 && sortColumn < model_->columnCount()) {
-        sortSection_ = sortColumn;
-        sortOrder_ = sortOrder;
+    if (sortColumn >= 0 && sortColumn < m_model->columnCount()) {
+        m_sortSection = sortColumn;
+        m_sortOrder = sortOrder;
     } else {
-        sortSection_ = -1;
-        sortOrder_ = Qt::AscendingOrder;
+        m_sortSection = -1;
+        m_sortOrder = Qt::AscendingOrder;
     }
-    header->setSortIndicator(sortSection_, sortOrder_);
+    header->setSortIndicator(m_sortSection, m_sortOrder);
     if (!fileName.isEmpty()) {
         Listbox1->setEnabled(true);
         setWindowTitle(fileName);
@@ -422,7 +407,7 @@ void Window1::setDateCaptions(const QString &from, const QString &to)
 
 QString Window1::separatorText() const { return PopupMenu1->currentText(); }
 
-bool Window1::listHasRows() const { return model_->rowCount() > 0; }
+bool Window1::listHasRows() const { return m_model->rowCount() > 0; }
 
 void Window1::rebuild()
 {
@@ -472,13 +457,13 @@ bool Window1::Listbox1_KeyDown(int key)
         for (int r = range.top(); r <= range.bottom(); ++r)
             rows.append(r);
     if (!rows.isEmpty())
-        model_->removeRowList(rows);
+        m_model->removeRowList(rows);
     return true;
 }
 
 void Window1::imgBtnRenumber_MouseDown()
 {
-    model_->renumber();
+    m_model->renumber();
 }
 
 // ---------------------------------------------------------------- buttons
@@ -503,7 +488,7 @@ void Window1::btnExportCLIP_Action()
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     const qint64 memory = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : qint64(1) << 32;
     QString text;
-    if (!model_->contentText(text, memory / 4 / 8)) {
+    if (!m_model->contentText(text, memory / 4 / 8)) {
         if (app)
             app->showMessage(AppTexts::ltWin1ClipboardTooLarge(), QString());
         return;
@@ -588,13 +573,13 @@ void Window1::closeEvent(QCloseEvent *event)
 {
     // The last window closing quits the program: the settings are saved while
     // this window still stands, and a message about that shows over it.
-    if (App *app = App::instance(); app && s_window == this)
+    if (App *app = App::instance(); app && existing() == this)
         app->mainWindowClosing(this);
     QMainWindow::closeEvent(event);
     // A closed window is gone for the accessor at once, though Qt deletes it
     // later: the next use makes a new one.
-    if (event->isAccepted() && s_window == this)
-        s_window = nullptr;
+    if (event->isAccepted())
+        forget(this);
 }
 
 void Window1::dragEnterEvent(QDragEnterEvent *event)

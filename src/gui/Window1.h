@@ -1,8 +1,13 @@
 #pragma once
 // The main window: the occurrence list with its column check boxes, separator
-// choice, date-range buttons and export buttons.
+// choice, date-range buttons and export buttons. Window1::instance() lays out
+// a new window, creates its controls and runs its open event (which sets the
+// date range, the separator choice and the check boxes from App); it does not
+// show it: App's open event does.
 
 #include "core/occurrences/OccurrenceTable.h"
+
+#include "gui/SingleWindow.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -18,16 +23,9 @@ class QTableView;
 class QToolButton;
 struct ColumnContent;
 
-class Window1 : public QMainWindow {
+class Window1 : public QMainWindow, public SingleWindow<Window1> {
     Q_OBJECT
 public:
-    /// The open main window, or a newly made one: laid out, controls created and
-    /// its open event run (which sets the date range, the separator choice and
-    /// the check boxes from App). Does not show it; App's open event does.
-    static Window1 *get();
-    /// The open main window, or nullptr; never makes one.
-    static Window1 *existing();
-
     /// Shows a rebuilt list: columns, rows, sort column, and widths that follow
     /// its contents. A table that names a file enables the list and puts the
     /// name in the title. Returns the width the window needs for the columns.
@@ -37,14 +35,14 @@ public:
     /// Text of the chosen row of the separator choice ("," or ".").
     QString separatorText() const;
     /// The direction the list is sorted in; a rebuild keeps it.
-    Qt::SortOrder sortOrder() const { return sortOrder_; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
     /// Widens the window to width when it is narrower (never narrows it, never
     /// beyond the screen that shows it).
     void widenTo(int width);
 
     /// The list's rows and headings as shown (after sorting, removal,
     /// renumbering); what the copy and the exports read.
-    const OccurrenceModel &listModel() const { return *model_; }
+    const OccurrenceModel &listModel() const { return *m_model; }
     QTableView *listView() const { return Listbox1; }
 
     /// Size of the content area (below the menu bar) at opening and at least.
@@ -63,7 +61,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend class SingleWindow<Window1>;
     explicit Window1(QWidget *parent = nullptr);
+    void opening() { Event_Open(); }
 
     void Layout();
     void installMenuBar();
@@ -94,8 +94,8 @@ private:
     void openDroppedFile(const QString &path);
     bool listHasRows() const;
 
-    OccurrenceModel *model_ = nullptr;
-    QWidget *content_ = nullptr;
+    OccurrenceModel *m_model = nullptr;
+    QWidget *m_content = nullptr;
     QTableView *Listbox1 = nullptr;
     QGroupBox *gbExport = nullptr;
     QCheckBox *cbLineNo = nullptr, *cbDateF = nullptr, *cbTimeF = nullptr, *cbTimeT = nullptr,
@@ -108,6 +108,6 @@ private:
     QLabel *Label1 = nullptr, *Label2 = nullptr;
     QPushButton *btnDateFrom = nullptr, *btnDateTo = nullptr;
 
-    int sortSection_ = -1;
-    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    int m_sortSection = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -12,7 +12,7 @@ namespace {
 // The open-document request of platforms that send it as an event.
 class OpenDocumentFilter : public QObject {
 public:
-    explicit OpenDocumentFilter(App *app) : app_(app) {}
+    explicit OpenDocumentFilter(App *app) : m_app(app) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -20,14 +20,14 @@ protected:
         if (event->type() == QEvent::FileOpen) {
             const QString path = static_cast<QFileOpenEvent *>(event)->file();
             if (!path.isEmpty())
-                app_->Event_OpenDocument(path);
+                m_app->Event_OpenDocument(path);
             return true;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    App *app_;
+    App *m_app;
 };
 
 } // namespace

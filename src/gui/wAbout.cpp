@@ -2,6 +2,7 @@
 #include "gui/TextColour.h"
 
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "gui/Pictures.h"
 
 #include <QApplication>
@@ -11,10 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QPointer>
 #include <QPushButton>
-
-static QPointer<wAbout> s_about;
 
 namespace {
 
@@ -24,15 +22,6 @@ constexpr int kHeight = 419;
 
 } // namespace
 
-wAbout *wAbout::instance()
-{
-    if (!s_about)
-        s_about = new wAbout;
-    return s_about;
-}
-
-wAbout *wAbout::existing() { return s_about; }
-
 wAbout::wAbout() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("wAbout"));
@@ -40,56 +29,56 @@ wAbout::wAbout() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(kWidth, kHeight);
 
-    pushButton1_ = new QPushButton(App::ltClose(), this);
-    pushButton1_->setObjectName(QStringLiteral("PushButton1"));
-    pushButton1_->setGeometry(504, kHeight - 42, 90, 20);
-    pushButton1_->setAutoDefault(false);
-    pushButton1_->setDefault(false);
-    connect(pushButton1_, &QPushButton::clicked, this, &QWidget::close);
+    m_pushButton1 = new QPushButton(AppTexts::ltClose(), this);
+    m_pushButton1->setObjectName(QStringLiteral("PushButton1"));
+    m_pushButton1->setGeometry(504, kHeight - 42, 90, 20);
+    m_pushButton1->setAutoDefault(false);
+    m_pushButton1->setDefault(false);
+    connect(m_pushButton1, &QPushButton::clicked, this, &QWidget::close);
 
-    placard1_ = new QFrame(this);
-    placard1_->setObjectName(QStringLiteral("Placard1"));
-    placard1_->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-    placard1_->setGeometry(20, 21, 415, 362);
+    m_placard1 = new QFrame(this);
+    m_placard1->setObjectName(QStringLiteral("Placard1"));
+    m_placard1->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    m_placard1->setGeometry(20, 21, 415, 362);
 
     const QColor grey(63, 63, 63);
     // The two labels on the panel: window positions less the panel's.
-    staticText1_ = new QLabel(App::ltAboutText(), placard1_);
-    staticText1_->setObjectName(QStringLiteral("StaticText1"));
-    staticText1_->setTextFormat(Qt::PlainText);
-    staticText1_->setWordWrap(true);
-    staticText1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    staticText1_->setGeometry(38 - 20, 146 - 21, 377, 218);
-    setTextColour(staticText1_, grey);
+    m_staticText1 = new QLabel(AppTexts::ltAboutText(), m_placard1);
+    m_staticText1->setObjectName(QStringLiteral("StaticText1"));
+    m_staticText1->setTextFormat(Qt::PlainText);
+    m_staticText1->setWordWrap(true);
+    m_staticText1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_staticText1->setGeometry(38 - 20, 146 - 21, 377, 218);
+    setTextColour(m_staticText1, grey);
 
-    label1_ = new QLabel(placard1_);
-    label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->setTextFormat(Qt::PlainText);
-    label1_->setWordWrap(true);
-    label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label1_->setGeometry(40 - 20, 41 - 21, 375, 93);
-    setTextColour(label1_, grey);
+    m_label1 = new QLabel(m_placard1);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setTextFormat(Qt::PlainText);
+    m_label1->setWordWrap(true);
+    m_label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_label1->setGeometry(40 - 20, 41 - 21, 375, 93);
+    setTextColour(m_label1, grey);
 
-    staticText2_ = new QLabel(App::ltWebPage(), this);
-    staticText2_->setObjectName(QStringLiteral("StaticText2"));
-    staticText2_->setTextFormat(Qt::PlainText);
-    staticText2_->setWordWrap(false);
-    staticText2_->setAlignment(Qt::AlignCenter);
-    staticText2_->setGeometry(457, 166, 130, 42);
-    staticText2_->setCursor(Qt::PointingHandCursor);
-    QFont linkFont = staticText2_->font();
+    m_staticText2 = new QLabel(AppTexts::ltWebPage(), this);
+    m_staticText2->setObjectName(QStringLiteral("StaticText2"));
+    m_staticText2->setTextFormat(Qt::PlainText);
+    m_staticText2->setWordWrap(false);
+    m_staticText2->setAlignment(Qt::AlignCenter);
+    m_staticText2->setGeometry(457, 166, 130, 42);
+    m_staticText2->setCursor(Qt::PointingHandCursor);
+    QFont linkFont = m_staticText2->font();
     linkFont.setUnderline(true);
-    staticText2_->setFont(linkFont);
-    setTextColour(staticText2_, QColor(0, 0, 255));
-    staticText2_->installEventFilter(this);
+    m_staticText2->setFont(linkFont);
+    setTextColour(m_staticText2, QColor(0, 0, 255));
+    m_staticText2->installEventFilter(this);
 
-    canvas1_ = new QLabel(this);
-    canvas1_->setObjectName(QStringLiteral("Canvas1"));
-    canvas1_->setGeometry(457, 20, 128, 128);
-    canvas1_->setPixmap(Pictures::icon());
-    canvas1_->setScaledContents(true);
-    canvas1_->setFocusPolicy(Qt::NoFocus);
-    canvas1_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_canvas1 = new QLabel(this);
+    m_canvas1->setObjectName(QStringLiteral("Canvas1"));
+    m_canvas1->setGeometry(457, 20, 128, 128);
+    m_canvas1->setPixmap(Pictures::icon());
+    m_canvas1->setScaledContents(true);
+    m_canvas1->setFocusPolicy(Qt::NoFocus);
+    m_canvas1->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     Event_Open();
 }
@@ -97,10 +86,10 @@ wAbout::wAbout() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
 void wAbout::Event_Open()
 {
     const int year = QDate::currentDate().year();
-    label1_->setText(QStringLiteral("Datelens Pro v") + QStringLiteral(DATELENS_VERSION) + u'\n' + u'\n'
+    m_label1->setText(QStringLiteral("Datelens Pro v") + QStringLiteral(DATELENS_VERSION) + u'\n' + u'\n'
                      + QStringLiteral("%1-%2 %3").arg(ownerFirstYear).arg(year).arg(QLatin1String(ownerName)));
     if (darkAppearance())
-        setTextColour(staticText2_, QColor(0, 178, 238));
+        setTextColour(m_staticText2, QColor(0, 178, 238));
 }
 
 // A press on the background closes the box.
@@ -123,7 +112,7 @@ void wAbout::keyPressEvent(QKeyEvent *event)
 // A press on the link opens the web page and leaves the box open.
 bool wAbout::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == staticText2_ && event->type() == QEvent::MouseButtonPress) {
+    if (watched == m_staticText2 && event->type() == QEvent::MouseButtonPress) {
         if (App *app = App::instance())
             app->openWebPage();
         return true;

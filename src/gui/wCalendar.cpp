@@ -59,22 +59,22 @@ void wCalendar::Layout()
 
 void wCalendar::CreateControls()
 {
-    popupMonth_ = new QComboBox(this);
-    popupMonth_->setObjectName(QStringLiteral("PopupMonth"));
-    popupMonth_->setGeometry(14, 13, 90, 16);
-    popupMonth_->setFont(pickerFont(false));
-    popupMonth_->addItems({QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
+    m_popupMonth = new QComboBox(this);
+    m_popupMonth->setObjectName(QStringLiteral("PopupMonth"));
+    m_popupMonth->setGeometry(14, 13, 90, 16);
+    m_popupMonth->setFont(pickerFont(false));
+    m_popupMonth->addItems({QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
                            QStringLiteral("April"), QStringLiteral("May"), QStringLiteral("June"),
                            QStringLiteral("July"), QStringLiteral("August"), QStringLiteral("September"),
                            QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December")});
-    popupMonth_->setCurrentIndex(0);
-    connect(popupMonth_, &QComboBox::currentIndexChanged, this, [this] { PopupMonth_Change(); });
+    m_popupMonth->setCurrentIndex(0);
+    connect(m_popupMonth, &QComboBox::currentIndexChanged, this, [this] { PopupMonth_Change(); });
 
-    popupYear_ = new QComboBox(this);
-    popupYear_->setObjectName(QStringLiteral("PopupYear"));
-    popupYear_->setGeometry(112, 13, 79, 16);
-    popupYear_->setFont(pickerFont(false));
-    connect(popupYear_, &QComboBox::currentIndexChanged, this, [this] { PopupYear_Change(); });
+    m_popupYear = new QComboBox(this);
+    m_popupYear->setObjectName(QStringLiteral("PopupYear"));
+    m_popupYear->setGeometry(112, 13, 79, 16);
+    m_popupYear->setFont(pickerFont(false));
+    connect(m_popupYear, &QComboBox::currentIndexChanged, this, [this] { PopupYear_Change(); });
 
     for (int i = 0; i < kDayButtons; ++i) {
         auto *b = new QToolButton(this);
@@ -85,7 +85,7 @@ void wCalendar::CreateControls()
         b->setFocusPolicy(Qt::NoFocus);
         setTextColour(b, QColor(0x00, 0x00, 0x00), QPalette::ButtonText);
         connect(b, &QToolButton::clicked, this, [this, i] { BevelButton1_Action(i); });
-        days_[i] = b;
+        m_days[i] = b;
     }
 
     auto makeButton = [this](const char *name, const char *caption, int left, bool systemFont) {
@@ -97,16 +97,16 @@ void wCalendar::CreateControls()
         b->setDefault(false);
         return b;
     };
-    next_ = makeButton("PushButton1", ">", 127, true);
-    previous_ = makeButton("PushButton2", "<", 61, true);
-    current_ = makeButton("PushButton3", "-", 94, false);
-    connect(next_, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
-    connect(previous_, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
-    connect(current_, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
-    setTabOrder(popupMonth_, popupYear_);
-    setTabOrder(popupYear_, next_);
-    setTabOrder(next_, previous_);
-    setTabOrder(previous_, current_);
+    m_next = makeButton("PushButton1", ">", 127, true);
+    m_previous = makeButton("PushButton2", "<", 61, true);
+    m_current = makeButton("PushButton3", "-", 94, false);
+    connect(m_next, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(m_previous, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    connect(m_current, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
+    setTabOrder(m_popupMonth, m_popupYear);
+    setTabOrder(m_popupYear, m_next);
+    setTabOrder(m_next, m_previous);
+    setTabOrder(m_previous, m_current);
 
     for (int i = 0; i < 7; ++i) {
         auto *l = new QLabel(QStringLiteral("S"), this);
@@ -118,37 +118,37 @@ void wCalendar::CreateControls()
         l->setAlignment(Qt::AlignCenter);
         l->setTextInteractionFlags(Qt::NoTextInteraction);
         setTextColour(l, (i == 0 || i == 6) ? QColor(0xFF, 0x3B, 0x30) : QColor(0x47, 0x50, 0xFF));
-        headings_[i] = l;
+        m_headings[i] = l;
     }
 }
 
 void wCalendar::Event_Open()
 {
     {
-        const QSignalBlocker block(popupMonth_);
-        popupMonth_->clear();
-        popupMonth_->addItems({AppTexts::ltCalendarM01(), AppTexts::ltCalendarM02(), AppTexts::ltCalendarM03(),
+        const QSignalBlocker block(m_popupMonth);
+        m_popupMonth->clear();
+        m_popupMonth->addItems({AppTexts::ltCalendarM01(), AppTexts::ltCalendarM02(), AppTexts::ltCalendarM03(),
                                AppTexts::ltCalendarM04(), AppTexts::ltCalendarM05(), AppTexts::ltCalendarM06(),
                                AppTexts::ltCalendarM07(), AppTexts::ltCalendarM08(), AppTexts::ltCalendarM09(),
                                AppTexts::ltCalendarM10(), AppTexts::ltCalendarM11(), AppTexts::ltCalendarM12()});
-        popupMonth_->setCurrentIndex(-1);
+        m_popupMonth->setCurrentIndex(-1);
     }
     const QString names[7] = {AppTexts::ltCalendarD07(), AppTexts::ltCalendarD01(), AppTexts::ltCalendarD02(),
                               AppTexts::ltCalendarD03(), AppTexts::ltCalendarD04(), AppTexts::ltCalendarD05(),
                               AppTexts::ltCalendarD06()};
     for (int i = 0; i < 7; ++i)
-        headings_[i]->setText(names[i].left(1));
+        m_headings[i]->setText(names[i].left(1));
     if (darkAppearance()) {
         for (int i = 0; i < 7; ++i) {
-            setTextColour(headings_[i], (i == 0 || i == 6) ? QColor(0xFF, 0xFF, 0x00) : QColor(0x00, 0xFF, 0x00));
+            setTextColour(m_headings[i], (i == 0 || i == 6) ? QColor(0xFF, 0xFF, 0x00) : QColor(0x00, 0xFF, 0x00));
         }
     }
     {
-        const QSignalBlocker block(popupYear_);
-        popupYear_->clear();
+        const QSignalBlocker block(m_popupYear);
+        m_popupYear->clear();
         for (int y = kFirstYear; y <= kLastYear; ++y)
-            popupYear_->addItem(QString::number(y));
-        popupYear_->setCurrentIndex(-1);
+            m_popupYear->addItem(QString::number(y));
+        m_popupYear->setCurrentIndex(-1);
     }
 }
 
@@ -159,87 +159,87 @@ void wCalendar::showMonthOf(const QDate &date)
         d = QDate(kFirstYear, 1, 1);
     else if (d.year() > kLastYear)
         d = QDate(kLastYear, 12, 1);
-    day_ = QDate(d.year(), d.month(), 1);
+    m_day = QDate(d.year(), d.month(), 1);
     update();
 }
 
 void wCalendar::start(const QDateTime &date)
 {
-    time_ = date.isValid() ? date.time() : QTime(0, 0);
+    m_time = date.isValid() ? date.time() : QTime(0, 0);
     showMonthOf(date.date());
 }
 
 void wCalendar::update()
 {
-    popupMonth_->setCurrentIndex(day_.month() - 1);
-    popupYear_->setCurrentIndex(day_.year() - kFirstYear);
-    const int days = civil::daysInMonth(day_.year(), day_.month());
-    const int g = weekdaySundayFirst(day_);
+    m_popupMonth->setCurrentIndex(m_day.month() - 1);
+    m_popupYear->setCurrentIndex(m_day.year() - kFirstYear);
+    const int days = civil::daysInMonth(m_day.year(), m_day.month());
+    const int g = weekdaySundayFirst(m_day);
     for (int i = 0; i < kDayButtons; ++i) {
         const int d = i - g + 2;
         if (d >= 1 && d <= days) {
-            days_[i]->setText(QString::number(d));
-            days_[i]->setVisible(true);
+            m_days[i]->setText(QString::number(d));
+            m_days[i]->setVisible(true);
         } else {
-            days_[i]->setVisible(false);
+            m_days[i]->setVisible(false);
         }
     }
 }
 
 void wCalendar::PopupMonth_Change()
 {
-    const int row = popupMonth_->currentIndex();
+    const int row = m_popupMonth->currentIndex();
     if (row < 0)
         return;
-    day_ = QDate(day_.year(), row + 1, 1);
+    m_day = QDate(m_day.year(), row + 1, 1);
     update();
 }
 
 void wCalendar::PopupYear_Change()
 {
-    const int row = popupYear_->currentIndex();
+    const int row = m_popupYear->currentIndex();
     if (row < 0)
         return;
-    day_ = QDate(popupYear_->itemText(row).toInt(), day_.month(), 1);
+    m_day = QDate(m_popupYear->itemText(row).toInt(), m_day.month(), 1);
     update();
 }
 
 void wCalendar::BevelButton1_Action(int index)
 {
-    const int d = days_[index]->text().toInt();
-    const QDate picked(day_.year(), day_.month(), d);
+    const int d = m_days[index]->text().toInt();
+    const QDate picked(m_day.year(), m_day.month(), d);
     if (picked.isValid())
-        day_ = picked;
+        m_day = picked;
     accept();
 }
 
 void wCalendar::PushButton1_Action()
 {
-    const int m = popupMonth_->currentIndex() + 1;
-    const int y = popupYear_->currentText().toInt();
+    const int m = m_popupMonth->currentIndex() + 1;
+    const int y = m_popupYear->currentText().toInt();
     if (m == 12 && y < kLastYear) {
-        popupYear_->setCurrentIndex(popupYear_->currentIndex() + 1);
-        popupMonth_->setCurrentIndex(0);
+        m_popupYear->setCurrentIndex(m_popupYear->currentIndex() + 1);
+        m_popupMonth->setCurrentIndex(0);
     } else if (m < 12) {
-        popupMonth_->setCurrentIndex(popupMonth_->currentIndex() + 1);
+        m_popupMonth->setCurrentIndex(m_popupMonth->currentIndex() + 1);
     }
 }
 
 void wCalendar::PushButton2_Action()
 {
-    const int m = popupMonth_->currentIndex() + 1;
-    const int y = popupYear_->currentText().toInt();
+    const int m = m_popupMonth->currentIndex() + 1;
+    const int y = m_popupYear->currentText().toInt();
     if (m == 1 && y > kFirstYear) {
-        popupYear_->setCurrentIndex(popupYear_->currentIndex() - 1);
-        popupMonth_->setCurrentIndex(11);
+        m_popupYear->setCurrentIndex(m_popupYear->currentIndex() - 1);
+        m_popupMonth->setCurrentIndex(11);
     } else if (m > 1) {
-        popupMonth_->setCurrentIndex(popupMonth_->currentIndex() - 1);
+        m_popupMonth->setCurrentIndex(m_popupMonth->currentIndex() - 1);
     }
 }
 
 void wCalendar::PushButton3_Action()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    time_ = now.time();
+    m_time = now.time();
     showMonthOf(now.date());
 }

@@ -31,16 +31,16 @@ public:
     /// outside the years offered shows the nearest one offered.
     void start(const QDateTime &date);
     /// The month shown, or after a pick the date picked.
-    QDateTime whichDate() const { return QDateTime(day_, time_); }
+    QDateTime whichDate() const { return QDateTime(m_day, m_time); }
 
-    QComboBox *PopupMonth() const { return popupMonth_; }
-    QComboBox *PopupYear() const { return popupYear_; }
-    QToolButton *BevelButton1(int index) const { return days_[index]; }
-    QLabel *StaticText1(int index) const { return headings_[index]; }
+    QComboBox *PopupMonth() const { return m_popupMonth; }
+    QComboBox *PopupYear() const { return m_popupYear; }
+    QToolButton *BevelButton1(int index) const { return m_days[index]; }
+    QLabel *StaticText1(int index) const { return m_headings[index]; }
     /// ">" next month, "<" previous month, "-" current month.
-    QPushButton *PushButton1() const { return next_; }
-    QPushButton *PushButton2() const { return previous_; }
-    QPushButton *PushButton3() const { return current_; }
+    QPushButton *PushButton1() const { return m_next; }
+    QPushButton *PushButton2() const { return m_previous; }
+    QPushButton *PushButton3() const { return m_current; }
 
 private:
     void Layout();
@@ -57,13 +57,13 @@ private:
 
     void showMonthOf(const QDate &date);
 
-    QDate day_ = QDate(2000, 1, 1);
-    QTime time_ = QTime(0, 0);
-    QComboBox *popupMonth_ = nullptr;
-    QComboBox *popupYear_ = nullptr;
-    QToolButton *days_[kDayButtons] = {};
-    QLabel *headings_[7] = {};
-    QPushButton *next_ = nullptr;
-    QPushButton *previous_ = nullptr;
-    QPushButton *current_ = nullptr;
+    QDate m_day = QDate(2000, 1, 1);
+    QTime m_time = QTime(0, 0);
+    QComboBox *m_popupMonth = nullptr;
+    QComboBox *m_popupYear = nullptr;
+    QToolButton *m_days[kDayButtons] = {};
+    QLabel *m_headings[7] = {};
+    QPushButton *m_next = nullptr;
+    QPushButton *m_previous = nullptr;
+    QPushButton *m_current = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "gui/wMessage.h"
 
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "gui/Pictures.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -19,8 +19,6 @@
 #include <QStyle>
 
 #include <algorithm>
-
-static QPointer<wMessage> s_message;
 
 namespace {
 
@@ -39,15 +37,6 @@ bool wholeSelected(const QLabel *label)
 
 } // namespace
 
-wMessage *wMessage::instance()
-{
-    if (!s_message)
-        s_message = new wMessage;
-    return s_message;
-}
-
-wMessage *wMessage::existing() { return s_message; }
-
 wMessage::wMessage() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                              | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
 {
@@ -56,82 +45,82 @@ wMessage::wMessage() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Q
     setWindowTitle(QStringLiteral("Datelens Pro"));
     setFixedSize(kWidth, kTextTop + kTextHeight + kAboveButtons + kButtonsAndBelow);
 
-    canvas1_ = new QLabel(this);
-    canvas1_->setObjectName(QStringLiteral("Canvas1"));
-    canvas1_->setGeometry(20, 24, 64, 64);
-    canvas1_->setPixmap(Pictures::iconklein());
-    canvas1_->setScaledContents(true);
+    m_canvas1 = new QLabel(this);
+    m_canvas1->setObjectName(QStringLiteral("Canvas1"));
+    m_canvas1->setGeometry(20, 24, 64, 64);
+    m_canvas1->setPixmap(Pictures::iconklein());
+    m_canvas1->setScaledContents(true);
     // Takes no clicks and no focus; left enabled so the picture is not drawn greyed.
-    canvas1_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    canvas1_->setFocusPolicy(Qt::NoFocus);
+    m_canvas1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_canvas1->setFocusPolicy(Qt::NoFocus);
 
     // The text lies in an area that scrolls only when even the largest window
     // the screen allows cannot show it whole; it looks like a plain label.
-    textArea_ = new QScrollArea(this);
-    textArea_->setObjectName(QStringLiteral("StaticText1Area"));
-    textArea_->setFrameShape(QFrame::NoFrame);
-    textArea_->setWidgetResizable(true);
-    textArea_->setFocusPolicy(Qt::NoFocus);
-    textArea_->viewport()->setAutoFillBackground(false);
-    textArea_->setGeometry(kTextLeft, kTextTop, kTextWidth, kTextHeight);
-    staticText1_ = new QLabel;
-    staticText1_->setObjectName(QStringLiteral("StaticText1"));
-    staticText1_->setTextFormat(Qt::PlainText); // a message is never markup
-    staticText1_->setWordWrap(true);
-    staticText1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    staticText1_->setAutoFillBackground(false);
+    m_textArea = new QScrollArea(this);
+    m_textArea->setObjectName(QStringLiteral("StaticText1Area"));
+    m_textArea->setFrameShape(QFrame::NoFrame);
+    m_textArea->setWidgetResizable(true);
+    m_textArea->setFocusPolicy(Qt::NoFocus);
+    m_textArea->viewport()->setAutoFillBackground(false);
+    m_textArea->setGeometry(kTextLeft, kTextTop, kTextWidth, kTextHeight);
+    m_staticText1 = new QLabel;
+    m_staticText1->setObjectName(QStringLiteral("StaticText1"));
+    m_staticText1->setTextFormat(Qt::PlainText); // a message is never markup
+    m_staticText1->setWordWrap(true);
+    m_staticText1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_staticText1->setAutoFillBackground(false);
     // Selectable with the mouse (Ctrl+A takes it all), so that a file name,
     // a host key's line or an error can be copied; Tab still goes from button
     // to button.
-    staticText1_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    staticText1_->installEventFilter(this);
-    textArea_->setWidget(staticText1_);
+    m_staticText1->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_staticText1->installEventFilter(this);
+    m_textArea->setWidget(m_staticText1);
 
-    pushButton1_ = new QPushButton(QStringLiteral("OK"), this);
-    pushButton1_->setObjectName(QStringLiteral("PushButton1"));
-    pushButton1_->setGeometry(345, 130, 80, 20);
-    pushButton1_->setDefault(true);
-    connect(pushButton1_, &QPushButton::clicked, this, &wMessage::PushButton1_Action);
+    m_pushButton1 = new QPushButton(QStringLiteral("OK"), this);
+    m_pushButton1->setObjectName(QStringLiteral("PushButton1"));
+    m_pushButton1->setGeometry(345, 130, 80, 20);
+    m_pushButton1->setDefault(true);
+    connect(m_pushButton1, &QPushButton::clicked, this, &wMessage::PushButton1_Action);
 
-    pushButton2_ = new QPushButton(App::ltCancel(), this);
-    pushButton2_->setObjectName(QStringLiteral("PushButton2"));
-    pushButton2_->setGeometry(243, 130, 90, 20);
-    pushButton2_->setAutoDefault(false);
-    pushButton2_->setVisible(false);
-    pushButton2_->setEnabled(false);
-    connect(pushButton2_, &QPushButton::clicked, this, &wMessage::PushButton2_Action);
+    m_pushButton2 = new QPushButton(AppTexts::ltCancel(), this);
+    m_pushButton2->setObjectName(QStringLiteral("PushButton2"));
+    m_pushButton2->setGeometry(243, 130, 90, 20);
+    m_pushButton2->setAutoDefault(false);
+    m_pushButton2->setVisible(false);
+    m_pushButton2->setEnabled(false);
+    connect(m_pushButton2, &QPushButton::clicked, this, &wMessage::PushButton2_Action);
 
-    detail_ = new QLabel(this);
-    detail_->setObjectName(QStringLiteral("Detail"));
-    detail_->setTextFormat(Qt::PlainText);
-    detail_->setWordWrap(false);
-    detail_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    detail_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    detail_->setVisible(false);
-    detail_->installEventFilter(this);
+    m_detail = new QLabel(this);
+    m_detail->setObjectName(QStringLiteral("Detail"));
+    m_detail->setTextFormat(Qt::PlainText);
+    m_detail->setWordWrap(false);
+    m_detail->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_detail->setVisible(false);
+    m_detail->installEventFilter(this);
 
-    setTabOrder(pushButton1_, pushButton2_);
-    pushButton1_->setFocus();
+    setTabOrder(m_pushButton1, m_pushButton2);
+    m_pushButton1->setFocus();
 }
 
 void wMessage::setMessage(const QString &text)
 {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar(13), QChar(10));
-    staticText1_->setText(shown);
+    m_staticText1->setText(shown);
     fitToText();
 }
 
 void wMessage::setDetail(const QString &detail)
 {
-    detail_->setText(detail);
-    detail_->setVisible(!detail.isEmpty());
+    m_detail->setText(detail);
+    m_detail->setVisible(!detail.isEmpty());
     fitToText();
 }
 
 QString wMessage::wholeText() const
 {
-    return detail_->text().isEmpty() ? staticText1_->text() : staticText1_->text() + u'\n' + detail_->text();
+    return m_detail->text().isEmpty() ? m_staticText1->text() : m_staticText1->text() + u'\n' + m_detail->text();
 }
 
 void wMessage::fitToText()
@@ -145,28 +134,28 @@ void wMessage::fitToText()
 
     // Wide enough for the longest word (a file's path breaks nowhere) and for
     // the detail's line.
-    const QFontMetrics fm(staticText1_->font());
+    const QFontMetrics fm(m_staticText1->font());
     static const QRegularExpression space(QStringLiteral("\\s+"));
     int longestWord = 0;
-    for (const QString &word : staticText1_->text().split(space, Qt::SkipEmptyParts))
+    for (const QString &word : m_staticText1->text().split(space, Qt::SkipEmptyParts))
         longestWord = std::max(longestWord, fm.horizontalAdvance(word) + 2);
     int detailWidth = 0, detailHeight = 0;
-    if (!detail_->text().isEmpty()) {
-        const QFontMetrics dm(detail_->font());
-        detailWidth = dm.horizontalAdvance(detail_->text()) + 8;
+    if (!m_detail->text().isEmpty()) {
+        const QFontMetrics dm(m_detail->font());
+        detailWidth = dm.horizontalAdvance(m_detail->text()) + 8;
         detailHeight = dm.height() + 6;
     }
     int textWidth = std::min(std::max({kTextWidth, longestWord, detailWidth}), maxTextWidth);
     const int belowText = (detailHeight ? 5 + detailHeight + 14 : kAboveButtons) + kButtonsAndBelow;
     const int maxTextHeight = maxHeight - kTextTop - belowText;
-    int textHeight = staticText1_->heightForWidth(textWidth);
+    int textHeight = m_staticText1->heightForWidth(textWidth);
     if (textHeight > maxTextHeight) {
         // Taller than the screen allows: as wide as it allows, then it scrolls.
         textWidth = maxTextWidth;
-        textHeight = staticText1_->heightForWidth(textWidth);
+        textHeight = m_staticText1->heightForWidth(textWidth);
     }
     // A word wider than any window scrolls sideways rather than being cut.
-    staticText1_->setMinimumWidth(longestWord > textWidth ? longestWord : 0);
+    m_staticText1->setMinimumWidth(longestWord > textWidth ? longestWord : 0);
     // Room for the scroll bars the text needs, beside and below it.
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     if (longestWord > textWidth)
@@ -174,37 +163,37 @@ void wMessage::fitToText()
     if (textHeight > maxTextHeight)
         textWidth = std::min(textWidth + bar, maxTextWidth);
     textHeight = std::clamp(textHeight, kTextHeight, std::max(kTextHeight, maxTextHeight));
-    textArea_->setGeometry(kTextLeft, kTextTop, textWidth, textHeight);
+    m_textArea->setGeometry(kTextLeft, kTextTop, textWidth, textHeight);
 
     int buttonsTop = kTextTop + textHeight + kAboveButtons;
     if (detailHeight) {
-        detail_->setGeometry(kTextLeft, kTextTop + textHeight + 5, std::min(detailWidth, textWidth), detailHeight);
-        buttonsTop = detail_->geometry().bottom() + 1 + 14;
+        m_detail->setGeometry(kTextLeft, kTextTop + textHeight + 5, std::min(detailWidth, textWidth), detailHeight);
+        buttonsTop = m_detail->geometry().bottom() + 1 + 14;
     }
     const int width = kTextLeft + textWidth + kRightMargin;
-    pushButton1_->move(width - 100, buttonsTop);
-    pushButton2_->move(width - 202, buttonsTop);
+    m_pushButton1->move(width - 100, buttonsTop);
+    m_pushButton2->move(width - 202, buttonsTop);
     setFixedSize(width, buttonsTop + kButtonsAndBelow);
 }
 
 bool wMessage::selectOrCopy(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::SelectAll)) {
-        staticText1_->setSelection(0, int(staticText1_->text().size()));
-        if (!detail_->text().isEmpty())
-            detail_->setSelection(0, int(detail_->text().size()));
+        m_staticText1->setSelection(0, int(m_staticText1->text().size()));
+        if (!m_detail->text().isEmpty())
+            m_detail->setSelection(0, int(m_detail->text().size()));
         return true;
     }
     if (event->matches(QKeySequence::Copy)) {
         // All of the message selected: the whole text, detail included.
         // Otherwise the part the user selected in one of the two.
         QString text;
-        if (wholeSelected(staticText1_))
+        if (wholeSelected(m_staticText1))
             text = wholeText();
-        else if (staticText1_->hasSelectedText())
-            text = staticText1_->selectedText();
-        else if (detail_->hasSelectedText())
-            text = detail_->selectedText();
+        else if (m_staticText1->hasSelectedText())
+            text = m_staticText1->selectedText();
+        else if (m_detail->hasSelectedText())
+            text = m_detail->selectedText();
         if (!text.isEmpty())
             QGuiApplication::clipboard()->setText(text.replace(QChar::ParagraphSeparator, u'\n'));
         return true;
@@ -214,7 +203,7 @@ bool wMessage::selectOrCopy(QKeyEvent *event)
 
 bool wMessage::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == staticText1_ || watched == detail_) && event->type() == QEvent::KeyPress
+    if ((watched == m_staticText1 || watched == m_detail) && event->type() == QEvent::KeyPress
         && selectOrCopy(static_cast<QKeyEvent *>(event)))
         return true;
     return QDialog::eventFilter(watched, event);
@@ -232,18 +221,18 @@ void wMessage::keyPressEvent(QKeyEvent *event)
 int wMessage::exec()
 {
     // A window closed by its close box must not count as an earlier OK.
-    answer_ = 0;
+    m_answer = 0;
     return QDialog::exec();
 }
 
 void wMessage::PushButton1_Action()
 {
-    answer_ = 1;
+    m_answer = 1;
     close();
 }
 
 void wMessage::PushButton2_Action()
 {
-    answer_ = 0;
+    m_answer = 0;
     close();
 }

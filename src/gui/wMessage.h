@@ -6,38 +6,35 @@
 // copied. At most one exists; a closed one is gone and the next message makes
 // a new one.
 
+#include "gui/SingleWindow.h"
+
 #include <QDialog>
 
 class QLabel;
 class QPushButton;
 class QScrollArea;
 
-class wMessage : public QDialog {
+class wMessage : public QDialog, public SingleWindow<wMessage> {
     Q_OBJECT
 public:
-    /// The open message window, or a new one.
-    static wMessage *instance();
-    /// The open message window, or nullptr.
-    static wMessage *existing();
-
     /// Shows text as plain text; a CR or CR LF breaks the line as LF does.
     void setMessage(const QString &text);
     /// A text the user compares character by character (a host key's
     /// fingerprint): whole on a line of its own below the message, fixed-width
     /// and selectable; the window widens to fit it. Empty: none.
     void setDetail(const QString &detail);
-    QLabel *Detail() const { return detail_; }
+    QLabel *Detail() const { return m_detail; }
     /// The message and its detail, as Ctrl+C copies them after Ctrl+A.
     QString wholeText() const;
     /// 1 when OK closed the window last, else 0 (Cancel, the close box).
-    int answer() const { return answer_; }
+    int answer() const { return m_answer; }
 
     int exec() override;
 
-    QLabel *Canvas1() const { return canvas1_; }
-    QLabel *StaticText1() const { return staticText1_; }
-    QPushButton *PushButton1() const { return pushButton1_; }
-    QPushButton *PushButton2() const { return pushButton2_; }
+    QLabel *Canvas1() const { return m_canvas1; }
+    QLabel *StaticText1() const { return m_staticText1; }
+    QPushButton *PushButton1() const { return m_pushButton1; }
+    QPushButton *PushButton2() const { return m_pushButton2; }
 
 protected:
     /// Escape presses neither button; Ctrl+A selects the whole text, Ctrl+C
@@ -46,6 +43,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class SingleWindow<wMessage>;
     wMessage();
     void PushButton1_Action();
     void PushButton2_Action();
@@ -54,11 +52,11 @@ private:
     /// Ctrl+A and Ctrl+C on the text; true when the key was one of them.
     bool selectOrCopy(QKeyEvent *event);
 
-    QLabel *canvas1_ = nullptr;
-    QScrollArea *textArea_ = nullptr;
-    QLabel *staticText1_ = nullptr;
-    QPushButton *pushButton1_ = nullptr;
-    QPushButton *pushButton2_ = nullptr;
-    QLabel *detail_ = nullptr;
-    int answer_ = 0;
+    QLabel *m_canvas1 = nullptr;
+    QScrollArea *m_textArea = nullptr;
+    QLabel *m_staticText1 = nullptr;
+    QPushButton *m_pushButton1 = nullptr;
+    QPushButton *m_pushButton2 = nullptr;
+    QLabel *m_detail = nullptr;
+    int m_answer = 0;
 };

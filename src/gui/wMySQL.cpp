@@ -1,6 +1,7 @@
 #include "gui/wMySQL.h"
 
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "core/export/Connections.h"
 #include "core/settings/PrefsRules.h"
 #include "core/sql/MySqlClient.h"
@@ -10,12 +11,9 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
-
-static QPointer<wMySQL> s_window;
 
 namespace {
 
@@ -41,18 +39,6 @@ QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, con
 
 } // namespace
 
-wMySQL *wMySQL::instance()
-{
-    if (!s_window)
-        s_window = new wMySQL();
-    return s_window;
-}
-
-wMySQL *wMySQL::existing()
-{
-    return s_window;
-}
-
 wMySQL::wMySQL() : QDialog(nullptr)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -63,12 +49,12 @@ wMySQL::wMySQL() : QDialog(nullptr)
     setFixedSize(600, 442);
     setModal(true);
 
-    btnPrefCancel = new QPushButton(App::ltCancel(), this);
+    btnPrefCancel = new QPushButton(AppTexts::ltCancel(), this);
     btnPrefCancel->setObjectName(QStringLiteral("btnPrefCancel"));
     btnPrefCancel->setGeometry(20, 402, 90, 20);
     connect(btnPrefCancel, &QPushButton::clicked, this, [this] { btnPrefCancel_Action(); });
 
-    btnExportMySQL = new QPushButton(App::ltMysqlBtnExport(), this);
+    btnExportMySQL = new QPushButton(AppTexts::ltMysqlBtnExport(), this);
     btnExportMySQL->setObjectName(QStringLiteral("btnExportMySQL"));
     btnExportMySQL->setGeometry(419, 402, 161, 20);
     connect(btnExportMySQL, &QPushButton::clicked, this, [this] { btnExportMySQL_Action(); });
@@ -81,7 +67,7 @@ wMySQL::wMySQL() : QDialog(nullptr)
     TabPanel1 = new QTabWidget(this);
     TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
     TabPanel1->setGeometry(20, 11, 560, 375);
-    TabPanel1->addTab(new QWidget, App::ltMysqlPanel1());
+    TabPanel1->addTab(new QWidget, AppTexts::ltMysqlPanel1());
     TabPanel1->setFocusPolicy(Qt::NoFocus);
 
     // The controls of the tab sit on the panel at their window positions.
@@ -108,9 +94,9 @@ wMySQL::wMySQL() : QDialog(nullptr)
                                    QRect(40, tops[n - 1], 237, 20), Qt::AlignRight, Qt::black);
 
     const QColor heading(3, 46, 108);
-    Label9 = makeLabel(this, QStringLiteral("Label9"), App::ltMysqlLabel1(), QRect(40, 49, 237, 20),
+    Label9 = makeLabel(this, QStringLiteral("Label9"), AppTexts::ltMysqlLabel1(), QRect(40, 49, 237, 20),
                        Qt::AlignRight, heading);
-    Label8 = makeLabel(this, QStringLiteral("Label8"), App::ltMysqlLabel2(), QRect(298, 49, 262, 20),
+    Label8 = makeLabel(this, QStringLiteral("Label8"), AppTexts::ltMysqlLabel2(), QRect(298, 49, 262, 20),
                        Qt::AlignLeft, heading);
     for (QLabel *l : {Label9, Label8}) {
         QFont bold = l->font();
@@ -145,7 +131,7 @@ void wMySQL::Event_Open()
     App *app = App::instance();
     allowedToShow = 0;
     const WaitCursor wait;
-    QString error = openExtraDataConnection(*app, app->serverChecks(), connection_);
+    QString error = openExtraDataConnection(*app, app->serverChecks(), m_connection);
     if (error.isEmpty()) {
         error = setPopup1();
         if (error.isEmpty()) {
@@ -185,7 +171,7 @@ void wMySQL::setPopup3()
 QString wMySQL::fillPopup(int n)
 {
     App *app = App::instance();
-    if (!connection_.db)
+    if (!m_connection.db)
         return QString();
     QComboBox *combo = popup(n);
     QLabel *text = label(n);
@@ -198,7 +184,7 @@ QString wMySQL::fillPopup(int n)
     QString description = field.description();
     QString values = field.data();
     if (description.isEmpty()) {
-        description = App::ltErrorMySQL9();
+        description = AppTexts::ltErrorMySQL9();
         values.clear();
         text->setEnabled(false);
         combo->setEnabled(false);
@@ -223,9 +209,9 @@ QString wMySQL::fillPopup(int n)
             ids.append({QStringLiteral("%F2%"), MySQLExtraPopup2->currentText().isEmpty()
                                                     ? std::nullopt : std::optional<QString>(chosenId(2))});
     }
-    const auto rows = runExtraDataQuery(*connection_.db, query, ids);
+    const auto rows = runExtraDataQuery(*m_connection.db, query, ids);
     if (!rows)
-        return App::ltErrorMySQL8() + QStringLiteral(" (%1): ").arg(n) + connection_.db->errorMessage();
+        return AppTexts::ltErrorMySQL8() + QStringLiteral(" (%1): ").arg(n) + m_connection.db->errorMessage();
     for (int r = 0; r < rows->rowCount(); ++r) {
         // The id stays apart from the shown text, so it is used exactly as read.
         const QString id = rows->text(r, QStringLiteral("id"));
@@ -291,8 +277,8 @@ void wMySQL::done(int result)
 
 void wMySQL::Event_Close()
 {
-    if (closed_)
+    if (m_closed)
         return;
-    closed_ = true;
-    closeExtraDataConnection(connection_);
+    m_closed = true;
+    closeExtraDataConnection(m_connection);
 }

@@ -3,6 +3,7 @@
 #include "gui/WaitCursor.h"
 
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "core/export/ServerChecks.h"
 #include "gui/Window1.h"
 #include "core/settings/PrefsRules.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -29,8 +29,6 @@
 
 #include <exception>
 #include <limits>
-
-static QPointer<wPrefs> s_prefs;
 
 namespace {
 
@@ -65,23 +63,17 @@ void fillPopup(QComboBox *popup, const QStringList &rows, int selected)
 
 } // namespace
 
-wPrefs *wPrefs::instance()
-{
-    if (!s_prefs)
-        s_prefs = new wPrefs;
-    return s_prefs;
-}
-
-wPrefs *wPrefs::existing() { return s_prefs; }
-
 wPrefs::wPrefs()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::WindowMinimizeButtonHint),
-      app_(App::instance())
+      m_app(App::instance())
 {
-    s_prefs = this; // the opening below already finds this dialog through the accessor
     Layout();
     CreateControls();
+}
+
+void wPrefs::opening()
+{
     guarded([this] { Event_Open(); });
 }
 
@@ -94,11 +86,11 @@ void wPrefs::Layout()
     setFixedSize(kWidth, kHeight);
 }
 
-void wPrefs::place(QWidget *control, QRect r) { places_.emplace_back(control, r); }
+void wPrefs::place(QWidget *control, QRect r) { m_places.emplace_back(control, r); }
 
 QRect wPrefs::layoutRect(const QWidget *control) const
 {
-    for (const auto &[w, r] : places_) {
+    for (const auto &[w, r] : m_places) {
         if (w == control)
             return r;
         // An information label fills the scrolling place made for it.
@@ -173,7 +165,7 @@ void wPrefs::CreateControls()
 {
     btnPrefOk = button(this, "btnPrefOk", QStringLiteral("OK"), {612, 403, 80, 20});
     btnPrefOk->setDefault(true);
-    btnPrefCancel = button(this, "btnPrefCancel", App::ltCancel(), {20, 403, 90, 20});
+    btnPrefCancel = button(this, "btnPrefCancel", AppTexts::ltCancel(), {20, 403, 90, 20});
     // A click on Cancel leaves the focus where it is, so that the field being
     // typed in does not store itself on the way out.
     btnPrefCancel->setFocusPolicy(Qt::TabFocus);
@@ -184,8 +176,8 @@ void wPrefs::CreateControls()
     TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
     place(TabPanel1, {20, 11, 672, 375});
     QWidget *pages[5];
-    const QString titles[5] = {App::ltPanelTitle1(), App::ltPanelTitle2(), App::ltPanelTitle3(),
-                               App::ltPanelTitle4(), App::ltPanelTitle5()};
+    const QString titles[5] = {AppTexts::ltPanelTitle1(), AppTexts::ltPanelTitle2(), AppTexts::ltPanelTitle3(),
+                               AppTexts::ltPanelTitle4(), AppTexts::ltPanelTitle5()};
     for (int i = 0; i < 5; ++i) {
         pages[i] = new QWidget;
         pages[i]->setObjectName(QStringLiteral("TabPanel1Page%1").arg(i));
@@ -194,13 +186,13 @@ void wPrefs::CreateControls()
     QWidget *general = pages[0], *ssh = pages[1], *mysql = pages[2], *mapping = pages[3], *queries = pages[4];
 
     // General.
-    label(general, "Label26", App::ltPanelTab0Label1(), {40, 78, 275, 20});
+    label(general, "Label26", AppTexts::ltPanelTab0Label1(), {40, 78, 275, 20});
     prefDateRangePopup = popup(general, "prefDateRangePopup", {322, 79, 262, 20});
     prefDateRangePopup->addItems({QStringLiteral("Current month"), QStringLiteral("Last month"),
                                   QStringLiteral("Today until end in ICS-file"),
                                   QStringLiteral("Begin in ICS-file up to today"),
                                   QStringLiteral("Begin and end in ICS-file")});
-    label(general, "Label27", App::ltPanelTab0Label2(), {40, 110, 275, 20});
+    label(general, "Label27", AppTexts::ltPanelTab0Label2(), {40, 110, 275, 20});
     prefTextQualifierPopup = popup(general, "prefTextQualifierPopup", {322, 112, 262, 20});
     prefTextQualifierPopup->addItems({QStringLiteral("None"), QStringLiteral("\"")});
     // Only the user's own choice counts; filling the pop-up from code does not.
@@ -208,16 +200,16 @@ void wPrefs::CreateControls()
             [this] { guarded([this] { prefTextQualifierPopup_Change(); }); });
 
     // SSH Connection.
-    label(ssh, "Label28", App::ltPanelTab2Label2(), {40, 105, 275, 20});
+    label(ssh, "Label28", AppTexts::ltPanelTab2Label2(), {40, 105, 275, 20});
     prefSSHserver = field(ssh, "prefSSHserver", {322, 104, 272, 22});
-    label(ssh, "Label29", App::ltPanelTab2Label3(), {40, 132, 275, 20});
+    label(ssh, "Label29", AppTexts::ltPanelTab2Label3(), {40, 132, 275, 20});
     prefSSHport = field(ssh, "prefSSHport", {322, 131, 73, 22});
-    label(ssh, "Label30", App::ltPanelTab2Label4(), {40, 159, 275, 20});
+    label(ssh, "Label30", AppTexts::ltPanelTab2Label4(), {40, 159, 275, 20});
     prefSSHuser = field(ssh, "prefSSHuser", {322, 158, 272, 22});
-    label(ssh, "Label31", App::ltPanelTab2Label5(), {40, 186, 275, 20});
+    label(ssh, "Label31", AppTexts::ltPanelTab2Label5(), {40, 186, 275, 20});
     prefSSHpass = field(ssh, "prefSSHpass", {322, 185, 272, 22}, true);
-    prefSSHsavepw = checkBox(ssh, "prefSSHsavepw", App::ltPanelTab1Label1(), {320, 212, 274, 20});
-    btnSSHtest = button(ssh, "btnSSHtest", App::ltPanelTab2Btn1(), {322, 282, 160, 20});
+    prefSSHsavepw = checkBox(ssh, "prefSSHsavepw", AppTexts::ltPanelTab1Label1(), {320, 212, 274, 20});
+    btnSSHtest = button(ssh, "btnSSHtest", AppTexts::ltPanelTab2Btn1(), {322, 282, 160, 20});
     connect(btnSSHtest, &QPushButton::clicked, this, [this] { guarded([this] { btnSSHtest_Action(); }); });
     infoSSHerror = infoLabel(ssh, "infoSSHerror", {322, 314, 335, 43});
     setTextColour(infoSSHerror, QColor(0xFF, 0x26, 0x00));
@@ -225,32 +217,32 @@ void wPrefs::CreateControls()
         f->installEventFilter(this);
 
     // MySQL Connection.
-    prefUseSSH = checkBox(mysql, "prefUseSSH", App::ltPanelTab2Label1(), {322, 80, 273, 20});
+    prefUseSSH = checkBox(mysql, "prefUseSSH", AppTexts::ltPanelTab2Label1(), {322, 80, 273, 20});
     // clicked, not toggled: setting the box while filling is no click.
     connect(prefUseSSH, &QCheckBox::clicked, this, [this](bool on) { guarded([this, on] { prefUseSSH_Action(on); }); });
-    label(mysql, "Label1", App::ltPanelTab2Label2(), {40, 105, 275, 20});
+    label(mysql, "Label1", AppTexts::ltPanelTab2Label2(), {40, 105, 275, 20});
     prefMySQLserver = field(mysql, "prefMySQLserver", {322, 104, 272, 22});
     prefMySQLserver->setText(kLoopback);
-    label(mysql, "Label2", App::ltPanelTab2Label3(), {40, 132, 275, 20});
+    label(mysql, "Label2", AppTexts::ltPanelTab2Label3(), {40, 132, 275, 20});
     prefMySQLport = field(mysql, "prefMySQLport", {322, 131, 73, 22});
     prefMySQLport->setText(QStringLiteral("3306"));
     prefMySQLport->setPlaceholderText(QStringLiteral("3306"));
-    label(mysql, "Label3", App::ltPanelTab2Label4(), {40, 159, 275, 20});
+    label(mysql, "Label3", AppTexts::ltPanelTab2Label4(), {40, 159, 275, 20});
     prefMySQLuser = field(mysql, "prefMySQLuser", {322, 158, 272, 22});
-    label(mysql, "Label4", App::ltPanelTab2Label5(), {40, 186, 275, 20});
+    label(mysql, "Label4", AppTexts::ltPanelTab2Label5(), {40, 186, 275, 20});
     prefMySQLpass = field(mysql, "prefMySQLpass", {322, 185, 272, 22}, true);
-    label(mysql, "Label5", App::ltPanelTab2Label6(), {40, 213, 275, 20});
+    label(mysql, "Label5", AppTexts::ltPanelTab2Label6(), {40, 213, 275, 20});
     prefMySQLdb = field(mysql, "prefMySQLdb", {322, 212, 272, 22});
-    label(mysql, "Label6", App::ltPanelTab2Label7(), {40, 240, 275, 20});
+    label(mysql, "Label6", AppTexts::ltPanelTab2Label7(), {40, 240, 275, 20});
     prefMySQLtable = field(mysql, "prefMySQLtable", {322, 239, 272, 22});
-    btnMySQLtest = button(mysql, "btnMySQLtest", App::ltPanelTab2Btn1(), {322, 282, 160, 20});
+    btnMySQLtest = button(mysql, "btnMySQLtest", AppTexts::ltPanelTab2Btn1(), {322, 282, 160, 20});
     connect(btnMySQLtest, &QPushButton::clicked, this, [this] { guarded([this] { btnMySQLtest_Action(); }); });
     infoMySQLerror = infoLabel(mysql, "infoMySQLerror", {322, 314, 335, 43});
     setTextColour(infoMySQLerror, QColor(0xFF, 0x00, 0x00));
 
     // MySQL Column Mapping.
-    Label7 = label(mapping, "Label7", App::ltPanelTab3Label1(), {40, 47, 270, 20});
-    Label8 = label(mapping, "Label8", App::ltPanelTab3Label2(), {324, 47, 347, 20},
+    Label7 = label(mapping, "Label7", AppTexts::ltPanelTab3Label1(), {40, 47, 270, 20});
+    Label8 = label(mapping, "Label8", AppTexts::ltPanelTab3Label2(), {324, 47, 347, 20},
                    Qt::AlignLeft | Qt::AlignVCenter);
     separator(mapping, "Separator1", {40, 68, 630, 8});
     struct Row {
@@ -260,30 +252,30 @@ void wPrefs::CreateControls()
         int top;
     };
     const Row rows[] = {
-        {0, "Label9", "prefPopup0", App::ltPanelTab0CLine(), 80},
-        {2, "Label11", "prefPopup2", App::ltPanelTab0CFTime(), 105},
-        {4, "Label13", "prefPopup4", App::ltPanelTab0CTTime(), 130},
-        {5, "Label14", "prefPopup5", App::ltPanelTab0CSummary(), 155},
-        {6, "Label16", "prefPopup6", App::ltPanelTab0CCatg(), 180},
-        {7, "Label15", "prefPopup7", App::ltPanelTab0CDescr(), 205},
-        {8, "Label17", "prefPopup8", App::ltPanelTab0CLoc(), 230},
-        {9, "Label18", "prefPopup9", App::ltPanelTab0CAttnd(), 255},
-        {10, "Label19", "prefPopup10", App::ltPanelTab0CHours(), 280},
+        {0, "Label9", "prefPopup0", AppTexts::ltPanelTab0CLine(), 80},
+        {2, "Label11", "prefPopup2", AppTexts::ltPanelTab0CFTime(), 105},
+        {4, "Label13", "prefPopup4", AppTexts::ltPanelTab0CTTime(), 130},
+        {5, "Label14", "prefPopup5", AppTexts::ltPanelTab0CSummary(), 155},
+        {6, "Label16", "prefPopup6", AppTexts::ltPanelTab0CCatg(), 180},
+        {7, "Label15", "prefPopup7", AppTexts::ltPanelTab0CDescr(), 205},
+        {8, "Label17", "prefPopup8", AppTexts::ltPanelTab0CLoc(), 230},
+        {9, "Label18", "prefPopup9", AppTexts::ltPanelTab0CAttnd(), 255},
+        {10, "Label19", "prefPopup10", AppTexts::ltPanelTab0CHours(), 280},
     };
     for (const Row &r : rows) {
         label(mapping, r.label, r.caption, {74, r.top, 237, 20});
-        mappingCaption_[r.entry] = r.caption;
+        m_mappingCaption[r.entry] = r.caption;
         prefPopup[r.entry] = popup(mapping, r.popup, {322, r.top + (r.entry == 0 ? 1 : 0), 262, 20});
     }
-    label(mapping, "Label20", App::ltPanelTab4CUnit(), {74, 304, 165, 20});
-    mappingCaption_[kUnitPopup] = App::ltPanelTab4CUnit();
+    label(mapping, "Label20", AppTexts::ltPanelTab4CUnit(), {74, 304, 165, 20});
+    m_mappingCaption[kUnitPopup] = AppTexts::ltPanelTab4CUnit();
     prefUnit = field(mapping, "prefUnit", {251, 302, 62, 22});
     prefPopup[kUnitPopup] = popup(mapping, "prefPopup11", {322, 304, 262, 20});
-    prefCheckID = checkBox(mapping, "prefCheckID", App::ltPanelTab3Label3(), {169, 344, 503, 20});
+    prefCheckID = checkBox(mapping, "prefCheckID", AppTexts::ltPanelTab3Label3(), {169, 344, 503, 20});
 
     // MySQL Queries.
-    Label22 = label(queries, "Label22", App::ltPanelTab4Label1(), {40, 47, 246, 20});
-    Label21 = label(queries, "Label21", App::ltPanelTab4Label2(), {298, 47, 374, 20},
+    Label22 = label(queries, "Label22", AppTexts::ltPanelTab4Label1(), {40, 47, 246, 20});
+    Label21 = label(queries, "Label21", AppTexts::ltPanelTab4Label2(), {298, 47, 374, 20},
                     Qt::AlignLeft | Qt::AlignVCenter);
     separator(queries, "Separator2", {40, 68, 520, 8});
     for (int i = 0; i < 3; ++i) {
@@ -291,7 +283,7 @@ void wPrefs::CreateControls()
         const QByteArray n = QByteArray::number(i + 1);
         prefExtraF[i] = field(queries, ("prefExtraF" + n).constData(), {40, top, 246, 22});
         prefExtraPopup[i] = popup(queries, ("prefExtraPopup" + n).constData(), {298, top + 1, 374, 20});
-        QLabel *l = label(queries, ("Label" + QByteArray::number(23 + i)).constData(), App::ltPanelTab4Label3(),
+        QLabel *l = label(queries, ("Label" + QByteArray::number(23 + i)).constData(), AppTexts::ltPanelTab4Label3(),
                           {40, top + 31, 246, 20});
         l->setWordWrap(true);
         setTextColour(l, kHeaderColour);
@@ -303,7 +295,7 @@ void wPrefs::CreateControls()
         prefExtraData[i]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         prefExtraData[i]->installEventFilter(this);
         place(prefExtraData[i], {298, top + 31, 374, 56});
-        prefExtraB[i] = button(queries, ("prefExtraB" + n).constData(), App::ltPanelTab4Btn1(), {206, top + 63, 80, 20});
+        prefExtraB[i] = button(queries, ("prefExtraB" + n).constData(), AppTexts::ltPanelTab4Btn1(), {206, top + 63, 80, 20});
         connect(prefExtraB[i], &QPushButton::clicked, this, [this, i] { guarded([this, i] { prefExtraB_Action(i + 1); }); });
     }
     for (QLabel *header : {Label7, Label8, Label21, Label22}) {
@@ -339,7 +331,7 @@ void wPrefs::placeControls()
     // its page, wherever the tab panel puts that page.
     QWidget *stack = TabPanel1->widget(0)->parentWidget();
     const QPoint origin = stack ? stack->mapTo(this, QPoint(0, 0)) : QPoint();
-    for (const auto &[w, r] : places_)
+    for (const auto &[w, r] : m_places)
         w->setGeometry(w->parentWidget() == this ? r : r.translated(-origin));
 }
 
@@ -358,21 +350,21 @@ template <typename F> void wPrefs::guarded(F &&handler)
     } catch (const std::exception &e) {
         failure = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        failure = App::ltErrorUnknown();
+        failure = AppTexts::ltErrorUnknown();
     }
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
-    if (app_)
-        app_->showMessage(App::ltPrefsStepFailed().arg(failure));
+    if (m_app)
+        m_app->showMessage(AppTexts::ltPrefsStepFailed().arg(failure));
 }
 
 void wPrefs::Event_Open()
 {
     changeEventAllowed = 0;
     TabPanel1->setCurrentIndex(0);
-    if (!app_)
+    if (!m_app)
         return;
-    mappingAtOpen_ = app_->MySQLmatch;
+    m_mappingAtOpen = m_app->MySQLmatch;
     setgetSSH(QStringLiteral("G"));
     setgetMySQL(QStringLiteral("G"));
     if (darkAppearance()) {
@@ -384,21 +376,21 @@ void wPrefs::Event_Open()
     CheckResult result;
     guarded([&] {
         WaitCursor wait;
-        result = app_->chkMySQL(true);
+        result = m_app->chkMySQL(true);
     });
     if (result.failed == CheckResult::Failed::Ssh)
         showInfo(infoSSHerror, result.text());
     else
         showMySQLinfo(result.text());
-    columnsRead_ = result.columns.has_value();
+    m_columnsRead = result.columns.has_value();
     setPopupMenus();
-    prefCheckID->setChecked(app_->MySQLmatch.implicitDecimalsOn());
+    prefCheckID->setChecked(m_app->MySQLmatch.implicitDecimalsOn());
     changeEventAllowed = 1;
 }
 
 void wPrefs::setgetSSH(const QString &mode)
 {
-    SshSettings &ssh = app_->SSH;
+    SshSettings &ssh = m_app->SSH;
     if (mode == u"S") {
         if (changeEventAllowed <= 0)
             return;
@@ -419,7 +411,7 @@ void wPrefs::setgetSSH(const QString &mode)
 
 void wPrefs::setgetMySQL(const QString &mode)
 {
-    MySqlSettings &my = app_->MySQL;
+    MySqlSettings &my = m_app->MySQL;
     if (mode == u"S") {
         my.server = prefMySQLserver->text().trimmed();
         my.port = prefMySQLport->text().trimmed();
@@ -431,7 +423,7 @@ void wPrefs::setgetMySQL(const QString &mode)
         // A mapping whose column the table lacked when the pop-ups were filled
         // stays as stored until the user picks a row; a choice the controls
         // still show as stored keeps its record byte for byte.
-        ColumnMapping &match = app_->MySQLmatch;
+        ColumnMapping &match = m_app->MySQLmatch;
         auto store = [](auto &stored, const QComboBox *popup, auto chosen) {
             if (popup->currentIndex() < 0 && popup->property(kKeptProperty).toBool()) {
                 chosen.fields[0] = stored.fields.value(0);
@@ -456,7 +448,7 @@ void wPrefs::setgetMySQL(const QString &mode)
         return;
     }
     const bool ssh = my.usesSsh();
-    serverBeforeSSH_ = my.server;
+    m_serverBeforeSSH = my.server;
     prefUseSSH->setChecked(ssh);
     prefMySQLserver->setText(ssh ? kLoopback : my.server);
     prefMySQLserver->setEnabled(!ssh);
@@ -470,17 +462,17 @@ void wPrefs::setgetMySQL(const QString &mode)
 void wPrefs::setPopupMenus()
 {
     fillPopup(prefDateRangePopup,
-              {App::ltPanelTab0Popup0(), App::ltPanelTab0Popup1(), App::ltPanelTab0Popup2(),
-               App::ltPanelTab0Popup3(), App::ltPanelTab0Popup4()},
-              PrefsRules::dateRangeRow(app_->dateRange));
+              {AppTexts::ltPanelTab0Popup0(), AppTexts::ltPanelTab0Popup1(), AppTexts::ltPanelTab0Popup2(),
+               AppTexts::ltPanelTab0Popup3(), AppTexts::ltPanelTab0Popup4()},
+              PrefsRules::dateRangeRow(m_app->dateRange));
 
     // Row 0 takes the word for "None"; the double-quote row stays.
-    prefTextQualifierPopup->setItemText(0, App::ltPanelTab0Popup5());
-    if (app_->textQual == u"\"") {
+    prefTextQualifierPopup->setItemText(0, AppTexts::ltPanelTab0Popup5());
+    if (m_app->textQual == u"\"") {
         prefTextQualifierPopup->setCurrentIndex(1);
     } else {
         prefTextQualifierPopup->setCurrentIndex(0);
-        app_->textQual.clear();
+        m_app->textQual.clear();
     }
 
     // A mapping follows its column, not the row number: columns added to the
@@ -488,8 +480,8 @@ void wPrefs::setPopupMenus()
     // column greyed and stays stored, and the MySQL tab names it: only a
     // connection check that read the table's columns shows that the column is
     // gone, and only the user's own pick replaces the mapping.
-    const QStringList rows = PrefsRules::mappingRows(app_->MySQLtable);
-    const ColumnMapping &match = app_->MySQLmatch;
+    const QStringList rows = PrefsRules::mappingRows(m_app->MySQLtable);
+    const ColumnMapping &match = m_app->MySQLmatch;
     QStringList lost;
     auto fillMapping = [&](QComboBox *popup, const ColumnTarget &target, const QString &caption) {
         bool gone = false;
@@ -501,13 +493,13 @@ void wPrefs::setPopupMenus()
             lost << QStringLiteral("%1 (%2)").arg(caption, PrefsRules::columnName(target.column()));
     };
     for (int column : kMappedColumns)
-        fillMapping(prefPopup[column], match.columns[column], mappingCaption_[column]);
-    fillMapping(prefPopup[kUnitPopup], match.unit, mappingCaption_[kUnitPopup]);
-    prefUnit->setText(PrefsRules::unitText(match.unit, App::ltPanelTab0CHours()));
+        fillMapping(prefPopup[column], match.columns[column], m_mappingCaption[column]);
+    fillMapping(prefPopup[kUnitPopup], match.unit, m_mappingCaption[kUnitPopup]);
+    prefUnit->setText(PrefsRules::unitText(match.unit, AppTexts::ltPanelTab0CHours()));
 
     for (int i = 0; i < kExtraDataFields; ++i) {
         const ExtraDataField &extra = match.extraData[i];
-        const QString description = extra.description().isEmpty() ? App::ltPrefsExtraData().arg(i + 1)
+        const QString description = extra.description().isEmpty() ? AppTexts::ltPrefsExtraData().arg(i + 1)
                                                                    : extra.description();
         fillMapping(prefExtraPopup[i], extra, description);
         prefExtraF[i]->setText(extra.description());
@@ -516,19 +508,19 @@ void wPrefs::setPopupMenus()
         prefExtraB[i]->setEnabled(query);
         prefExtraB[i]->setVisible(query);
     }
-    const QString lostText = columnsRead_ ? App::ltPrefsMappingsLost() : App::ltPrefsMappingsNotRead();
-    lostMappings_ = lost.isEmpty() ? QString() : lostText.arg(lost.join(QStringLiteral(", ")));
-    showMySQLinfo(mysqlInfo_);
+    const QString lostText = m_columnsRead ? AppTexts::ltPrefsMappingsLost() : AppTexts::ltPrefsMappingsNotRead();
+    m_lostMappings = lost.isEmpty() ? QString() : lostText.arg(lost.join(QStringLiteral(", ")));
+    showMySQLinfo(m_mysqlInfo);
 }
 
 void wPrefs::showMySQLinfo(const QString &text)
 {
-    mysqlInfo_ = text;
+    m_mysqlInfo = text;
     QStringList parts;
     if (!text.isEmpty())
         parts << text;
-    if (!lostMappings_.isEmpty())
-        parts << lostMappings_;
+    if (!m_lostMappings.isEmpty())
+        parts << m_lostMappings;
     showInfo(infoMySQLerror, parts.join(u'\n'));
 }
 
@@ -586,23 +578,23 @@ void wPrefs::execSQL(const QString &statement)
     QString message;
     {
         WaitCursor wait;
-        message = app_->serverChecks().testQuery(*app_, statement);
+        message = m_app->serverChecks().testQuery(*m_app, statement);
     }
     if (!message.isEmpty())
-        app_->showMessage(message, QString());
+        m_app->showMessage(message, QString());
 }
 
 void wPrefs::btnPrefOk_Action()
 {
-    app_->dateRange = prefDateRangePopup->currentIndex();
+    m_app->dateRange = prefDateRangePopup->currentIndex();
     setgetSSH(QStringLiteral("S"));
     setgetMySQL(QStringLiteral("S"));
     // A file that cannot be written has been reported; the dialog stays open so
     // that nothing typed is lost.
-    if (!app_->Preferences(QStringLiteral("S"), SettingsStore::Passwords::AsShown))
+    if (!m_app->Preferences(QStringLiteral("S"), SettingsStore::Passwords::AsShown))
         return;
     accept();
-    app_->setDateRange();
+    m_app->setDateRange();
     Window1::rebuild();
 }
 
@@ -615,14 +607,14 @@ void wPrefs::done(int result)
     changeEventAllowed = 0;
     // A connection test stores the pop-ups so that a second test shows the
     // same picks; only OK makes them the user's mapping.
-    if (result != QDialog::Accepted && app_)
-        app_->MySQLmatch = mappingAtOpen_;
+    if (result != QDialog::Accepted && m_app)
+        m_app->MySQLmatch = m_mappingAtOpen;
     QDialog::done(result);
 }
 
 void wPrefs::prefTextQualifierPopup_Change()
 {
-    app_->textQual = prefTextQualifierPopup->currentIndex() == 1 ? prefTextQualifierPopup->itemText(1) : QString();
+    m_app->textQual = prefTextQualifierPopup->currentIndex() == 1 ? prefTextQualifierPopup->itemText(1) : QString();
 }
 
 void wPrefs::prefUseSSH_Action(bool on)
@@ -631,10 +623,10 @@ void wPrefs::prefUseSSH_Action(bool on)
     // before comes back when it goes off. Only OK stores either.
     prefMySQLserver->setEnabled(!on);
     if (on) {
-        serverBeforeSSH_ = prefMySQLserver->text();
+        m_serverBeforeSSH = prefMySQLserver->text();
         prefMySQLserver->setText(kLoopback);
     } else {
-        prefMySQLserver->setText(serverBeforeSSH_);
+        prefMySQLserver->setText(m_serverBeforeSSH);
     }
 }
 
@@ -650,37 +642,37 @@ void wPrefs::btnMySQLtest_Action()
             target = saved;
             target.useSsh = useSsh;
         }
-    } restore{app_->MySQL, app_->MySQL};
+    } restore{m_app->MySQL, m_app->MySQL};
 
     setgetMySQL(QStringLiteral("S"));
     CheckResult result;
     {
         WaitCursor wait;
-        result = app_->chkMySQL(true);
+        result = m_app->chkMySQL(true);
     }
     if (!result.ok()) {
         // The pop-ups stay as they were; what they lost was said when they were filled.
-        lostMappings_.clear();
+        m_lostMappings.clear();
         showMySQLinfo(result.text());
         return;
     }
-    showMySQLinfo(App::ltConnSucces());
-    columnsRead_ = result.columns.has_value();
+    showMySQLinfo(AppTexts::ltConnSucces());
+    m_columnsRead = result.columns.has_value();
     setPopupMenus();
 }
 
 void wPrefs::btnSSHtest_Action()
 {
-    const SshSettings saved = app_->SSH;
+    const SshSettings saved = m_app->SSH;
     bool restored = false;
     auto restore = [&] {
-        app_->SSH = saved;
+        m_app->SSH = saved;
         restored = true;
     };
     setgetSSH(QStringLiteral("S"));
     // An unknown host key is shown to the user, who decides whether to trust it.
     const HostKeyConfirm confirm = [this](const QString &host, int port, const QString &fingerprint) {
-        return app_->showMessage(App::ltSSHHostKeyQuestion()
+        return m_app->showMessage(AppTexts::ltSSHHostKeyQuestion()
                               .arg(host)
                               .arg(port),
                           QStringLiteral("C"), fingerprint)
@@ -689,7 +681,7 @@ void wPrefs::btnSSHtest_Action()
     QString result;
     try {
         WaitCursor wait;
-        result = app_->chkSSH(nullptr, false, confirm);
+        result = m_app->chkSSH(nullptr, false, confirm);
     } catch (...) {
         restore();
         throw;
@@ -700,7 +692,7 @@ void wPrefs::btnSSHtest_Action()
             restore();
         return;
     }
-    showInfo(infoSSHerror, App::ltConnSucces());
+    showInfo(infoSSHerror, AppTexts::ltConnSucces());
 }
 
 void wPrefs::prefSSHfield_LostFocus() { setgetSSH(QStringLiteral("S")); }

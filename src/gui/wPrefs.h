@@ -8,6 +8,8 @@
 
 #include "core/settings/Settings.h"
 
+#include "gui/SingleWindow.h"
+
 #include <QDialog>
 #include <QRect>
 #include <QString>
@@ -25,14 +27,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
-class wPrefs : public QDialog {
+class wPrefs : public QDialog, public SingleWindow<wPrefs> {
     Q_OBJECT
 public:
-    /// The open dialog, or a new one with its opening done (which runs the
-    /// connection check of App's server interface).
-    static wPrefs *instance();
-    static wPrefs *existing();
-
     static constexpr int kWidth = 712, kHeight = 442;
 
     /// Stores ("S") or fills (any other mode) the SSH tab; stores nothing while
@@ -58,7 +55,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    friend class SingleWindow<wPrefs>;
     wPrefs();
+    /// Fills the controls from App; runs the connection check of App's server
+    /// interface.
+    void opening();
 
     void Layout();
     void CreateControls();
@@ -89,26 +90,26 @@ private:
     QPushButton *button(QWidget *page, const char *name, const QString &text, QRect r);
     void place(QWidget *control, QRect r);
 
-    App *app_ = nullptr;
+    App *m_app = nullptr;
     /// What the server field held before "Use SSH" put the tunnel's end in it.
-    QString serverBeforeSSH_;
+    QString m_serverBeforeSSH;
     /// The mappings whose column the table no longer has, as the MySQL tab's
     /// label names them; empty when none was lost.
-    QString lostMappings_;
+    QString m_lostMappings;
     /// The last connection check read the table's columns: a mapping the list
     /// lacks is then known to have lost its column.
-    bool columnsRead_ = false;
+    bool m_columnsRead = false;
     /// The mapping as the dialog found it: Cancel puts it back, whatever the
     /// connection tests stored meanwhile.
-    ColumnMapping mappingAtOpen_;
+    ColumnMapping m_mappingAtOpen;
     /// What the MySQL tab's label reports besides the lost mappings.
-    QString mysqlInfo_;
+    QString m_mysqlInfo;
     void showMySQLinfo(const QString &text);
     /// An information label in a place that scrolls when the text is longer.
     QLabel *infoLabel(QWidget *page, const char *name, QRect r);
     /// Shows a check's outcome in an information label.
     void showInfo(QLabel *label, const QString &text);
-    std::vector<std::pair<QWidget *, QRect>> places_;
+    std::vector<std::pair<QWidget *, QRect>> m_places;
 
     QTabWidget *TabPanel1 = nullptr;
     QPushButton *btnPrefCancel = nullptr, *btnPrefOk = nullptr;
@@ -128,7 +129,7 @@ private:
     // MySQL Column Mapping: the pop-up of data column N is prefPopup[N] (none for 1
     // and 3), the unit's is prefPopup[11].
     QComboBox *prefPopup[12] = {};
-    QString mappingCaption_[12];
+    QString m_mappingCaption[12];
     QLineEdit *prefUnit = nullptr;
     QCheckBox *prefCheckID = nullptr;
     QLabel *Label7 = nullptr, *Label8 = nullptr, *Label21 = nullptr, *Label22 = nullptr;

@@ -113,7 +113,7 @@ private slots:
     // label of the main window.
     void mainWindow()
     {
-        Window1 *w = Window1::get();
+        Window1 *w = Window1::instance();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         auto *from = w->findChild<QLabel *>(QStringLiteral("Label1"));

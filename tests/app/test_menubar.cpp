@@ -102,7 +102,7 @@ private slots:
     {
         App app;
         app.addMenuHandlers();
-        Window1 *w = Window1::get();
+        Window1 *w = Window1::instance();
         w->setMenuBar(MenuBar1::instance());
         w->show();
         QWidget other;

@@ -1,6 +1,7 @@
 // The message window behind App::showMessage: its controls and Tab order, its
 // modes, the answer it returns, the keys, plain text and the single window.
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "gui/wMessage.h"
 #include "core/settings/SettingsFile.h"
 #include "tests/common/MemoryStore.h"
@@ -82,7 +83,7 @@ private slots:
         QCOMPARE(w->minimumSize(), w->maximumSize());
         QCOMPARE(w->PushButton1()->text(), QStringLiteral("OK"));
         QVERIFY(w->PushButton1()->isDefault());
-        QCOMPARE(w->PushButton2()->text(), App::ltCancel());
+        QCOMPARE(w->PushButton2()->text(), AppTexts::ltCancel());
         QVERIFY(!w->PushButton2()->isEnabled());
         QVERIFY(!w->Canvas1()->pixmap().isNull());
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -266,15 +267,15 @@ private slots:
         QTest::addColumn<bool>("grows");
         QTest::newRow("fits") << QStringLiteral("Export to CSV successful!") << QString() << false;
         QTest::newRow("changed host key")
-            << App::ltErrorSSHHostKeyChanged().arg(QStringLiteral("gate.example.org"), QStringLiteral("2222"),
+            << AppTexts::ltErrorSSHHostKeyChanged().arg(QStringLiteral("gate.example.org"), QStringLiteral("2222"),
                                                    kFingerprint,
                                                    QStringLiteral("/home/someone/.config/dlpro-known-hosts"))
             << QString() << true;
         QTest::newRow("fingerprint question")
-            << App::ltSSHHostKeyQuestion().arg(QStringLiteral("gate.example.org"), QStringLiteral("2222"))
+            << AppTexts::ltSSHHostKeyQuestion().arg(QStringLiteral("gate.example.org"), QStringLiteral("2222"))
             << kFingerprint << true;
         QTest::newRow("long file name")
-            << App::ltErrorListMemory().arg(QStringLiteral("Team-calendar_exported-from-the-office-server_")
+            << AppTexts::ltErrorListMemory().arg(QStringLiteral("Team-calendar_exported-from-the-office-server_")
                                             + QString(8, u'x') + QStringLiteral("_all-departments_2020-2026.ics"))
             << QString() << true;
         QTest::newRow("path without a break")
@@ -345,7 +346,7 @@ private slots:
     // with the mouse copies that part.
     void textIsSelectedAndCopied()
     {
-        const QString text = App::ltSSHHostKeyQuestion().arg(QStringLiteral("gate.example.org"), QStringLiteral("22"));
+        const QString text = AppTexts::ltSSHHostKeyQuestion().arg(QStringLiteral("gate.example.org"), QStringLiteral("22"));
         for (const bool intoText : {false, true}) {
             QGuiApplication::clipboard()->clear();
             whenShown([&](wMessage *w) {
@@ -380,8 +381,8 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("0\n1.0.0\n.\n3.2\n\n\n[mysql]\nnot-hex-1\nnot-hex-2\nnot-hex-3\n\nnot-hex-4\n\n\n");
         f.close();
-        app->setSettingsPath(path);
-        app->setPasswordStore(std::make_unique<MemoryStore>());
+        delete app;
+        app = new App({.settingsPath = path, .passwordStore = std::make_unique<MemoryStore>()});
         QString shown, copied;
         QSize size;
         whenShown([&](wMessage *w) {

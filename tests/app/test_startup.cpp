@@ -39,10 +39,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("dlpro-prefs.ini"));
-        App app;
-        app.setSettingsPath(path);
-        app.setPasswordStore(std::make_unique<NoStore>());
-        app.setVersionCheckUrl(QUrl()); // no network here
+        // No network here: an empty address ends the version check at once.
+        App app({.settingsPath = path, .passwordStore = std::make_unique<NoStore>(), .versionCheckUrl = QUrl()});
         QStringList messages;
         MessageReader reader(messages);
         reader.answer = 0;
@@ -59,7 +57,7 @@ private slots:
         for (QWidget *t : QApplication::topLevelWidgets())
             mainWindows += qobject_cast<Window1 *>(t) && t->isVisible();
         QCOMPARE(mainWindows, 1);
-        QCOMPARE(Window1::get(), w); // asking again finds the same window
+        QCOMPARE(Window1::instance(), w); // asking again finds the same window
         QCOMPARE(w->menuWidget(), static_cast<QWidget *>(MenuBar1::instance()));
         QCOMPARE(app.colStatus, QVector<qint64>(11, 1));
         QCOMPARE(app.decSep, QStringLiteral(","));
@@ -88,10 +86,9 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("config"));
-        App app;
-        app.setSettingsPath(folder + QStringLiteral("/dlpro-prefs.ini"));
-        app.setPasswordStore(std::make_unique<NoStore>());
-        app.setVersionCheckUrl(QUrl());
+        App app({.settingsPath = folder + QStringLiteral("/dlpro-prefs.ini"),
+                 .passwordStore = std::make_unique<NoStore>(),
+                 .versionCheckUrl = QUrl()});
         app.addMenuHandlers();
         app.Event_Open();
         QPointer<Window1> w = Window1::existing();

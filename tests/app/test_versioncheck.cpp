@@ -1,6 +1,7 @@
 // The start-up version check against a local HTTPS server on 127.0.0.1 whose
 // throwaway certificate only this test trusts.
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "tests/common/MessageReader.h"
 
 #include <QDialog>
@@ -89,7 +90,7 @@ QUrl versionUrl(quint16 port, const QString &host = QStringLiteral("127.0.0.1"),
 // The question as its window shows it: a note on a line of its own.
 QString asked(const QString &version, const QString &note = QString())
 {
-    QString q = App::ltNewVersion();
+    QString q = AppTexts::ltNewVersion();
     q.replace(QStringLiteral("%v"), version);
     if (!note.isEmpty())
         q += u'\n' + note;
@@ -115,10 +116,8 @@ class TestVersionCheck : public QObject {
 
     Outcome runCheck(const QUrl &url, int answer = 0)
     {
-        App app;
+        App app({.versionCheckUrl = url, .versionCheckCaCertificates = {trusted.certificate, otherHost.certificate}});
         app.appVersion = 56;
-        app.setVersionCheckUrl(url);
-        app.setVersionCheckCaCertificates({trusted.certificate, otherHost.certificate});
         Outcome out;
         QStringList messages, modes;
         MessageReader reader(messages, &modes);
@@ -238,10 +237,8 @@ private slots:
     void questionWaitsForAnOpenModalWindow()
     {
         HttpsServer server(trusted, "document.write('v5.7');");
-        App app;
+        App app({.versionCheckUrl = versionUrl(server.port()), .versionCheckCaCertificates = {trusted.certificate}});
         app.appVersion = 56;
-        app.setVersionCheckUrl(versionUrl(server.port()));
-        app.setVersionCheckCaCertificates({trusted.certificate});
         QStringList questions;
         MessageReader reader(questions);
         reader.answer = 0;
@@ -265,10 +262,8 @@ private slots:
         QStringList messages;
         MessageReader reader(messages);
         {
-            App app;
+            App app({.versionCheckUrl = versionUrl(server.port()), .versionCheckCaCertificates = {trusted.certificate}});
             app.appVersion = 56;
-            app.setVersionCheckUrl(versionUrl(server.port()));
-            app.setVersionCheckCaCertificates({trusted.certificate});
             app.startVersionCheck();
             QTest::qWait(200);
         }
@@ -279,10 +274,8 @@ private slots:
     void checkDoesNotBlockTheEventLoop()
     {
         HttpsServer server(trusted, "document.write('v5.6');", false);
-        App app;
+        App app({.versionCheckUrl = versionUrl(server.port()), .versionCheckCaCertificates = {trusted.certificate}});
         app.appVersion = 56;
-        app.setVersionCheckUrl(versionUrl(server.port()));
-        app.setVersionCheckCaCertificates({trusted.certificate});
         QSignalSpy done(&app, &App::versionCheckFinished);
         app.startVersionCheck();
         QCOMPARE(done.count(), 0);

@@ -33,6 +33,16 @@
 
 namespace windowchecks {
 
+// The control of that object name under parent; a missing one ends the test
+// run, naming it.
+template <typename T> T *ctl(QWidget *parent, const char *name)
+{
+    T *c = parent->findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
 // The texts a pop-up offers, in order.
 inline QStringList itemsOf(const QComboBox *box)
 {

@@ -25,8 +25,7 @@ private slots:
         QVERIFY(admin.execute(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, note TEXT)").arg(table)));
 
         QTemporaryDir dir;
-        App app;
-        app.setSettingsPath(dir.filePath(QStringLiteral("cfg/dlpro-prefs.ini")));
+        App app({.settingsPath = dir.filePath(QStringLiteral("cfg/dlpro-prefs.ini"))});
         app.MySQL = live::mysqlSettings(table);
         app.SSH = live::sshSettings();
         QCOMPARE(app.chkMySQL(true).text(), QString());

@@ -3,6 +3,7 @@
 // the fields typed, the Test buttons pressed, the host key question read and
 // answered in the message window, OK. Nothing stands in for the checks.
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "tests/common/MemoryStore.h"
 #include "tests/common/PreferencesRoad.h"
 #include "core/export/LiveServerChecks.h"
@@ -36,12 +37,7 @@
 
 namespace {
 
-template <typename T> T *ctl(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    if (!c) qFatal("no control %s", name);
-    return c;
-}
+using windowchecks::ctl;
 
 void type(QWidget *d, const char *field, const QString &text)
 {
@@ -77,8 +73,7 @@ private slots:
         QVERIFY(admin.execute(QStringLiteral("CREATE TABLE %1 (title VARCHAR(80), hours DECIMAL(5,2))")
                                   .arg(MySqlClient::quoteIdentifier(table))));
 
-        App app;
-        app.setPasswordStore(std::make_unique<MemoryStore>());
+        App app({.passwordStore = std::make_unique<MemoryStore>()});
         app.addMenuHandlers();
         app.Event_Open();
         const QString knownHosts = knownHostsFileFor(app.settingsPath());
@@ -101,17 +96,17 @@ private slots:
             QCOMPARE(modes_, QStringList{QStringLiteral("C")});
             QVERIFY2(messages_.value(0).endsWith(u'\n' + fingerprint), qPrintable(messages_.value(0)));
             QVERIFY(!messages_.value(0).contains(ssh.password));
-            QVERIFY(sshInfo->text() != App::ltConnSucces() && !sshInfo->text().isEmpty());
+            QVERIFY(sshInfo->text() != AppTexts::ltConnSucces() && !sshInfo->text().isEmpty());
             QVERIFY(KnownHosts(knownHosts).check(ssh.server, ssh.port.toInt(), keyType, key) != KnownHosts::Match::Known);
 
             reader_.answer = 1;
             ctl<QPushButton>(d, "btnSSHtest")->click();
             QCOMPARE(modes_.size(), 2);
-            QCOMPARE(sshInfo->text(), App::ltConnSucces());
+            QCOMPARE(sshInfo->text(), AppTexts::ltConnSucces());
             QCOMPARE(KnownHosts(knownHosts).check(ssh.server, ssh.port.toInt(), keyType, key), KnownHosts::Match::Known);
             ctl<QPushButton>(d, "btnSSHtest")->click();
             QCOMPARE(modes_.size(), 2); // a kept key is not asked about again
-            QCOMPARE(sshInfo->text(), App::ltConnSucces());
+            QCOMPARE(sshInfo->text(), AppTexts::ltConnSucces());
 
             ctl<QTabWidget>(d, "TabPanel1")->setCurrentIndex(2);
             auto *useSsh = ctl<QCheckBox>(d, "prefUseSSH");
@@ -129,7 +124,7 @@ private slots:
 
             type(d, "prefMySQLpass", mysql.password);
             ctl<QPushButton>(d, "btnMySQLtest")->click();
-            QCOMPARE(mysqlInfo->text(), App::ltConnSucces());
+            QCOMPARE(mysqlInfo->text(), AppTexts::ltConnSucces());
             const QStringList items = windowchecks::itemsOf(ctl<QComboBox>(d, "prefPopup0"));
             QVERIFY2(items.contains(QStringLiteral("title (varchar(80))")) && items.contains(QStringLiteral("hours (decimal(5,2))")),
                      qPrintable(items.join(u'|')));
@@ -190,8 +185,7 @@ private slots:
         const QByteArray before = mappingSection();
 
         QMap<QString, QString> secrets{{PasswordAccounts::mysql, set.MySQL.password}};
-        App app;
-        app.setPasswordStore(std::make_unique<MemoryStore>(secrets));
+        App app({.passwordStore = std::make_unique<MemoryStore>(secrets)});
         app.addMenuHandlers();
         app.Event_Open();
         inPreferences(app, [&](wPrefs *d) {
@@ -204,7 +198,7 @@ private slots:
             QCOMPARE(summary->currentIndex(), -1);
             type(d, "prefMySQLtable", first);
             ctl<QPushButton>(d, "btnMySQLtest")->click();
-            QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), App::ltConnSucces());
+            QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), AppTexts::ltConnSucces());
             QCOMPARE(summary->currentText(), QStringLiteral("title (varchar(80))"));
             QCOMPARE(ctl<QComboBox>(d, "prefExtraPopup1")->currentText(), QStringLiteral("customer (int(11))"));
             ctl<QPushButton>(d, "btnPrefCancel")->click();
@@ -237,8 +231,7 @@ private slots:
                                  .filePath(QStringLiteral("dl-querytest-%1.txt").arg(QCoreApplication::applicationPid()));
         QFile::remove(path);
 
-        App app;
-        app.setPasswordStore(std::make_unique<MemoryStore>());
+        App app({.passwordStore = std::make_unique<MemoryStore>()});
         app.addMenuHandlers();
         app.Event_Open();
         app.MySQL = live::mysqlSettings(QStringLiteral("prefs_live_q"), user.name, user.password);

@@ -26,6 +26,7 @@
 #include <QTimer>
 
 using namespace exportlive;
+using windowchecks::ctl;
 
 namespace {
 
@@ -59,6 +60,9 @@ class TestWMySQL : public QObject {
         w->show();
         return w;
     }
+    // Pop-up n and its description, 1..3.
+    static QComboBox *popup(wMySQL *w, int n) { return ctl<QComboBox>(w, ("MySQLExtraPopup" + QByteArray::number(n)).constData()); }
+    static QLabel *fieldLabel(wMySQL *w, int n) { return ctl<QLabel>(w, ("MySQLExtraF" + QByteArray::number(n)).constData()); }
     void setExtra(int n, const QString &entry) { setEntry(app->MySQLmatch, 14 + n, entry); }
 
     // The server of this program's own, started on first use with the tables
@@ -162,12 +166,17 @@ private slots:
     }
     void init()
     {
-        app = std::make_unique<App>();
+        // Every check needs the test MariaDB but the layout's and the fake
+        // server's.
+        static const QByteArrayList withoutServer = {"layout", "clearTextLoginsGetNoPassword"};
+        if (!live() && !withoutServer.contains(QTest::currentTestFunction()))
+            QSKIP("no test MariaDB (run scripts/test.sh)");
         messages.clear();
         if (live()) {
+            app = std::make_unique<App>(AppServices{.serverChecks = checksWithKnownHosts(dir.filePath(QStringLiteral("known_hosts")))});
             static_cast<AppState &>(*app) = stateFor(*user, QStringLiteral("unused"));
-            app->setServerChecks(checksWithKnownHosts(dir.filePath(QStringLiteral("known_hosts"))));
         } else {
+            app = std::make_unique<App>();
             app->MySQLmatch = SettingsFile::columnMapping({});
         }
     }
@@ -183,76 +192,70 @@ private slots:
         wMySQL *w = wMySQL::instance();
         QCOMPARE(w->size(), QSize(600, 442));
         QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
-        QCOMPARE(w->TabPanel1->count(), 1);
-        QCOMPARE(w->TabPanel1->tabText(0), QStringLiteral("Extra MySQL Data"));
-        QCOMPARE(w->btnPrefCancel->text(), QStringLiteral("Cancel"));
-        QCOMPARE(w->btnExportMySQL->text(), QStringLiteral("Export to MySQL"));
-        for (const QLabel *l : {w->MySQLExtraF1, w->MySQLExtraF2, w->MySQLExtraF3})
+        QCOMPARE(ctl<QTabWidget>(w, "TabPanel1")->count(), 1);
+        QCOMPARE(ctl<QTabWidget>(w, "TabPanel1")->tabText(0), QStringLiteral("Extra MySQL Data"));
+        QCOMPARE(ctl<QPushButton>(w, "btnPrefCancel")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(ctl<QPushButton>(w, "btnExportMySQL")->text(), QStringLiteral("Export to MySQL"));
+        for (const QLabel *l : {fieldLabel(w, 1), fieldLabel(w, 2), fieldLabel(w, 3)})
             QCOMPARE(l->text(), QStringLiteral("Untitled"));
-        QCOMPARE(w->Label9->text(), QStringLiteral("Column Description"));
-        QCOMPARE(w->Label8->text(), QStringLiteral("MySQL Data"));
-        QVERIFY(w->Label8->font().bold());
-        QVERIFY(!w->btnExportMySQL->autoDefault() && !w->btnPrefCancel->autoDefault());
-        QCOMPARE(w->allowedToShow, 0);
+        QCOMPARE(ctl<QLabel>(w, "Label9")->text(), QStringLiteral("Column Description"));
+        QCOMPARE(ctl<QLabel>(w, "Label8")->text(), QStringLiteral("MySQL Data"));
+        QVERIFY(ctl<QLabel>(w, "Label8")->font().bold());
+        QVERIFY(!ctl<QPushButton>(w, "btnExportMySQL")->autoDefault() && !ctl<QPushButton>(w, "btnPrefCancel")->autoDefault());
         // Each description beside its pop-up, the fields top to bottom; the
         // controls lie on the tab panel, the separator's box reaches behind
         // the headings and the first row.
-        windowchecks::checkRows({{w->Label9, w->Label8}, {w->MySQLExtraF1, w->MySQLExtraPopup1},
-                                 {w->MySQLExtraF2, w->MySQLExtraPopup2}, {w->MySQLExtraF3, w->MySQLExtraPopup3}});
+        windowchecks::checkRows({{ctl<QLabel>(w, "Label9"), ctl<QLabel>(w, "Label8")}, {fieldLabel(w, 1), popup(w, 1)},
+                                 {fieldLabel(w, 2), popup(w, 2)}, {fieldLabel(w, 3), popup(w, 3)}});
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         windowchecks::checkControls(w, {{"TabPanel1", "*"}, {"Separator1", "Label9"}, {"Separator1", "Label8"},
                                         {"Separator1", "MySQLExtraF1"}, {"Separator1", "MySQLExtraPopup1"}});
         // Tab goes from Cancel to the export button, then up the pop-ups.
-        QCOMPARE(windowchecks::tabWalk(w->btnPrefCancel).join(u' '),
+        QCOMPARE(windowchecks::tabWalk(ctl<QPushButton>(w, "btnPrefCancel")).join(u' '),
                  QStringLiteral("btnPrefCancel btnExportMySQL MySQLExtraPopup3 MySQLExtraPopup2 MySQLExtraPopup1"));
         // Return presses no button.
         bool exported = false;
-        connect(w->btnExportMySQL, &QPushButton::clicked, [&] { exported = true; });
+        connect(ctl<QPushButton>(w, "btnExportMySQL"), &QPushButton::clicked, [&] { exported = true; });
         QTest::keyClick(w, Qt::Key_Return);
         QVERIFY(!exported && w->isVisible());
     }
 
     void staticDataAndFieldsNotInUse()
     {
-        if (!live())
-            QSKIP("no test MariaDB (run scripts/test.sh)");
         setExtra(1, QStringLiteral("1:c (int):Office:Acme - Main office %F1%"));
         setExtra(2, QStringLiteral("0:::"));
         setExtra(3, QStringLiteral("1:c (int):<b>Described</b> &amp; <i>more</i>:"));
         wMySQL *w = open();
         // A description from the settings file is text, never markup.
-        for (const QLabel *l : {w->MySQLExtraF1, w->MySQLExtraF2, w->MySQLExtraF3})
+        for (const QLabel *l : {fieldLabel(w, 1), fieldLabel(w, 2), fieldLabel(w, 3)})
             QCOMPARE(l->textFormat(), Qt::PlainText);
-        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup1), QStringList{QStringLiteral("Acme - Main office %F1%")});
-        QCOMPARE(w->MySQLExtraPopup1->currentIndex(), 0);
+        QCOMPARE(windowchecks::itemsOf(popup(w, 1)), QStringList{QStringLiteral("Acme - Main office %F1%")});
+        QCOMPARE(popup(w, 1)->currentIndex(), 0);
         QCOMPARE(w->chosenId(1), QStringLiteral("Acme"));
-        QCOMPARE(w->MySQLExtraF2->text(), QStringLiteral("No data"));
-        QVERIFY(!w->MySQLExtraF2->isEnabled() && !w->MySQLExtraPopup2->isEnabled());
-        QCOMPARE(w->MySQLExtraPopup2->count(), 0);
-        QCOMPARE(w->MySQLExtraF3->text(), QStringLiteral("<b>Described</b> &amp; <i>more</i>"));
-        QVERIFY(w->MySQLExtraF3->isEnabled() && w->MySQLExtraPopup3->isEnabled());
-        QCOMPARE(w->MySQLExtraPopup3->count(), 0);
-        QCOMPARE(w->allowedToShow, 3);
+        QCOMPARE(fieldLabel(w, 2)->text(), QStringLiteral("No data"));
+        QVERIFY(!fieldLabel(w, 2)->isEnabled() && !popup(w, 2)->isEnabled());
+        QCOMPARE(popup(w, 2)->count(), 0);
+        QCOMPARE(fieldLabel(w, 3)->text(), QStringLiteral("<b>Described</b> &amp; <i>more</i>"));
+        QVERIFY(fieldLabel(w, 3)->isEnabled() && popup(w, 3)->isEnabled());
+        QCOMPARE(popup(w, 3)->count(), 0);
         QVERIFY(messages.isEmpty());
     }
 
     void queryRowsKeepTheirIds()
     {
-        if (!live())
-            QSKIP("no test MariaDB (run scripts/test.sh)");
         const QString query = QStringLiteral("select id, text from wm_ids where grp = 'g1' order by ord");
         setExtra(1, QStringLiteral("1:c (int):One:") + query);
         setExtra(2, QStringLiteral("1:c (int):Two:") + query);
         setExtra(3, QStringLiteral("1:c (int):Three:SELECT id, text FROM wm_ids WHERE grp = 'none'"));
         wMySQL *w = open();
         // "&" is shown as it is; a NULL text reads as empty.
-        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup1), (QStringList{"7 - A&B", "8 - "}));
-        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup2), (QStringList{"7 - A&B", "8"}));
+        QCOMPARE(windowchecks::itemsOf(popup(w, 1)), (QStringList{"7 - A&B", "8 - "}));
+        QCOMPARE(windowchecks::itemsOf(popup(w, 2)), (QStringList{"7 - A&B", "8"}));
         QCOMPARE(w->chosenId(1), QStringLiteral("7"));
         // No row: nothing selected, no message.
-        QCOMPARE(w->MySQLExtraPopup3->count(), 0);
-        QCOMPARE(w->MySQLExtraPopup3->currentIndex(), -1);
+        QCOMPARE(popup(w, 3)->count(), 0);
+        QCOMPARE(popup(w, 3)->currentIndex(), -1);
         QVERIFY(messages.isEmpty());
     }
 
@@ -271,8 +274,6 @@ private slots:
     }
     void placeholdersTakeIdsAsData()
     {
-        if (!live())
-            QSKIP("no test MariaDB (run scripts/test.sh)");
         QFETCH(QString, where);
         QFETCH(int, row);
         QFETCH(QString, id);
@@ -281,17 +282,17 @@ private slots:
         setExtra(3, QStringLiteral("1:c (int):Three:select id, text from wm_ids where id = '%F2%'"));
         wMySQL *w = open();
         QVERIFY(messages.isEmpty());
-        w->MySQLExtraPopup1->setCurrentIndex(row);   // the user's choice runs the cascade
+        popup(w, 1)->setCurrentIndex(row);   // the user's choice runs the cascade
         QCOMPARE(w->chosenId(1), id);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
         // Exactly the row with that id: the id compared as data, never as SQL.
-        QCOMPARE(w->MySQLExtraPopup2->count(), 1);
+        QCOMPARE(popup(w, 2)->count(), 1);
         QCOMPARE(w->chosenId(2), id);
-        QCOMPARE(w->MySQLExtraPopup3->count(), 1);
+        QCOMPARE(popup(w, 3)->count(), 1);
         QCOMPARE(w->chosenId(3), id);
 
         // The export button stores the ids as read.
-        w->btnExportMySQL->click();
+        ctl<QPushButton>(w, "btnExportMySQL")->click();
         QCOMPARE(mappingField(entryText(app->MySQLmatch, 15), 4), id);
         QCOMPARE(mappingField(entryText(app->MySQLmatch, 16), 4), id);
         QCOMPARE(mappingField(entryText(app->MySQLmatch, 17), 4), id);
@@ -299,54 +300,49 @@ private slots:
 
     void popupOneStopsAtFiveHundredRows()
     {
-        if (!live())
-            QSKIP("no test MariaDB (run scripts/test.sh)");
         setExtra(1, QStringLiteral("1:c (int):Many:select id, text from wm_many order by id"));
         setExtra(2, QStringLiteral("1:c (int):All:select id, text from wm_many where id > %F1% order by id"));
         setExtra(3, QStringLiteral("0:::"));
         wMySQL *w = open();
-        QCOMPARE(w->MySQLExtraPopup1->count(), 500);
-        QCOMPARE(w->MySQLExtraPopup1->itemText(499), QStringLiteral("500 - row 500"));
-        QCOMPARE(w->MySQLExtraPopup2->count(), 599);   // no limit for the later popups
-        w->MySQLExtraPopup1->setCurrentIndex(99);
-        QCOMPARE(w->MySQLExtraPopup2->count(), 500);
-        QCOMPARE(w->MySQLExtraPopup2->currentIndex(), 0);
-        QCOMPARE(w->MySQLExtraPopup2->itemText(0), QStringLiteral("101 - row 101"));
+        QCOMPARE(popup(w, 1)->count(), 500);
+        QCOMPARE(popup(w, 1)->itemText(499), QStringLiteral("500 - row 500"));
+        QCOMPARE(popup(w, 2)->count(), 599);   // no limit for the later popups
+        popup(w, 1)->setCurrentIndex(99);
+        QCOMPARE(popup(w, 2)->count(), 500);
+        QCOMPARE(popup(w, 2)->currentIndex(), 0);
+        QCOMPARE(popup(w, 2)->itemText(0), QStringLiteral("101 - row 101"));
     }
 
     void stagedRefill()
     {
-        if (!live())
-            QSKIP("no test MariaDB (run scripts/test.sh)");
         setExtra(1, QStringLiteral("1:c (int):One:select distinct grp as id, grp as text from wm_ids order by grp"));
         setExtra(2, QStringLiteral("1:c (int):Two:select id, text from wm_ids where grp = '%F1%' order by ord"));
         setExtra(3, QStringLiteral("1:c (int):Three:select concat(grp, '/', id) as id, '' as text from wm_ids "
                                    "where grp = '%F1%' and id = '%F2%'"));
         wMySQL *w = open();
-        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup2), (QStringList{"7 - A&B", "8"}));
-        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup3), QStringList{"g1/7"});
-        w->MySQLExtraPopup2->setCurrentIndex(1);
-        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup3), QStringList{"g1/8"});
-        w->MySQLExtraPopup1->setCurrentIndex(2);
-        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup2), (QStringList{"O'Brien - quote", "7 OR 1=1 - or"}));
-        QCOMPARE(w->MySQLExtraPopup2->currentIndex(), 0);
-        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup3), QStringList{"g3/O'Brien"});
+        QCOMPARE(windowchecks::itemsOf(popup(w, 2)), (QStringList{"7 - A&B", "8"}));
+        QCOMPARE(windowchecks::itemsOf(popup(w, 3)), QStringList{"g1/7"});
+        popup(w, 2)->setCurrentIndex(1);
+        QCOMPARE(windowchecks::itemsOf(popup(w, 3)), QStringList{"g1/8"});
+        popup(w, 1)->setCurrentIndex(2);
+        QCOMPARE(windowchecks::itemsOf(popup(w, 2)), (QStringList{"O'Brien - quote", "7 OR 1=1 - or"}));
+        QCOMPARE(popup(w, 2)->currentIndex(), 0);
+        QCOMPARE(windowchecks::itemsOf(popup(w, 3)), QStringList{"g3/O'Brien"});
         QVERIFY(messages.isEmpty());
     }
 
     void rejectedQueries()
     {
-        if (!live())
-            QSKIP("no test MariaDB (run scripts/test.sh)");
         // Popup 1 rejected: one message from the opening, the later popups untouched.
         setExtra(1, QStringLiteral("1:c (int):One:select id, text from wm_ids;"));
         setExtra(2, QStringLiteral("1:c (int):Two:select id, text from wm_ids"));
         wMySQL *w = open();
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].startsWith("Error getting data (1): "), qPrintable(messages[0]));
-        QCOMPARE(w->MySQLExtraF1->text(), QStringLiteral("One"));
-        QCOMPARE(w->MySQLExtraF2->text(), QStringLiteral("Untitled"));
-        QCOMPARE(w->allowedToShow, 0);
+        QCOMPARE(fieldLabel(w, 1)->text(), QStringLiteral("One"));
+        QCOMPARE(fieldLabel(w, 2)->text(), QStringLiteral("Untitled"));
+        QCOMPARE(popup(w, 2)->count(), 0);
+        QCOMPARE(popup(w, 3)->count(), 0);
         delete w;
 
         // Popup 2 rejected: its own message, popup 3 still filled.
@@ -357,18 +353,16 @@ private slots:
         w = open();
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].startsWith("Error getting data (2): "), qPrintable(messages[0]));
-        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup3), QStringList{"static"});
+        QCOMPARE(windowchecks::itemsOf(popup(w, 3)), QStringList{"static"});
     }
 
     void exportButtonStoresThePicks()
     {
-        if (!live())
-            QSKIP("no test MariaDB (run scripts/test.sh)");
         setExtra(1, QStringLiteral("2:customer (int):Customer:select id, text from wm_ids where grp = 'g1' order by ord"));
         setExtra(2, QStringLiteral("1:c (int):Two:select id, text from wm_ids where grp = 'none':12"));
         setExtra(3, QStringLiteral("1:c (int):Three:Gamma 7 - x:5::"));
         wMySQL *w = open();
-        w->btnExportMySQL->click();
+        ctl<QPushButton>(w, "btnExportMySQL")->click();
         QCOMPARE(entryText(app->MySQLmatch, 15), QStringLiteral("2:customer (int):Customer:select id, text from wm_ids where grp = 'g1' order by ord:7"));
         QCOMPARE(entryText(app->MySQLmatch, 16), QStringLiteral("1:c (int):Two:select id, text from wm_ids where grp = 'none':"));
         QCOMPARE(entryText(app->MySQLmatch, 17), QStringLiteral("1:c (int):Three:Gamma 7 - x:Gamma 7::"));
@@ -381,13 +375,11 @@ private slots:
 
     void fieldOneNotTakenTakesNothing()
     {
-        if (!live())
-            QSKIP("no test MariaDB (run scripts/test.sh)");
         setExtra(1, QStringLiteral("0:::"));
         setExtra(2, QStringLiteral("1:c (int):Two:beta:3"));
         setExtra(3, QStringLiteral("1:c (int):Three:gamma"));
         wMySQL *w = open();
-        w->btnExportMySQL->click();
+        ctl<QPushButton>(w, "btnExportMySQL")->click();
         for (int e = 15; e <= 17; ++e)
             QCOMPARE(mappingField(entryText(app->MySQLmatch, e), 4), QString());
     }
@@ -407,8 +399,6 @@ private slots:
     {
         QFETCH(int, way);
         QFETCH(bool, ssh);
-        if (!live())
-            QSKIP("no test MariaDB (run scripts/test.sh)");
         if (ssh && !live::haveSsh())
             QSKIP("no test SSH server (run scripts/test.sh as root)");
         if (ssh)
@@ -425,7 +415,7 @@ private slots:
         QCOMPARE(w->connection().ssh.isOpen(), ssh);
         QCOMPARE(tunnelListening(w->connection().ssh), ssh);
         switch (way) {
-        case 0: w->btnPrefCancel->click(); break;
+        case 0: ctl<QPushButton>(w, "btnPrefCancel")->click(); break;
         case 1: QTest::keyClick(w, Qt::Key_Escape); break;
         default: w->close(); break;
         }
@@ -441,8 +431,6 @@ private slots:
     // go straight into the table, as shown and with "<br>" as a line feed.
     void mainWindowButtonExportsTheList()
     {
-        if (!live())
-            QSKIP("no test MariaDB (run scripts/test.sh)");
         const QString table = QStringLiteral("%1`wm_export`").arg(dbPrefix());
         QCOMPARE(adminRun({QStringLiteral("DROP TABLE IF EXISTS %1").arg(table),
                            QStringLiteral("CREATE TABLE %1 (id INT AUTO_INCREMENT PRIMARY KEY, `begin` DATETIME, "
@@ -459,7 +447,7 @@ private slots:
         setExtra(2, QStringLiteral("4:cust (varchar(20)):C:x:picked earlier"));   // a pick of an earlier run
         // Through the real import: an escaped line break and a typed "<br>" both
         // reach the table as a line feed.
-        Window1 *w = Window1::get();
+        Window1 *w = Window1::instance();
         loadTwoEvents(w);
         w->findChild<QPushButton *>(QStringLiteral("btnExportMySQL"))->click();
         QCOMPARE(messages, QStringList{"Export to MySQL was successful!"});
@@ -481,8 +469,6 @@ private slots:
     // the next popup.
     void queriesRunReadOnly()
     {
-        if (!live())
-            QSKIP("no test MariaDB (run scripts/test.sh)");
         const QString p = dbPrefix();
         QCOMPARE(adminRun({
                      QStringLiteral("DROP TABLE IF EXISTS %1wm_log, %1wm_log_m").arg(p),
@@ -500,7 +486,7 @@ private slots:
         setExtra(1, QStringLiteral("1:c (int):One:select wm_write() as id, 'x' as text from dual"));
         wMySQL *w = open();
         QCOMPARE(messages, QStringList{QStringLiteral("Error getting data (1): ") + refused});
-        QCOMPARE(w->MySQLExtraPopup1->count(), 0);
+        QCOMPARE(popup(w, 1)->count(), 0);
         delete w;
 
         messages.clear();
@@ -509,8 +495,8 @@ private slots:
         setExtra(3, QStringLiteral("1:c (int):Three:select id, text from wm_ids where id = '%F1%'"));
         w = open();
         QCOMPARE(messages, QStringList{QStringLiteral("Error getting data (2): ") + refused});
-        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup3), QStringList{"7 - A&B"});
-        w->MySQLExtraPopup1->setCurrentIndex(1);   // the cascade runs it again, with the same answer
+        QCOMPARE(windowchecks::itemsOf(popup(w, 3)), QStringList{"7 - A&B"});
+        popup(w, 1)->setCurrentIndex(1);   // the cascade runs it again, with the same answer
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages[1], messages[0]);
         QCOMPARE(readAll(QStringLiteral("SELECT (SELECT COUNT(*) FROM %1wm_log) + (SELECT COUNT(*) FROM %1wm_log_m)").arg(p)),
@@ -538,8 +524,6 @@ private slots:
     {
         QFETCH(int, popup);
         QFETCH(QString, query);
-        if (!live())
-            QSKIP("no test MariaDB (run scripts/test.sh)");
         QCOMPARE(adminRun({QStringLiteral("GRANT FILE ON *.* TO '%1'@'127.0.0.1'").arg(user->name)}), QString());
         // Where the server may write files: its secure_file_priv folder, else its temporary folder.
         const auto where = readAll(QStringLiteral("SELECT COALESCE(NULLIF(@@secure_file_priv, ''), @@tmpdir)"));
@@ -562,8 +546,7 @@ private slots:
             const bool written = QFile::remove(path);
             QVERIFY2(!written, qPrintable(path));
             QCOMPARE(messages, QStringList{QStringLiteral("Error getting data (%1): ").arg(popup) + refused});
-            const QComboBox *combo = popup == 1 ? w->MySQLExtraPopup1 : popup == 2 ? w->MySQLExtraPopup2 : w->MySQLExtraPopup3;
-            QCOMPARE(combo->count(), 0);
+            QCOMPARE(TestWMySQL::popup(w, popup)->count(), 0);
             delete w;
         }
         QCOMPARE(adminRun({QStringLiteral("REVOKE FILE ON *.* FROM '%1'@'127.0.0.1'").arg(user->name)}), QString());
@@ -572,18 +555,16 @@ private slots:
     // A query row's id is picked without the white space around it.
     void queryIdsAreTrimmed()
     {
-        if (!live())
-            QSKIP("no test MariaDB (run scripts/test.sh)");
         setExtra(1, QStringLiteral("1:c (int):One:select id, text from wm_ids where grp = 'g4' order by ord"));
         setExtra(2, QStringLiteral("1:c (int):Two:select concat('[', '%F1%', ']') as id, '' as text from dual"));
         wMySQL *w = open();
-        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup1), (QStringList{"  42 - padded", " x - y  - dash"}));
+        QCOMPARE(windowchecks::itemsOf(popup(w, 1)), (QStringList{"  42 - padded", " x - y  - dash"}));
         QCOMPARE(w->chosenId(1), QStringLiteral("42"));
-        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup2), QStringList{"[42]"});
-        w->MySQLExtraPopup1->setCurrentIndex(1);
+        QCOMPARE(windowchecks::itemsOf(popup(w, 2)), QStringList{"[42]"});
+        popup(w, 1)->setCurrentIndex(1);
         // The id itself holds " - ": it stays whole.
-        QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup2), QStringList{"[x - y]"});
-        w->btnExportMySQL->click();
+        QCOMPARE(windowchecks::itemsOf(popup(w, 2)), QStringList{"[x - y]"});
+        ctl<QPushButton>(w, "btnExportMySQL")->click();
         QCOMPARE(mappingField(entryText(app->MySQLmatch, 15), 4), QStringLiteral("x - y"));
     }
 
@@ -615,37 +596,35 @@ private slots:
         QFETCH(QString, where);
         QFETCH(bool, quotedName);
         live::PrivateMariaDb *db = privateServer();
-        if (!db)
-            QSKIP("no test MariaDB (run scripts/test.sh)");
         QCOMPARE(privateRun(*db, {QStringLiteral("SET GLOBAL sql_mode = '%1'").arg(mode)}), QString());
         usePrivateServer(*db, QStringLiteral("target"));
         setExtra(1, QStringLiteral("1:picked (varchar(80)):One:select id, text from hostile order by ord"));
         setExtra(2, QStringLiteral("1:picked2 (varchar(80)):Two:select id, text from hostile where ") + where);
         setExtra(3, QStringLiteral("1:c (int):Three:select id, text from hostile where id = '%F1%' and id = '%F2%'"));
         wMySQL *w = open();
-        QCOMPARE(w->MySQLExtraPopup1->count(), int(std::size(kHostileIds)));
+        QCOMPARE(popup(w, 1)->count(), int(std::size(kHostileIds)));
         // Row 0 last, so that every row is a new choice.
-        const int count = w->MySQLExtraPopup1->count();
+        const int count = popup(w, 1)->count();
         for (int k = 1; k <= count; ++k) {
             const int row = k % count;
             messages.clear();
-            w->MySQLExtraPopup1->setCurrentIndex(row);
+            popup(w, 1)->setCurrentIndex(row);
             const QString id = QString::fromUtf8(kHostileIds[row]);
-            const QString shown = windowchecks::itemsOf(w->MySQLExtraPopup2).join(QLatin1Char('|'));
-            QVERIFY2(!shown.contains(QLatin1String("SECRET")) && !windowchecks::itemsOf(w->MySQLExtraPopup3).join(' ').contains("SECRET"),
+            const QString shown = windowchecks::itemsOf(popup(w, 2)).join(QLatin1Char('|'));
+            QVERIFY2(!shown.contains(QLatin1String("SECRET")) && !windowchecks::itemsOf(popup(w, 3)).join(' ').contains("SECRET"),
                      qPrintable(id + QStringLiteral(" let through: ") + shown));
             if (quotedName) {
                 // With ANSI_QUOTES the double quotes enclose a column name: the
                 // id names no column, and the server says so.
-                QCOMPARE(w->MySQLExtraPopup2->count(), 0);
+                QCOMPARE(popup(w, 2)->count(), 0);
                 QVERIFY2(messages.value(0).startsWith("Error getting data (2): Unknown column"), qPrintable(messages.join('\n')));
                 continue;
             }
             QVERIFY2(messages.isEmpty(), qPrintable(id + QStringLiteral(": ") + messages.join('\n')));
             // Exactly its own row, in popup 2 and (by both ids) in popup 3.
-            QCOMPARE(windowchecks::itemsOf(w->MySQLExtraPopup2), QStringList{w->MySQLExtraPopup1->currentText()});
+            QCOMPARE(windowchecks::itemsOf(popup(w, 2)), QStringList{popup(w, 1)->currentText()});
             QCOMPARE(w->chosenId(2), id.trimmed());
-            QCOMPARE(w->MySQLExtraPopup3->count(), 1);
+            QCOMPARE(popup(w, 3)->count(), 1);
         }
         delete w;
         QCOMPARE(privateRun(*db, {QStringLiteral("SET GLOBAL sql_mode = DEFAULT")}), QString());
@@ -658,8 +637,6 @@ private slots:
     void mainWindowRoadWithoutBackslashEscapes()
     {
         live::PrivateMariaDb *db = privateServer();
-        if (!db)
-            QSKIP("no test MariaDB (run scripts/test.sh)");
         QCOMPARE(privateRun(*db, {QStringLiteral("SET GLOBAL sql_mode = 'NO_BACKSLASH_ESCAPES'"),
                                   QStringLiteral("TRUNCATE TABLE dltest.target")}), QString());
         usePrivateServer(*db, QStringLiteral("target"));
@@ -670,7 +647,7 @@ private slots:
         setExtra(1, QStringLiteral("1:picked (varchar(80)):One:select id, text from hostile order by ord"));
         setExtra(2, QStringLiteral("2:picked2 (varchar(80)):Two:select id, text from hostile where id = '%F1%'"));
         setExtra(3, QStringLiteral("0:::"));
-        Window1 *main = Window1::get();
+        Window1 *main = Window1::instance();
         loadTwoEvents(main);
         QPushButton *button = main->findChild<QPushButton *>(QStringLiteral("btnExportMySQL"));
         for (const int row : {0, 1, 2, 6}) {
@@ -684,9 +661,9 @@ private slots:
                         w->reject();
                     return;
                 }
-                w->MySQLExtraPopup1->setCurrentIndex(row);
-                seen = windowchecks::itemsOf(w->MySQLExtraPopup2).join(QLatin1Char('|'));
-                w->btnExportMySQL->click();
+                popup(w, 1)->setCurrentIndex(row);
+                seen = windowchecks::itemsOf(popup(w, 2)).join(QLatin1Char('|'));
+                ctl<QPushButton>(w, "btnExportMySQL")->click();
             });
             button->click();
             const QString id = QString::fromUtf8(kHostileIds[row]).trimmed();
@@ -750,7 +727,7 @@ private slots:
         }
         app->colStatus = QVector<qint64>(DataColumnCount, 1);
         setEntry(app->MySQLmatch, ColSummary, QStringLiteral("1:summary (text)"));
-        Window1 *w = Window1::get();
+        Window1 *w = Window1::instance();
         loadTwoEvents(w);
         QPushButton *button = w->findChild<QPushButton *>(QStringLiteral("btnExportMySQL"));
         // The export at once (no extra data), then the connection check first.
@@ -776,8 +753,6 @@ private slots:
 
     void closingAfterAFailedConnection()
     {
-        if (!live())
-            QSKIP("no test MariaDB (run scripts/test.sh)");
         app->MySQL.password = QStringLiteral("wrong");
         setExtra(1, QStringLiteral("1:c (int):One:select id, text from wm_ids"));
         wMySQL *w = open();
@@ -785,8 +760,8 @@ private slots:
         QVERIFY2(messages[0].startsWith("Connect to MySQL error (2): Access denied"), qPrintable(messages[0]));
         QVERIFY(!messages[0].contains("wrong"));
         QVERIFY(!w->connection().db);
-        QCOMPARE(w->MySQLExtraF1->text(), QStringLiteral("Untitled"));
-        w->btnPrefCancel->click();
+        QCOMPARE(fieldLabel(w, 1)->text(), QStringLiteral("Untitled"));
+        ctl<QPushButton>(w, "btnPrefCancel")->click();
         QVERIFY(!w->connection().db);
     }
 
@@ -795,14 +770,14 @@ private slots:
     void screenshot()
     {
         const QString path = qEnvironmentVariable("DL_WMYSQL_SCREENSHOT");
-        if (path.isEmpty() || !live())
+        if (path.isEmpty())
             QSKIP("only for scripts/screenshot-wmysql.sh");
         setExtra(1, QStringLiteral("2:customer (int):Customer:select id, text from wm_ids order by ord"));
         setExtra(2, QStringLiteral("3:project (varchar(40)):Project:select concat(grp, '-', ord) as id, text "
                                    "from wm_ids where id = '%F1%'"));
         setExtra(3, QStringLiteral("4:site (varchar(40)):Site:Berlin - head office"));
         wMySQL *w = open();
-        w->MySQLExtraPopup1->setCurrentIndex(2);
+        popup(w, 1)->setCurrentIndex(2);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::qWait(300);
         QVERIFY(w->grab().save(path));

@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(app->file, path);
         QCOMPARE(app->lineCache.filesv, path);
         QCOMPARE(cachedEvents(), size_t(2));
-        QCOMPARE(Window1::get()->windowTitle(), QStringLiteral("week.ics"));
+        QCOMPARE(Window1::instance()->windowTitle(), QStringLiteral("week.ics"));
         // A view change parses what was read, even with the file gone.
         QFile::remove(path);
         app->ProcessFile();
@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(app->file, good);
         QCOMPARE(app->lineCache.filesv, good);
         QCOMPARE(app->lineCache.calendar, before);
-        QCOMPARE(Window1::get()->windowTitle(), QStringLiteral("good.ics"));
+        QCOMPARE(Window1::instance()->windowTitle(), QStringLiteral("good.ics"));
         app->openFile(dir.filePath("missing.ics"));
         QCOMPARE(messages.size(), 2);
         QCOMPARE(app->file, good);
@@ -157,7 +157,7 @@ private slots:
         app->GetFile();
         QCOMPARE(app->file, path);
         QCOMPARE(app->lineCache.filesv, path);
-        QCOMPARE(Window1::get()->windowTitle(), QStringLiteral("kept.ics"));
+        QCOMPARE(Window1::instance()->windowTitle(), QStringLiteral("kept.ics"));
     }
 
     void dateRangeModeFourIsWrittenBack()

@@ -90,7 +90,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(busyCalendar(10000));
         }
-        Window1 *w = Window1::get();
+        Window1 *w = Window1::instance();
         app->setDateRange();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));

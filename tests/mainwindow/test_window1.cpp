@@ -45,6 +45,8 @@
 
 namespace {
 
+using windowchecks::ctl;
+
 QRect inContent(QWidget *w)
 {
     const QWidget *content = w->window()->findChild<QWidget *>(QStringLiteral("content"));
@@ -217,7 +219,7 @@ class TestWindow1 : public QObject {
     }
     void clickDateButton(Window1 *w, bool from)
     {
-        child<QPushButton>(w, from ? "btnDateFrom" : "btnDateTo")->click();
+        ctl<QPushButton>(w, from ? "btnDateFrom" : "btnDateTo")->click();
         QVERIFY2(pickTrouble.isEmpty(), qPrintable(pickTrouble));
     }
 
@@ -226,7 +228,7 @@ class TestWindow1 : public QObject {
         if (Window1 *old = Window1::existing())
             delete old;
         newTables.reset();
-        Window1 *w = Window1::get();
+        Window1 *w = Window1::instance();
         newTables = std::make_unique<QSignalSpy>(&w->listModel(), &QAbstractItemModel::modelReset);
         w->show();
         QCoreApplication::processEvents();
@@ -243,14 +245,7 @@ class TestWindow1 : public QObject {
         app->openFile(path);
         return w;
     }
-    template <class T> T *child(Window1 *w, const char *name)
-    {
-        T *c = w->findChild<T *>(QLatin1String(name));
-        if (!c)
-            qFatal("no control %s", name);
-        return c;
-    }
-    QWidget *content(Window1 *w) { return child<QWidget>(w, "content"); }
+    QWidget *content(Window1 *w) { return ctl<QWidget>(w, "content"); }
     void resizeContent(Window1 *w, int width, int height)
     {
         const QSize extra = w->size() - content(w)->size();
@@ -272,13 +267,20 @@ class TestWindow1 : public QObject {
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, p);
     }
 
-private slots:
-    void init()
+    // Every column shown, a comma as the separator, sorted by the first column.
+    void newApp(AppServices services = {})
     {
-        app = std::make_unique<App>();
+        app.reset();
+        app = std::make_unique<App>(std::move(services));
         app->colStatus = QVector<qint64>(11, 1);
         app->decSep = ",";
         app->sortCol = 0;
+    }
+
+private slots:
+    void init()
+    {
+        newApp();
         messages.clear();
         pickTrouble.clear();
     }
@@ -302,16 +304,16 @@ private slots:
             {"btnExportCSV", "Export to CSV..."}, {"btnExportMySQL", "Export to MySQL..."},
             {"btnExportCLIP", "Copy"}};
         for (const auto &c : captions)
-            QCOMPARE(child<QAbstractButton>(w, c.name)->text(), QLatin1String(c.caption));
-        QCOMPARE(child<QLabel>(w, "Label1")->text(), QStringLiteral("Show entries from date"));
-        QCOMPARE(child<QLabel>(w, "Label2")->text(), QStringLiteral("To date"));
-        QCOMPARE(child<QComboBox>(w, "PopupMenu1")->count(), 2);
+            QCOMPARE(ctl<QAbstractButton>(w, c.name)->text(), QLatin1String(c.caption));
+        QCOMPARE(ctl<QLabel>(w, "Label1")->text(), QStringLiteral("Show entries from date"));
+        QCOMPARE(ctl<QLabel>(w, "Label2")->text(), QStringLiteral("To date"));
+        QCOMPARE(ctl<QComboBox>(w, "PopupMenu1")->count(), 2);
         windowchecks::checkControls(w);
         // The range buttons with the dates picked.
         app->dateTo = QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59));
         pickInCalendar(QDate(2024, 9, 25));
         clickDateButton(w, true);
-        QCOMPARE(child<QPushButton>(w, "btnDateFrom")->text(), abbreviatedDate(QDate(2024, 9, 25)));
+        QCOMPARE(ctl<QPushButton>(w, "btnDateFrom")->text(), abbreviatedDate(QDate(2024, 9, 25)));
         windowchecks::checkControls(w);
     }
 
@@ -323,21 +325,21 @@ private slots:
         const char *const rows[2][6] = {{"cbLineNo", "cbDateF", "cbDateT", "cbSummary", "cbCategories", "cbAttendees"},
                                         {"PopupMenu1", "cbTimeF", "cbTimeT", "cbDescr", "cbLocation", "cbHours"}};
         for (int col = 0; col < 6; ++col) {
-            const QRect upper = child<QWidget>(w, rows[0][col])->geometry();
-            const QRect lower = child<QWidget>(w, rows[1][col])->geometry();
+            const QRect upper = ctl<QWidget>(w, rows[0][col])->geometry();
+            const QRect lower = ctl<QWidget>(w, rows[1][col])->geometry();
             QVERIFY2(upper.left() == lower.left() && upper.bottom() < lower.top(), rows[0][col]);
             if (col > 0) {
-                QCOMPARE(upper.top(), child<QWidget>(w, rows[0][0])->geometry().top());
-                QVERIFY2(qAbs(lower.top() - child<QWidget>(w, rows[1][1])->geometry().top()) <= 1, rows[1][col]);
-                QVERIFY2(child<QWidget>(w, rows[0][col - 1])->geometry().right() < upper.left(), rows[0][col]);
+                QCOMPARE(upper.top(), ctl<QWidget>(w, rows[0][0])->geometry().top());
+                QVERIFY2(qAbs(lower.top() - ctl<QWidget>(w, rows[1][1])->geometry().top()) <= 1, rows[1][col]);
+                QVERIFY2(ctl<QWidget>(w, rows[0][col - 1])->geometry().right() < upper.left(), rows[0][col]);
             }
         }
-        const QRect copy = child<QPushButton>(w, "btnExportCLIP")->geometry();
-        const QRect csv = child<QPushButton>(w, "btnExportCSV")->geometry();
-        const QRect mysql = child<QPushButton>(w, "btnExportMySQL")->geometry();
+        const QRect copy = ctl<QPushButton>(w, "btnExportCLIP")->geometry();
+        const QRect csv = ctl<QPushButton>(w, "btnExportCSV")->geometry();
+        const QRect mysql = ctl<QPushButton>(w, "btnExportMySQL")->geometry();
         QVERIFY(copy.bottom() < csv.top() && csv.bottom() < mysql.top());
         QVERIFY(copy.left() == csv.left() && csv.left() == mysql.left());
-        QVERIFY(copy.left() > child<QCheckBox>(w, "cbAttendees")->geometry().right());
+        QVERIFY(copy.left() > ctl<QCheckBox>(w, "cbAttendees")->geometry().right());
     }
 
     // Tab goes through the column boxes and the pop-up in their order, the
@@ -350,10 +352,10 @@ private slots:
                                    "cbDescr", "cbSummary", "PopupMenu1", "cbCategories", "cbLocation",
                                    "cbAttendees", "btnExportCSV", "btnExportMySQL", "btnExportCLIP",
                                    "btnDateFrom", "btnDateTo"};
-        QCOMPARE(windowchecks::tabWalk(child<QCheckBox>(w, "cbLineNo")).join(u' '), boxes.join(u' '));
+        QCOMPARE(windowchecks::tabWalk(ctl<QCheckBox>(w, "cbLineNo")).join(u' '), boxes.join(u' '));
         w->showOccurrences(sampleTable());
         QVERIFY(w->listView()->isEnabled());
-        QCOMPARE(windowchecks::tabWalk(child<QCheckBox>(w, "cbLineNo")).join(u' '),
+        QCOMPARE(windowchecks::tabWalk(ctl<QCheckBox>(w, "cbLineNo")).join(u' '),
                  (boxes + QStringList{"Listbox1"}).join(u' '));
         // Inside the list Tab moves from cell to cell, as a table's does.
     }
@@ -364,11 +366,11 @@ private slots:
         resizeContent(w, 700, 400);
         QCOMPARE(content(w)->size(), QSize(980, 600));
         QCOMPARE(inContent(w->listView()), QRect(20, 83, 940, 361));
-        QCOMPARE(inContent(child<QGroupBox>(w, "gbExport")).topLeft(), QPoint(20, 456));
-        QCOMPARE(inContent(child<QCheckBox>(w, "cbLineNo")).topLeft(), QPoint(33, 486));
-        QCOMPARE(inContent(child<QPushButton>(w, "btnExportMySQL")).topLeft(), QPoint(763, 547));
+        QCOMPARE(inContent(ctl<QGroupBox>(w, "gbExport")).topLeft(), QPoint(20, 456));
+        QCOMPARE(inContent(ctl<QCheckBox>(w, "cbLineNo")).topLeft(), QPoint(33, 486));
+        QCOMPARE(inContent(ctl<QPushButton>(w, "btnExportMySQL")).topLeft(), QPoint(763, 547));
         // Nothing overlaps: the list ends above the export group.
-        QVERIFY(inContent(w->listView()).bottom() < inContent(child<QGroupBox>(w, "gbExport")).top());
+        QVERIFY(inContent(w->listView()).bottom() < inContent(ctl<QGroupBox>(w, "gbExport")).top());
         windowchecks::checkControls(w);
     }
 
@@ -377,11 +379,11 @@ private slots:
         Window1 *w = openWindow();
         resizeContent(w, 1080, 768);
         QCOMPARE(inContent(w->listView()), QRect(20, 83, 1040, 529));
-        QCOMPARE(inContent(child<QGroupBox>(w, "gbExport")).top(), 624);
-        QCOMPARE(inContent(child<QCheckBox>(w, "cbLineNo")).top(), 654);
-        QCOMPARE(inContent(child<QWidget>(w, "cvDates")).top(), 10);
-        QCOMPARE(inContent(child<QPushButton>(w, "btnDateTo")).top(), 41);
-        QCOMPARE(inContent(child<QToolButton>(w, "imgBtnRenumber")).topLeft(), QPoint(29, 47));
+        QCOMPARE(inContent(ctl<QGroupBox>(w, "gbExport")).top(), 624);
+        QCOMPARE(inContent(ctl<QCheckBox>(w, "cbLineNo")).top(), 654);
+        QCOMPARE(inContent(ctl<QWidget>(w, "cvDates")).top(), 10);
+        QCOMPARE(inContent(ctl<QPushButton>(w, "btnDateTo")).top(), 41);
+        QCOMPARE(inContent(ctl<QToolButton>(w, "imgBtnRenumber")).topLeft(), QPoint(29, 47));
         windowchecks::checkControls(w);
     }
 
@@ -401,13 +403,13 @@ private slots:
         QFETCH(int, groupLeft);
         Window1 *w = openWindow();
         // Until the first size change the date bar keeps its layout place.
-        QCOMPARE(child<QWidget>(w, "cvDates")->x(), 53);
+        QCOMPARE(ctl<QWidget>(w, "cvDates")->x(), 53);
         resizeContent(w, width, 700);
-        QCOMPARE(child<QWidget>(w, "cvDates")->x(), datesLeft);
-        QCOMPARE(child<QGroupBox>(w, "gbExport")->x(), groupLeft);
+        QCOMPARE(ctl<QWidget>(w, "cvDates")->x(), datesLeft);
+        QCOMPARE(ctl<QGroupBox>(w, "gbExport")->x(), groupLeft);
         // The controls inside move with their parents.
-        QCOMPARE(inContent(child<QCheckBox>(w, "cbLineNo")).left(), groupLeft + 13);
-        QCOMPARE(inContent(child<QPushButton>(w, "btnDateFrom")).left(), datesLeft + 374);
+        QCOMPARE(inContent(ctl<QCheckBox>(w, "cbLineNo")).left(), groupLeft + 13);
+        QCOMPARE(inContent(ctl<QPushButton>(w, "btnDateFrom")).left(), datesLeft + 374);
     }
 
     void openingWithDefaults()
@@ -415,18 +417,18 @@ private slots:
         Window1 *w = openWindow();
         for (const char *n : {"cbLineNo", "cbDateF", "cbTimeF", "cbTimeT", "cbDateT", "cbHours", "cbDescr",
                               "cbSummary", "cbCategories", "cbLocation", "cbAttendees"})
-            QVERIFY2(child<QCheckBox>(w, n)->isChecked(), n);
-        QVERIFY(child<QToolButton>(w, "imgBtnRenumber")->isVisible());
-        QVERIFY(child<QToolButton>(w, "imgBtnRenumber")->isEnabled());
-        QVERIFY(child<QPushButton>(w, "btnExportMySQL")->isVisible());
+            QVERIFY2(ctl<QCheckBox>(w, n)->isChecked(), n);
+        QVERIFY(ctl<QToolButton>(w, "imgBtnRenumber")->isVisible());
+        QVERIFY(ctl<QToolButton>(w, "imgBtnRenumber")->isEnabled());
+        QVERIFY(ctl<QPushButton>(w, "btnExportMySQL")->isVisible());
         QCOMPARE(w->separatorText(), QStringLiteral(","));
         QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
         QVERIFY(!w->listView()->isEnabled());
         // Not rebuilt: a rebuilt list, even of no file, has its headings.
         QCOMPARE(w->listModel().columnCount(), 0);
         QVERIFY(w->acceptDrops());
-        QCOMPARE(child<QLabel>(w, "Label2")->text(), child<QCheckBox>(w, "cbDateT")->text());
-        QCOMPARE(child<QGroupBox>(w, "gbExport")->title(), QStringLiteral("Show / Export columns"));
+        QCOMPARE(ctl<QLabel>(w, "Label2")->text(), ctl<QCheckBox>(w, "cbDateT")->text());
+        QCOMPARE(ctl<QGroupBox>(w, "gbExport")->title(), QStringLiteral("Show / Export columns"));
     }
 
     void openingWithPointSeparatorRebuilds()
@@ -454,11 +456,11 @@ private slots:
         app->colStatus[0] = flag;
         app->colStatus[7] = flag;
         Window1 *w = openWindow();
-        QCOMPARE(child<QCheckBox>(w, "cbLineNo")->isChecked(), checked);
-        QCOMPARE(child<QCheckBox>(w, "cbDescr")->isChecked(), checked);
-        QCOMPARE(child<QCheckBox>(w, "cbSummary")->isChecked(), true);
-        QCOMPARE(child<QToolButton>(w, "imgBtnRenumber")->isVisible(), checked);
-        QCOMPARE(child<QToolButton>(w, "imgBtnRenumber")->isEnabled(), checked);
+        QCOMPARE(ctl<QCheckBox>(w, "cbLineNo")->isChecked(), checked);
+        QCOMPARE(ctl<QCheckBox>(w, "cbDescr")->isChecked(), checked);
+        QCOMPARE(ctl<QCheckBox>(w, "cbSummary")->isChecked(), true);
+        QCOMPARE(ctl<QToolButton>(w, "imgBtnRenumber")->isVisible(), checked);
+        QCOMPARE(ctl<QToolButton>(w, "imgBtnRenumber")->isEnabled(), checked);
         QCOMPARE(app->colStatus[0], flag); // opening writes no flag
     }
 
@@ -468,32 +470,32 @@ private slots:
         QCoreApplication::installTranslator(&translator);
         Window1 *w = openWindow();
         QCoreApplication::removeTranslator(&translator);
-        QCOMPARE(child<QCheckBox>(w, "cbLineNo")->text(), QStringLiteral("T:App.ltPanelTab0CLine"));
-        QCOMPARE(child<QCheckBox>(w, "cbHours")->text(), QStringLiteral("T:App.ltPanelTab0CHours"));
-        QCOMPARE(child<QGroupBox>(w, "gbExport")->title(), QStringLiteral("T:App.ltWin1Label2"));
-        QCOMPARE(child<QPushButton>(w, "btnExportCLIP")->text(), QStringLiteral("T:App.ltWin1Btn0"));
-        QCOMPARE(child<QPushButton>(w, "btnExportCSV")->text(), QStringLiteral("T:App.ltWin1Btn1"));
-        QCOMPARE(child<QPushButton>(w, "btnExportMySQL")->text(), QStringLiteral("T:App.ltWin1Btn2"));
-        QCOMPARE(child<QLabel>(w, "Label1")->text(), QStringLiteral("T:App.ltWin1Label1"));
-        QCOMPARE(child<QLabel>(w, "Label2")->text(), QStringLiteral("T:App.ltPanelTab0CTDate"));
-        QCOMPARE(child<QToolButton>(w, "imgBtnRenumber")->toolTip(), QStringLiteral("T:App.ltWin1Tooltip1"));
+        QCOMPARE(ctl<QCheckBox>(w, "cbLineNo")->text(), QStringLiteral("T:App.ltPanelTab0CLine"));
+        QCOMPARE(ctl<QCheckBox>(w, "cbHours")->text(), QStringLiteral("T:App.ltPanelTab0CHours"));
+        QCOMPARE(ctl<QGroupBox>(w, "gbExport")->title(), QStringLiteral("T:App.ltWin1Label2"));
+        QCOMPARE(ctl<QPushButton>(w, "btnExportCLIP")->text(), QStringLiteral("T:App.ltWin1Btn0"));
+        QCOMPARE(ctl<QPushButton>(w, "btnExportCSV")->text(), QStringLiteral("T:App.ltWin1Btn1"));
+        QCOMPARE(ctl<QPushButton>(w, "btnExportMySQL")->text(), QStringLiteral("T:App.ltWin1Btn2"));
+        QCOMPARE(ctl<QLabel>(w, "Label1")->text(), QStringLiteral("T:App.ltWin1Label1"));
+        QCOMPARE(ctl<QLabel>(w, "Label2")->text(), QStringLiteral("T:App.ltPanelTab0CTDate"));
+        QCOMPARE(ctl<QToolButton>(w, "imgBtnRenumber")->toolTip(), QStringLiteral("T:App.ltWin1Tooltip1"));
         // The renumber button shows the program's own picture.
-        const QImage shown = child<QToolButton>(w, "imgBtnRenumber")->icon().pixmap(QSize(14, 16)).toImage();
+        const QImage shown = ctl<QToolButton>(w, "imgBtnRenumber")->icon().pixmap(QSize(14, 16)).toImage();
         QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
                  Pictures::Reload().toImage().convertToFormat(QImage::Format_ARGB32));
         // Fixed texts never come from the table.
         QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
-        QCOMPARE(child<QComboBox>(w, "PopupMenu1")->itemText(0), QStringLiteral(","));
-        QCOMPARE(child<QComboBox>(w, "PopupMenu1")->itemText(1), QStringLiteral("."));
+        QCOMPARE(ctl<QComboBox>(w, "PopupMenu1")->itemText(0), QStringLiteral(","));
+        QCOMPARE(ctl<QComboBox>(w, "PopupMenu1")->itemText(1), QStringLiteral("."));
     }
 
     void closedWindowIsMadeAnewOnNextUse()
     {
         Window1 *w = openWindow();
-        child<QCheckBox>(w, "cbSummary")->click();
+        ctl<QCheckBox>(w, "cbSummary")->click();
         QVERIFY(w->close());
         QCOMPARE(Window1::existing(), static_cast<Window1 *>(nullptr));
-        Window1 *again = Window1::get();
+        Window1 *again = Window1::instance();
         QVERIFY(again != w);
         // The new window takes its state from App again.
         QVERIFY(!again->findChild<QCheckBox *>("cbSummary")->isChecked());
@@ -505,7 +507,7 @@ private slots:
     void accessorDuringOpenYieldsTheSameWindow()
     {
         Window1 *w = openWindow();
-        QCOMPARE(Window1::get(), w);
+        QCOMPARE(Window1::instance(), w);
         QCOMPARE(Window1::existing(), w);
     }
 
@@ -589,7 +591,7 @@ private slots:
         QCOMPARE(m.rowCount(), 2);
         // Hiding "Line no." leaves sortCol at 2: the list is sorted by what now
         // stands third, "To date" (all three end on their start day).
-        child<QCheckBox>(w, "cbLineNo")->click();
+        ctl<QCheckBox>(w, "cbLineNo")->click();
         QCOMPARE(app->sortCol, qint64(2));
         QCOMPARE(m.rowCount(), 3);
         QCOMPARE(m.columnCount(), 10);
@@ -599,7 +601,7 @@ private slots:
         // Hours with the chosen separator.
         const int hours = m.columnCount() - 1;
         QCOMPARE(m.cell(0, hours), QStringLiteral("1,00"));
-        child<QComboBox>(w, "PopupMenu1")->setCurrentIndex(1);
+        ctl<QComboBox>(w, "PopupMenu1")->setCurrentIndex(1);
         QCOMPARE(app->decSep, QStringLiteral("."));
         QCOMPARE(m.cell(0, hours), QStringLiteral("1.00"));
     }
@@ -607,7 +609,7 @@ private slots:
     void boxesWithoutAFileLayOutTheHeadings()
     {
         Window1 *w = openWindow();
-        child<QCheckBox>(w, "cbHours")->click();
+        ctl<QCheckBox>(w, "cbHours")->click();
         QCOMPARE(w->listModel().columnCount(), 10);
         QCOMPARE(w->listModel().rowCount(), 0);
         QCOMPARE(w->listModel().heading(0), QStringLiteral("Line no."));
@@ -619,9 +621,9 @@ private slots:
         app->dateRange = 4;
         Window1 *w = openWindow();
         QCOMPARE(app->dateFrom, QDateTime(QDate(1904, 1, 1), QTime(0, 0)));
-        QCOMPARE(child<QPushButton>(w, "btnDateFrom")->text(), abbreviatedDate(QDate(1904, 1, 1)));
-        QCOMPARE(child<QPushButton>(w, "btnDateTo")->text(), abbreviatedDate(QDate(2099, 12, 31)));
-        QVERIFY(child<QPushButton>(w, "btnDateTo")->text().contains("2099"));
+        QCOMPARE(ctl<QPushButton>(w, "btnDateFrom")->text(), abbreviatedDate(QDate(1904, 1, 1)));
+        QCOMPARE(ctl<QPushButton>(w, "btnDateTo")->text(), abbreviatedDate(QDate(2099, 12, 31)));
+        QVERIFY(ctl<QPushButton>(w, "btnDateTo")->text().contains("2099"));
     }
 
     void columnBoxWritesItsFlagAndRebuilds_data()
@@ -639,7 +641,7 @@ private slots:
         QFETCH(int, dataColumn);
         Window1 *w = openWindow();
         auto *box = w->findChild<QCheckBox *>(name);
-        auto *renumber = child<QToolButton>(w, "imgBtnRenumber");
+        auto *renumber = ctl<QToolButton>(w, "imgBtnRenumber");
         box->click();
         QVERIFY(!box->isChecked());
         QVector<qint64> expected(11, 1);
@@ -658,10 +660,10 @@ private slots:
     void separatorChoiceWritesDecSepAndRebuilds()
     {
         Window1 *w = openWindow();
-        child<QComboBox>(w, "PopupMenu1")->setCurrentIndex(1);
+        ctl<QComboBox>(w, "PopupMenu1")->setCurrentIndex(1);
         QCOMPARE(app->decSep, QStringLiteral("."));
         QCOMPARE(rebuilds(), 1);
-        child<QComboBox>(w, "PopupMenu1")->setCurrentIndex(1);
+        ctl<QComboBox>(w, "PopupMenu1")->setCurrentIndex(1);
         QCOMPARE(rebuilds(), 1); // same row: no change
     }
 
@@ -709,10 +711,10 @@ private slots:
         if (section != 0)
             clickHeader(w, section); // the second click on another column: descending
         QCOMPARE(columnTexts(m, 5), summaries);
-        child<QComboBox>(w, "PopupMenu1")->setCurrentIndex(1);
+        ctl<QComboBox>(w, "PopupMenu1")->setCurrentIndex(1);
         QCOMPARE(columnTexts(m, 5), summaries);
         QCOMPARE(w->listView()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
-        child<QCheckBox>(w, "cbHours")->click();
+        ctl<QCheckBox>(w, "cbHours")->click();
         QCOMPARE(columnTexts(m, 5), summaries);
         QCOMPARE(w->listView()->horizontalHeader()->sortIndicatorSection(), section);
     }
@@ -766,7 +768,7 @@ private slots:
         w->showOccurrences(sampleTable());
         clickHeader(w, 2);
         QCOMPARE(app->sortCol, qint64(2));
-        child<QCheckBox>(w, "cbLineNo")->click();
+        ctl<QCheckBox>(w, "cbLineNo")->click();
         QCOMPARE(app->sortCol, qint64(2));
         // The rebuilt list comes back with sortCol as its sort column.
         OccurrenceTable t = sampleTable();
@@ -863,7 +865,7 @@ private slots:
         QTest::keyClick(list, Qt::Key_Delete);
         clickHeader(w, 1); // by summary text: "row 1", "row 2", ...
         clickHeader(w, 1); // reversed
-        QTest::mousePress(child<QToolButton>(w, "imgBtnRenumber"), Qt::LeftButton);
+        QTest::mousePress(ctl<QToolButton>(w, "imgBtnRenumber"), Qt::LeftButton);
         QCOMPARE(columnTexts(w->listModel(), 0),
                  (QStringList{"0001", "0002", "0003", "0004", "0005", "0006", "0007", "0008", "0009"}));
         QCOMPARE(w->listModel().cell(0, 1), QStringLiteral("row 9"));
@@ -875,7 +877,7 @@ private slots:
         w->showOccurrences(numberedTable(10000));
         clickHeader(w, 0); // the list came sorted by it: now descending, 10000 on top
         QCOMPARE(w->listModel().cell(0, 0), QStringLiteral("10000"));
-        QTest::mousePress(child<QToolButton>(w, "imgBtnRenumber"), Qt::LeftButton);
+        QTest::mousePress(ctl<QToolButton>(w, "imgBtnRenumber"), Qt::LeftButton);
         QCOMPARE(w->listModel().cell(0, 0), QStringLiteral("0001"));
         QCOMPARE(w->listModel().cell(9998, 0), QStringLiteral("9999"));
         QCOMPARE(w->listModel().cell(9999, 0), QStringLiteral("10000"));
@@ -890,7 +892,7 @@ private slots:
                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
         w->listView()->setFocus();
         QTest::keyClick(w->listView(), Qt::Key_Delete);
-        child<QPushButton>(w, "btnExportCLIP")->click();
+        ctl<QPushButton>(w, "btnExportCLIP")->click();
         const QString d1 = abbreviatedDate(QDate(2024, 12, 15));
         const QString d2 = abbreviatedDate(QDate(2025, 1, 2));
         QCOMPARE(QGuiApplication::clipboard()->text(),
@@ -913,7 +915,7 @@ private slots:
                                      {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, "big.ics"));
         QVERIFY(w->listModel().rowCount() > 60000);
         QGuiApplication::clipboard()->setText("kept");
-        child<QPushButton>(w, "btnExportCLIP")->click();
+        ctl<QPushButton>(w, "btnExportCLIP")->click();
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].contains("too large"), qPrintable(messages[0]));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
@@ -989,7 +991,7 @@ private slots:
         Checks *stub = owned.get();
         if (!checkResult.isEmpty())
             stub->result = {CheckResult::Failed::MySql, checkResult};
-        app->setServerChecks(std::move(owned));
+        newApp({.serverChecks = std::move(owned)});
         // Nothing listens on port 1: the window's connection is refused at once.
         app->MySQL = MySqlSettings{"127.0.0.1", "1", "u", "p", "d", "t", "0"};
         app->MySQLmatch = SettingsFile::columnMapping({});
@@ -1013,7 +1015,7 @@ private slots:
             }
         });
         watch.start();
-        child<QPushButton>(w, "btnExportMySQL")->click();
+        ctl<QPushButton>(w, "btnExportMySQL")->click();
         watch.stop();
         QCOMPARE(stub->calls, checks);
         QCOMPARE(sawWindow, windowShown);
@@ -1058,9 +1060,9 @@ private slots:
         QCOMPARE(app->dateFrom, QDateTime(from, QTime(0, 0, 0)));
         QCOMPARE(app->dateTo, QDateTime(to, QTime(23, 59, 59)));
         QCOMPARE(rebuilds(), rebuilt);
-        QCOMPARE(child<QPushButton>(w, "btnDateFrom")->text(), abbreviatedDate(from));
-        QCOMPARE(child<QPushButton>(w, "btnDateTo")->text(), abbreviatedDate(to));
-        QVERIFY(child<QPushButton>(w, "btnDateFrom")->text().contains(QString::number(from.year())));
+        QCOMPARE(ctl<QPushButton>(w, "btnDateFrom")->text(), abbreviatedDate(from));
+        QCOMPARE(ctl<QPushButton>(w, "btnDateTo")->text(), abbreviatedDate(to));
+        QVERIFY(ctl<QPushButton>(w, "btnDateFrom")->text().contains(QString::number(from.year())));
     }
 
     void endCorrectionInFebruary2024()
@@ -1120,7 +1122,7 @@ private slots:
         const QString target = dir.filePath("out.csv");
         SaveDialogSeen dialog;
         const auto watch = answerSaveDialog(dialog, target);
-        child<QPushButton>(w, "btnExportCSV")->click();
+        ctl<QPushButton>(w, "btnExportCSV")->click();
         QVERIFY(dialog.shown);
         QCOMPARE(dialog.parent, static_cast<QWidget *>(w));
         QCOMPARE(dialog.title, QStringLiteral("Export to CSV..."));
@@ -1170,7 +1172,7 @@ private slots:
         const QString target = dir.filePath("list.csv");
         SaveDialogSeen dialog;
         const auto watch = answerSaveDialog(dialog, target);
-        child<QPushButton>(w, "btnExportCSV")->click();
+        ctl<QPushButton>(w, "btnExportCSV")->click();
         QCOMPARE(messages, QStringList{"Export to CSV successful!"});
         QCOMPARE(readBytes(target), expected);
     }
@@ -1181,7 +1183,7 @@ private slots:
         w->showOccurrences(sampleTable());
         SaveDialogSeen dialog;
         const auto watch = answerSaveDialog(dialog, QString());
-        child<QPushButton>(w, "btnExportCSV")->click();
+        ctl<QPushButton>(w, "btnExportCSV")->click();
         QVERIFY(dialog.shown);
         QVERIFY(messages.isEmpty());
     }
@@ -1197,7 +1199,7 @@ private slots:
         // A folder that is a plain file cannot hold the new file.
         SaveDialogSeen dialog;
         const auto watch = answerSaveDialog(dialog, dir.filePath("plain/out.csv"));
-        child<QPushButton>(w, "btnExportCSV")->click();
+        ctl<QPushButton>(w, "btnExportCSV")->click();
         QVERIFY(dialog.shown);
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0] != QStringLiteral("Export to CSV successful!"));

@@ -73,14 +73,12 @@ protected:
     void SetUp() override { path = dir.filePath(QStringLiteral("conf/dlpro-prefs.ini")); }
 
     // A fresh App as a new run would make it, on this test's file and store.
-    std::unique_ptr<App> newApp(FakeStore **storeOut = nullptr)
+    std::unique_ptr<App> newApp(FakeStore **storeOut = nullptr) { return newAppOn(path, storeOut); }
+    std::unique_ptr<App> newAppOn(const QString &settingsPath, FakeStore **storeOut = nullptr)
     {
-        auto app = std::make_unique<App>();
-        app->setSettingsPath(path);
         auto store = std::make_unique<FakeStore>(&secrets);
         if (storeOut) *storeOut = store.get();
-        app->setPasswordStore(std::move(store));
-        return app;
+        return std::make_unique<App>(AppServices{.settingsPath = settingsPath, .passwordStore = std::move(store)});
     }
 };
 
@@ -335,8 +333,7 @@ TEST_F(Preferences, DefaultFileThatCannotBeCreatedIsReportedAndDefaultsUsed)
 {
     const QString blocked = dir.filePath(QStringLiteral("file-not-folder"));
     writeFile(blocked, "x");
-    auto app = newApp();
-    app->setSettingsPath(blocked + QStringLiteral("/dlpro-prefs.ini"));
+    auto app = newAppOn(blocked + QStringLiteral("/dlpro-prefs.ini"));
     app->Preferences(QStringLiteral("R"));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.at(0).contains(QStringLiteral("could not be created"))) << messages.at(0).toStdString();
@@ -347,13 +344,14 @@ TEST_F(Preferences, DefaultFileThatCannotBeCreatedIsReportedAndDefaultsUsed)
 
 TEST_F(Preferences, FailedSaveIsReportedAndLeavesTheOldFile)
 {
-    auto app = newApp();
-    app->Preferences(QStringLiteral("R"));
+    newApp()->Preferences(QStringLiteral("R")); // the first start writes the file
     const QByteArray before = readFile(path);
     // The folder cannot take the temporary file: a file stands in its way.
     const QString blocked = dir.filePath(QStringLiteral("file-not-folder"));
     writeFile(blocked, "x");
-    app->setSettingsPath(blocked + QStringLiteral("/dlpro-prefs.ini"));
+    auto app = newAppOn(blocked + QStringLiteral("/dlpro-prefs.ini"));
+    app->Preferences(QStringLiteral("R"));
+    messages.clear(); // the start said that the file could not be created
     app->Preferences(QStringLiteral("S"));
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(readFile(path), before);
@@ -609,9 +607,7 @@ TEST_F(SecretService, SettingsRoundTripKeepsPasswordsOutOfTheFile)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("dlpro-prefs.ini"));
     auto run = [&](auto body) {
-        App app;
-        app.setSettingsPath(path);
-        app.setPasswordStore(std::make_unique<KeychainStore>(service));
+        App app({.settingsPath = path, .passwordStore = std::make_unique<KeychainStore>(service)});
         QStringList messages;
         MessageReader reader(messages);
         app.Preferences(QStringLiteral("R"));

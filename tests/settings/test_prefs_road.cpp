@@ -8,6 +8,7 @@
 #include "tests/common/PreferencesRoad.h"
 #include "tests/common/MessageReader.h"
 #include "tests/common/MappingText.h"
+#include "tests/common/WindowChecks.h"
 #include "gui/Window1.h"
 #include "core/settings/SettingsFile.h"
 #include "gui/wPrefs.h"
@@ -43,12 +44,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-template <typename T> T *ctl(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    if (!c) qFatal("no control %s", name);
-    return c;
-}
+using windowchecks::ctl;
 
 // One event on the 15th of this month and one on the 15th of last month.
 QByteArray twoMonths()
@@ -77,10 +73,9 @@ class TestPrefsRoad : public QObject {
 
     QString settingsFile() const { return dir_.filePath(QStringLiteral("config/dlpro-prefs.ini")); }
 
-    // The program's start as main() runs it.
+    // The program's start as main() runs it, on an App whose passwords stay in memory.
     void start(App &app)
     {
-        app.setPasswordStore(std::make_unique<MemoryStore>());
         app.addMenuHandlers();
         app.quitOnTerminationSignal();
         app.Event_Open();
@@ -121,7 +116,7 @@ private slots:
     {
         const QString calendar = dir_.filePath(QStringLiteral("two-months.ics"));
         QVERIFY(writeFile(calendar, twoMonths()));
-        App app;
+        App app({.passwordStore = std::make_unique<MemoryStore>()});
         start(app);
         app.Event_OpenDocument(calendar);
         QString copied = copyList();
@@ -149,7 +144,7 @@ private slots:
     // quit, with the column just switched off in the main window.
     void sessionEndSavesAsQuit()
     {
-        App app;
+        App app({.passwordStore = std::make_unique<MemoryStore>()});
         start(app);
         auto *toDate = ctl<QCheckBox>(Window1::existing(), "cbDateT");
         QVERIFY(toDate->isChecked());
@@ -180,7 +175,7 @@ private slots:
         QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
         QVERIFY(writeFile(settingsFile(), original));
 
-        App app;
+        App app({.passwordStore = std::make_unique<MemoryStore>()});
         start(app);
         QTRY_COMPARE(messages_.size(), 1);
         QVERIFY2(messages_.at(0).contains(QStringLiteral("line %1 (section [mysql-table])").arg(broken + 1)),

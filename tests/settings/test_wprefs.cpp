@@ -3,6 +3,7 @@
 // switch, the query fields and, with a stand-in for the servers, which label
 // shows which check result and what the tests put back.
 #include "gui/App.h"
+#include "core/texts/AppTexts.h"
 #include "tests/common/MemoryStore.h"
 #include "tests/common/MessageReader.h"
 #include "tests/common/MappingText.h"
@@ -88,12 +89,7 @@ public:
     bool isEmpty() const override { return false; }
 };
 
-template <typename T> T *ctl(QWidget *dlg, const char *name)
-{
-    T *w = dlg->findChild<T *>(QLatin1String(name));
-    if (!w) qFatal("no control %s", name);
-    return w;
-}
+using windowchecks::ctl;
 
 const QStringList kTable = {QStringLiteral("id_kunde (int(11))"), QStringLiteral("beginn (datetime)"),
                             QStringLiteral("text (varchar(200))")};
@@ -115,17 +111,17 @@ class TestPrefs : public QObject {
     int rebuilds() const { return int(newTables_->count()); }
 
     // A fresh App on a new settings file, read as at start, with the stand-ins.
-    void newApp()
+    void newApp() { QVERIFY(newApp(dir_.filePath(QStringLiteral("dlpro-prefs.ini")))); }
+    bool newApp(const QString &settingsPath)
     {
         if (wPrefs *old = wPrefs::existing()) delete old;
         app_.reset();
-        app_ = std::make_unique<App>();
-        app_->setSettingsPath(dir_.filePath(QStringLiteral("dlpro-prefs.ini")));
-        app_->setPasswordStore(std::make_unique<MemoryStore>(secrets_));
         auto server = std::make_unique<FakeServer>();
         server_ = server.get();
-        app_->setServerChecks(std::move(server));
-        QVERIFY(app_->Preferences(QStringLiteral("R")));
+        app_ = std::make_unique<App>(AppServices{.settingsPath = settingsPath,
+                                                 .passwordStore = std::make_unique<MemoryStore>(secrets_),
+                                                 .serverChecks = std::move(server)});
+        return app_->Preferences(QStringLiteral("R"));
     }
 
     // A new dialog, as the next Preferences command makes once the closed one is gone.
@@ -158,7 +154,7 @@ private slots:
         reader_.answer = 1;
         newApp();
         // The main window stands behind the preferences, as in the program.
-        newTables_ = std::make_unique<QSignalSpy>(&Window1::get()->listModel(), &QAbstractItemModel::modelReset);
+        newTables_ = std::make_unique<QSignalSpy>(&Window1::instance()->listModel(), &QAbstractItemModel::modelReset);
     }
 
     void cleanup()
@@ -553,8 +549,14 @@ private slots:
 
     void okWithAnUnwritableFileKeepsTheDialogOpen()
     {
-        QTemporaryDir blocked;
-        app_->setSettingsPath(blocked.path()); // a folder where the file should be
+        // A file where the settings folder should be: the start could not
+        // create the file and said so.
+        const QString blocked = dir_.filePath(QStringLiteral("file-not-folder"));
+        QFile in(blocked);
+        QVERIFY(in.open(QIODevice::WriteOnly) && in.write("x") == 1);
+        in.close();
+        newApp(blocked + QStringLiteral("/dlpro-prefs.ini"));
+        messages_.clear();
         QPointer<wPrefs> d = open();
         ctl<QLineEdit>(d, "prefMySQLuser")->setText("anna");
         ctl<QPushButton>(d, "btnPrefOk")->click();
@@ -701,7 +703,7 @@ private slots:
         // A successful test refills the pop-ups the same way.
         d = reopen();
         QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(),
-                 App::ltPrefsMappingsLost().arg(QStringLiteral("Description (notes), Location (place), Customer (notes)")));
+                 AppTexts::ltPrefsMappingsLost().arg(QStringLiteral("Description (notes), Location (place), Customer (notes)")));
         server_->mysql = [](const AppState &) {
             CheckResult r;
             r.columns = QStringList{QStringLiteral("hours (decimal(7,2))"), QStringLiteral("title (varchar(80))")};
@@ -713,7 +715,7 @@ private slots:
         // The unit went to the first column when the dialog filled; that one is gone now.
         QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(),
                  QStringLiteral("Connection successful!\n") +
-                     App::ltPrefsMappingsLost().arg(QStringLiteral("Description (notes), Location (place), Unit (id_new), "
+                     AppTexts::ltPrefsMappingsLost().arg(QStringLiteral("Description (notes), Location (place), Unit (id_new), "
                                                                    "Customer (notes)")));
     }
 
@@ -763,7 +765,7 @@ private slots:
         QCOMPARE(summary->currentText(), QStringLiteral("title (varchar(80))"));
         QCOMPARE(ctl<QComboBox>(d, "prefPopup10")->currentText(), QStringLiteral("hours (decimal(5,2))"));
         QCOMPARE(ctl<QComboBox>(d, "prefExtraPopup1")->currentText(), QStringLiteral("customer (int)"));
-        QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), App::ltConnSucces());
+        QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->text(), AppTexts::ltConnSucces());
         ctl<QPushButton>(d, "btnPrefCancel")->click();
         app_->Event_Close();
         AppState a, b;
