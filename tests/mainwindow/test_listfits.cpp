@@ -147,7 +147,7 @@ private slots:
             f.setPointSizeF(defaultFont.pointSizeF() + larger);
             QApplication::setFont(f);
         }
-        Window1 *w = Window1::get();
+        Window1 *w = Window1::instance();
         app->setDateRange();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
