@@ -1,5 +1,6 @@
 #include "core/occurrences/ColumnWidths.h"
 
+#include "core/occurrences/CellText.h"
 #include "core/occurrences/DataColumn.h"
 #include "core/ics/DateText.h"
 #include "core/ics/CalendarEvent.h"
@@ -78,7 +79,7 @@ qint64 longestCell(const OccurrenceTable &t, int c, const std::vector<int> &even
         const CalendarEvent &ev = t.calendar->events[size_t(e)];
         qint64 n = 0;
         if (isTextColumn(c))
-            n = styledText(eventText(ev, c).toString(), CellStyle::List).size();
+            n = cellText(eventText(ev, c).toString(), CellStyle::List).size();
         else if (c == ColHours && ev.end.present)
             n = hoursText(eventDuration(ev, zone), t.separator).size();
         longest = std::max(longest, n);
