@@ -496,17 +496,17 @@ TEST(BadInput, AnEventOfMillionsOfRowsCountsAsUnreadable)
 
 TEST(Rerun, ReadsEachRuleOnceWithTheFile)
 {
-    const quint64 before = parseRrule::rulesRead();
+    const quint64 before = recurrence::rulesRead();
     const auto cal = parseIcs(ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "RRULE:FREQ=WEEKLY;COUNT=40",
                                    "END:VEVENT", "BEGIN:VEVENT", "DTSTART:20240604T100000",
                                    "RRULE:FREQ=DAILY;BYDAY=XX", "END:VEVENT"}));
-    EXPECT_EQ(parseRrule::rulesRead(), before + 2);
+    EXPECT_EQ(recurrence::rulesRead(), before + 2);
     int skipped = 0;
     EXPECT_EQ(collectOccurrences(*cal, June1, June30, &skipped).size(), 4u);
     EXPECT_EQ(skipped, 1);
     EXPECT_EQ(collectOccurrences(*cal, June1, QDate(2025, 12, 31), &skipped).size(), 40u);
     EXPECT_EQ(skipped, 1);
-    EXPECT_EQ(parseRrule::rulesRead(), before + 2);
+    EXPECT_EQ(recurrence::rulesRead(), before + 2);
 }
 
 TEST(Series, RangeBefore1970HasAnEnd)
