@@ -1,7 +1,7 @@
 // Occurrences in the date range: the range test, the recurrence expansion with
 // EXDATEs, the conversion to local time and the RECURRENCE-ID overrides.
 #include "core/ics/DateText.h"
-#include "core/ics/Expansion.h"
+#include "core/ics/EventSeries.h"
 #include "core/occurrences/Occurrence.h"
 #include "core/ics/CalendarEvent.h"
 #include "core/ics/ParsedCalendar.h"

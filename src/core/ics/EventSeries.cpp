@@ -1,4 +1,4 @@
-#include "core/ics/Expansion.h"
+#include "core/ics/EventSeries.h"
 
 #include "core/recurrence/CivilDate.h"
 #include "core/recurrence/RuleExpansion.h"

@@ -1,7 +1,7 @@
 #pragma once
-// The events' door to the recurrence expansion: an event's rule read once and
-// expanded for a range. (A calendar's own zones expand their observances'
-// rules in VTimeZone, with bounds of their own.)
+// An event's series: its rule, read once with the event, turned into its starts
+// in a range as wall times of the event's own zone. (A calendar's own zones
+// expand their observances' rules in VTimeZone, with bounds of their own.)
 
 #include "core/recurrence/RecurrenceRule.h"
 
