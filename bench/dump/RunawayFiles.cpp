@@ -167,7 +167,7 @@ bool importInChild(const QString &path, const QDate &from, const QDate &to, Figu
         Figures f;
         QElapsedTimer timer;
         timer.start();
-        LineCache cache;
+        EventCache cache;
         QString error;
         if (readCalendarFile(path, cache, &error)) {
             ImportOptions options;

@@ -167,7 +167,7 @@ int main(int argc, char **argv)
     // What the process holds before the file (libraries, Qt): the import's own
     // memory is the peak minus this.
     const long baseline = currentKiB();
-    LineCache cache;
+    EventCache cache;
     QString error;
     QElapsedTimer timer;
     timer.start();

@@ -218,7 +218,10 @@ def percentile(values, p):
 
 
 def real_statistics(path):
-    """The figures that describe an export's shape, as the issue lists them."""
+    """The shape of a written calendar, to hold it against a real export's:
+    events, sizes, folded and non-ASCII lines, line lengths, the share of
+    events with each property, description lengths, start forms, zones,
+    locations and series written twice under one UID."""
     raw = open(path, "rb").read()
     physical = raw.split(b"\r\n")
     if physical and physical[-1] == b"":
@@ -251,7 +254,6 @@ def real_statistics(path):
             ev.setdefault(key, []).append(l)
     ne = len(events)
     lens = [len(l.decode("utf-8")) for l in unfolded]
-    in_events = sum(1 for l in unfolded) - 0  # counted below per event instead
     event_lines = 0
     in_event = False
     for l in unfolded:
@@ -262,7 +264,6 @@ def real_statistics(path):
             event_lines += 1
         if u == b"END:VEVENT":
             in_event = False
-    del in_events
 
     def share(key):
         return 100.0 * sum(1 for e in events if key in e) / ne

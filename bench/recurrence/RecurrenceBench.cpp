@@ -1,6 +1,6 @@
 #include "RecurrenceBench.h"
 
-#include "core/recurrence/parseRrule.h"
+#include "RuleText.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -69,12 +69,12 @@ int runRecurrenceBenchmark(QTextStream &out)
         const QString rule = QString::fromLatin1(c.rule);
         qint64 n = 0;
         const double fast = bestOf(5, [&] {
-            n = qint64(parseRrule::expandStarts(c.start, c.end, rule).size());
+            n = qint64(recurrence::expandStarts(c.start, c.end, rule).size());
         });
         const double lines = bestOf(5, [&] {
-            parseRrule::local_getDates(double(c.start), double(c.end), rule);
+            recurrence::local_getDates(double(c.start), double(c.end), rule);
         });
-        if (n != c.expected || parseRrule::rr_result.size() != c.expected) {
+        if (n != c.expected || recurrence::rr_result.size() != c.expected) {
             out << "  " << c.name << ": expected " << c.expected << " occurrences, got " << n
                 << "\n";
             status = 1;
@@ -109,13 +109,13 @@ int runRecurrenceBenchmark(QTextStream &out)
     const qint64 shortStart = wall(2024, 3, 4, 9);
     const qint64 shortEnd = wall(2026, 3, 3, 23, 59, 59);
     // A zone one hour east of UTC without daylight saving, for the UTC UNTIL values.
-    const parseRrule::UtcToWall utcToWall = [](qint64 utc) { return utc + 3600; };
+    const recurrence::UtcToWall utcToWall = [](qint64 utc) { return utc + 3600; };
     QStringList shortTexts;
     for (const ShortRule &r : shortRules)
         shortTexts.append(QString::fromLatin1(r.rule));
     for (size_t i = 0; i < std::size(shortRules); ++i) {
         const qint64 n = qint64(
-            parseRrule::expandStarts(shortStart, shortEnd, shortTexts[qsizetype(i)], utcToWall)
+            recurrence::expandStarts(shortStart, shortEnd, shortTexts[qsizetype(i)], utcToWall)
                 .size());
         if (n != shortRules[i].expected) {
             out << "  " << shortRules[i].rule << ": expected " << shortRules[i].expected
@@ -127,7 +127,7 @@ int runRecurrenceBenchmark(QTextStream &out)
     const double shortTime = bestOf(5, [&] {
         for (int round = 0; round < kRounds; ++round)
             for (const QString &rule : std::as_const(shortTexts))
-                sink += qint64(parseRrule::expandStarts(shortStart, shortEnd, rule, utcToWall).size());
+                sink += qint64(recurrence::expandStarts(shortStart, shortEnd, rule, utcToWall).size());
     });
     const double calls = double(kRounds) * double(std::size(shortRules));
     out << "  short rules (" << std::size(shortRules) << " kinds, " << qint64(calls)
@@ -137,17 +137,17 @@ int runRecurrenceBenchmark(QTextStream &out)
 
     // The import reads each rule once, with its event, and expands the read rule
     // for every range the user picks: the cost of a call without the reading.
-    std::vector<parseRrule::RecurrenceRule> readRules;
+    std::vector<recurrence::RecurrenceRule> readRules;
     for (const QString &rule : std::as_const(shortTexts))
-        readRules.push_back(parseRrule::readRule(rule));
-    parseRrule::ExpansionBounds bounds;
+        readRules.push_back(recurrence::readRule(rule));
+    recurrence::ExpansionBounds bounds;
     bounds.end = shortEnd;
-    const quint64 readsBefore = parseRrule::rulesRead();
+    const quint64 readsBefore = recurrence::rulesRead();
     qint64 readSink = 0;
     const double readOnceTime = bestOf(5, [&] {
         for (int round = 0; round < kRounds; ++round)
-            for (const parseRrule::RecurrenceRule &rule : readRules)
-                readSink += qint64(parseRrule::expandRule(rule, shortStart, bounds, utcToWall).starts.size());
+            for (const recurrence::RecurrenceRule &rule : readRules)
+                readSink += qint64(recurrence::expandRule(rule, shortStart, bounds, utcToWall).starts.size());
     });
     if (readSink != sink) {
         out << "  short rules read once: " << readSink / 5 << " occurrences each run, expected "
@@ -157,7 +157,7 @@ int runRecurrenceBenchmark(QTextStream &out)
     out << "  short rules, read once: expandRule "
         << QString::number(readOnceTime * 1e3, 'f', 3) << " ms = "
         << QString::number(readOnceTime / calls * 1e9, 'f', 0) << " ns per call; rule texts read "
-        << (parseRrule::rulesRead() - readsBefore) << "\n";
+        << (recurrence::rulesRead() - readsBefore) << "\n";
     out.flush();
     return status;
 }

@@ -7,7 +7,7 @@
 #include "core/export/ExportPlan.h"
 #include "core/export/ServerChecks.h"
 #include "core/settings/PasswordStore.h"
-#include "core/ics/LineCache.h"
+#include "core/ics/EventCache.h"
 
 #include <QDateTime>
 #include <QList>
@@ -117,8 +117,8 @@ public:
     /// with nobody to answer it (the view benchmark); its result is the answer.
     std::function<int(const QString &message, const QString &mode)> messageSink;
 
-    /// The calendar file's lines last read, keyed by its exact path.
-    LineCache lineCache;
+    /// The calendar file's events last read, keyed by its exact path.
+    EventCache lineCache;
 
     // Settings file and credential store.
     /// Where the settings file lives.

@@ -1,7 +1,7 @@
 // App's CSV export: the save dialog, the file and the closing message.
 #include "gui/App.h"
 #include "core/texts/AppTexts.h"
-#include "core/occurrences/CsvWriter.h"
+#include "core/export/CsvWriter.h"
 #include "gui/WaitCursor.h"
 #include "gui/OccurrenceModel.h"
 #include "gui/Window1.h"

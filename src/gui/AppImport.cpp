@@ -36,7 +36,7 @@ void App::openFile(const QString &path)
 {
     // Opening reads from disk again, even the file shown: it may have changed.
     // What was shown stays when the file cannot be read.
-    LineCache fresh;
+    EventCache fresh;
     QString error;
     bool read = false;
     try {
@@ -87,7 +87,7 @@ void App::ProcessFile()
 void App::showFile(ImportOptions &options)
 {
     Window1 *w = Window1::instance();
-    if (lineCache.filesv != file || !lineCache.calendar) {
+    if (lineCache.path != file || !lineCache.calendar) {
         QString error;
         if (!readCalendarFile(file, lineCache, &error)) {
             // The list and the cache stay as they were.

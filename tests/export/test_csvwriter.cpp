@@ -1,5 +1,5 @@
 // The CSV export file, byte for byte, and its safe replacement of the target.
-#include "core/occurrences/CsvWriter.h"
+#include "core/export/CsvWriter.h"
 #include "CsvFixture.h"
 
 #include <QDir>

@@ -85,7 +85,7 @@ void readAsFile(const QByteArray &bytes, bool streamRead,
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
             abort();
     }
-    LineCache cache;
+    EventCache cache;
     QString error;
     const bool whole = readCalendarFile(path, cache, &error);
     std::shared_ptr<ParsedCalendar> parts;

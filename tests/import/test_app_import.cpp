@@ -62,7 +62,7 @@ private slots:
         const QString path = write("week.ics", calendar(2));
         app->openFile(path);
         QCOMPARE(app->file, path);
-        QCOMPARE(app->lineCache.filesv, path);
+        QCOMPARE(app->lineCache.path, path);
         QCOMPARE(cachedEvents(), size_t(2));
         QCOMPARE(Window1::instance()->windowTitle(), QStringLiteral("week.ics"));
         // A view change parses what was read, even with the file gone.
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].contains("UTF-8"));
         QCOMPARE(app->file, good);
-        QCOMPARE(app->lineCache.filesv, good);
+        QCOMPARE(app->lineCache.path, good);
         QCOMPARE(app->lineCache.calendar, before);
         QCOMPARE(Window1::instance()->windowTitle(), QStringLiteral("good.ics"));
         app->openFile(dir.filePath("missing.ics"));
@@ -112,7 +112,7 @@ private slots:
         app->file = dir.filePath("CASE.ics");
         app->ProcessFile();
         QCOMPARE(messages.size(), 1);
-        QCOMPARE(app->lineCache.filesv, path);
+        QCOMPARE(app->lineCache.path, path);
         QCOMPARE(cachedEvents(), size_t(2));
     }
 
@@ -156,7 +156,7 @@ private slots:
         });
         app->GetFile();
         QCOMPARE(app->file, path);
-        QCOMPARE(app->lineCache.filesv, path);
+        QCOMPARE(app->lineCache.path, path);
         QCOMPARE(Window1::instance()->windowTitle(), QStringLiteral("kept.ics"));
     }
 

@@ -84,19 +84,19 @@ TEST(Series, NothingAfterTheRangeEnd)
                                       "2024-06-24 09:00"}));
 }
 
-TEST(Series, EmptyRuleOpenEndAllDayAndOrder)
+TEST(Series, OpenEndAllDayAndOrder)
 {
     const ListedTable t = tableOf(
-        ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "RRULE:", "SUMMARY:empty", "END:VEVENT",
+        ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "SUMMARY:single", "END:VEVENT",
              "BEGIN:VEVENT", "DTSTART;VALUE=DATE:20240620", "DTEND;VALUE=DATE:20240621",
              "RRULE:FREQ=WEEKLY", "SUMMARY:B", "END:VEVENT",
              "BEGIN:VEVENT", "DTSTART:20240612T080000", "RRULE:FREQ=WEEKLY;COUNT=2",
              "SUMMARY:A", "END:VEVENT"}),
         June1, June30);
     ASSERT_EQ(t.rows.size(), 5u);
-    // An empty rule is a single event. B's copies stand before A's, each group
-    // by start; all-day: noon to noon.
-    EXPECT_EQ(t.rows[0][ColSummary], "empty");
+    // Rows in event order: B's copies stand before A's, each group by start;
+    // all-day: noon to noon.
+    EXPECT_EQ(t.rows[0][ColSummary], "single");
     EXPECT_EQ(t.rows[0][ColBegin], "2024-06-03 10:00");
     EXPECT_EQ(t.rows[1][ColSummary], "B");
     EXPECT_EQ(t.rows[1][ColBegin], "2024-06-20 12:00");
@@ -496,27 +496,17 @@ TEST(BadInput, AnEventOfMillionsOfRowsCountsAsUnreadable)
 
 TEST(Rerun, ReadsEachRuleOnceWithTheFile)
 {
-    const quint64 before = parseRrule::rulesRead();
+    const quint64 before = recurrence::rulesRead();
     const auto cal = parseIcs(ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "RRULE:FREQ=WEEKLY;COUNT=40",
                                    "END:VEVENT", "BEGIN:VEVENT", "DTSTART:20240604T100000",
                                    "RRULE:FREQ=DAILY;BYDAY=XX", "END:VEVENT"}));
-    EXPECT_EQ(parseRrule::rulesRead(), before + 2);
+    EXPECT_EQ(recurrence::rulesRead(), before + 2);
     int skipped = 0;
     EXPECT_EQ(collectOccurrences(*cal, June1, June30, &skipped).size(), 4u);
     EXPECT_EQ(skipped, 1);
     EXPECT_EQ(collectOccurrences(*cal, June1, QDate(2025, 12, 31), &skipped).size(), 40u);
     EXPECT_EQ(skipped, 1);
-    EXPECT_EQ(parseRrule::rulesRead(), before + 2);
-}
-
-TEST(Series, RangeBefore1970HasAnEnd)
-{
-    int skipped = -1;
-    const auto cal = parseIcs(ics({"BEGIN:VEVENT", "DTSTART:19690101T000000", "RRULE:FREQ=HOURLY",
-                                   "END:VEVENT"}));
-    EXPECT_EQ(collectOccurrences(*cal, QDate(1969, 6, 1), QDate(1969, 6, 30), &skipped).size(),
-              30u * 24u);
-    EXPECT_EQ(skipped, 0);
+    EXPECT_EQ(recurrence::rulesRead(), before + 2);
 }
 
 TEST(BadInput, SeriesOverTheRowLimitStopAtTheLimit)

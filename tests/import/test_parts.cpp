@@ -293,7 +293,7 @@ TEST_F(ReadInParts, LargeFileOpensAsInOnePiece)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(raw);
     f.close();
-    LineCache cache;
+    EventCache cache;
     QString error;
     ASSERT_TRUE(readCalendarFile(path, cache, &error)) << error.toStdString();
     EXPECT_EQ(describe(*cache.calendar), inOnePiece(raw).text);

@@ -81,10 +81,10 @@ TEST_F(ReadFile, FillsTheCacheKeyedByThePath)
 {
     const QString path = write("a.ics", ics({"BEGIN:VEVENT", "DTSTART:20240601T100000",
                                              "SUMMARY:One", "END:VEVENT"}));
-    LineCache cache;
+    EventCache cache;
     QString error;
     ASSERT_TRUE(readCalendarFile(path, cache, &error)) << error.toStdString();
-    EXPECT_EQ(cache.filesv, path);
+    EXPECT_EQ(cache.path, path);
     ASSERT_TRUE(cache.calendar);
     EXPECT_EQ(cache.calendar->events.size(), 1u);
 }
@@ -93,7 +93,7 @@ TEST_F(ReadFile, UnreadableOrNotUtf8LeavesTheCache)
 {
     const QString good = write("good.ics", ics({"BEGIN:VEVENT", "DTSTART:20240601T100000",
                                                 "SUMMARY:One", "END:VEVENT"}));
-    LineCache cache;
+    EventCache cache;
     QString error;
     ASSERT_TRUE(readCalendarFile(good, cache, &error));
     const auto before = cache.calendar;
@@ -103,19 +103,19 @@ TEST_F(ReadFile, UnreadableOrNotUtf8LeavesTheCache)
     EXPECT_FALSE(readCalendarFile(latin1, cache, &error));
     EXPECT_TRUE(error.contains("UTF-8")) << error.toStdString();
     EXPECT_TRUE(error.contains("latin1.ics"));
-    EXPECT_EQ(cache.filesv, good);
+    EXPECT_EQ(cache.path, good);
     EXPECT_EQ(cache.calendar, before);
 
     error.clear();
     EXPECT_FALSE(readCalendarFile(dir.filePath("missing.ics"), cache, &error));
     EXPECT_TRUE(error.contains("missing.ics")) << error.toStdString();
-    EXPECT_EQ(cache.filesv, good);
+    EXPECT_EQ(cache.path, good);
     EXPECT_EQ(cache.calendar, before);
 }
 
 TEST_F(ReadFile, EmptyFileGivesNoEvents)
 {
-    LineCache cache;
+    EventCache cache;
     QString error;
     ASSERT_TRUE(readCalendarFile(write("empty.ics", ""), cache, &error));
     EXPECT_TRUE(cache.calendar->events.empty());

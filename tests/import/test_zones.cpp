@@ -187,11 +187,11 @@ TEST(CalendarZones, OnlyZonesEventsNameAreWorkedOutFromTheirFirstYear)
                               "SUMMARY:morning\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\n"
                               "DTSTART;TZID=Twice Daily:20240615T140000\r\nSUMMARY:afternoon\r\n"
                               "END:VEVENT\r\nEND:VCALENDAR\r\n";
-    const quint64 before = parseRrule::rulesRead();
+    const quint64 before = recurrence::rulesRead();
     const ListedTable t = tableOf(text, Jan1, Dec31);
     EXPECT_EQ(startsAndNames(t), (QStringList{"2024-06-15 07:00 morning", "2024-06-15 10:00 afternoon"}));
     // The two rules of the zone the events name; the others are never read.
-    EXPECT_EQ(parseRrule::rulesRead() - before, 2u);
+    EXPECT_EQ(recurrence::rulesRead() - before, 2u);
 }
 
 // ---- Every era: zone files list their changes up to 2037, and a wall time can

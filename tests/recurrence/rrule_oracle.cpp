@@ -14,7 +14,8 @@
 //   id <TAB> VISITS <TAB> periods visited <TAB> starts <TAB> cut (1: given up)
 
 #include "core/recurrence/CivilDate.h"
-#include "core/recurrence/parseRrule.h"
+#include "core/recurrence/RuleExpansion.h"
+#include "core/recurrence/RuleReader.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -48,16 +49,16 @@ std::string ours(const std::string &rule, const std::string &start, const std::s
                  const std::string &zone)
 {
     const QTimeZone tz(QByteArray::fromStdString(zone));
-    parseRrule::UtcToWall toWall = [tz](qint64 utc) {
+    recurrence::UtcToWall toWall = [tz](qint64 utc) {
         return utc + tz.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC));
     };
     try {
         // The range end as the import gives it: also one before 1970 (the text
         // entry takes an end of 0 or below for none).
-        parseRrule::ExpansionBounds bounds;
+        recurrence::ExpansionBounds bounds;
         bounds.end = wallSeconds(end);
         const std::vector<qint64> starts =
-            parseRrule::expandRule(parseRrule::readRule(QString::fromStdString(rule)),
+            recurrence::expandRule(recurrence::readRule(QString::fromStdString(rule)),
                                    wallSeconds(start), bounds, toWall)
                 .starts;
         std::string out;
@@ -67,7 +68,7 @@ std::string ours(const std::string &rule, const std::string &start, const std::s
             out += wallText(t);
         }
         return out;
-    } catch (const parseRrule::RruleError &e) {
+    } catch (const recurrence::RruleError &e) {
         return std::string("ERR ") + e.what();
     }
 }
@@ -147,13 +148,13 @@ std::string libicalIsolated(const std::string &rule, const std::string &start,
 std::string visits(const std::string &rule, const std::string &start, const std::string &end)
 {
     try {
-        parseRrule::ExpansionBounds bounds;
+        recurrence::ExpansionBounds bounds;
         bounds.end = wallSeconds(end);
-        const parseRrule::ExpandedStarts e = parseRrule::expandRule(
-            parseRrule::readRule(QString::fromStdString(rule)), wallSeconds(start), bounds);
+        const recurrence::ExpandedStarts e = recurrence::expandRule(
+            recurrence::readRule(QString::fromStdString(rule)), wallSeconds(start), bounds);
         return std::to_string(e.periodsVisited) + '\t' + std::to_string(e.starts.size()) + '\t'
                + (e.cutShort ? "1" : "0");
-    } catch (const parseRrule::RruleError &e) {
+    } catch (const recurrence::RruleError &e) {
         return std::string("ERR ") + e.what();
     }
 }

@@ -3,7 +3,7 @@
 // All times are wall-clock; the process zone plays no part.
 
 #include "core/recurrence/CivilDate.h"
-#include "core/recurrence/parseRrule.h"
+#include "RuleText.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-using parseRrule::RruleError;
+using recurrence::RruleError;
 
 namespace {
 
@@ -33,10 +33,10 @@ qint64 wall(const char *text)
 /// The date and time fields of rr_result after local_getDates.
 std::vector<std::string> expand(const char *start, const char *end, const char *rule)
 {
-    parseRrule::local_getDates(double(wall(start)), end ? double(wall(end)) : 0.0,
+    recurrence::local_getDates(double(wall(start)), end ? double(wall(end)) : 0.0,
                                QString::fromLatin1(rule));
     std::vector<std::string> out;
-    for (const QString &line : parseRrule::rr_result)
+    for (const QString &line : recurrence::rr_result)
         out.push_back(line.left(19).toStdString());
     return out;
 }
@@ -335,69 +335,69 @@ TEST(ResultLine, FieldsAndWeekNumbers)
         {"0999-05-04 01:02:03", false, "0999-05-04 01:02:03 SA (6), 18"},
     };
     for (const Row &r : rows)
-        EXPECT_EQ(parseRrule::resultLine(wall(r.time), r.monday).toStdString(), r.line)
+        EXPECT_EQ(recurrence::resultLine(wall(r.time), r.monday).toStdString(), r.line)
             << r.time << (r.monday ? " Monday" : " Sunday");
 }
 
 TEST(ResultLine, WeekStartOfTheRuleNumbersTheLines)
 {
-    parseRrule::local_getDates(double(wall("2024-03-17 08:00:00")), 0,
+    recurrence::local_getDates(double(wall("2024-03-17 08:00:00")), 0,
                                QStringLiteral("FREQ=DAILY;COUNT=1"));
-    EXPECT_EQ(parseRrule::rr_result.join(u'|').toStdString(), "2024-03-17 08:00:00 SU (7), 12");
-    parseRrule::local_getDates(double(wall("2024-03-17 08:00:00")), 0,
+    EXPECT_EQ(recurrence::rr_result.join(u'|').toStdString(), "2024-03-17 08:00:00 SU (7), 12");
+    recurrence::local_getDates(double(wall("2024-03-17 08:00:00")), 0,
                                QStringLiteral("FREQ=DAILY;COUNT=1;WKST=SU"));
-    EXPECT_EQ(parseRrule::rr_result.join(u'|').toStdString(), "2024-03-17 08:00:00 SU (0), 12");
+    EXPECT_EQ(recurrence::rr_result.join(u'|').toStdString(), "2024-03-17 08:00:00 SU (0), 12");
     // Only a week starting on Monday numbers Sunday 7.
-    parseRrule::local_getDates(double(wall("2024-03-17 08:00:00")), 0,
+    recurrence::local_getDates(double(wall("2024-03-17 08:00:00")), 0,
                                QStringLiteral("FREQ=DAILY;COUNT=1;WKST=TU"));
-    EXPECT_EQ(parseRrule::rr_result.join(u'|').toStdString(), "2024-03-17 08:00:00 SU (0), 12");
+    EXPECT_EQ(recurrence::rr_result.join(u'|').toStdString(), "2024-03-17 08:00:00 SU (0), 12");
 }
 
 TEST(ResultLine, FastEntryGivesTheSameStarts)
 {
     const char *rule = "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1,1";
     const qint64 start = wall("2020-01-01 09:00:00"), end = wall("2024-12-31 23:59:59");
-    const auto starts = parseRrule::expandStarts(start, end, QString::fromLatin1(rule));
-    parseRrule::local_getDates(double(start), double(end), QString::fromLatin1(rule));
-    ASSERT_EQ(qsizetype(starts.size()), parseRrule::rr_result.size());
+    const auto starts = recurrence::expandStarts(start, end, QString::fromLatin1(rule));
+    recurrence::local_getDates(double(start), double(end), QString::fromLatin1(rule));
+    ASSERT_EQ(qsizetype(starts.size()), recurrence::rr_result.size());
     ASSERT_EQ(starts.size(), 120u);
     for (size_t i = 0; i < starts.size(); ++i)
-        EXPECT_EQ(parseRrule::rr_result[qsizetype(i)], parseRrule::resultLine(starts[i], true));
+        EXPECT_EQ(recurrence::rr_result[qsizetype(i)], recurrence::resultLine(starts[i], true));
 }
 
 // ---- Calls
 
 TEST(Calls, EmptyRuleEmptiesTheResult)
 {
-    parseRrule::local_getDates(double(wall("2024-03-01 10:00:00")), 0,
+    recurrence::local_getDates(double(wall("2024-03-01 10:00:00")), 0,
                                QStringLiteral("FREQ=DAILY;COUNT=2"));
-    ASSERT_EQ(parseRrule::rr_result.size(), 2);
-    parseRrule::local_getDates(double(wall("2024-03-01 10:00:00")), 0, QString());
-    EXPECT_TRUE(parseRrule::rr_result.isEmpty());
+    ASSERT_EQ(recurrence::rr_result.size(), 2);
+    recurrence::local_getDates(double(wall("2024-03-01 10:00:00")), 0, QString());
+    EXPECT_TRUE(recurrence::rr_result.isEmpty());
 }
 
 TEST(Calls, FailedCallKeepsThePreviousLines)
 {
-    parseRrule::local_getDates(double(wall("2024-03-01 10:00:00")), 0,
+    recurrence::local_getDates(double(wall("2024-03-01 10:00:00")), 0,
                                QStringLiteral("FREQ=DAILY;COUNT=2"));
-    const QStringList before = parseRrule::rr_result;
-    EXPECT_THROW(parseRrule::local_getDates(double(wall("2024-03-01 10:00:00")), 0,
+    const QStringList before = recurrence::rr_result;
+    EXPECT_THROW(recurrence::local_getDates(double(wall("2024-03-01 10:00:00")), 0,
                                             QStringLiteral("FREQ=DAILY;BYDAY=XX")),
                  RruleError);
-    EXPECT_EQ(parseRrule::rr_result, before);
+    EXPECT_EQ(recurrence::rr_result, before);
 }
 
 TEST(Calls, StartOutsideTheCalendarIsAnError)
 {
-    EXPECT_THROW(parseRrule::local_getDates(std::nan(""), 0, QStringLiteral("FREQ=DAILY")),
+    EXPECT_THROW(recurrence::local_getDates(std::nan(""), 0, QStringLiteral("FREQ=DAILY")),
                  RruleError);
-    EXPECT_THROW(parseRrule::local_getDates(1e300, 0, QStringLiteral("FREQ=DAILY")), RruleError);
+    EXPECT_THROW(recurrence::local_getDates(1e300, 0, QStringLiteral("FREQ=DAILY")), RruleError);
     // Year 10000 lies beyond four-digit years.
-    EXPECT_THROW(parseRrule::expandStarts(wall("9999-12-31 23:59:59") + 1, 0,
+    EXPECT_THROW(recurrence::expandStarts(wall("9999-12-31 23:59:59") + 1, 0,
                                           QStringLiteral("FREQ=DAILY")),
                  RruleError);
     // The last day of year 9999 still expands.
-    EXPECT_EQ(parseRrule::expandStarts(wall("9999-12-30 10:00:00"), 0, QStringLiteral("FREQ=DAILY"))
+    EXPECT_EQ(recurrence::expandStarts(wall("9999-12-30 10:00:00"), 0, QStringLiteral("FREQ=DAILY"))
                   .size(),
               2u);
 }
@@ -406,18 +406,18 @@ TEST(Calls, UtcUntilIsComparedInTheEventZone)
 {
     const QTimeZone berlin("Europe/Berlin");
     ASSERT_TRUE(berlin.isValid());
-    const parseRrule::UtcToWall toWall = [&berlin](qint64 utc) {
+    const recurrence::UtcToWall toWall = [&berlin](qint64 utc) {
         return utc + berlin.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC));
     };
     // 10:00 UTC is 11:00 in Berlin in March (winter time), 12:00 in July.
-    auto s = parseRrule::expandStarts(wall("2024-03-01 08:00:00"), 0,
+    auto s = recurrence::expandStarts(wall("2024-03-01 08:00:00"), 0,
                                       QStringLiteral("FREQ=HOURLY;UNTIL=20240301T100000Z"), toWall);
     EXPECT_EQ(s.size(), 4u);
-    s = parseRrule::expandStarts(wall("2024-07-01 08:00:00"), 0,
+    s = recurrence::expandStarts(wall("2024-07-01 08:00:00"), 0,
                                  QStringLiteral("FREQ=HOURLY;UNTIL=20240701T100000Z"), toWall);
     EXPECT_EQ(s.size(), 5u);
     // A date-only UNTIL has no zone and is not converted.
-    s = parseRrule::expandStarts(wall("2024-07-01 08:00:00"), 0,
+    s = recurrence::expandStarts(wall("2024-07-01 08:00:00"), 0,
                                  QStringLiteral("FREQ=DAILY;UNTIL=20240702"), toWall);
     EXPECT_EQ(s.size(), 2u);
 }
@@ -428,7 +428,7 @@ TEST(Calls, DailySeriesFromLongAgoReachesTheCurrentMonth)
     const QDate first(today.year(), today.month(), 1);
     const QDate last = first.addMonths(1).addDays(-1);
     const qint64 end = QDateTime(last, QTime(23, 59, 59), Qt::UTC).toSecsSinceEpoch();
-    const auto s = parseRrule::expandStarts(wall("2015-01-01 10:00:00"), end,
+    const auto s = recurrence::expandStarts(wall("2015-01-01 10:00:00"), end,
                                             QStringLiteral("FREQ=DAILY"));
     ASSERT_EQ(qint64(s.size()), QDate(2015, 1, 1).daysTo(last) + 1);
     EXPECT_EQ(s.back(), QDateTime(last, QTime(10, 0), Qt::UTC).toSecsSinceEpoch());
@@ -436,7 +436,7 @@ TEST(Calls, DailySeriesFromLongAgoReachesTheCurrentMonth)
 
 TEST(Calls, CountBeyondAnyPassCap)
 {
-    const auto s = parseRrule::expandStarts(wall("2000-01-01 10:00:00"), 0,
+    const auto s = recurrence::expandStarts(wall("2000-01-01 10:00:00"), 0,
                                             QStringLiteral("FREQ=DAILY;BYHOUR=10,22;COUNT=9000"));
     ASSERT_EQ(s.size(), 9000u);
     EXPECT_EQ(s.back(), wall("2012-04-26 22:00:00"));
@@ -449,7 +449,7 @@ TEST(Calls, RulesThatNeverYieldEndEmpty)
                              "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30;COUNT=5",
                              "FREQ=HOURLY;BYMONTHDAY=31;BYMONTH=4,6,9,11",
                              "FREQ=YEARLY;BYWEEKNO=53;BYDAY=MO;BYMONTH=6"}) {
-        EXPECT_TRUE(parseRrule::expandStarts(wall("2024-01-01 00:00:00"), 0,
+        EXPECT_TRUE(recurrence::expandStarts(wall("2024-01-01 00:00:00"), 0,
                                              QString::fromLatin1(rule))
                         .empty())
             << rule;
@@ -458,7 +458,7 @@ TEST(Calls, RulesThatNeverYieldEndEmpty)
 
 TEST(Calls, EndlessSeriesWithoutRangeEndIsAnError)
 {
-    EXPECT_THROW(parseRrule::expandStarts(wall("2024-01-01 00:00:00"), 0,
+    EXPECT_THROW(recurrence::expandStarts(wall("2024-01-01 00:00:00"), 0,
                                           QStringLiteral("FREQ=MINUTELY")),
                  RruleError);
 }
@@ -510,7 +510,7 @@ TEST(Errors, MalformedRulesThrowNamingThePart)
     };
     for (const Bad &b : bad) {
         try {
-            parseRrule::expandStarts(wall("2024-03-01 10:00:00"), wall("2024-12-31 23:59:59"),
+            recurrence::expandStarts(wall("2024-03-01 10:00:00"), wall("2024-12-31 23:59:59"),
                                      QString::fromLatin1(b.rule));
             ADD_FAILURE() << "no error for " << b.rule;
         } catch (const RruleError &e) {
@@ -546,17 +546,17 @@ QString numbers(int from, int to)
 
 TEST(ReadRule, TypedPartsAndEachValueOnce)
 {
-    const parseRrule::RecurrenceRule r = parseRrule::readRule(
+    const recurrence::RecurrenceRule r = recurrence::readRule(
         u"freq=monthly;INTERVAL=2;UNTIL=20241231T100000Z;WKST=SU;BYDAY=-1FR,MO,2TU,MO;"
         u"BYMONTHDAY=5,-1,5;BYHOUR=9,9,8;BYSETPOS=-1,1,-1");
-    EXPECT_EQ(r.frequency, parseRrule::Frequency::Monthly);
+    EXPECT_EQ(r.frequency, recurrence::Frequency::Monthly);
     EXPECT_EQ(r.interval, 2);
-    EXPECT_EQ(r.limit, parseRrule::SeriesLimit::Until);
+    EXPECT_EQ(r.limit, recurrence::SeriesLimit::Until);
     EXPECT_TRUE(r.untilIsUtc);
     EXPECT_EQ(r.until, wall("2024-12-31 10:00:00"));
     EXPECT_EQ(r.weekStart, 6);
-    EXPECT_FALSE(r.linesWeekFromMonday());
-    EXPECT_EQ(r.byDay, (std::vector<parseRrule::WeekdayNum>{{-1, 4}, {0, 0}, {2, 1}}));
+    EXPECT_FALSE(recurrence::linesWeekFromMonday(r));
+    EXPECT_EQ(r.byDay, (std::vector<recurrence::WeekdayNum>{{-1, 4}, {0, 0}, {2, 1}}));
     EXPECT_EQ(r.byMonthDay, (std::vector<int>{-1, 5}));
     EXPECT_EQ(r.byHour, (std::vector<int>{8, 9}));
     EXPECT_EQ(r.bySetPos, (std::vector<int>{-1, 1}));
@@ -564,11 +564,11 @@ TEST(ReadRule, TypedPartsAndEachValueOnce)
 
 TEST(ReadRule, CountsEachReading)
 {
-    const quint64 before = parseRrule::rulesRead();
-    parseRrule::readRule(u"FREQ=DAILY");
-    parseRrule::local_getDates(double(wall("2024-03-01 10:00:00")), 0,
+    const quint64 before = recurrence::rulesRead();
+    recurrence::readRule(u"FREQ=DAILY");
+    recurrence::local_getDates(double(wall("2024-03-01 10:00:00")), 0,
                                QStringLiteral("FREQ=DAILY;COUNT=2"));
-    EXPECT_EQ(parseRrule::rulesRead(), before + 2);
+    EXPECT_EQ(recurrence::rulesRead(), before + 2);
 }
 
 TEST(ListCosts, RepeatedTimeValuesDoNotMultiplyOut)
@@ -577,10 +577,10 @@ TEST(ListCosts, RepeatedTimeValuesDoNotMultiplyOut)
     const QString rule = QStringLiteral("FREQ=DAILY;COUNT=3;BYHOUR=") + repeated("0", 800)
                          + QStringLiteral(";BYMINUTE=") + repeated("0", 800)
                          + QStringLiteral(";BYSECOND=") + repeated("0", 800);
-    const parseRrule::RecurrenceRule r = parseRrule::readRule(rule);
+    const recurrence::RecurrenceRule r = recurrence::readRule(rule);
     EXPECT_EQ(r.byHour.size() + r.byMinute.size() + r.bySecond.size(), 3u);
-    parseRrule::local_getDates(double(wall("2024-03-01 00:00:00")), 0, rule);
-    EXPECT_EQ(parseRrule::rr_result.join(u'|').toStdString(),
+    recurrence::local_getDates(double(wall("2024-03-01 00:00:00")), 0, rule);
+    EXPECT_EQ(recurrence::rr_result.join(u'|').toStdString(),
               "2024-03-01 00:00:00 FR (5), 9|2024-03-02 00:00:00 SA (6), 9|"
               "2024-03-03 00:00:00 SU (7), 10");
 }
@@ -595,8 +595,8 @@ TEST(ListCosts, LongSetPositionListGivesWhatItsValuesGive)
     const QString base = QStringLiteral("FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=");
     const qint64 start = wall("2000-01-01 09:00:00"), end = wall("2049-12-31 23:59:59");
     const auto longList =
-        parseRrule::expandStarts(start, end, base + positions.join(u','));
-    EXPECT_EQ(longList, parseRrule::expandStarts(start, end, base + QStringLiteral("1,2,-1,-2")));
+        recurrence::expandStarts(start, end, base + positions.join(u','));
+    EXPECT_EQ(longList, recurrence::expandStarts(start, end, base + QStringLiteral("1,2,-1,-2")));
     EXPECT_EQ(longList.size(), 50u * 12u * 4u);
 }
 
@@ -607,7 +607,7 @@ TEST(ListCosts, SetPositionPicksFromTheEndsOfAHugePeriod)
     const QString rule = QStringLiteral("FREQ=DAILY;BYSETPOS=1,-1;BYHOUR=") + numbers(0, 23)
                          + QStringLiteral(";BYMINUTE=") + numbers(0, 59)
                          + QStringLiteral(";BYSECOND=") + numbers(0, 59);
-    const auto starts = parseRrule::expandStarts(wall("1904-01-01 00:00:00"),
+    const auto starts = recurrence::expandStarts(wall("1904-01-01 00:00:00"),
                                                  wall("2099-12-31 23:59:59"), rule);
     ASSERT_EQ(starts.size(), 2u * 71589u);
     EXPECT_EQ(starts[0], wall("1904-01-01 00:00:00"));
@@ -619,10 +619,10 @@ TEST(Bounds, RangeEndBefore1970IsAnEnd)
 {
     // The text entries take an end of 0 or below as none; the typed entry has
     // an end of its own.
-    const parseRrule::RecurrenceRule r = parseRrule::readRule(u"FREQ=HOURLY");
-    parseRrule::ExpansionBounds bounds;
+    const recurrence::RecurrenceRule r = recurrence::readRule(u"FREQ=HOURLY");
+    recurrence::ExpansionBounds bounds;
     bounds.end = wall("1969-06-30 23:59:59");
-    const auto e = parseRrule::expandRule(r, wall("1969-06-01 00:00:00"), bounds);
+    const auto e = recurrence::expandRule(r, wall("1969-06-01 00:00:00"), bounds);
     ASSERT_EQ(e.starts.size(), 30u * 24u);
     EXPECT_EQ(e.starts.back(), wall("1969-06-30 23:00:00"));
     EXPECT_FALSE(e.capped);
@@ -644,13 +644,13 @@ TEST(Bounds, CapStopsAsSoonAsItIsPassed)
                            Row{"FREQ=DAILY;BYMONTHDAY=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,"
                                "19,20,21,22,23,24,25,26,27,28,29,30,31",
                                "1904-01-01 10:00:00", false}}) {
-        const parseRrule::RecurrenceRule r = parseRrule::readRule(QString::fromLatin1(row.rule));
-        parseRrule::ExpansionBounds bounds;
+        const recurrence::RecurrenceRule r = recurrence::readRule(QString::fromLatin1(row.rule));
+        recurrence::ExpansionBounds bounds;
         bounds.end = wall("2099-12-31 23:59:59");
         bounds.countFrom = wall("1904-01-11 00:00:00");
         bounds.countTo = wall("2099-12-29 23:59:59");
         bounds.maxCounted = 1000;
-        const auto e = parseRrule::expandRule(r, wall(row.start), bounds);
+        const auto e = recurrence::expandRule(r, wall(row.start), bounds);
         EXPECT_TRUE(e.capped) << row.rule;
         if (row.knownAhead) {
             EXPECT_TRUE(e.starts.empty()) << row.rule;
@@ -665,7 +665,7 @@ TEST(Bounds, CapStopsAsSoonAsItIsPassed)
         // Not capped when the window holds no more than the cap.
         bounds.countTo = bounds.countFrom + 999 * 60;
         bounds.end = bounds.countTo + 86400;
-        EXPECT_FALSE(parseRrule::expandRule(r, wall(row.start), bounds).capped) << row.rule;
+        EXPECT_FALSE(recurrence::expandRule(r, wall(row.start), bounds).capped) << row.rule;
     }
 }
 
@@ -685,13 +685,13 @@ TEST(Bounds, ARepeatingHourlyOrMinutelyRuleIsCappedFromOneRepeat)
                            // The span's 10 days hold 240 and 4 of them.
                            Row{"FREQ=MINUTELY;INTERVAL=2;BYMINUTE=1", 240, false},
                            Row{"FREQ=HOURLY;INTERVAL=5;BYHOUR=3,4", 4, false}}) {
-        const parseRrule::RecurrenceRule r = parseRrule::readRule(QString::fromLatin1(row.rule));
-        parseRrule::ExpansionBounds bounds;
+        const recurrence::RecurrenceRule r = recurrence::readRule(QString::fromLatin1(row.rule));
+        recurrence::ExpansionBounds bounds;
         bounds.countFrom = wall("2024-01-01 00:00:00");
         bounds.countTo = row.capped ? wall("2099-12-29 23:59:59") : wall("2024-01-10 23:59:59");
         bounds.end = bounds.countTo;
         bounds.maxCounted = row.maxCounted;
-        const auto e = parseRrule::expandRule(r, wall("2024-01-01 00:01:00"), bounds);
+        const auto e = recurrence::expandRule(r, wall("2024-01-01 00:01:00"), bounds);
         EXPECT_EQ(e.capped, row.capped) << row.rule;
         EXPECT_LT(e.periodsVisited, 1000) << row.rule;
         if (!row.capped) {
@@ -761,13 +761,13 @@ TEST(WalkStart, BeginsAtThePeriodThatHoldsTheRangeStart)
         {"FREQ=YEARLY;INTERVAL=2;COUNT=100", at(1800, 6, 15, 9), 2 * 365 * kDay},
     };
     for (const Row &row : rows) {
-        const parseRrule::RecurrenceRule r = parseRrule::readRule(row.rule);
-        parseRrule::ExpansionBounds whole;
+        const recurrence::RecurrenceRule r = recurrence::readRule(row.rule);
+        recurrence::ExpansionBounds whole;
         whole.end = rangeEnd;
-        parseRrule::ExpansionBounds near = whole;
+        recurrence::ExpansionBounds near = whole;
         near.walkFrom = rangeFrom;
-        const auto all = parseRrule::expandRule(r, row.start, whole);
-        const auto walked = parseRrule::expandRule(r, row.start, near);
+        const auto all = recurrence::expandRule(r, row.start, whole);
+        const auto walked = recurrence::expandRule(r, row.start, near);
         const auto wanted = from(all.starts, rangeFrom);
         ASSERT_FALSE(wanted.empty()) << row.rule.toStdString();
         EXPECT_EQ(from(walked.starts, rangeFrom), wanted) << row.rule.toStdString();
@@ -793,14 +793,14 @@ TEST(WalkStart, ASeriesOverBeforeTheRangeTakesNoStep)
         "FREQ=WEEKLY;COUNT=3000;BYDAY=MO,WE,FR;" + hours,
     };
     for (const QString &rule : rules) {
-        parseRrule::ExpansionBounds bounds;
+        recurrence::ExpansionBounds bounds;
         bounds.end = rangeEnd;
         bounds.walkFrom = rangeFrom;
-        const auto e = parseRrule::expandRule(parseRrule::readRule(rule), at(1930, 1, 1), bounds);
+        const auto e = recurrence::expandRule(recurrence::readRule(rule), at(1930, 1, 1), bounds);
         EXPECT_EQ(e.periodsVisited, 0) << rule.toStdString();
         EXPECT_EQ(from(e.starts, rangeFrom), std::vector<qint64>{}) << rule.toStdString();
         // The same series from a start nearer the range does reach into it.
-        const auto nearer = parseRrule::expandRule(parseRrule::readRule(rule), at(1967, 12, 1), bounds);
+        const auto nearer = recurrence::expandRule(recurrence::readRule(rule), at(1967, 12, 1), bounds);
         EXPECT_FALSE(from(nearer.starts, rangeFrom).empty() && !rule.contains(u"UNTIL"))
             << rule.toStdString();
     }
@@ -840,13 +840,13 @@ TEST(Bounds, ASeriesKnownToPassTheCapIsDroppedWithoutAStep)
         {"FREQ=DAILY;BYDAY=MO,TU,WE,TH;" + hours, false},
     };
     for (const Row &row : rows) {
-        parseRrule::ExpansionBounds bounds;
+        recurrence::ExpansionBounds bounds;
         bounds.end = at(2099, 12, 31, 23, 59);
         bounds.countFrom = at(1904, 1, 3);
         bounds.countTo = at(2099, 12, 29, 23, 59);
         bounds.maxCounted = 1'000'000;
         bounds.walkFrom = at(1903, 12, 30);
-        const auto e = parseRrule::expandRule(parseRrule::readRule(row.rule), at(1904, 1, 1, 9), bounds);
+        const auto e = recurrence::expandRule(recurrence::readRule(row.rule), at(1904, 1, 1, 9), bounds);
         EXPECT_EQ(e.capped, row.capped) << row.rule.toStdString();
         if (row.capped) {
             EXPECT_EQ(e.periodsVisited, 0) << row.rule.toStdString();
@@ -861,7 +861,7 @@ TEST(SetPositions, APositionNoPeriodHoldsPicksNothingButASeriesOfDtstartAloneSta
 {
     const qint64 start = at(1969, 12, 31, 23), end = at(1970, 3, 1);
     auto starts = [&](const char *rule) {
-        return parseRrule::expandStarts(start, end, QString::fromLatin1(rule));
+        return recurrence::expandStarts(start, end, QString::fromLatin1(rule));
     };
     // A week holds seven days, a day of BYHOUR=1,2 two times.
     EXPECT_TRUE(starts("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=8").empty());

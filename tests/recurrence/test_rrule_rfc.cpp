@@ -2,7 +2,7 @@
 // America/New_York as in the RFC; expansion is wall-clock, and a UTC UNTIL is
 // turned into New York wall-clock time through the zone.
 
-#include "core/recurrence/parseRrule.h"
+#include "RuleText.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -184,11 +184,11 @@ TEST_P(RfcExamples, ExpandsAsTheRfcLists)
     const RfcExample &ex = GetParam();
     const QTimeZone newYork("America/New_York");
     ASSERT_TRUE(newYork.isValid());
-    const parseRrule::UtcToWall toWall = [&newYork](qint64 utc) {
+    const recurrence::UtcToWall toWall = [&newYork](qint64 utc) {
         return utc + newYork.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC));
     };
     const auto starts =
-        parseRrule::expandStarts(wall(QString::fromLatin1(ex.dtstart)),
+        recurrence::expandStarts(wall(QString::fromLatin1(ex.dtstart)),
                                  wall(QString::fromLatin1(ex.rangeEnd)),
                                  QString::fromLatin1(ex.rule), toWall);
     std::vector<std::string> got;
@@ -209,10 +209,10 @@ INSTANTIATE_TEST_SUITE_P(Rfc5545, RfcExamples, ::testing::ValuesIn(kExamples),
 TEST(Rfc5545Long, DailyUntilDecember24)
 {
     const QTimeZone newYork("America/New_York");
-    const parseRrule::UtcToWall toWall = [&newYork](qint64 utc) {
+    const recurrence::UtcToWall toWall = [&newYork](qint64 utc) {
         return utc + newYork.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC));
     };
-    const auto s = parseRrule::expandStarts(wall(QStringLiteral("19970902T090000")), 0,
+    const auto s = recurrence::expandStarts(wall(QStringLiteral("19970902T090000")), 0,
                                             QStringLiteral("FREQ=DAILY;UNTIL=19971224T000000Z"),
                                             toWall);
     ASSERT_EQ(s.size(), 113u);
@@ -223,13 +223,13 @@ TEST(Rfc5545Long, DailyUntilDecember24)
 TEST(Rfc5545Long, EveryDayInJanuaryForThreeYears)
 {
     const QTimeZone newYork("America/New_York");
-    const parseRrule::UtcToWall toWall = [&newYork](qint64 utc) {
+    const recurrence::UtcToWall toWall = [&newYork](qint64 utc) {
         return utc + newYork.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC));
     };
     for (const char *rule :
          {"FREQ=YEARLY;UNTIL=20000131T140000Z;BYMONTH=1;BYDAY=SU,MO,TU,WE,TH,FR,SA",
           "FREQ=DAILY;UNTIL=20000131T140000Z;BYMONTH=1"}) {
-        const auto s = parseRrule::expandStarts(wall(QStringLiteral("19980101T090000")), 0,
+        const auto s = recurrence::expandStarts(wall(QStringLiteral("19980101T090000")), 0,
                                                 QString::fromLatin1(rule), toWall);
         ASSERT_EQ(s.size(), 93u) << rule;
         EXPECT_EQ(s[30], wall(QStringLiteral("19980131T090000"))) << rule;

@@ -2,7 +2,7 @@
 // Reading an .ics file into the events of its VEVENT blocks: unfolding, checking
 // the bytes are UTF-8, and reading a large file in parts on several threads.
 
-#include "core/ics/LineCache.h"
+#include "core/ics/EventCache.h"
 
 #include <QByteArray>
 #include <QString>
@@ -48,4 +48,4 @@ CalendarReadStatus readCalendarFileInParts(const QString &path, int threads,
 /// Reads a calendar file from disk, unfolds and parses it. On success replaces
 /// the cache (key: the exact path) and returns true; otherwise leaves the cache
 /// as it was and puts a message for the user into *error.
-bool readCalendarFile(const QString &path, LineCache &cache, QString *error);
+bool readCalendarFile(const QString &path, EventCache &cache, QString *error);

@@ -1,7 +1,7 @@
 // Event extraction: the VEVENT blocks of unfolded calendar text become events.
 // Works on the UTF-8 bytes; texts are kept as UTF-8 and widened when read.
 #include "core/ics/DateText.h"
-#include "core/ics/Expansion.h"
+#include "core/ics/EventSeries.h"
 #include "core/ics/CalendarEvent.h"
 #include "core/ics/ParsedCalendar.h"
 #include "core/ics/CalendarRead.h"

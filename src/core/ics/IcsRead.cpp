@@ -413,7 +413,7 @@ constexpr qint64 kMinPartBytes = qint64(256) << 10;
 constexpr qint64 kMaxPartBytes = qint64(16) << 20;
 constexpr qint64 kMinSplitBytes = qint64(4) << 20;
 
-bool readCalendarFile(const QString &path, LineCache &cache, QString *error)
+bool readCalendarFile(const QString &path, EventCache &cache, QString *error)
 {
     QFile f(path);
     const QString name = QFileInfo(path).fileName();
@@ -451,6 +451,6 @@ bool readCalendarFile(const QString &path, LineCache &cache, QString *error)
         return false;
     }
     cache.calendar = std::move(parsed);
-    cache.filesv = path;
+    cache.path = path;
     return true;
 }

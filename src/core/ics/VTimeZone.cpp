@@ -66,9 +66,9 @@ QByteArray unescapedTzid(QByteArrayView v)
 
 // A zone changes its offset on a few days of the year: a yearly rule that picks
 // days and nothing finer. Any other rule could list changes by the million.
-bool yearlyDayRule(const parseRrule::RecurrenceRule &rule)
+bool yearlyDayRule(const recurrence::RecurrenceRule &rule)
 {
-    return rule.frequency == parseRrule::Frequency::Yearly && rule.bySecond.empty()
+    return rule.frequency == recurrence::Frequency::Yearly && rule.bySecond.empty()
         && rule.byMinute.empty() && rule.byHour.empty() && rule.byWeekNo.empty()
         && rule.byYearDay.empty() && rule.byYear.empty();
 }
@@ -185,17 +185,17 @@ std::shared_ptr<ZoneTable> VTimeZone::zone(const QByteArray &id, int firstYear) 
             add(w);
         if (o.hasStart && !o.rule.isEmpty()) {
             try {
-                const parseRrule::RecurrenceRule rule = parseRrule::readRule(o.rule);
+                const recurrence::RecurrenceRule rule = recurrence::readRule(o.rule);
                 if (yearlyDayRule(rule)) {
                     // The walk begins in the year before the first one needed
                     // and stops at its share of the kept changes, whatever days
                     // the rule lists.
-                    parseRrule::ExpansionBounds bounds;
+                    recurrence::ExpansionBounds bounds;
                     bounds.end = last;
                     bounds.walkFrom = first;
                     bounds.maxCounted = qint64(share);
                     bounds.startsUpToCap = true;
-                    const parseRrule::ExpandedStarts e = parseRrule::expandRule(
+                    const recurrence::ExpandedStarts e = recurrence::expandRule(
                         rule, o.start, bounds, [from](qint64 utc) { return utc + from; });
                     for (const qint64 w : e.starts)
                         add(w);

@@ -1,5 +1,6 @@
 #include "core/occurrences/ColumnWidths.h"
 
+#include "core/occurrences/CellText.h"
 #include "core/occurrences/DataColumn.h"
 #include "core/ics/DateText.h"
 #include "core/ics/CalendarEvent.h"
@@ -153,7 +154,7 @@ LongestCells longestCells(const OccurrenceTable &t, int c, const std::vector<int
     for (int e : events) {
         const CalendarEvent &ev = t.calendar->events[size_t(e)];
         if (isTextColumn(c))
-            cells.offer(styledText(eventText(ev, c).toString(), CellStyle::List));
+            cells.offer(cellText(eventText(ev, c).toString(), CellStyle::List));
         else if (c == ColHours && ev.end.present)
             cells.offer(hoursText(eventDuration(ev, zone), t.separator));
     }

@@ -2,7 +2,6 @@
 // are asked for.
 #include "core/occurrences/OccurrenceTable.h"
 
-#include "core/occurrences/CsvWriter.h"
 #include "core/occurrences/DataColumn.h"
 #include "core/ics/DateText.h"
 #include "core/ics/CalendarEvent.h"
@@ -17,8 +16,6 @@
 #include <new>
 
 namespace {
-
-const QString kBreak = QStringLiteral("<br>");
 
 // Writes v as n digits at b.
 inline void putDigits(char16_t *b, int v, int n)
@@ -117,32 +114,6 @@ QString hoursText(qint64 duration, const QString &separator)
     return text;
 }
 
-QString styledText(const QString &text, CellStyle style)
-{
-    const bool hasBreak = text.contains(u'\n');
-    switch (style) {
-    case CellStyle::List:
-        if (!hasBreak)
-            return text;
-        return QString(text).replace(u'\n', kBreak);
-    case CellStyle::Copy: {
-        if (!hasBreak && !text.contains(u'<'))
-            return text;
-        QString out = text;
-        out.replace(u'\n', u' ');
-        return out.replace(kBreak, QStringLiteral(" "), Qt::CaseInsensitive);
-    }
-    case CellStyle::CsvQuoted:
-    case CellStyle::CsvPlain:
-        return csvCellText(text, style);
-    case CellStyle::MySql:
-        if (!text.contains(u'<'))
-            return text;
-        return QString(text).replace(kBreak, QStringLiteral("\n"), Qt::CaseInsensitive);
-    }
-    return text;
-}
-
 // A direct-mapped cache of date cells by day: a list falls on comparatively
 // few days, and the localised form is slow to make.
 struct OccurrenceTable::DateCache {
@@ -211,7 +182,7 @@ QString OccurrenceTable::dataCell(size_t row, int c, CellStyle style) const
     const Occurrence &o = occurrenceOf(row);
     if (isTextColumn(c)) {
         // Widened here, the one time a cell of the text is asked for.
-        return styledText(eventText(calendar->events[size_t(o.event)], c).toString(), style);
+        return cellText(eventText(calendar->events[size_t(o.event)], c).toString(), style);
     }
     QString text;
     switch (c) {
@@ -236,17 +207,7 @@ qint64 tableContentSize(const OccurrenceTable &t, CellStyle style)
 {
     if (t.rows.empty() || !t.calendar || !t.occurrences)
         return 0;
-    // An upper bound: no style more than doubles a text but the display and
-    // plain CSV forms, which write four characters for a line break.
-    auto bound = [style](const QString &text) -> qint64 {
-        const qint64 n = text.size();
-        switch (style) {
-        case CellStyle::CsvQuoted: return 2 * n;
-        case CellStyle::List:
-        case CellStyle::CsvPlain: return n + 3 * text.count(u'\n');
-        default: return n;
-        }
-    };
+    auto bound = [style](const QString &text) { return cellTextBound(text, style); };
     qint64 fixed = 0; // the cells that are not the event's texts, and the tabs
     std::vector<int> textColumns;
     for (int c : t.dataColumns) {

@@ -5,6 +5,8 @@
 // for them (the list for the rows on screen, the copy and the exports for all),
 // each in the form that reader wants.
 
+#include "core/occurrences/CellText.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -24,17 +26,6 @@ class ZoneTable;
 enum class DateCellStyle {
     Localised, ///< The user's locale (the list on screen).
     Fixed      ///< YYYY-MM-DD, locale-independent (datelens-dump, tests).
-};
-
-/// The form a cell's text takes for its reader. They differ only in how the line
-/// breaks of a summary or description are written (a literal "<br>" in a text is
-/// taken as one as well, as the list shows both alike) and in the CSV rules.
-enum class CellStyle {
-    List,      ///< The list: "<br>" for a line break.
-    Copy,      ///< The clipboard: a blank for a line break.
-    CsvQuoted, ///< CSV with the double-quote qualifier: quotes doubled, CR for a line break.
-    CsvPlain,  ///< CSV without qualifier: ";" becomes ",", "<br>" for a line break.
-    MySql      ///< The MySQL export: a line feed for a line break.
 };
 
 /// The hours cell of a duration in seconds: whole minutes in hours, two
@@ -98,9 +89,6 @@ private:
 /// A duration in whole minutes as hundredths of an hour, rounded to the
 /// nearest (what the hours cell shows).
 qint64 hoursHundredths(qint64 durationSeconds);
-
-/// A text of an event written in a style (line breaks and the CSV rules).
-QString styledText(const QString &text, CellStyle style);
 
 /// Whether a data column shows one of its event's texts (Summary .. Attendees)
 /// rather than a value of the occurrence.

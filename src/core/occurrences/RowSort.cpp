@@ -1,5 +1,6 @@
 #include "core/occurrences/RowSort.h"
 
+#include "core/occurrences/CellText.h"
 #include "core/occurrences/DataColumn.h"
 #include "core/ics/CalendarEvent.h"
 #include "core/ics/ParsedCalendar.h"
@@ -27,7 +28,7 @@ std::vector<qint64> textKeys(const OccurrenceTable &t, int dataColumn)
     std::vector<int> shown = eventsOfRows(t);
     std::vector<QString> texts(events.size());
     for (int e : shown)
-        texts[size_t(e)] = styledText(eventText(events[size_t(e)], dataColumn).toString(), CellStyle::List);
+        texts[size_t(e)] = cellText(eventText(events[size_t(e)], dataColumn).toString(), CellStyle::List);
     auto less = [&](int a, int b) {
         return QString::compare(texts[size_t(a)], texts[size_t(b)], Qt::CaseInsensitive) < 0;
     };

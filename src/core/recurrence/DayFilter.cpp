@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-namespace parseRrule {
+namespace recurrence {
 
 using civil::Date;
 
@@ -392,4 +392,4 @@ std::uint32_t DayFilter::candidatesInMonth(qint64 y, int m, qint64 firstDay, boo
     return all & weekdaysOfMonth(firstDay, m_needCivil ? m_byDayWeekdays : m_plainDays);
 }
 
-} // namespace parseRrule
+} // namespace recurrence

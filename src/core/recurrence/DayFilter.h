@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace parseRrule {
+namespace recurrence {
 
 class DayFilter
 {
@@ -101,4 +101,4 @@ private:
     mutable std::uint32_t m_seedMonths[13] = {};
 };
 
-} // namespace parseRrule
+} // namespace recurrence

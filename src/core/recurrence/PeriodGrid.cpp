@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-namespace parseRrule {
+namespace recurrence {
 
 namespace {
 
@@ -96,4 +96,4 @@ bool gridCanMeet(const RecurrenceRule &rule, qint64 start, const DayFilter &days
     return true;
 }
 
-} // namespace parseRrule
+} // namespace recurrence

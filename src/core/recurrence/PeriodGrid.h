@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace parseRrule {
+namespace recurrence {
 
 /// False when no period of the grid from start (seconds, wall time) can ever
 /// yield a start. hourMask and minuteMask: BYHOUR and BYMINUTE as bits, all set
@@ -17,4 +17,4 @@ namespace parseRrule {
 bool gridCanMeet(const RecurrenceRule &rule, qint64 start, const DayFilter &days,
                  std::uint32_t hourMask, std::uint64_t minuteMask);
 
-} // namespace parseRrule
+} // namespace recurrence

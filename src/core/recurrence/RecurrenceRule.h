@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace parseRrule {
+namespace recurrence {
 
 /// FREQ. Secondly and None both make the series DTSTART alone.
 enum class Frequency : char { None, Secondly, Minutely, Hourly, Daily, Weekly, Monthly, Yearly };
@@ -40,16 +40,12 @@ struct RecurrenceRule
     qint64 until = 0;
     bool untilIsUtc = false;
     int weekStart = 0; // Monday 0 .. Sunday 6
-    bool weekStartGiven = false;
+    bool weekStartGiven = false; // WKST named, whatever its day
 
     std::vector<int> bySecond, byMinute, byHour;
     std::vector<int> byWeekNo, byMonthDay, byYearDay, byMonth, byYear, bySetPos;
     /// BYDAY as given; an ordinal counts only for a monthly or yearly rule.
     std::vector<WeekdayNum> byDay;
-
-    /// Whether the weekday and week fields of the result lines count from Monday:
-    /// unless the rule names another week start.
-    bool linesWeekFromMonday() const { return !weekStartGiven || weekStart == 0; }
 };
 
-} // namespace parseRrule
+} // namespace recurrence

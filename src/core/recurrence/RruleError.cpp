@@ -1,10 +1,10 @@
 #include "core/recurrence/RruleError.h"
 
-namespace parseRrule {
+namespace recurrence {
 
 RruleError::RruleError(const QString &message)
     : std::runtime_error(message.toStdString())
 {
 }
 
-} // namespace parseRrule
+} // namespace recurrence

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace parseRrule {
+namespace recurrence {
 
 /// A rule that cannot be evaluated: unknown day code, value out of range (BYHOUR=24,
 /// BYMONTH=13, ...), empty or malformed UNTIL, a number too large, or a series that
@@ -16,4 +16,4 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-} // namespace parseRrule
+} // namespace recurrence

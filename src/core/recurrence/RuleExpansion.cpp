@@ -12,7 +12,7 @@
 #include <optional>
 #include <span>
 
-namespace parseRrule {
+namespace recurrence {
 
 namespace {
 
@@ -966,4 +966,4 @@ ExpandedStarts expandRule(const RecurrenceRule &rule, qint64 start, const Expans
     return RuleExpansion(rule, start, bounds, utcToWall).run();
 }
 
-} // namespace parseRrule
+} // namespace recurrence

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-namespace parseRrule {
+namespace recurrence {
 
 /// Converts a UTC instant (seconds since 1970) into wall-clock seconds of the
 /// event's zone; used only for an UNTIL with a trailing "Z". Without it a UTC
@@ -70,4 +70,4 @@ struct ExpandedStarts
 ExpandedStarts expandRule(const RecurrenceRule &rule, qint64 start, const ExpansionBounds &bounds,
                           const UtcToWall &utcToWall = {});
 
-} // namespace parseRrule
+} // namespace recurrence

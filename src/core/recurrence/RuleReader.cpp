@@ -11,7 +11,7 @@
 #include <limits>
 #include <string_view>
 
-namespace parseRrule {
+namespace recurrence {
 
 namespace {
 
@@ -401,4 +401,4 @@ quint64 rulesRead()
     return g_rulesRead.load(std::memory_order_relaxed);
 }
 
-} // namespace parseRrule
+} // namespace recurrence

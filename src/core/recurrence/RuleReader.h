@@ -6,7 +6,7 @@
 
 #include <QStringView>
 
-namespace parseRrule {
+namespace recurrence {
 
 /// Reads the rule text: parts key=value joined by ";", keys and words in any
 /// letter case, every "'" and "RRULE:" removed first, unknown parts ignored. A
@@ -14,8 +14,9 @@ namespace parseRrule {
 /// fraction cut off, none: 0). Throws RruleError naming the part at fault.
 RecurrenceRule readRule(QStringView text);
 
-/// How many rule texts readRule() has read since the program started: lets a
-/// test or a benchmark see that the same rule is not read again.
+/// How many rule texts readRule() has read since the program started. An
+/// event's rule is read once, when the event is read, however often its series
+/// is expanded for another range; the count shows that it is.
 quint64 rulesRead();
 
-} // namespace parseRrule
+} // namespace recurrence

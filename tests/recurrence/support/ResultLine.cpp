@@ -1,8 +1,8 @@
-#include "core/recurrence/parseRrule.h"
+#include "RuleText.h"
 
 #include "core/recurrence/CivilDate.h"
 
-namespace parseRrule {
+namespace recurrence {
 
 namespace {
 
@@ -69,4 +69,4 @@ QString resultLine(qint64 t, bool weekStartsMonday)
     return QString::fromLatin1(buf, qsizetype(p - buf));
 }
 
-} // namespace parseRrule
+} // namespace recurrence

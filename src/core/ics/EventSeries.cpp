@@ -1,4 +1,4 @@
-#include "core/ics/Expansion.h"
+#include "core/ics/EventSeries.h"
 
 #include "core/recurrence/CivilDate.h"
 #include "core/recurrence/RuleExpansion.h"
@@ -8,8 +8,8 @@ std::shared_ptr<const EventRule> readEventRule(const QString &text)
 {
     auto out = std::make_shared<EventRule>();
     try {
-        out->rule = parseRrule::readRule(text);
-    } catch (const parseRrule::RruleError &e) {
+        out->rule = recurrence::readRule(text);
+    } catch (const recurrence::RruleError &e) {
         out->error = e.message();
     }
     return out;
@@ -20,9 +20,9 @@ SeriesStarts expandEventRule(const EventRule &rule, qint64 startWall, qint64 fro
                              const std::function<qint64(qint64)> &utcToWall)
 {
     if (!rule.rule)
-        throw parseRrule::RruleError(rule.error);
+        throw recurrence::RruleError(rule.error);
     // Every range has an end, also one before 1970.
-    parseRrule::ExpansionBounds bounds;
+    recurrence::ExpansionBounds bounds;
     bounds.end = endWall;
     constexpr qint64 kMargin = 2 * civil::kSecondsPerDay;
     bounds.countFrom = fromWall + kMargin;
@@ -31,7 +31,7 @@ SeriesStarts expandEventRule(const EventRule &rule, qint64 startWall, qint64 fro
     // A start before the range that a zone's offset could still bring into it
     // lies within the margin; those before it are not looked at.
     bounds.walkFrom = fromWall - kMargin;
-    parseRrule::ExpandedStarts e = parseRrule::expandRule(*rule.rule, startWall, bounds, utcToWall);
+    recurrence::ExpandedStarts e = recurrence::expandRule(*rule.rule, startWall, bounds, utcToWall);
     SeriesStarts out;
     out.periodsVisited = e.periodsVisited;
     if (e.capped || e.cutShort) {

@@ -1,7 +1,7 @@
 #pragma once
-// The events' door to the recurrence expansion: an event's rule read once and
-// expanded for a range. (A calendar's own zones expand their observances'
-// rules in VTimeZone, with bounds of their own.)
+// An event's series: its rule, read once with the event, turned into its starts
+// in a range as wall times of the event's own zone. (A calendar's own zones
+// expand their observances' rules in VTimeZone, with bounds of their own.)
 
 #include "core/recurrence/RecurrenceRule.h"
 
@@ -17,7 +17,7 @@
 /// Kept with the event, so that a run for another range reads no rule text.
 struct EventRule
 {
-    std::optional<parseRrule::RecurrenceRule> rule;
+    std::optional<recurrence::RecurrenceRule> rule;
     QString error;
 };
 
@@ -33,7 +33,7 @@ struct SeriesStarts
     /// The rule found no start for too long and was given up: starts is left
     /// empty.
     bool cutShort = false;
-    /// The steps the walk took (see parseRrule::ExpandedStarts).
+    /// The steps the walk took (see recurrence::ExpandedStarts).
     qint64 periodsVisited = 0;
 };
 

@@ -1,7 +1,7 @@
 // Ordering of the list by value: each column orders by what its cells show
 // (numbers as numbers, dates and times by time, texts as shown, letter case
 // ignored), in every locale, without reading a cell's text back.
-#include "../import/ImportFixture.h"
+#include "ImportFixture.h"
 #include "core/occurrences/RowSort.h"
 
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "core/occurrences/CsvWriter.h"
+#include "core/export/CsvWriter.h"
 
 #include "core/files/AtomicFile.h"
 #include "core/occurrences/OccurrenceTable.h"
@@ -8,7 +8,6 @@
 namespace {
 
 const QString kQuote = QStringLiteral("\"");
-const QString kBreak = QStringLiteral("<br>");
 
 // Appends count fields, each between the qualifiers and followed by ";", and
 // the line's LF.
@@ -29,30 +28,6 @@ void appendLine(QString &line, int count, const Field &field, const QString &tex
 CellStyle csvCellStyle(const QString &textQual)
 {
     return textQual == kQuote ? CellStyle::CsvQuoted : CellStyle::CsvPlain;
-}
-
-QString csvCellText(const QString &text, CellStyle style)
-{
-    switch (style) {
-    case CellStyle::CsvQuoted: {
-        if (!text.contains(u'\n') && !text.contains(u'<') && !text.contains(u'"'))
-            return text;
-        // Doubling first, so the CRs that stand for line breaks stay single.
-        QString out = text;
-        out.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        out.replace(u'\n', u'\r');
-        return out.replace(kBreak, QStringLiteral("\r"), Qt::CaseInsensitive);
-    }
-    case CellStyle::CsvPlain: {
-        if (!text.contains(u'\n') && !text.contains(u';'))
-            return text;
-        QString out = text;
-        out.replace(u';', u',');
-        return out.replace(u'\n', kBreak);
-    }
-    default:
-        return text;
-    }
 }
 
 QString csvCell(const QString &text, const QString &textQual)

@@ -1,8 +1,9 @@
 #pragma once
-// The recurrence expansion's entry points over rule texts: a rule text, an event's
-// first start and the end of the shown range give the list of occurrence starts,
-// as RFC 5545 defines them. Each call reads the rule text; the import reads a
-// rule once (readRule) and expands it with expandRule for every range.
+// Entry points over rule texts for the recurrence tests and benchmark: a rule
+// text, an event's first start and the end of a range give the list of
+// occurrence starts, as RFC 5545 defines them, also as text lines that python
+// and libical output can be held against. Each call reads the rule text with
+// readRule and expands it with expandRule, as the import does.
 //
 // Times are wall-clock (see RuleExpansion.h). UNTIL: a value without "Z" is
 // wall-clock and used as it stands; a value with a trailing "Z" is UTC, converted
@@ -20,7 +21,7 @@
 
 #include <vector>
 
-namespace parseRrule {
+namespace recurrence {
 
 /// Occurrence starts of rule from start on, ascending, without repeats, none after
 /// end (end <= 0: no range end). Fast entry without text formatting.
@@ -40,10 +41,14 @@ void local_getDates(double start, double end, const QString &rule,
 /// The occurrence starts of the last call, as lines (see local_getDates).
 extern QStringList rr_result;
 
+/// Whether the weekday and week fields of the result lines count from Monday:
+/// unless the rule names another week start.
+bool linesWeekFromMonday(const RecurrenceRule &rule);
+
 /// The result line of one wall-clock time: "YYYY-MM-DD hh:mm:ss DD (n), week".
 /// weekStartsMonday selects the numbering of the weekday and week fields: Sunday
 /// is 7 and the week number is corrected for years beginning on Friday or Saturday
 /// when true, Sunday is 0 otherwise.
 QString resultLine(qint64 wallSeconds, bool weekStartsMonday);
 
-} // namespace parseRrule
+} // namespace recurrence

@@ -1,7 +1,9 @@
 #pragma once
 // The CSV export file: ";" after every field, LF after every line, an optional
-// text qualifier, UTF-8 without a byte-order mark. The cell rules of the file
-// live here; the occurrence list asks for them through its CSV cell styles.
+// text qualifier, UTF-8 without a byte-order mark. A cell's text follows the
+// CSV cell styles of the occurrence list (CellText.h).
+
+#include "core/occurrences/CellText.h"
 
 #include <QDate>
 #include <QString>
@@ -10,7 +12,6 @@
 #include <functional>
 
 struct OccurrenceTable;
-enum class CellStyle;
 
 /// One line of the file: every field between textQual and textQual, each
 /// followed by ";", the line ended by LF. The fields are written as they are
@@ -21,13 +22,7 @@ QString csvLine(const QStringList &fields, const QString &textQual);
 /// any other (or none).
 CellStyle csvCellStyle(const QString &textQual);
 
-/// A cell's text as the file holds it. CsvQuoted: quotes are doubled, and a
-/// line break (a line feed or "<br>" in any letter case) becomes a CR.
-/// CsvPlain: ";" becomes ",", and a line feed becomes "<br>". Any other style
-/// leaves the text as it is.
-QString csvCellText(const QString &text, CellStyle style);
-
-/// csvCellText() in the style of the qualifier.
+/// A cell's text as the file holds it, in the style of the qualifier.
 QString csvCell(const QString &text, const QString &textQual);
 
 /// Name the save dialog suggests: the date, "_", the calendar file's name and

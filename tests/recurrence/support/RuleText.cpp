@@ -1,8 +1,8 @@
-#include "core/recurrence/parseRrule.h"
+#include "RuleText.h"
 
 #include <cmath>
 
-namespace parseRrule {
+namespace recurrence {
 
 QStringList rr_result;
 
@@ -18,6 +18,11 @@ ExpansionBounds boundsOfEnd(qint64 end)
 }
 
 } // namespace
+
+bool linesWeekFromMonday(const RecurrenceRule &rule)
+{
+    return !rule.weekStartGiven || rule.weekStart == 0;
+}
 
 std::vector<qint64> expandStarts(qint64 start, qint64 end, const QString &rule,
                                  const UtcToWall &utcToWall)
@@ -43,10 +48,10 @@ void local_getDates(double start, double end, const QString &rule, const UtcToWa
             .starts;
     QStringList lines;
     lines.reserve(qsizetype(starts.size()));
-    const bool monday = r.linesWeekFromMonday();
+    const bool monday = linesWeekFromMonday(r);
     for (qint64 t : starts)
         lines.append(resultLine(t, monday));
     rr_result = std::move(lines);
 }
 
-} // namespace parseRrule
+} // namespace recurrence

@@ -12,16 +12,16 @@
 
 struct ParsedCalendar;
 
-struct LineCache {
+struct EventCache {
     /// Path of the file whose events are held; empty when none.
-    QString filesv;
+    QString path;
     /// The events of that file; nullptr when none.
     std::shared_ptr<const ParsedCalendar> calendar;
 
     /// Forgets the file, so that the next run reads it from disk.
     void clear()
     {
-        filesv.clear();
+        path.clear();
         calendar.reset();
     }
 };
