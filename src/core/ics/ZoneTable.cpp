@@ -329,3 +329,15 @@ qint64 ZoneTable::wallToUtc(qint64 wall) const
     }
     return wall - m_offset.back();
 }
+
+qint64 ZoneTable::laterWallToUtc(qint64 wall) const
+{
+    qint64 utc = wallToUtc(wall);
+    // Spans after the first that shows it, within the day an offset spans.
+    for (size_t i = spanAt(utc) + 1; i < m_offset.size() && m_at[i - 1] <= utc + 86400; ++i) {
+        const qint64 later = wall - m_offset[i];
+        if (later >= m_at[i - 1] && (i == m_at.size() || later < m_at[i]))
+            utc = later;
+    }
+    return utc;
+}
