@@ -296,8 +296,10 @@ private:
         o.startLater = ev.start.zone && m_localZone->wallToUtc(o.start) != utc;
         if (ev.more && ev.more->hasDuration)
             setEnd(o, ev, ev.start.wall, utc);
+        else if (ev.end.zone)
+            setEndAt(o, m_clock.toUtc(ev.end));
         else if ((o.hasEnd = ev.end.present))
-            o.end = m_clock.toLocal(ev.end);
+            o.end = ev.end.wall; // floating: as written
         // An event without an end lasts no longer than its start.
         if ((o.hasEnd ? o.end : o.start) < m_lower)
             return;
@@ -470,9 +472,15 @@ private:
         };
         // The rules' starts and the RDATEs, joined in order.
         auto d = dates.cbegin();
+        qint64 lastKey = std::numeric_limits<qint64>::min();
         for (const qint64 w : starts) {
             const qint64 utc = keys.utcOf(w);
             const qint64 key = keys.ofInstance(w, utc);
+            // A wall time the clock skips is the instant of the one an hour on:
+            // the set holds it once.
+            if (key == lastKey)
+                continue;
+            lastKey = key;
             for (; d != dates.cend() && d->key <= key; ++d)
                 if (d->key < key)
                     instance(d->own, d->utc, d->key, &*d);
