@@ -363,36 +363,50 @@ def calendar_text(events):
     return text + "END:VCALENDAR\r\n"
 
 
-def run_zones(dump, n, seed):
-    r = random.Random(seed + 1)
-    events = zone_events(r, n)
-    failures = []
-    compared = 0
+def dumped_rows(dump, text, locals_, key, value):
+    """The rows datelens-dump lists for a calendar text over the whole range
+    with the computer in each zone, grouped: {zone: {key(cells): [value(cells)]}};
+    None when it fails."""
+    found = {}
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "eras.ics")
         with open(path, "w", newline="") as f:
-            f.write(calendar_text(events))
-        for local in LOCAL_ZONES:
+            f.write(text)
+        for local in locals_:
             env = dict(os.environ, TZ=local)
             out = subprocess.run([dump, "--from", "1901-01-01", "--to", "2099-12-31", path],
                                  env=env, capture_output=True, text=True, timeout=600)
             if out.returncode != 0:
                 print(f"datelens-dump failed in {local}: {out.stderr}")
-                return 1
-            rows = {}
+                return None
+            rows = found.setdefault(local, {})
             for line in out.stdout.splitlines():
                 cells = line.split("\t")
-                rows.setdefault(cells[5], []).append(cells[2])
-            tz = ZoneInfo(local)
-            for cid, tzid, wall, rule, instants in events:
-                # Through UTC: astimezone() leaves a time of the same zone as it is.
-                want = sorted(t.astimezone(dt.timezone.utc).astimezone(tz)
-                              .strftime("%Y-%m-%d %H:%M") for t in instants)
-                want = [w for w in want if "1901-01-01" <= w[:10] <= "2099-12-31"]
-                got = sorted(rows.get(cid, []))
-                compared += 1
-                if got != want:
-                    failures.append((local, cid, tzid, wall, rule, want, got))
+                rows.setdefault(key(cells), []).append(value(cells))
+    return found
+
+
+def run_zones(dump, n, seed):
+    r = random.Random(seed + 1)
+    events = zone_events(r, n)
+    failures = []
+    compared = 0
+    listed = dumped_rows(dump, calendar_text(events), LOCAL_ZONES,
+                         lambda cells: cells[5], lambda cells: cells[2])
+    if listed is None:
+        return 1
+    for local in LOCAL_ZONES:
+        rows = listed[local]
+        tz = ZoneInfo(local)
+        for cid, tzid, wall, rule, instants in events:
+            # Through UTC: astimezone() leaves a time of the same zone as it is.
+            want = sorted(t.astimezone(dt.timezone.utc).astimezone(tz)
+                          .strftime("%Y-%m-%d %H:%M") for t in instants)
+            want = [w for w in want if "1901-01-01" <= w[:10] <= "2099-12-31"]
+            got = sorted(rows.get(cid, []))
+            compared += 1
+            if got != want:
+                failures.append((local, cid, tzid, wall, rule, want, got))
     print(f"zones: {len(events)} events, compared {compared} (each in {', '.join(LOCAL_ZONES)})")
     for local, cid, tzid, wall, rule, want, got in failures[:20]:
         print(f"MISMATCH shown in {local}: {tzid} {base.fmt(wall)} {rule or ''}")
@@ -508,33 +522,25 @@ def run_sets(dump, n, seed):
     events = set_events(r, n)
     failures = []
     compared = 0
-    with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "sets.ics")
-        with open(path, "w", newline="") as f:
-            f.write(set_calendar_text(events))
-        for local in SET_ZONES:
-            env = dict(os.environ, TZ=local)
-            out = subprocess.run([dump, "--from", "1901-01-01", "--to", "2099-12-31", path],
-                                 env=env, capture_output=True, text=True, timeout=600)
-            if out.returncode != 0:
-                print(f"datelens-dump failed in {local}: {out.stderr}")
-                return 1
-            got = {}
-            for line in out.stdout.splitlines():
-                cells = line.split("\t")
-                got.setdefault(cells[5].rstrip("o"), []).append(
-                    (cells[5], cells[2], cells[4], cells[10]))
-            tz = ZoneInfo(local)
+    # An override's rows go with its series'.
+    listed = dumped_rows(dump, set_calendar_text(events), SET_ZONES,
+                         lambda cells: cells[5].rstrip("o"),
+                         lambda cells: (cells[5], cells[2], cells[4], cells[10]))
+    if listed is None:
+        return 1
+    for local in SET_ZONES:
+        got = listed[local]
+        tz = ZoneInfo(local)
 
-            def shown(t):
-                return t.astimezone(tz).strftime("%Y-%m-%d %H:%M")
-            for ev in events:
-                want = sorted((cid, shown(s), shown(e), f"{(e - s).total_seconds() / 3600:.2f}")
-                              for cid, s, e in ev[8])
-                compared += 1
-                mine = sorted(got.get(ev[0], []))
-                if mine != want:
-                    failures.append((local, ev, want, mine))
+        def shown(t):
+            return t.astimezone(tz).strftime("%Y-%m-%d %H:%M")
+        for ev in events:
+            want = sorted((cid, shown(s), shown(e), f"{(e - s).total_seconds() / 3600:.2f}")
+                          for cid, s, e in ev[8])
+            compared += 1
+            mine = sorted(got.get(ev[0], []))
+            if mine != want:
+                failures.append((local, ev, want, mine))
     print(f"sets: {len(events)} series, compared {compared} (each in {', '.join(SET_ZONES)})")
     for local, ev, want, mine in failures[:10]:
         print(f"MISMATCH shown in {local}:")
