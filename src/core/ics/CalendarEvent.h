@@ -39,9 +39,11 @@ struct RecurrenceDate {
     bool hasLength = false;
 };
 
-/// What few events have besides one rule: more rules, RDATEs, a DURATION.
-/// Kept apart, so that the many events without them stay small.
+/// What few events have: rules, RDATEs, a DURATION. Kept apart, so that the
+/// many events without them stay small.
 struct SeriesParts {
+    /// The first RRULE as read with the event (with a non-empty rule text).
+    std::shared_ptr<const EventRule> rule;
     /// The RRULEs after the first, in file order.
     std::vector<std::shared_ptr<const EventRule>> moreRules;
     std::vector<RecurrenceDate> rdates;
@@ -56,10 +58,10 @@ struct SeriesParts {
 struct CalendarEvent {
     EventTime start, end, recurrenceId;
     std::vector<EventTime> exdates;
-    /// The rule as read with the event (with a non-empty rule text).
-    std::shared_ptr<const EventRule> parsedRule;
-    /// Null for an event with one rule or none, no RDATE and no DURATION.
+    /// Null for an event without a rule, RDATE or DURATION.
     std::unique_ptr<SeriesParts> more;
+    /// The rule as read with the event (with a non-empty rule text).
+    const EventRule *parsedRule() const { return more ? more->rule.get() : nullptr; }
     /// Cell texts, escapes resolved.
     Utf8Text summary, categories, description, location, attendees;
     /// The rule text as written.

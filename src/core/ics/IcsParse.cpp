@@ -943,7 +943,7 @@ void CalendarLineParser::finish()
         m_ev.attendees = decodeText(QByteArrayView(m_attendees.data(), qsizetype(m_attendees.size())),
                                     TextKind::Plain, m_cal->texts);
     if (m_ev.hasRrule && !m_ev.rrule.isEmpty()) {
-        m_ev.parsedRule = readEventRule(m_ev.rrule.toString());
+        seriesParts().rule = readEventRule(m_ev.rrule.toString());
         ++m_cal->ruleEvents;
     }
     if (!m_moreRules.empty()) {

@@ -326,7 +326,7 @@ private:
         const ZoneTable &local = *m_localZone;
         auto inZone = [&](qint64 wall) { return zone ? zone->utcToWall(local.wallToUtc(wall)) : wall; };
         const ZoneTable *untilZone = zone ? zone : &local;
-        const auto readNow = ev.parsedRule ? nullptr : readEventRule(ev.rrule.toString());
+        const auto readNow = ev.parsedRule() ? nullptr : readEventRule(ev.rrule.toString());
         auto expand = [&](const EventRule &rule) {
             SeriesStarts one = expandEventRule(
                 rule, ev.start.wall, inZone(m_lower), inZone(m_upper), maxInRange,
@@ -336,7 +336,7 @@ private:
             all.cutShort |= one.cutShort;
             return one;
         };
-        all.starts = std::move(expand(ev.parsedRule ? *ev.parsedRule : *readNow).starts);
+        all.starts = std::move(expand(ev.parsedRule() ? *ev.parsedRule() : *readNow).starts);
         if (ev.more) {
             // Each rule gets the event's whole room; what they give together
             // is held to it once they are joined.
