@@ -330,6 +330,13 @@ qint64 ZoneTable::wallToUtc(qint64 wall) const
     return wall - m_offset.back();
 }
 
+bool ZoneTable::showsWallAgain(qint64 utc) const
+{
+    const size_t i = spanAt(utc);
+    // Within the change back's width after it.
+    return i > 0 && m_offset[i - 1] > m_offset[i] && utc < m_at[i - 1] + (m_offset[i - 1] - m_offset[i]);
+}
+
 qint64 ZoneTable::laterWallToUtc(qint64 wall) const
 {
     qint64 utc = wallToUtc(wall);

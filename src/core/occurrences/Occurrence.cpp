@@ -240,9 +240,15 @@ public:
     qint64 steps = 0;
 
 private:
+    // End minus start of ev in elapsed time, as given by DTEND.
+    qint64 exactLength(const CalendarEvent &ev) const
+    {
+        return ev.end.present ? m_clock.toUtc(ev.end) - m_clock.toUtc(ev.start) : 0;
+    }
+
     // Where an instance of ev that starts at the instant utc (at own in the
-    // zone of ev's start, at local here) ends.
-    void setEnd(Occurrence &o, const CalendarEvent &ev, qint64 own, qint64 utc) const
+    // zone of ev's start, at local here) ends; exact: exactLength(ev).
+    void setEnd(Occurrence &o, const CalendarEvent &ev, qint64 own, qint64 utc, qint64 exact) const
     {
         o.hasEnd = ev.end.present;
         if (!o.hasEnd)
@@ -261,7 +267,7 @@ private:
             const ZoneTable &zone = ev.start.zone ? *ev.start.zone : local;
             endUtc = (d.days == 0 ? utc : zone.wallToUtc(own + d.days * civil::kSecondsPerDay)) + d.seconds;
         } else {
-            endUtc = utc + (m_clock.toUtc(ev.end) - m_clock.toUtc(ev.start));
+            endUtc = utc + exact;
         }
         setEndAt(o, endUtc);
     }
@@ -269,7 +275,7 @@ private:
     {
         o.hasEnd = true;
         o.end = m_localZone->utcToWall(endUtc);
-        o.endLater = m_localZone->wallToUtc(o.end) != endUtc;
+        o.endLater = m_localZone->showsWallAgain(endUtc);
     }
 
     void push(const Occurrence &o)
@@ -291,11 +297,11 @@ private:
     {
         Occurrence o;
         o.event = i;
-        o.start = m_clock.toLocal(ev.start);
         const qint64 utc = m_clock.toUtc(ev.start);
-        o.startLater = ev.start.zone && m_localZone->wallToUtc(o.start) != utc;
+        o.start = ev.start.zone ? m_localZone->utcToWall(utc) : ev.start.wall;
+        o.startLater = ev.start.zone && m_localZone->showsWallAgain(utc);
         if (ev.more && ev.more->hasDuration)
-            setEnd(o, ev, ev.start.wall, utc);
+            setEnd(o, ev, ev.start.wall, utc, 0);
         else if (ev.end.zone)
             setEndAt(o, m_clock.toUtc(ev.end));
         else if ((o.hasEnd = ev.end.present))
@@ -433,6 +439,7 @@ private:
             laterTo = std::lower_bound(laterFrom, m_overrides.later.cend(),
                                        LaterChange{i + 1, std::numeric_limits<qint64>::min(), 0, 0});
         }
+        const qint64 exact = exactLength(ev);
         const size_t before = out.size();
         size_t inRange = 0;
         auto instance = [&](qint64 w, qint64 utc, qint64 key, const DateInstance *date) {
@@ -445,7 +452,7 @@ private:
             Occurrence o;
             o.event = i;
             o.start = s;
-            o.startLater = zone && local.wallToUtc(s) != utc;
+            o.startLater = zone && local.showsWallAgain(utc);
             if (laterFrom != laterTo) {
                 // The last override before it that holds for it too.
                 auto c = std::lower_bound(laterFrom, laterTo, LaterChange{i, key, 0, 0});
@@ -456,10 +463,10 @@ private:
                     const qint64 movedUtc = keys.utcOf(moved);
                     o.event = c->event;
                     o.start = zone ? local.utcToWall(movedUtc) : moved;
-                    o.startLater = zone && local.wallToUtc(o.start) != movedUtc;
+                    o.startLater = zone && local.showsWallAgain(movedUtc);
                     const qint64 own = changed.start.zone == zone || !changed.start.zone
                         ? moved : changed.start.zone->utcToWall(movedUtc);
-                    setEnd(o, changed, own, movedUtc);
+                    setEnd(o, changed, own, movedUtc, exactLength(changed));
                     push(o);
                     return;
                 }
@@ -467,7 +474,7 @@ private:
             if (date && date->ownEnd)
                 setEndAt(o, date->endUtc);
             else
-                setEnd(o, ev, w, utc);
+                setEnd(o, ev, w, utc, exact);
             push(o);
         };
         // The rules' starts and the RDATEs, joined in order.
