@@ -52,6 +52,12 @@ struct SeriesParts {
     bool hasDuration = false;
 };
 
+/// Frees an event's SeriesParts out of line: the many events without them are
+/// made and dropped with no more than a test.
+struct SeriesPartsDelete {
+    void operator()(SeriesParts *parts) const;
+};
+
 /// One VEVENT block as read. Texts are UTF-8 in the calendar's store and made
 /// QStrings only when a cell is read: with hundreds of thousands of events the
 /// record's size is much of the import's time.
@@ -59,7 +65,7 @@ struct CalendarEvent {
     EventTime start, end, recurrenceId;
     std::vector<EventTime> exdates;
     /// Null for an event without a rule, RDATE or DURATION.
-    std::unique_ptr<SeriesParts> more;
+    std::unique_ptr<SeriesParts, SeriesPartsDelete> more;
     /// The rule as read with the event (with a non-empty rule text).
     const EventRule *parsedRule() const { return more ? more->rule.get() : nullptr; }
     /// Cell texts, escapes resolved.

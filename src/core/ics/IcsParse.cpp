@@ -664,6 +664,11 @@ static void resolveSeries(ParsedCalendar &cal, const std::vector<quint64> &keys)
     }
 }
 
+void SeriesPartsDelete::operator()(SeriesParts *parts) const
+{
+    delete parts;
+}
+
 // UTC's table lives as long as the process: its address is taken once, not a
 // reference per value, whose count all threads would share.
 static const ZoneTable *utcZone()
@@ -987,7 +992,8 @@ void CalendarLineParser::line(QByteArrayView line)
         m_uidKey = 0;
         m_bad = false;
         m_hasDuration = false;
-        m_moreRules.clear();
+        if (!m_moreRules.empty()) // of a block that never ended
+            m_moreRules.clear();
         m_hasAttendees = false;
         m_attendees.clear();
         m_inEvent = m_outsideAlarm = true;

@@ -50,7 +50,7 @@ private:
     SeriesParts &seriesParts()
     {
         if (!m_ev.more)
-            m_ev.more = std::make_unique<SeriesParts>();
+            m_ev.more.reset(new SeriesParts);
         return *m_ev.more;
     }
 

@@ -330,11 +330,12 @@ qint64 ZoneTable::wallToUtc(qint64 wall) const
     return wall - m_offset.back();
 }
 
-bool ZoneTable::showsWallAgain(qint64 utc) const
+qint64 ZoneTable::utcToWall(qint64 utc, bool &shownBefore) const
 {
     const size_t i = spanAt(utc);
     // Within the change back's width after it.
-    return i > 0 && m_offset[i - 1] > m_offset[i] && utc < m_at[i - 1] + (m_offset[i - 1] - m_offset[i]);
+    shownBefore = i > 0 && m_offset[i - 1] > m_offset[i] && utc < m_at[i - 1] + (m_offset[i - 1] - m_offset[i]);
+    return utc + m_offset[i];
 }
 
 qint64 ZoneTable::laterWallToUtc(qint64 wall) const

@@ -44,9 +44,9 @@ public:
     qint64 wallToUtc(qint64 wall) const;
     /// The same for the second occurrence of a wall time that occurs twice.
     qint64 laterWallToUtc(qint64 wall) const;
-    /// Whether the wall time at a UTC instant was shown before already: the
+    /// The same, and whether that wall time was shown before already: the
     /// instant is the second occurrence of its wall time.
-    bool showsWallAgain(qint64 utc) const;
+    qint64 utcToWall(qint64 utc, bool &shownBefore) const;
     /// Wall time of this zone at a UTC instant.
     qint64 utcToWall(qint64 utc) const { return utc + offsetAtUtc(utc); }
 

@@ -240,42 +240,56 @@ public:
     qint64 steps = 0;
 
 private:
-    // End minus start of ev in elapsed time, as given by DTEND.
-    qint64 exactLength(const CalendarEvent &ev) const
+    // How the instances of an event end, worked out once per event.
+    struct Ends {
+        enum Kind : char { None, WholeDays, Nominal, Exact } kind = None;
+        qint64 length = 0; // wall seconds (WholeDays), exact seconds (Exact, Nominal's rest)
+        qint64 days = 0;   // Nominal
+        const ZoneTable *zone = nullptr; // Nominal: the zone its days are counted in
+    };
+    Ends endsOf(const CalendarEvent &ev) const
     {
-        return ev.end.present ? m_clock.toUtc(ev.end) - m_clock.toUtc(ev.start) : 0;
-    }
-
-    // Where an instance of ev that starts at the instant utc (at own in the
-    // zone of ev's start, at local here) ends; exact: exactLength(ev).
-    void setEnd(Occurrence &o, const CalendarEvent &ev, qint64 own, qint64 utc, qint64 exact) const
-    {
-        o.hasEnd = ev.end.present;
-        if (!o.hasEnd)
-            return;
-        const ZoneTable &local = *m_localZone;
+        Ends e;
+        if (!ev.end.present)
+            return e;
         // A series of dates lasts whole calendar days in every copy, also over a
         // change to or from daylight saving time.
         if (ev.start.isDate && ev.end.isDate) {
-            o.end = o.start + (ev.end.wall - ev.start.wall);
-            return;
-        }
-        qint64 endUtc;
-        if (ev.more && ev.more->hasDuration) {
+            e.kind = Ends::WholeDays;
+            e.length = ev.end.wall - ev.start.wall;
+        } else if (ev.more && ev.more->hasDuration) {
             // Days of the calendar, then exact time.
-            const EventDuration &d = ev.more->duration;
-            const ZoneTable &zone = ev.start.zone ? *ev.start.zone : local;
-            endUtc = (d.days == 0 ? utc : zone.wallToUtc(own + d.days * civil::kSecondsPerDay)) + d.seconds;
+            e.kind = Ends::Nominal;
+            e.days = ev.more->duration.days;
+            e.length = ev.more->duration.seconds;
+            e.zone = ev.start.zone ? ev.start.zone : m_localZone.get();
         } else {
-            endUtc = utc + exact;
+            e.kind = Ends::Exact;
+            e.length = m_clock.toUtc(ev.end) - m_clock.toUtc(ev.start);
         }
-        setEndAt(o, endUtc);
+        return e;
+    }
+
+    // Where an instance that starts at the instant utc (at own in the zone of
+    // its event's start, at o.start here) ends.
+    void setEnd(Occurrence &o, const Ends &e, qint64 own, qint64 utc) const
+    {
+        switch (e.kind) {
+        case Ends::None: o.hasEnd = false; return;
+        case Ends::WholeDays:
+            o.hasEnd = true;
+            o.end = o.start + e.length;
+            return;
+        case Ends::Nominal:
+            setEndAt(o, (e.days == 0 ? utc : e.zone->wallToUtc(own + e.days * civil::kSecondsPerDay)) + e.length);
+            return;
+        case Ends::Exact: setEndAt(o, utc + e.length); return;
+        }
     }
     void setEndAt(Occurrence &o, qint64 endUtc) const
     {
         o.hasEnd = true;
-        o.end = m_localZone->utcToWall(endUtc);
-        o.endLater = m_localZone->showsWallAgain(endUtc);
+        o.end = m_localZone->utcToWall(endUtc, o.endLater);
     }
 
     void push(const Occurrence &o)
@@ -298,10 +312,9 @@ private:
         Occurrence o;
         o.event = i;
         const qint64 utc = m_clock.toUtc(ev.start);
-        o.start = ev.start.zone ? m_localZone->utcToWall(utc) : ev.start.wall;
-        o.startLater = ev.start.zone && m_localZone->showsWallAgain(utc);
+        o.start = ev.start.zone ? m_localZone->utcToWall(utc, o.startLater) : ev.start.wall;
         if (ev.more && ev.more->hasDuration)
-            setEnd(o, ev, ev.start.wall, utc, 0);
+            setEnd(o, endsOf(ev), ev.start.wall, utc);
         else if (ev.end.zone)
             setEndAt(o, m_clock.toUtc(ev.end));
         else if ((o.hasEnd = ev.end.present))
@@ -439,11 +452,12 @@ private:
             laterTo = std::lower_bound(laterFrom, m_overrides.later.cend(),
                                        LaterChange{i + 1, std::numeric_limits<qint64>::min(), 0, 0});
         }
-        const qint64 exact = exactLength(ev);
+        const Ends ends = endsOf(ev);
         const size_t before = out.size();
         size_t inRange = 0;
         auto instance = [&](qint64 w, qint64 utc, qint64 key, const DateInstance *date) {
-            const qint64 s = zone ? local.utcToWall(utc) : w;
+            bool again = false;
+            const qint64 s = zone ? local.utcToWall(utc, again) : w;
             if (s < m_lower || s > m_upper || excluded.excludes(w, key))
                 return;
             ++inRange;
@@ -452,7 +466,7 @@ private:
             Occurrence o;
             o.event = i;
             o.start = s;
-            o.startLater = zone && local.showsWallAgain(utc);
+            o.startLater = again;
             if (laterFrom != laterTo) {
                 // The last override before it that holds for it too.
                 auto c = std::lower_bound(laterFrom, laterTo, LaterChange{i, key, 0, 0});
@@ -462,11 +476,13 @@ private:
                     const qint64 moved = w + c->shift;
                     const qint64 movedUtc = keys.utcOf(moved);
                     o.event = c->event;
-                    o.start = zone ? local.utcToWall(movedUtc) : moved;
-                    o.startLater = zone && local.showsWallAgain(movedUtc);
+                    o.startLater = false;
+                    o.start = zone ? local.utcToWall(movedUtc, o.startLater) : moved;
+                    if (o.start < m_lower || o.start > m_upper)
+                        return;
                     const qint64 own = changed.start.zone == zone || !changed.start.zone
                         ? moved : changed.start.zone->utcToWall(movedUtc);
-                    setEnd(o, changed, own, movedUtc, exactLength(changed));
+                    setEnd(o, endsOf(changed), own, movedUtc);
                     push(o);
                     return;
                 }
@@ -474,7 +490,7 @@ private:
             if (date && date->ownEnd)
                 setEndAt(o, date->endUtc);
             else
-                setEnd(o, ev, w, utc, exact);
+                setEnd(o, ends, w, utc);
             push(o);
         };
         // The rules' starts and the RDATEs, joined in order.
