@@ -184,3 +184,24 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+namespace {
+
+// An RDATE that cannot be read makes its event unreadable, as a bad EXDATE
+// does: it is counted, and the other events are listed.
+TEST(SeriesDataBadInput, AnUnreadableRdateIsCountedAndTheRestListed)
+{
+    const ListedTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:20240101T090000Z", "RDATE:next week", "SUMMARY:a", "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:20240101T090000Z",
+             "RDATE;VALUE=PERIOD:20240102T090000Z/PX", "SUMMARY:b", "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:20240101T090000Z", "RDATE:20240103T090000Z,,",
+             "SUMMARY:c", "END:VEVENT"}),
+        QDate(2024, 1, 1), QDate(2024, 1, 31));
+    EXPECT_EQ(t.skippedEvents, 2);
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(t.rows[0][ColSummary], "c");
+    EXPECT_EQ(t.rows[1][ColSummary], "c");
+}
+
+} // namespace
