@@ -39,7 +39,7 @@ QByteArray describe(const ParsedCalendar &cal)
             + " " + timeOf(e.recurrenceId) + " [";
         for (const EventTime &x : e.exdates)
             out += timeOf(x) + " ";
-        out += "] " + e.rrule.toString().toUtf8() + (e.parsedRule ? "+" : "") + " | " + e.summary.toString().toUtf8()
+        out += "] " + e.rrule.toString().toUtf8() + (e.parsedRule() ? "+" : "") + " | " + e.summary.toString().toUtf8()
             + " | " + e.categories.toString().toUtf8() + " | " + e.description.toString().toUtf8() + " | "
             + e.location.toString().toUtf8() + " | " + e.attendees.toString().toUtf8() + " | " + e.uid.toString().toUtf8();
     }

@@ -18,6 +18,13 @@ zones    Calendars of events in system zones of both hemispheres and in zones
          zoneinfo gives for the wall time as RFC 5545 (3.3.5) reads it: a wall
          time that occurs twice is its first occurrence (fold 0), one in a gap
          takes the offset before the gap (also fold 0).
+sets     Series with RDATEs (in their zone and in UTC), one or two RRULEs,
+         EXDATEs and overrides that name an instance by its instant (also the
+         second of an hour that occurs twice), and ends by DTEND (exact) or by
+         a DURATION (days nominal, the rest exact), across both changes of
+         offset, shown with the computer in the series' own zones. The
+         reference is dateutil's rruleset over the instants (each rule's wall
+         times placed by zoneinfo as above), less the EXDATEs.
 
 Differences by design, not compared (the unit tests cover them):
   SECONDLY  not expanded: the series is DTSTART alone (see rrule_differential.py);
@@ -38,6 +45,8 @@ import subprocess
 import sys
 import tempfile
 from zoneinfo import ZoneInfo
+
+from dateutil import rrule as du
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import rrule_differential as base  # noqa: E402
@@ -354,42 +363,191 @@ def calendar_text(events):
     return text + "END:VCALENDAR\r\n"
 
 
-def run_zones(dump, n, seed):
-    r = random.Random(seed + 1)
-    events = zone_events(r, n)
-    failures = []
-    compared = 0
+def dumped_rows(dump, text, locals_, key, value):
+    """The rows datelens-dump lists for a calendar text over the whole range
+    with the computer in each zone, grouped: {zone: {key(cells): [value(cells)]}};
+    None when it fails."""
+    found = {}
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "eras.ics")
         with open(path, "w", newline="") as f:
-            f.write(calendar_text(events))
-        for local in LOCAL_ZONES:
+            f.write(text)
+        for local in locals_:
             env = dict(os.environ, TZ=local)
             out = subprocess.run([dump, "--from", "1901-01-01", "--to", "2099-12-31", path],
                                  env=env, capture_output=True, text=True, timeout=600)
             if out.returncode != 0:
                 print(f"datelens-dump failed in {local}: {out.stderr}")
-                return 1
-            rows = {}
+                return None
+            rows = found.setdefault(local, {})
             for line in out.stdout.splitlines():
                 cells = line.split("\t")
-                rows.setdefault(cells[5], []).append(cells[2])
-            tz = ZoneInfo(local)
-            for cid, tzid, wall, rule, instants in events:
-                # Through UTC: astimezone() leaves a time of the same zone as it is.
-                want = sorted(t.astimezone(dt.timezone.utc).astimezone(tz)
-                              .strftime("%Y-%m-%d %H:%M") for t in instants)
-                want = [w for w in want if "1901-01-01" <= w[:10] <= "2099-12-31"]
-                got = sorted(rows.get(cid, []))
-                compared += 1
-                if got != want:
-                    failures.append((local, cid, tzid, wall, rule, want, got))
+                rows.setdefault(key(cells), []).append(value(cells))
+    return found
+
+
+def run_zones(dump, n, seed):
+    r = random.Random(seed + 1)
+    events = zone_events(r, n)
+    failures = []
+    compared = 0
+    listed = dumped_rows(dump, calendar_text(events), LOCAL_ZONES,
+                         lambda cells: cells[5], lambda cells: cells[2])
+    if listed is None:
+        return 1
+    for local in LOCAL_ZONES:
+        rows = listed[local]
+        tz = ZoneInfo(local)
+        for cid, tzid, wall, rule, instants in events:
+            # Through UTC: astimezone() leaves a time of the same zone as it is.
+            want = sorted(t.astimezone(dt.timezone.utc).astimezone(tz)
+                          .strftime("%Y-%m-%d %H:%M") for t in instants)
+            want = [w for w in want if "1901-01-01" <= w[:10] <= "2099-12-31"]
+            got = sorted(rows.get(cid, []))
+            compared += 1
+            if got != want:
+                failures.append((local, cid, tzid, wall, rule, want, got))
     print(f"zones: {len(events)} events, compared {compared} (each in {', '.join(LOCAL_ZONES)})")
     for local, cid, tzid, wall, rule, want, got in failures[:20]:
         print(f"MISMATCH shown in {local}: {tzid} {base.fmt(wall)} {rule or ''}")
         print(f"  zoneinfo: {want[:6]}")
         print(f"  ours:     {got[:6]}")
     print(f"zone mismatches: {len(failures)}")
+    return 1 if failures else 0
+
+
+# ---- sets
+
+SET_ZONES = ["Europe/Berlin", "America/New_York", "Australia/Sydney"]
+SET_RULES = ["FREQ=DAILY;COUNT=4", "FREQ=WEEKLY;COUNT=3", "FREQ=HOURLY;COUNT=5",
+             "FREQ=HOURLY;INTERVAL=2;COUNT=3", "FREQ=MONTHLY;COUNT=3", "FREQ=YEARLY;COUNT=3"]
+# (DURATION text, days, seconds); None: a DTEND an hour and a half on.
+SET_LENGTHS = [None, ("P1D", 1, 0), ("PT24H", 0, 86400), ("P1DT2H", 1, 7200),
+               ("PT1H", 0, 3600), ("PT90M", 0, 5400), ("P1W", 7, 0)]
+
+
+def utc_text(t):
+    return t.astimezone(dt.timezone.utc).strftime("%Y%m%dT%H%M%SZ")
+
+
+def set_events(r, n):
+    """Each: id, zone, DTSTART wall, rules, RDATE lines, EXDATE instants, length,
+    override (replaced instant, its new instant), and the rows zoneinfo gives."""
+    events = []
+    for i in range(n):
+        zone = SET_ZONES[i % len(SET_ZONES)]
+        tz = ZoneInfo(zone)
+        wall = event_wall(r, zone)
+        while not 1971 <= wall.year <= 2036:
+            wall = event_wall(r, zone)
+        rules = r.sample(SET_RULES, r.choice([0, 1, 1, 2]))
+        set_ = du.rruleset()
+        walls = {}  # instant -> wall time of the zone the length is counted in
+        for rule in rules:
+            for w in du.rrulestr(rule, dtstart=wall):
+                u = rfc_instant(w, zone).astimezone(dt.timezone.utc)
+                walls.setdefault(u, w)
+                set_.rdate(u)
+        if not rules:
+            u = rfc_instant(wall, zone).astimezone(dt.timezone.utc)
+            walls[u] = wall
+            set_.rdate(u)
+        rdate_lines = []
+        for _ in range(r.choice([0, 1, 2])):
+            # Near the start: hours on (into a repeated hour) or days on.
+            step = dt.timedelta(hours=r.randint(1, 3)) if r.random() < 0.5 \
+                else dt.timedelta(days=r.randint(1, 40), minutes=r.choice([0, 30]))
+            u = (rfc_instant(wall, zone).astimezone(dt.timezone.utc) + step)
+            if r.random() < 0.5:
+                rdate_lines.append(f"RDATE:{utc_text(u)}")
+                walls.setdefault(u, u.astimezone(tz).replace(tzinfo=None, fold=0))
+            else:
+                w = u.astimezone(tz).replace(tzinfo=None, fold=0)
+                u = rfc_instant(w, zone).astimezone(dt.timezone.utc)
+                rdate_lines.append(f"RDATE;TZID={zone}:{base.fmt(w)}")
+                walls.setdefault(u, w)
+            set_.rdate(u)
+        instants = list(set_)
+        exdates = []
+        if len(instants) > 1 and r.random() < 0.6:
+            x = r.choice(instants)
+            exdates.append(x)
+            set_.exdate(x)
+        instants = list(set_)
+        override = None
+        if instants and r.random() < 0.5:
+            o = r.choice(instants)
+            override = (o, o + dt.timedelta(hours=r.choice([2, 25])))
+        length = r.choice(SET_LENGTHS)
+        rows = []
+        for u in instants:
+            if override and u == override[0]:
+                continue
+            if length is None:
+                end = u + dt.timedelta(minutes=90)
+            else:
+                _, days, secs = length
+                # A day of the calendar from the wall time as written.
+                end = rfc_instant(walls[u] + dt.timedelta(days=days), zone) if days else u
+                end = end.astimezone(dt.timezone.utc) + dt.timedelta(seconds=secs)
+            rows.append((f"e{i}", u, end))
+        if override:
+            rows.append((f"e{i}o", override[1], override[1] + dt.timedelta(minutes=30)))
+        events.append((f"e{i}", zone, wall, rules, rdate_lines, exdates, length, override, rows))
+    return events
+
+
+def set_calendar_text(events):
+    text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Datelens//sets//EN\r\n"
+    for cid, zone, wall, rules, rdate_lines, exdates, length, override, _ in events:
+        lines = [f"UID:{cid}@sets", f"SUMMARY:{cid}", f"DTSTART;TZID={zone}:{base.fmt(wall)}"]
+        if length is None:
+            end = rfc_instant(wall, zone).astimezone(dt.timezone.utc) + dt.timedelta(minutes=90)
+            lines.append(f"DTEND:{utc_text(end)}")
+        else:
+            lines.append(f"DURATION:{length[0]}")
+        lines += [f"RRULE:{rule}" for rule in rules] + rdate_lines
+        lines += [f"EXDATE:{utc_text(x)}" for x in exdates]
+        text += "BEGIN:VEVENT\r\n" + "".join(l + "\r\n" for l in lines) + "END:VEVENT\r\n"
+        if override:
+            old, new = override
+            text += (f"BEGIN:VEVENT\r\nUID:{cid}@sets\r\nSUMMARY:{cid}o\r\n"
+                     f"RECURRENCE-ID:{utc_text(old)}\r\nDTSTART:{utc_text(new)}\r\n"
+                     f"DTEND:{utc_text(new + dt.timedelta(minutes=30))}\r\nEND:VEVENT\r\n")
+    return text + "END:VCALENDAR\r\n"
+
+
+def run_sets(dump, n, seed):
+    r = random.Random(seed + 2)
+    events = set_events(r, n)
+    failures = []
+    compared = 0
+    # An override's rows go with its series'.
+    listed = dumped_rows(dump, set_calendar_text(events), SET_ZONES,
+                         lambda cells: cells[5].rstrip("o"),
+                         lambda cells: (cells[5], cells[2], cells[4], cells[10]))
+    if listed is None:
+        return 1
+    for local in SET_ZONES:
+        got = listed[local]
+        tz = ZoneInfo(local)
+
+        def shown(t):
+            return t.astimezone(tz).strftime("%Y-%m-%d %H:%M")
+        for ev in events:
+            want = sorted((cid, shown(s), shown(e), f"{(e - s).total_seconds() / 3600:.2f}")
+                          for cid, s, e in ev[8])
+            compared += 1
+            mine = sorted(got.get(ev[0], []))
+            if mine != want:
+                failures.append((local, ev, want, mine))
+    print(f"sets: {len(events)} series, compared {compared} (each in {', '.join(SET_ZONES)})")
+    for local, ev, want, mine in failures[:10]:
+        print(f"MISMATCH shown in {local}:")
+        print(set_calendar_text([ev]))
+        print(f"  rruleset: {want}")
+        print(f"  ours:     {mine}")
+    print(f"set mismatches: {len(failures)}")
     return 1 if failures else 0
 
 
@@ -404,6 +562,7 @@ def main():
     jobs = max(1, min(4, os.cpu_count() or 1))
     rc = run_rules(args.oracle, args.cases, args.seed, jobs)
     rc |= run_zones(args.dump, args.events, args.seed)
+    rc |= run_sets(args.dump, args.events, args.seed)
     return rc
 
 

@@ -25,14 +25,49 @@ struct EventTime {
     bool present = false;
 };
 
+/// A DURATION: whole days are days of the calendar, the rest exact seconds.
+struct EventDuration {
+    qint64 days = 0;
+    qint64 seconds = 0;
+};
+
+/// One RDATE value: a start, and for a PERIOD the instance's own end, given
+/// as an end or as a duration.
+struct RecurrenceDate {
+    EventTime start, end;
+    EventDuration length;
+    bool hasLength = false;
+};
+
+/// What few events have: rules, RDATEs, a DURATION. Kept apart, so that the
+/// many events without them stay small.
+struct SeriesParts {
+    /// The first RRULE as read with the event (with a non-empty rule text).
+    std::shared_ptr<const EventRule> rule;
+    /// The RRULEs after the first, in file order.
+    std::vector<std::shared_ptr<const EventRule>> moreRules;
+    std::vector<RecurrenceDate> rdates;
+    /// The DURATION the end was made from (none with a DTEND).
+    EventDuration duration;
+    bool hasDuration = false;
+};
+
+/// Frees an event's SeriesParts out of line: the many events without them are
+/// made and dropped with no more than a test.
+struct SeriesPartsDelete {
+    void operator()(SeriesParts *parts) const;
+};
+
 /// One VEVENT block as read. Texts are UTF-8 in the calendar's store and made
 /// QStrings only when a cell is read: with hundreds of thousands of events the
 /// record's size is much of the import's time.
 struct CalendarEvent {
     EventTime start, end, recurrenceId;
     std::vector<EventTime> exdates;
+    /// Null for an event without a rule, RDATE or DURATION.
+    std::unique_ptr<SeriesParts, SeriesPartsDelete> more;
     /// The rule as read with the event (with a non-empty rule text).
-    std::shared_ptr<const EventRule> parsedRule;
+    const EventRule *parsedRule() const { return more ? more->rule.get() : nullptr; }
     /// Cell texts, escapes resolved.
     Utf8Text summary, categories, description, location, attendees;
     /// The rule text as written.
@@ -46,6 +81,9 @@ struct CalendarEvent {
     /// Line of the block's BEGIN:VEVENT in the unfolded text, counted from 1.
     int line = 0;
     bool hasRrule = false;
+    /// RECURRENCE-ID;RANGE=THISANDFUTURE: the changes hold for the later
+    /// instances too.
+    bool thisAndFuture = false;
 };
 
 /// The events of a calendar in file order. A file read in parts keeps each

@@ -15,12 +15,30 @@ std::shared_ptr<const EventRule> readEventRule(const QString &text)
     return out;
 }
 
+// The rule of a series of dates: no time of day of its own, and an UNTIL
+// that ends with the day it names as written.
+static recurrence::RecurrenceRule ruleOfDates(recurrence::RecurrenceRule r)
+{
+    r.byHour.clear();
+    r.byMinute.clear();
+    r.bySecond.clear();
+    if (r.limit == recurrence::SeriesLimit::Until) {
+        // UTC seconds as written are the written date's seconds all the same.
+        r.until = civil::dayOfWall(r.until) * civil::kSecondsPerDay + civil::kSecondsPerDay - 1;
+        r.untilIsUtc = false;
+    }
+    return r;
+}
+
 SeriesStarts expandEventRule(const EventRule &rule, qint64 startWall, qint64 fromWall,
                              qint64 endWall, std::size_t maxInRange,
-                             const std::function<qint64(qint64)> &utcToWall)
+                             const std::function<qint64(qint64)> &utcToWall, bool allDay)
 {
     if (!rule.rule)
         throw recurrence::RruleError(rule.error);
+    std::optional<recurrence::RecurrenceRule> dates;
+    if (allDay)
+        dates = ruleOfDates(*rule.rule);
     // Every range has an end, also one before 1970.
     recurrence::ExpansionBounds bounds;
     bounds.end = endWall;
@@ -31,7 +49,8 @@ SeriesStarts expandEventRule(const EventRule &rule, qint64 startWall, qint64 fro
     // A start before the range that a zone's offset could still bring into it
     // lies within the margin; those before it are not looked at.
     bounds.walkFrom = fromWall - kMargin;
-    recurrence::ExpandedStarts e = recurrence::expandRule(*rule.rule, startWall, bounds, utcToWall);
+    recurrence::ExpandedStarts e
+        = recurrence::expandRule(dates ? *dates : *rule.rule, startWall, bounds, utcToWall);
     SeriesStarts out;
     out.periodsVisited = e.periodsVisited;
     if (e.capped || e.cutShort) {

@@ -47,6 +47,10 @@ struct SeriesStarts
 /// when the rule cannot be read or evaluated.
 /// utcToWall turns a UTC instant into a wall time of that zone (for an UNTIL in
 /// UTC).
+/// allDay: the series is of dates; it has no time of day to choose (BYHOUR,
+/// BYMINUTE and BYSECOND are not used) and a date-time UNTIL counts as its
+/// date, the whole day, as desktop programs write it for such a series.
 SeriesStarts expandEventRule(const EventRule &rule, qint64 startWall, qint64 fromWall,
                              qint64 endWall, std::size_t maxInRange,
-                             const std::function<qint64(qint64)> &utcToWall);
+                             const std::function<qint64(qint64)> &utcToWall,
+                             bool allDay = false);

@@ -121,7 +121,7 @@ inline QByteArrayView trimmed(QByteArrayView v)
 // The properties the import reads.
 enum class Prop : unsigned char {
     Other, Uid, DtEnd, RRule, ExDate, DtStart, DtStamp, Summary, Location, Attendee, Duration,
-    Sequence, Categories, Description, RecurrenceId
+    Sequence, Categories, Description, RecurrenceId, RDate
 };
 
 struct Property {
@@ -135,7 +135,11 @@ Prop readProperty(QByteArrayView name)
 {
     switch (name.size()) {
     case 3: return is<"UID">(name) ? Prop::Uid : Prop::Other;
-    case 5: return is<"DTEND">(name) ? Prop::DtEnd : is<"RRULE">(name) ? Prop::RRule : Prop::Other;
+    case 5:
+        return is<"DTEND">(name) ? Prop::DtEnd
+             : is<"RRULE">(name) ? Prop::RRule
+             : is<"RDATE">(name) ? Prop::RDate
+                                 : Prop::Other;
     case 6: return is<"EXDATE">(name) ? Prop::ExDate : Prop::Other;
     case 7:
         return is<"DTSTART">(name) ? Prop::DtStart
@@ -222,6 +226,21 @@ QByteArrayView paramValue(QByteArrayView params)
         }
     });
     return result;
+}
+
+// Each non-empty value of a list of values separated by ",".
+template <typename F>
+void forEachValue(QByteArrayView list, F &&f)
+{
+    while (true) {
+        const qsizetype comma = list.indexOf(',');
+        const QByteArrayView one = comma < 0 ? list : list.first(comma);
+        if (!trimmed(one).isEmpty())
+            f(one);
+        if (comma < 0)
+            return;
+        list = list.sliced(comma + 1);
+    }
 }
 
 // The value up to the first ":", compared with "missing value":
@@ -476,6 +495,11 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
             note(ev.recurrenceId);
             for (const EventTime &x : ev.exdates)
                 note(x);
+            if (ev.more)
+                for (const RecurrenceDate &r : ev.more->rdates) {
+                    note(r.start);
+                    note(r.end);
+                }
         }
     }
     QHash<QByteArray, std::shared_ptr<const ZoneTable>> tables;
@@ -517,6 +541,11 @@ std::shared_ptr<ParsedCalendar> CalendarLineParser::join(std::span<CalendarLineP
                     settle(ev.recurrenceId);
                     for (EventTime &x : ev.exdates)
                         settle(x);
+                    if (ev.more)
+                        for (RecurrenceDate &r : ev.more->rdates) {
+                            settle(r.start);
+                            settle(r.end);
+                        }
                 }
             }
         }
@@ -633,6 +662,11 @@ static void resolveSeries(ParsedCalendar &cal, const std::vector<quint64> &keys)
             }
         }
     }
+}
+
+void SeriesPartsDelete::operator()(SeriesParts *parts) const
+{
+    delete parts;
 }
 
 // UTC's table lives as long as the process: its address is taken once, not a
@@ -811,27 +845,45 @@ void CalendarLineParser::property(QByteArrayView line)
             m_bad = true;
         return;
     case Prop::RRule:
+        // The set is the union of every rule's starts: a rule after the
+        // first adds to it.
+        if (m_ev.hasRrule && !m_ev.rrule.isEmpty()) {
+            if (!trimmed(p.value).isEmpty())
+                m_moreRules.push_back(trimmed(p.value).toByteArray());
+            return;
+        }
         m_ev.rrule = m_cal->texts.keepBytes(trimmed(p.value));
         m_ev.hasRrule = true;
         return;
-    case Prop::ExDate: {
-        QByteArrayView rest = p.value;
-        while (true) {
-            const qsizetype comma = rest.indexOf(',');
-            const QByteArrayView one = comma < 0 ? rest : rest.first(comma);
-            if (!trimmed(one).isEmpty()) {
-                EventTime t;
-                if (dateValue(one, p.params, t))
-                    m_ev.exdates.push_back(t);
-                else
-                    m_bad = true;
-            }
-            if (comma < 0)
-                break;
-            rest = rest.sliced(comma + 1);
-        }
+    case Prop::ExDate:
+        forEachValue(p.value, [&](QByteArrayView one) {
+            EventTime t;
+            if (dateValue(one, p.params, t))
+                m_ev.exdates.push_back(t);
+            else
+                m_bad = true;
+        });
         return;
-    }
+    case Prop::RDate:
+        forEachValue(p.value, [&](QByteArrayView one) {
+            RecurrenceDate r;
+            const qsizetype slash = one.indexOf('/');
+            bool ok = dateValue(slash < 0 ? one : one.first(slash), p.params, r.start);
+            if (ok && slash >= 0) {
+                // A PERIOD: its own end, or its own duration.
+                const QByteArrayView rest = trimmed(one.sliced(slash + 1));
+                const bool isLength = !rest.isEmpty()
+                    && (rest[0] == 'P' || rest[0] == 'p' || rest[0] == '+' || rest[0] == '-');
+                ok = isLength ? parseDuration(rest, r.length.days, r.length.seconds)
+                              : dateValue(rest, p.params, r.end);
+                r.hasLength = isLength;
+            }
+            if (ok)
+                seriesParts().rdates.push_back(r);
+            else
+                m_bad = true;
+        });
+        return;
     case Prop::DtStart:
         if (!dateValue(p.value, p.params, m_ev.start))
             m_bad = true;
@@ -862,6 +914,7 @@ void CalendarLineParser::property(QByteArrayView line)
     case Prop::RecurrenceId:
         if (!dateValue(p.value, p.params, m_ev.recurrenceId))
             m_bad = true;
+        m_ev.thisAndFuture = is<"THISANDFUTURE">(trimmed(paramValue<"RANGE">(p.params)));
         return;
     case Prop::Other:
         return;
@@ -876,6 +929,9 @@ void CalendarLineParser::finish()
             m_bad = true;
         } else {
             m_ev.end = endAfter(m_ev.start, days, secs);
+            // Each instance of a series ends by the same nominal duration.
+            seriesParts().duration = {days, secs};
+            seriesParts().hasDuration = true;
             if (secs != 0 && m_ev.start.zone && m_standIns.contains(m_ev.start.zone))
                 m_lateEnds.push_back({m_cal->events.building().size(), days, secs});
         }
@@ -892,8 +948,13 @@ void CalendarLineParser::finish()
         m_ev.attendees = decodeText(QByteArrayView(m_attendees.data(), qsizetype(m_attendees.size())),
                                     TextKind::Plain, m_cal->texts);
     if (m_ev.hasRrule && !m_ev.rrule.isEmpty()) {
-        m_ev.parsedRule = readEventRule(m_ev.rrule.toString());
+        seriesParts().rule = readEventRule(m_ev.rrule.toString());
         ++m_cal->ruleEvents;
+    }
+    if (!m_moreRules.empty()) {
+        for (const QByteArray &text : m_moreRules)
+            seriesParts().moreRules.push_back(readEventRule(QString::fromUtf8(text)));
+        m_moreRules.clear();
     }
     if (m_ev.recurrenceId.present && !m_ev.uid.isEmpty())
         m_cal->overrideEvents.push_back(int(m_cal->events.building().size()));
@@ -931,6 +992,8 @@ void CalendarLineParser::line(QByteArrayView line)
         m_uidKey = 0;
         m_bad = false;
         m_hasDuration = false;
+        if (!m_moreRules.empty()) // of a block that never ended
+            m_moreRules.clear();
         m_hasAttendees = false;
         m_attendees.clear();
         m_inEvent = m_outsideAlarm = true;

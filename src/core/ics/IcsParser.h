@@ -47,6 +47,12 @@ private:
     void close();
     void attendee(QByteArrayView params);
     void reserveEvents(EventList::Part &events);
+    SeriesParts &seriesParts()
+    {
+        if (!m_ev.more)
+            m_ev.more.reset(new SeriesParts);
+        return *m_ev.more;
+    }
 
     std::shared_ptr<ParsedCalendar> m_cal;
     CalendarEvent m_ev;
@@ -59,6 +65,7 @@ private:
     bool m_hasDuration = false;
     bool m_hasAttendees = false;
     QByteArray m_duration;
+    std::vector<QByteArray> m_moreRules; // RRULE texts after the block's first
     QHash<QByteArray, const ZoneTable *> m_zones;
     std::vector<std::pair<QByteArray, const ZoneTable *>> m_recentZones;
     std::string m_attendees; // of the block, as UTF-8

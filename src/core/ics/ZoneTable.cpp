@@ -329,3 +329,23 @@ qint64 ZoneTable::wallToUtc(qint64 wall) const
     }
     return wall - m_offset.back();
 }
+
+qint64 ZoneTable::utcToWall(qint64 utc, bool &shownBefore) const
+{
+    const size_t i = spanAt(utc);
+    // Within the change back's width after it.
+    shownBefore = i > 0 && m_offset[i - 1] > m_offset[i] && utc < m_at[i - 1] + (m_offset[i - 1] - m_offset[i]);
+    return utc + m_offset[i];
+}
+
+qint64 ZoneTable::laterWallToUtc(qint64 wall) const
+{
+    qint64 utc = wallToUtc(wall);
+    // Spans after the first that shows it, within the day an offset spans.
+    for (size_t i = spanAt(utc) + 1; i < m_offset.size() && m_at[i - 1] <= utc + 86400; ++i) {
+        const qint64 later = wall - m_offset[i];
+        if (later >= m_at[i - 1] && (i == m_at.size() || later < m_at[i]))
+            utc = later;
+    }
+    return utc;
+}

@@ -42,6 +42,11 @@ public:
     /// a daylight-saving gap is read with the offset before the gap, so it
     /// moves forward by the gap (RFC 5545, 3.3.5).
     qint64 wallToUtc(qint64 wall) const;
+    /// The same for the second occurrence of a wall time that occurs twice.
+    qint64 laterWallToUtc(qint64 wall) const;
+    /// The same, and whether that wall time was shown before already: the
+    /// instant is the second occurrence of its wall time.
+    qint64 utcToWall(qint64 utc, bool &shownBefore) const;
     /// Wall time of this zone at a UTC instant.
     qint64 utcToWall(qint64 utc) const { return utc + offsetAtUtc(utc); }
 

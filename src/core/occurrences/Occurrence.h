@@ -20,6 +20,8 @@ struct Occurrence {
     qint64 end = 0;
     int event = 0;
     bool hasEnd = false;
+    /// The start (end) is the second of a wall time that occurs twice here.
+    bool startLater = false, endLater = false;
 };
 
 using OccurrenceList = std::vector<Occurrence, LargeBlockAllocator<Occurrence>>;
@@ -42,6 +44,10 @@ struct OccurrenceMemo {
 OccurrenceList collectOccurrences(const ParsedCalendar &calendar, const QDate &from,
                                   const QDate &to, int *skipped, int *cutShort = nullptr,
                                   qint64 *periodsVisited = nullptr);
+
+/// End minus start of one occurrence of event in elapsed seconds (local is
+/// the computer's zone the occurrence was listed in); 0 without an end.
+qint64 occurrenceDuration(const Occurrence &o, const CalendarEvent &event, const ZoneTable &local);
 
 /// End minus start of an event in elapsed seconds, both converted from their
 /// zones (local is the computer's zone); 0 without an end.

@@ -164,7 +164,8 @@ bool OccurrenceTable::durationOf(size_t row, qint64 &seconds) const
     const Occurrence &o = occurrenceOf(row);
     if (!o.hasEnd)
         return false;
-    seconds = eventDuration(calendar->events[size_t(o.event)], localZone ? *localZone : *ZoneTable::local());
+    seconds = occurrenceDuration(o, calendar->events[size_t(o.event)],
+                                 localZone ? *localZone : *ZoneTable::local());
     return true;
 }
 
