@@ -32,6 +32,17 @@ QString q(const char *s) { return QString::fromUtf8(s); }
 
 const QString kRefused = q("Export to MySQL error (0): not all columns for export are selected in the data window.");
 
+/// Cells that end a string or the statement if pasted in, in every way the
+/// server reads quotes, and a text of 10,000 characters (at 5).
+QStringList hostileCells()
+{
+    return {
+        q("it's \"quoted\""), q("back\\slash \\' \\\\"), q("`back`quotes`"), q("one\ntwo\r\nthree <br> as typed"),
+        q("emoji 😀👍🏽 and 𝄞"), QString(9994, QLatin1Char('x')) + q("é😀end!"), q("'); drop table t;--"),
+        q("NUL? no, %F1% and ? and :x"), q(""), q("'' \\'' \"\" -- # /* */ @datelens_row := 0"),
+    };
+}
+
 class MySqlExportLive : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
@@ -108,11 +119,8 @@ TEST_P(MySqlExportLive, HostileCellsAndNamesReachTheTableByteForByte)
     setEntry(s.MySQLmatch, ColLocation, q("2:we`ird col (text)"));
     setEntry(s.MySQLmatch, ColBegin, q("3:start time (datetime)"));
 
-    const QString longText = QString(9990, QLatin1Char('x')) + q("é😀end!");
-    const QStringList cells = {
-        q("it's \"quoted\""), q("back\\slash \\' \\\\"), q("`back`quotes`"), q("one\ntwo\r\nthree <br> as typed"),
-        q("emoji 😀👍🏽 and 𝄞"), longText, q("'); drop table t;--"), q("NUL? no, %F1% and ? and :x"), q(""),
-    };
+    const QStringList cells = hostileCells();
+    const QString longText = cells[5];
     ListRows rows;
     for (const QString &c : cells) {
         QStringList &r = rows.add();
@@ -556,6 +564,60 @@ TEST(MySqlExportServerStopped, TheMessageCountsWhatTheTableKeeps)
     for (int i = 0; i < kExportBatchRows; ++i)
         written << rows.rows[size_t(i)][ColSummary];
     EXPECT_EQ(summaries, written);
+}
+
+// A server whose packet limit is far below a statement of a thousand rows,
+// under each sql_mode that changes how quotes are read: the rows go in
+// statements that fit, a row of 10,000 characters alone, and every text
+// arrives as it was, each row once.
+TEST(MySqlExportSmallPackets, StatementsFitUnderThePacketLimitInEverySqlMode)
+{
+    DL_REQUIRE_MYSQL();
+    live::PrivateMariaDb server;
+    ASSERT_EQ(server.error(), QString());
+    MySqlClient admin;
+    ASSERT_TRUE(admin.connect(server.admin())) << admin.errorMessage().toStdString();
+    ASSERT_TRUE(admin.execute(q("CREATE TABLE dltest.p (id INT AUTO_INCREMENT PRIMARY KEY, summary LONGTEXT, location TEXT) "
+                                "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin")));
+    constexpr int packet = 16384;
+    ASSERT_TRUE(admin.execute(QStringLiteral("SET GLOBAL max_allowed_packet = %1").arg(packet))) << admin.errorMessage().toStdString();
+
+    // Quotes and backslashes grow when escaped; "é" takes two bytes.
+    const QString tenThousand = QString(2000, QChar(0xe9)) + QString(500, QLatin1Char('\'')) + QString(500, QLatin1Char('\\'))
+                                + QString(7000, QLatin1Char('x'));
+    ASSERT_EQ(tenThousand.size(), 10000);
+    const QStringList cells = hostileCells();
+    ListRows rows;
+    for (int i = 0; i < 300; ++i) {
+        QStringList &r = rows.add();
+        r[ColSummary] = i == 150 ? tenThousand : i % 10 == 5 ? QStringLiteral("%1").arg(i) : cells[i % cells.size()] + QStringLiteral(" #%1").arg(i);
+        r[ColLocation] = cells[(i + 3) % cells.size()].left(40);
+    }
+
+    AppState s;
+    s.MySQL = {q("127.0.0.1"), QString::number(server.port()), server.user().user, server.user().password,
+               server.user().database, q("p"), q("0")};
+    s.SSH = {};
+    s.colStatus = QVector<qint64>(DataColumnCount, 1);
+    s.MySQLmatch = SettingsFile::columnMapping({});
+    setEntry(s.MySQLmatch, ColSummary, q("1:summary (longtext)"));
+    setEntry(s.MySQLmatch, ColLocation, q("2:location (text)"));
+    const auto checks = checksWithKnownHosts(QString());
+    for (const char *mode : {"STRICT_TRANS_TABLES", "NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "NO_BACKSLASH_ESCAPES,ANSI_QUOTES"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(admin.execute(QStringLiteral("SET GLOBAL sql_mode = '%1'").arg(q(mode))));
+        ASSERT_TRUE(admin.execute(q("TRUNCATE TABLE dltest.p")));
+        int statements = 0;
+        EXPECT_EQ(exportToMySql(s, *checks, rows.view(), savedPicks(s.MySQLmatch), {}, [&](int, int) { ++statements; }),
+                  AppTexts::ltExportMySQL3());
+        // The 300 rows would go in one statement without the limit; these texts
+        // (about 30 KB) need two, and the long row one of its own.
+        EXPECT_GE(statements, 1 + 3);
+        const auto stored = readAll(admin, q("SELECT summary, location FROM dltest.p ORDER BY id"));
+        ASSERT_EQ(stored.size(), rows.rows.size());
+        for (size_t i = 0; i < stored.size(); ++i)
+            ASSERT_EQ(stored[i], (QStringList{rows.rows[i][ColSummary], rows.rows[i][ColLocation]})) << i;
+    }
 }
 
 } // namespace
