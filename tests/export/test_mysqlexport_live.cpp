@@ -520,26 +520,43 @@ TEST(MySqlExportTunnel, ARefusedForwardIsNamedOnEveryRoad)
     EXPECT_TRUE(checks->chkMySQL(s, true).text().startsWith(q("SSH: ") + refused));
 }
 
+/// A MariaDB of the test's own with the admin connected and `createTable` run
+/// (a CREATE TABLE in dltest); a state that exports into `table` there,
+/// directly, every data column shown, nothing mapped.
+struct PrivateTarget {
+    live::PrivateMariaDb server;
+    MySqlClient admin;
+    AppState state;
+    QString setUp(const QString &createTable, const QString &table)
+    {
+        if (!server.error().isEmpty())
+            return server.error();
+        if (!admin.connect(server.admin()) || !admin.execute(createTable))
+            return admin.errorMessage();
+        state.MySQL = {q("127.0.0.1"), QString::number(server.port()), server.user().user, server.user().password,
+                       server.user().database, table, q("0")};
+        state.SSH = {};
+        state.colStatus = QVector<qint64>(DataColumnCount, 1);
+        state.MySQLmatch = SettingsFile::columnMapping({});
+        return QString();
+    }
+};
+
 // The whole server stops while the second statement is on its way (killed,
 // as by a crash): once it is up again the table holds exactly the rows the
 // message counts.
 TEST(MySqlExportServerStopped, TheMessageCountsWhatTheTableKeeps)
 {
     DL_REQUIRE_MYSQL();
-    live::PrivateMariaDb server;
-    ASSERT_EQ(server.error(), QString());
-    MySqlClient admin;
-    ASSERT_TRUE(admin.connect(server.admin())) << admin.errorMessage().toStdString();
-    ASSERT_TRUE(admin.execute(q("CREATE TABLE dltest.t (id INT AUTO_INCREMENT PRIMARY KEY, summary VARCHAR(40)) ENGINE=InnoDB")));
+    PrivateTarget target;
+    ASSERT_EQ(target.setUp(q("CREATE TABLE dltest.t (id INT AUTO_INCREMENT PRIMARY KEY, summary VARCHAR(40)) ENGINE=InnoDB"), q("t")),
+              QString());
+    live::PrivateMariaDb &server = target.server;
+    MySqlClient &admin = target.admin;
     ASSERT_TRUE(admin.execute(holdRowFour(q("dltest.t"), q("dltest.hold")))) << admin.errorMessage().toStdString();
     admin.close();
 
-    AppState s;
-    s.MySQL = {q("127.0.0.1"), QString::number(server.port()), server.user().user, server.user().password,
-               server.user().database, q("t"), q("0")};
-    s.SSH = {};
-    s.colStatus = QVector<qint64>(DataColumnCount, 1);
-    s.MySQLmatch = SettingsFile::columnMapping({});
+    AppState &s = target.state;
     setEntry(s.MySQLmatch, ColSummary, q("1:summary (varchar(40))"));
     const ListRows rows = rowsWithFourInTheSecondStatement();
     bool stopped = false;
@@ -573,12 +590,11 @@ TEST(MySqlExportServerStopped, TheMessageCountsWhatTheTableKeeps)
 TEST(MySqlExportSmallPackets, StatementsFitUnderThePacketLimitInEverySqlMode)
 {
     DL_REQUIRE_MYSQL();
-    live::PrivateMariaDb server;
-    ASSERT_EQ(server.error(), QString());
-    MySqlClient admin;
-    ASSERT_TRUE(admin.connect(server.admin())) << admin.errorMessage().toStdString();
-    ASSERT_TRUE(admin.execute(q("CREATE TABLE dltest.p (id INT AUTO_INCREMENT PRIMARY KEY, summary LONGTEXT, location TEXT) "
-                                "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin")));
+    PrivateTarget target;
+    ASSERT_EQ(target.setUp(q("CREATE TABLE dltest.p (id INT AUTO_INCREMENT PRIMARY KEY, summary LONGTEXT, location TEXT) "
+                             "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin"), q("p")),
+              QString());
+    MySqlClient &admin = target.admin;
     constexpr int packet = 16384;
     ASSERT_TRUE(admin.execute(QStringLiteral("SET GLOBAL max_allowed_packet = %1").arg(packet))) << admin.errorMessage().toStdString();
 
@@ -594,12 +610,7 @@ TEST(MySqlExportSmallPackets, StatementsFitUnderThePacketLimitInEverySqlMode)
         r[ColLocation] = cells[(i + 3) % cells.size()].left(40);
     }
 
-    AppState s;
-    s.MySQL = {q("127.0.0.1"), QString::number(server.port()), server.user().user, server.user().password,
-               server.user().database, q("p"), q("0")};
-    s.SSH = {};
-    s.colStatus = QVector<qint64>(DataColumnCount, 1);
-    s.MySQLmatch = SettingsFile::columnMapping({});
+    AppState &s = target.state;
     setEntry(s.MySQLmatch, ColSummary, q("1:summary (longtext)"));
     setEntry(s.MySQLmatch, ColLocation, q("2:location (text)"));
     const auto checks = checksWithKnownHosts(QString());
