@@ -197,10 +197,10 @@ QString insertRows(MySqlClient &db, const QString &table, const ExportPlan &plan
 
 QString prepareExportSession(MySqlClient &db)
 {
-    // utf8mb4 the connection has set up itself.
-    for (const char *sql : {"SET autocommit = 1",
-                            "SET SESSION TRANSACTION READ WRITE",
-                            "SET SESSION sql_mode = CONCAT_WS(',', @@SESSION.sql_mode, 'STRICT_ALL_TABLES')"}) {
+    // utf8mb4 the connection has set up itself. Two statements, each one round
+    // trip: a link far away makes every one count.
+    for (const char *sql : {"SET autocommit = 1, SESSION sql_mode = CONCAT_WS(',', @@SESSION.sql_mode, 'STRICT_ALL_TABLES')",
+                            "SET SESSION TRANSACTION READ WRITE"}) {
         if (!db.execute(QString::fromLatin1(sql)))
             return db.errorMessage();
     }
