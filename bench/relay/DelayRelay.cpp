@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -153,11 +154,10 @@ void DelayRelay::run()
                 }
             }
         }
+        // -1 waits for ever: only when nothing is waiting for its time.
         int timeout = -1;
         if (next != Clock::time_point::max())
-            timeout = int(std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count());
-        if (timeout < -1)
-            timeout = 0;
+            timeout = std::max(0, int(std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count()));
         if (poll(fds.data(), nfds_t(fds.size()), timeout) < 0 && errno != EINTR)
             break;
         if (fds[1].revents & POLLIN) {
