@@ -25,11 +25,11 @@ QString failure(const char *tag, const QString &detail)
 // refused; for a row that got no answer (the connection was lost, the server
 // broke it off) nobody here knows whether it is in the table, nor for the
 // rows sent with it in the same statement (`last`, when there were several).
-QString rowFailure(int written, int total, unsigned errorNumber, const QString &detail, int last = -1)
+QString rowFailure(int written, int total, bool unknown, const QString &detail, int last = -1)
 {
     const QLocale locale;
     const auto n = [&](int i) { return locale.toString(i); };
-    if (!MySqlClient::outcomeUnknown(errorNumber))
+    if (!unknown)
         return failure(" (2): ", AppTexts::ltExportMySQLRows().arg(n(written), n(total), n(written + 1)) + detail);
     if (last > written + 1)
         return failure(" (2): ", AppTexts::ltExportMySQLRowsUnknown().arg(n(written), n(total), n(written + 1), n(last)) + detail);
@@ -161,11 +161,12 @@ QString insertRows(MySqlClient &db, const QString &table, const ExportPlan &plan
         const unsigned number = db.errorNumber();
         const QString detail = db.errorMessage();
         if (MySqlClient::outcomeUnknown(number) || end - next == 1)
-            return rowFailure(next, rows.rowCount, number, detail, end);
-        // The server answered: where did it stop?
+            return rowFailure(next, rows.rowCount, MySqlClient::outcomeUnknown(number), detail, end);
+        // The server answered: where did it stop? Without an answer to that,
+        // nobody knows what the table kept of the statement.
         const auto marker = db.select(rowMarkerQuery());
         if (!marker)
-            return rowFailure(next, rows.rowCount, db.errorNumber() ? db.errorNumber() : number, db.errorMessage(), end);
+            return rowFailure(next, rows.rowCount, true, db.errorMessage(), end);
         bool ok = false;
         const qint64 at = marker->text(0, QStringLiteral("r")).toLongLong(&ok) - markerOf(0);
         if (!ok || at < next || at >= end) {
@@ -188,7 +189,7 @@ QString insertRows(MySqlClient &db, const QString &table, const ExportPlan &plan
             if (progress)
                 progress(next, rows.rowCount);
         }
-        return rowFailure(next, rows.rowCount, number, detail);
+        return rowFailure(next, rows.rowCount, false, detail);
     }
     return QString();
 }
