@@ -1,7 +1,9 @@
-// Rows per second of the MySQL export, directly and through the SSH tunnel,
-// beside the stock mariadb command-line client sending the same rows as one
-// INSERT statement each, measured in the same run on the same table.
-//   datelens-exportbench [--rows N] [--rounds R]
+// Seconds and rows per second of the MySQL export over links of several
+// delays (a relay on the loopback adding a fixed delay each way; 0 is the
+// server directly) and through the SSH tunnel, beside the stock mariadb
+// command-line client loading the same rows in multi-row INSERT statements of
+// the same size, measured in the same run on the same table.
+//   datelens-exportbench [--rows N,N...] [--delays MS,MS...] [--rounds R]
 // Reads where the servers are from DL_TEST_* (scripts/test-servers.sh).
 #include "tests/export/ExportLive.h"
 
@@ -9,6 +11,7 @@
 #include "core/occurrences/DataColumn.h"
 #include "core/texts/AppTexts.h"
 #include "bench/common/Median.h"
+#include "bench/relay/DelayRelay.h"
 #include "core/export/Connections.h"
 #include "core/export/ExportPlan.h"
 #include "core/sql/MySqlClient.h"
@@ -63,21 +66,32 @@ bool run(MySqlClient &db, const QString &sql)
     return false;
 }
 
-// The same rows as the export writes them, as one INSERT statement per line.
+// The same rows as the export writes them, as the stock client loads a dump:
+// INSERT statements of up to as many rows and bytes as the export sends in one.
 QByteArray stockStatements(const AppState &state, const std::vector<QStringList> &rows)
 {
     const ExportPlan plan(state, DataColumnCount, savedPicks(state.MySQLmatch));
     QStringList names;
     for (const QString &c : plan.columns())
         names << MySqlClient::quoteIdentifier(c);
-    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES (").arg(MySqlClient::quoteIdentifier(state.MySQL.table), names.join(QStringLiteral(", ")));
+    const QByteArray head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(MySqlClient::quoteIdentifier(state.MySQL.table), names.join(QStringLiteral(", "))).toUtf8();
     QByteArray out = "SET NAMES utf8mb4;\n";
+    QByteArray statement;
+    int inStatement = 0;
     for (const QStringList &r : rows) {
         QStringList values;
         for (const QString &v : plan.values([&r](int j) { return r[j]; }))
             values << QLatin1Char('\'') + escapeStringContents(v) + QLatin1Char('\'');
-        out += (head + values.join(QStringLiteral(", ")) + QStringLiteral(");\n")).toUtf8();
+        const QByteArray tuple = (QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')')).toUtf8();
+        if (inStatement > 0 && (inStatement == kExportBatchRows || statement.size() + tuple.size() > 1024 * 1024 - 256)) {
+            out += statement + ";\n";
+            inStatement = 0;
+        }
+        statement = inStatement == 0 ? head + tuple : statement + ", " + tuple;
+        ++inStatement;
     }
+    if (inStatement > 0)
+        out += statement + ";\n";
     return out;
 }
 
@@ -109,15 +123,26 @@ int rowCount(MySqlClient &db, const QString &table)
 
 } // namespace
 
+QList<int> numbers(const QString &list)
+{
+    QList<int> out;
+    for (const QString &n : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        out << n.toInt();
+    return out;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication qapp(argc, argv);
-    int n = 10000;
+    QList<int> rowCounts = {2000, 10000};
+    QList<int> delays = {0, 10, 50};
     int rounds = 3;
     const QStringList args = qapp.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--rows"))
-            n = args[i + 1].toInt();
+            rowCounts = numbers(args[i + 1]);
+        else if (args[i] == QLatin1String("--delays"))
+            delays = numbers(args[i + 1]);
         else if (args[i] == QLatin1String("--rounds"))
             rounds = std::max(1, args[i + 1].toInt());
     }
@@ -139,7 +164,6 @@ int main(int argc, char **argv)
         }
     }
     b.checks = exportlive::checksWithKnownHosts(knownHosts);
-    b.rows.rows = makeRows(n);
     AppState &s = b.state;
     s.MySQL = live::mysqlSettings(QStringLiteral("bench_rows"));
     s.SSH = live::sshSettings();
@@ -167,20 +191,27 @@ int main(int argc, char **argv)
                                       "hours DECIMAL(8,2), unit VARCHAR(8)) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4")))
         return 1;
 
-    const QString sqlFile = dir.filePath(QStringLiteral("inserts.sql"));
-    {
-        QFile f(sqlFile);
-        if (!f.open(QIODevice::WriteOnly) || f.write(stockStatements(s, b.rows.rows)) < 0)
-            return 1;
-    }
-
     // A table without a log flush per commit: both sides pay for the round trips
     // and the statements, not for the disk.
-    std::printf("datelens-exportbench: %d rows into a MyISAM table, median of %d rounds\n", n, rounds);
-    for (const bool ssh : {false, true}) {
-        if (ssh && !haveSsh) {
-            std::printf("through the tunnel: skipped (no test SSH server; needs root)\n");
-            continue;
+    std::printf("datelens-exportbench: into a MyISAM table, median of %d rounds; the stock client loads "
+                "statements of up to %d rows\n", rounds, kExportBatchRows);
+    const int serverPort = s.MySQL.port.toInt();
+    // One measurement: the export and the stock client, in turns, `rounds` times.
+    const auto measure = [&](const char *road, int delay, int n, bool ssh) -> bool {
+        b.rows.rows = makeRows(n);
+        const QString sqlFile = dir.filePath(QStringLiteral("inserts.sql"));
+        {
+            QFile f(sqlFile);
+            if (!f.open(QIODevice::WriteOnly) || f.write(stockStatements(s, b.rows.rows)) < 0)
+                return false;
+        }
+        std::unique_ptr<DelayRelay> relay;
+        s.MySQL.port = QString::number(serverPort);
+        if (delay > 0) {
+            relay = std::make_unique<DelayRelay>(serverPort, delay);
+            if (!relay->start())
+                return false;
+            s.MySQL.port = QString::number(relay->port());
         }
         std::vector<double> ours, stock;
         for (int round = 0; round < rounds; ++round) {
@@ -192,7 +223,7 @@ int main(int argc, char **argv)
             ours.push_back(clock.nsecsElapsed() / 1e9);
             if (message != AppTexts::ltExportMySQL3() || rowCount(admin, QStringLiteral("bench_rows")) != n) {
                 std::fprintf(stderr, "export failed: %s\n", qPrintable(message));
-                return 1;
+                return false;
             }
 
             run(admin, QStringLiteral("TRUNCATE TABLE bench_rows"));
@@ -204,20 +235,33 @@ int main(int argc, char **argv)
                 const QString error = b.checks->chkSSH(s, &link, true);
                 if (!error.isEmpty()) {
                     std::fprintf(stderr, "tunnel: %s\n", qPrintable(error));
-                    return 1;
+                    return false;
                 }
                 port = mysqlConnectOptions(s, link).port;
             }
             const double t = stockClient(sqlFile, host, port, s);
             link.stop();
             if (t < 0 || rowCount(admin, QStringLiteral("bench_rows")) != n)
-                return 1;
+                return false;
             stock.push_back(t);
         }
         const double a = median(ours), c = median(stock);
-        std::printf("%-18s  datelens %8.0f rows/s   mariadb client %8.0f rows/s   ratio %.2f\n",
-                    ssh ? "through the tunnel" : "direct", n / a, n / c, c / a);
+        std::printf("%-18s %3d ms each way %6d rows: datelens %7.3f s (%8.0f rows/s)   mariadb client %7.3f s   "
+                    "datelens/client time %.2f\n", road, delay, n, a, n / a, c, a / c);
+        std::fflush(stdout);
+        return true;
+    };
+    for (const int delay : delays)
+        for (const int n : rowCounts)
+            if (!measure(delay > 0 ? "through the relay" : "direct", delay, n, false))
+                return 1;
+    if (haveSsh) {
+        if (!measure("through the tunnel", 0, rowCounts.isEmpty() ? 10000 : rowCounts.back(), true))
+            return 1;
+    } else {
+        std::printf("through the tunnel: skipped (no test SSH server; needs root)\n");
     }
+    s.MySQL.port = QString::number(serverPort);
     run(admin, QStringLiteral("DROP TABLE IF EXISTS bench_rows"));
     return 0;
 }

@@ -204,12 +204,15 @@ TEST(ExportPlan, NothingMappedInsertsNoRow)
     EXPECT_FALSE(plan.mapsRows());
 }
 
-TEST(SqlText, IdentifiersAreQuotedAndTheInsertBindsValues)
+TEST(SqlText, IdentifiersAreQuotedAndTheInsertTakesLiteralsAsGiven)
 {
     EXPECT_EQ(MySqlClient::quoteIdentifier(q("a`b")), q("`a``b`"));
     EXPECT_EQ(MySqlClient::quoteIdentifier(q("start time")), q("`start time`"));
-    EXPECT_EQ(insertStatement(q("t`; drop table x;--"), {q("a"), q("b c")}),
-              q("INSERT INTO `t``; drop table x;--` (`a`, `b c`) VALUES (?, ?)"));
+    EXPECT_EQ(insertRowsHead(q("t`; drop table x;--"), {q("a"), q("b c")}),
+              q("INSERT INTO `t``; drop table x;--` (`a`, `b c`) VALUES "));
+    // The row's marker rides on its first value, which IF() passes on as it is.
+    EXPECT_EQ(markedRowTuple(4294967298, {q("'%1 x'"), q("NULL")}), q("(IF(@datelens_row := 4294967298, '%1 x', NULL), NULL)"));
+    EXPECT_EQ(markedRowTuple(1, {q("'y'")}), q("(IF(@datelens_row := 1, 'y', NULL))"));
     EXPECT_EQ(escapeStringContents(q("O'Brien \"x\" \\ \n\r")) + QChar(0) + QChar(26),
               q("O\\'Brien \\\"x\\\" \\\\ \\n\\r") + QChar(0) + QChar(26));
     EXPECT_EQ(escapeStringContents(QString(QChar(0)) + QChar(26)), q("\\0\\Z"));

@@ -13,6 +13,7 @@
 #include "tests/common/PrivateMariaDb.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -30,6 +31,17 @@ namespace {
 QString q(const char *s) { return QString::fromUtf8(s); }
 
 const QString kRefused = q("Export to MySQL error (0): not all columns for export are selected in the data window.");
+
+/// Cells that end a string or the statement if pasted in, in every way the
+/// server reads quotes, and a text of 10,000 characters (at 5).
+QStringList hostileCells()
+{
+    return {
+        q("it's \"quoted\""), q("back\\slash \\' \\\\"), q("`back`quotes`"), q("one\ntwo\r\nthree <br> as typed"),
+        q("emoji 😀👍🏽 and 𝄞"), QString(9994, QLatin1Char('x')) + q("é😀end!"), q("'); drop table t;--"),
+        q("NUL? no, %F1% and ? and :x"), q(""), q("'' \\'' \"\" -- # /* */ @datelens_row := 0"),
+    };
+}
 
 class MySqlExportLive : public ::testing::TestWithParam<bool> {
 protected:
@@ -107,11 +119,8 @@ TEST_P(MySqlExportLive, HostileCellsAndNamesReachTheTableByteForByte)
     setEntry(s.MySQLmatch, ColLocation, q("2:we`ird col (text)"));
     setEntry(s.MySQLmatch, ColBegin, q("3:start time (datetime)"));
 
-    const QString longText = QString(9990, QLatin1Char('x')) + q("é😀end!");
-    const QStringList cells = {
-        q("it's \"quoted\""), q("back\\slash \\' \\\\"), q("`back`quotes`"), q("one\ntwo\r\nthree <br> as typed"),
-        q("emoji 😀👍🏽 and 𝄞"), longText, q("'); drop table t;--"), q("NUL? no, %F1% and ? and :x"), q(""),
-    };
+    const QStringList cells = hostileCells();
+    const QString longText = cells[5];
     ListRows rows;
     for (const QString &c : cells) {
         QStringList &r = rows.add();
@@ -182,12 +191,12 @@ TEST_P(MySqlExportLive, JoinedColumnsUnitAndExtraFields)
         r[ColSummary] = q(p[0]);
         r[ColDescription] = q(p[1]);
     }
-    // Progress goes from none to every row, one step per row.
+    // Progress goes from none to every row; the four rows go in one statement.
     QList<QPair<int, int>> steps;
     ASSERT_EQ(exportToMySql(state, *checks, rows.view(), savedPicks(state.MySQLmatch), {},
                             [&](int done, int total) { steps.append({done, total}); }),
               AppTexts::ltExportMySQL3());
-    EXPECT_EQ(steps, (QList<QPair<int, int>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    EXPECT_EQ(steps, (QList<QPair<int, int>>{{0, 4}, {4, 4}}));
     const std::vector<QStringList> expected = {
         {q("A | B"), q("Hrs"), q("42"), q("Berlin")}, {q("B"), q("Hrs"), q("42"), q("Berlin")},
         {q("A"), q("Hrs"), q("42"), q("Berlin")}, {q(""), q("Hrs"), q("42"), q("Berlin")},
@@ -210,28 +219,78 @@ TEST_P(MySqlExportLive, TheRunWritesThePicksItIsGiven)
     EXPECT_EQ(rowsOf(t, q("summary, cust, region")), (std::vector<QStringList>{{q("x"), q("42"), q("\\N")}}));
 }
 
+// Five rows go in one statement and the server refuses the third. A table
+// that rolls the statement back gets rows one and two again, then row three
+// alone; one that keeps what came before (MyISAM) gets nothing again. Either
+// way the table holds rows one and two once, and four and five never reach
+// the server.
 TEST_P(MySqlExportLive, TheThirdOfFiveRowsFailing)
 {
-    const QString t = table("mx_fail");
-    const QString log = t + q("_tries");
-    createTable(t, q("summary VARCHAR(40)"));
-    // The log is not transactional, so it keeps every row the server was sent.
-    ASSERT_EQ(adminRun({QStringLiteral("DROP TABLE IF EXISTS %1%2").arg(dbPrefix(), MySqlClient::quoteIdentifier(log)),
-              QStringLiteral("CREATE TABLE %1%2 (summary VARCHAR(40)) ENGINE=MyISAM").arg(dbPrefix(), MySqlClient::quoteIdentifier(log)),
-              QStringLiteral("CREATE TRIGGER %1%2 BEFORE INSERT ON %1%3 FOR EACH ROW BEGIN "
-                             "INSERT INTO %1%4 VALUES (NEW.summary); "
-                             "IF NEW.summary = 'three' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'row three is refused'; END IF; END")
-                  .arg(dbPrefix(), MySqlClient::quoteIdentifier(t + q("_refuse")), MySqlClient::quoteIdentifier(t), MySqlClient::quoteIdentifier(log))}),
-              QString());
-    AppState &s = use(t);
-    setEntry(s.MySQLmatch, ColSummary, q("1:summary (varchar(40))"));
-    ListRows rows;
-    for (const char *name : {"one", "two", "three", "four", "five"})
-        rows.add()[ColSummary] = q(name);
-    EXPECT_EQ(run(rows), AppTexts::ltExportMySQL1() + q(" (2): 2 of 5 rows were written; row 3 was refused: row three is refused"));
-    EXPECT_EQ(rowsOf(t, q("summary")), (std::vector<QStringList>{{q("one")}, {q("two")}}));
-    EXPECT_EQ(readAll(QStringLiteral("SELECT summary FROM %1%2").arg(dbPrefix(), MySqlClient::quoteIdentifier(log))),
-              (std::vector<QStringList>{{q("one")}, {q("two")}, {q("three")}}));
+    const struct { const char *engine; std::vector<const char *> tried; } cases[] = {
+        {"InnoDB", {"one", "two", "three", "one", "two", "three"}},
+        {"MyISAM", {"one", "two", "three"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.engine);
+        const QString t = table("mx_fail") + q(c.engine);
+        const QString log = t + q("_tries");
+        createTable(t, q("summary VARCHAR(40)"), q(c.engine));
+        // The log is not transactional, so it keeps every row the server was sent.
+        ASSERT_EQ(adminRun({QStringLiteral("DROP TABLE IF EXISTS %1%2").arg(dbPrefix(), MySqlClient::quoteIdentifier(log)),
+                  QStringLiteral("CREATE TABLE %1%2 (n INT AUTO_INCREMENT PRIMARY KEY, summary VARCHAR(40)) ENGINE=MyISAM").arg(dbPrefix(), MySqlClient::quoteIdentifier(log)),
+                  QStringLiteral("CREATE TRIGGER %1%2 BEFORE INSERT ON %1%3 FOR EACH ROW BEGIN "
+                                 "INSERT INTO %1%4 (summary) VALUES (NEW.summary); "
+                                 "IF NEW.summary = 'three' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'row three is refused'; END IF; END")
+                      .arg(dbPrefix(), MySqlClient::quoteIdentifier(t + q("_refuse")), MySqlClient::quoteIdentifier(t), MySqlClient::quoteIdentifier(log))}),
+                  QString());
+        AppState &s = use(t);
+        setEntry(s.MySQLmatch, ColSummary, q("1:summary (varchar(40))"));
+        ListRows rows;
+        for (const char *name : {"one", "two", "three", "four", "five"})
+            rows.add()[ColSummary] = q(name);
+        EXPECT_EQ(run(rows), AppTexts::ltExportMySQL1() + q(" (2): 2 of 5 rows were written; row 3 was refused: row three is refused"));
+        EXPECT_EQ(rowsOf(t, q("summary")), (std::vector<QStringList>{{q("one")}, {q("two")}}));
+        std::vector<QStringList> tried;
+        for (const char *name : c.tried)
+            tried.push_back({q(name)});
+        EXPECT_EQ(readAll(QStringLiteral("SELECT summary FROM %1%2 ORDER BY n").arg(dbPrefix(), MySqlClient::quoteIdentifier(log))), tried);
+    }
+}
+
+// A value the column cannot hold (strict mode), in the second statement of a
+// long list: the message names that row and the table holds every row before
+// it exactly once, in order, whatever the engine. A table that keeps the rows
+// before a failure says where the statement stopped in the server's own
+// words; one that rolls back is asked again for that row alone.
+TEST_P(MySqlExportLive, AValueTooLongInTheSecondStatement)
+{
+    const int total = kExportBatchRows + 500;
+    const int bad = kExportBatchRows + 200;   // index; row number bad + 1
+    const QLocale locale;
+    const struct { const char *engine; int atRow; } cases[] = {{"InnoDB", 1}, {"MyISAM", bad - kExportBatchRows + 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.engine);
+        const QString t = table("mx_long") + q(c.engine);
+        createTable(t, q("summary VARCHAR(8)"), q(c.engine));
+        AppState &s = use(t);
+        setEntry(s.MySQLmatch, ColSummary, q("1:summary (varchar(8))"));
+        ListRows rows;
+        for (int i = 0; i < total; ++i)
+            rows.add()[ColSummary] = i == bad ? q("nine chars") : QStringLiteral("r%1").arg(i + 1);
+        QList<QPair<int, int>> steps;
+        const QString message = exportToMySql(state, *checks, rows.view(), savedPicks(state.MySQLmatch), {},
+                                              [&](int done, int all) { steps.append({done, all}); });
+        EXPECT_EQ(message, AppTexts::ltExportMySQL1()
+                               + QStringLiteral(" (2): %1 of %2 rows were written; row %3 was refused: "
+                                                "Data too long for column 'summary' at row %4")
+                                     .arg(locale.toString(bad), locale.toString(total), locale.toString(bad + 1))
+                                     .arg(c.atRow));
+        EXPECT_EQ(steps, (QList<QPair<int, int>>{{0, total}, {kExportBatchRows, total}, {bad, total}}));
+        const auto stored = rowsOf(t, q("summary"));
+        ASSERT_EQ(stored.size(), size_t(bad));
+        for (int i = 0; i < bad; ++i)
+            ASSERT_EQ(stored[size_t(i)], QStringList{QStringLiteral("r%1").arg(i + 1)}) << i;
+    }
 }
 
 TEST_P(MySqlExportLive, WaysOutWithTheirOneMessage)
@@ -370,19 +429,35 @@ QString holdRowFour(const QString &table, const QString &trigger, const char *wh
                           "IF NEW.summary = 'four' THEN DO SLEEP(58.25); END IF; END").arg(trigger, table, q(when));
 }
 
-/// The closing message of a run that got no answer for row 4 of 6.
-const QString kRowFourUnknown = q("Export to MySQL error (2): 3 of 6 rows were written; the outcome of row 4 is unknown, "
-                                  "as no answer came for it (it may be in the table): ");
+/// Rows r1, r2, ... with "four" in place of the fourth row of the second
+/// statement, which holdRowFour keeps in the server.
+ListRows rowsWithFourInTheSecondStatement()
+{
+    ListRows rows;
+    for (int i = 0; i < kExportBatchRows + 6; ++i)
+        rows.add()[ColSummary] = i == kExportBatchRows + 3 ? q("four") : QStringLiteral("r%1").arg(i + 1);
+    return rows;
+}
 
-// The server ends the run's connection while row four is on its way (an
-// admin's KILL): the message counts the rows the server acknowledged and says
-// that nobody knows about row four. It may well be in the table: in a table
-// without transactions, written before the trigger that held it.
+/// The closing message of a run that got no answer for the second statement.
+QString secondStatementUnknown()
+{
+    const QLocale l;
+    return QStringLiteral("Export to MySQL error (2): %1 of %2 rows were written; the outcome of rows %3 to %2 is unknown, "
+                          "as no answer came for them (some or all of them may be in the table): ")
+        .arg(l.toString(kExportBatchRows), l.toString(kExportBatchRows + 6), l.toString(kExportBatchRows + 1));
+}
+
+// The server ends the run's connection while the second statement is on its
+// way (an admin's KILL): the message counts the rows the server acknowledged
+// and says that nobody knows about the rows of that statement. A table with
+// transactions keeps none of them; one without keeps those written before the
+// trigger that held row "four".
 TEST_P(MySqlExportLive, AConnectionKilledMidRunSaysHowFarItGot)
 {
     const struct { const char *engine; const char *when; int kept; } cases[] = {
-        {"InnoDB", "BEFORE", 3},
-        {"MyISAM", "AFTER", 4},
+        {"InnoDB", "BEFORE", kExportBatchRows},
+        {"MyISAM", "AFTER", kExportBatchRows + 4},
     };
     for (const auto &c : cases) {
         const QString t = table("mx_killed") + q(c.engine);
@@ -391,9 +466,7 @@ TEST_P(MySqlExportLive, AConnectionKilledMidRunSaysHowFarItGot)
                                         dbPrefix() + MySqlClient::quoteIdentifier(t + q("_hold")), c.when)}), QString());
         AppState &s = use(t);
         setEntry(s.MySQLmatch, ColSummary, q("1:summary (varchar(40))"));
-        ListRows rows;
-        for (const char *name : {"one", "two", "three", "four", "five", "six"})
-            rows.add()[ColSummary] = q(name);
+        const ListRows rows = rowsWithFourInTheSecondStatement();
         qint64 killed = 0;
         std::thread killer([&] {
             killed = sleepingConnection(live::mysqlAdmin());
@@ -403,8 +476,11 @@ TEST_P(MySqlExportLive, AConnectionKilledMidRunSaysHowFarItGot)
         const QString message = run(rows);
         killer.join();
         ASSERT_NE(killed, 0);
-        EXPECT_TRUE(message.startsWith(kRowFourUnknown)) << c.engine << ": " << message.toStdString();
-        EXPECT_EQ(rowsOf(t, q("summary")).size(), size_t(c.kept)) << c.engine;
+        EXPECT_TRUE(message.startsWith(secondStatementUnknown())) << c.engine << ": " << message.toStdString();
+        const auto kept = rowsOf(t, q("summary"));
+        ASSERT_EQ(kept.size(), size_t(c.kept)) << c.engine;
+        for (int i = 0; i < c.kept; ++i)
+            ASSERT_EQ(kept[size_t(i)], QStringList{rows.rows[size_t(i)][ColSummary]}) << c.engine << " " << i;
     }
 }
 
@@ -444,29 +520,45 @@ TEST(MySqlExportTunnel, ARefusedForwardIsNamedOnEveryRoad)
     EXPECT_TRUE(checks->chkMySQL(s, true).text().startsWith(q("SSH: ") + refused));
 }
 
-// The whole server stops while row four is on its way (killed, as by a crash):
-// once it is up again the table holds exactly the rows the message counts.
+/// A MariaDB of the test's own with the admin connected and `createTable` run
+/// (a CREATE TABLE in dltest); a state that exports into `table` there,
+/// directly, every data column shown, nothing mapped.
+struct PrivateTarget {
+    live::PrivateMariaDb server;
+    MySqlClient admin;
+    AppState state;
+    QString setUp(const QString &createTable, const QString &table)
+    {
+        if (!server.error().isEmpty())
+            return server.error();
+        if (!admin.connect(server.admin()) || !admin.execute(createTable))
+            return admin.errorMessage();
+        state.MySQL = {q("127.0.0.1"), QString::number(server.port()), server.user().user, server.user().password,
+                       server.user().database, table, q("0")};
+        state.SSH = {};
+        state.colStatus = QVector<qint64>(DataColumnCount, 1);
+        state.MySQLmatch = SettingsFile::columnMapping({});
+        return QString();
+    }
+};
+
+// The whole server stops while the second statement is on its way (killed,
+// as by a crash): once it is up again the table holds exactly the rows the
+// message counts.
 TEST(MySqlExportServerStopped, TheMessageCountsWhatTheTableKeeps)
 {
     DL_REQUIRE_MYSQL();
-    live::PrivateMariaDb server;
-    ASSERT_EQ(server.error(), QString());
-    MySqlClient admin;
-    ASSERT_TRUE(admin.connect(server.admin())) << admin.errorMessage().toStdString();
-    ASSERT_TRUE(admin.execute(q("CREATE TABLE dltest.t (id INT AUTO_INCREMENT PRIMARY KEY, summary VARCHAR(40)) ENGINE=InnoDB")));
+    PrivateTarget target;
+    ASSERT_EQ(target.setUp(q("CREATE TABLE dltest.t (id INT AUTO_INCREMENT PRIMARY KEY, summary VARCHAR(40)) ENGINE=InnoDB"), q("t")),
+              QString());
+    live::PrivateMariaDb &server = target.server;
+    MySqlClient &admin = target.admin;
     ASSERT_TRUE(admin.execute(holdRowFour(q("dltest.t"), q("dltest.hold")))) << admin.errorMessage().toStdString();
     admin.close();
 
-    AppState s;
-    s.MySQL = {q("127.0.0.1"), QString::number(server.port()), server.user().user, server.user().password,
-               server.user().database, q("t"), q("0")};
-    s.SSH = {};
-    s.colStatus = QVector<qint64>(DataColumnCount, 1);
-    s.MySQLmatch = SettingsFile::columnMapping({});
+    AppState &s = target.state;
     setEntry(s.MySQLmatch, ColSummary, q("1:summary (varchar(40))"));
-    ListRows rows;
-    for (const char *name : {"one", "two", "three", "four", "five", "six"})
-        rows.add()[ColSummary] = q(name);
+    const ListRows rows = rowsWithFourInTheSecondStatement();
     bool stopped = false;
     std::thread stopper([&] {
         if (sleepingConnection(server.admin()))
@@ -476,17 +568,67 @@ TEST(MySqlExportServerStopped, TheMessageCountsWhatTheTableKeeps)
     const QString message = exportToMySql(s, *checks, rows.view(), savedPicks(s.MySQLmatch));
     stopper.join();
     ASSERT_TRUE(stopped);
-    EXPECT_TRUE(message.startsWith(kRowFourUnknown)) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(secondStatementUnknown())) << message.toStdString();
 
     server.kill();
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     ASSERT_TRUE(admin.connect(server.admin())) << admin.errorMessage().toStdString();
     const auto kept = admin.select(q("SELECT summary FROM dltest.t ORDER BY id"));
     ASSERT_TRUE(kept) << admin.errorMessage().toStdString();
-    QStringList summaries;
+    QStringList summaries, written;
     for (int i = 0; i < kept->rowCount(); ++i)
         summaries << kept->text(i, q("summary"));
-    EXPECT_EQ(summaries, (QStringList{q("one"), q("two"), q("three")}));
+    for (int i = 0; i < kExportBatchRows; ++i)
+        written << rows.rows[size_t(i)][ColSummary];
+    EXPECT_EQ(summaries, written);
+}
+
+// A server whose packet limit is far below a statement of a thousand rows,
+// under each sql_mode that changes how quotes are read: the rows go in
+// statements that fit, a row of 10,000 characters alone, and every text
+// arrives as it was, each row once.
+TEST(MySqlExportSmallPackets, StatementsFitUnderThePacketLimitInEverySqlMode)
+{
+    DL_REQUIRE_MYSQL();
+    PrivateTarget target;
+    ASSERT_EQ(target.setUp(q("CREATE TABLE dltest.p (id INT AUTO_INCREMENT PRIMARY KEY, summary LONGTEXT, location TEXT) "
+                             "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin"), q("p")),
+              QString());
+    MySqlClient &admin = target.admin;
+    constexpr int packet = 16384;
+    ASSERT_TRUE(admin.execute(QStringLiteral("SET GLOBAL max_allowed_packet = %1").arg(packet))) << admin.errorMessage().toStdString();
+
+    // Quotes and backslashes grow when escaped; "é" takes two bytes.
+    const QString tenThousand = QString(2000, QChar(0xe9)) + QString(500, QLatin1Char('\'')) + QString(500, QLatin1Char('\\'))
+                                + QString(7000, QLatin1Char('x'));
+    ASSERT_EQ(tenThousand.size(), 10000);
+    const QStringList cells = hostileCells();
+    ListRows rows;
+    for (int i = 0; i < 300; ++i) {
+        QStringList &r = rows.add();
+        r[ColSummary] = i == 150 ? tenThousand : i % 10 == 5 ? QStringLiteral("%1").arg(i) : cells[i % cells.size()] + QStringLiteral(" #%1").arg(i);
+        r[ColLocation] = cells[(i + 3) % cells.size()].left(40);
+    }
+
+    AppState &s = target.state;
+    setEntry(s.MySQLmatch, ColSummary, q("1:summary (longtext)"));
+    setEntry(s.MySQLmatch, ColLocation, q("2:location (text)"));
+    const auto checks = checksWithKnownHosts(QString());
+    for (const char *mode : {"STRICT_TRANS_TABLES", "NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "NO_BACKSLASH_ESCAPES,ANSI_QUOTES"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(admin.execute(QStringLiteral("SET GLOBAL sql_mode = '%1'").arg(q(mode))));
+        ASSERT_TRUE(admin.execute(q("TRUNCATE TABLE dltest.p")));
+        int statements = 0;
+        EXPECT_EQ(exportToMySql(s, *checks, rows.view(), savedPicks(s.MySQLmatch), {}, [&](int, int) { ++statements; }),
+                  AppTexts::ltExportMySQL3());
+        // The 300 rows would go in one statement without the limit; these texts
+        // (about 30 KB) need two, and the long row one of its own.
+        EXPECT_GE(statements, 1 + 3);
+        const auto stored = readAll(admin, q("SELECT summary, location FROM dltest.p ORDER BY id"));
+        ASSERT_EQ(stored.size(), rows.rows.size());
+        for (size_t i = 0; i < stored.size(); ++i)
+            ASSERT_EQ(stored[i], (QStringList{rows.rows[i][ColSummary], rows.rows[i][ColLocation]})) << i;
+    }
 }
 
 } // namespace

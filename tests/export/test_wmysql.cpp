@@ -7,6 +7,7 @@
 #include "tests/common/PrivateMariaDb.h"
 #include "tests/common/FakeMySqlServer.h"
 #include "tests/common/WindowChecks.h"
+#include "bench/relay/DelayRelay.h"
 
 #include "gui/App.h"
 #include "core/export/Connections.h"
@@ -16,6 +17,7 @@
 #include "gui/Window1.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -462,6 +464,62 @@ private slots:
         adminRun({QStringLiteral("DROP TABLE IF EXISTS %1").arg(table)});
     }
 
+
+    // The main window's button with the server 10 ms away each way (a relay on
+    // the loopback): 2,000 occurrences of a daily series reach the table, each
+    // exactly once.
+    void mainWindowButtonOverADistantLink()
+    {
+        const QString table = QStringLiteral("%1`wm_far`").arg(dbPrefix());
+        QCOMPARE(adminRun({QStringLiteral("DROP TABLE IF EXISTS %1").arg(table),
+                           QStringLiteral("CREATE TABLE %1 (id INT AUTO_INCREMENT PRIMARY KEY, line VARCHAR(10), `begin` DATETIME, "
+                                          "summary TEXT) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4").arg(table)}),
+                 QString());
+        DelayRelay relay(live::mysqlPort(), 10);
+        QVERIFY(relay.start());
+        app->MySQL.table = QStringLiteral("wm_far");
+        app->MySQL.port = QString::number(relay.port());
+        app->colStatus = QVector<qint64>(DataColumnCount, 0);
+        for (int c : {ColLineNo, ColBegin, ColSummary})
+            app->colStatus[c] = 1;
+        setEntry(app->MySQLmatch, ColLineNo, QStringLiteral("1:line (varchar(10))"));
+        setEntry(app->MySQLmatch, ColBegin, QStringLiteral("2:begin (datetime)"));
+        setEntry(app->MySQLmatch, ColSummary, QStringLiteral("3:summary (text)"));
+        setExtra(1, QStringLiteral("0:::"));
+
+        constexpr int count = 2000;
+        QFile ics(dir.filePath(QStringLiteral("daily.ics")));
+        QVERIFY(ics.open(QIODevice::WriteOnly));
+        ics.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+                  "BEGIN:VEVENT\r\nUID:daily@x\r\nDTSTART:20240101T090000\r\nDTEND:20240101T093000\r\n"
+                  "RRULE:FREQ=DAILY;COUNT=" + QByteArray::number(count) + "\r\nSUMMARY:Stand-up, it's \"daily\"\r\n"
+                  "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        ics.close();
+        app->sortCol = 0;
+        Window1 *w = Window1::instance();
+        app->dateFrom = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+        app->dateTo = QDateTime(QDate(2029, 12, 31), QTime(23, 59, 59));
+        app->openFile(ics.fileName());
+        QCOMPARE(w->listModel().rowCount(), count);
+
+        QElapsedTimer clock;
+        clock.start();
+        w->findChild<QPushButton *>(QStringLiteral("btnExportMySQL"))->click();
+        qInfo("%d rows through the relay in %lld ms", count, qlonglong(clock.elapsed()));
+        QCOMPARE(messages, QStringList{"Export to MySQL was successful!"});
+        const auto stored = readAll(QStringLiteral("SELECT line, `begin`, summary FROM %1 ORDER BY `begin`, id").arg(table));
+        QCOMPARE(stored.size(), size_t(count));
+        for (int i = 0; i < count; ++i) {
+            // The line numbers are as wide as the largest one.
+            const QStringList expected = {QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')),
+                                          QDateTime(QDate(2024, 1, 1).addDays(i), QTime(9, 0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                          QStringLiteral("Stand-up, it's \"daily\"")};
+            QCOMPARE(stored[size_t(i)], expected);
+        }
+        QCOMPARE(user->openConnections(), 0);
+        delete w;
+        adminRun({QStringLiteral("DROP TABLE IF EXISTS %1").arg(table)});
+    }
 
     // Opening the window runs the settings file's queries read-only: a query
     // that calls a function writing a row is refused with the server's text,

@@ -2,8 +2,8 @@
 // What one MySQL export writes, worked out once from the settings and the
 // values picked for the run: which list column goes into which table column,
 // and the fixed values every record gets.
-// The record's columns are the same for every row, so one prepared insert
-// serves the whole run.
+// The record's columns are the same for every row, so many rows go into one
+// insert statement.
 
 #include "core/settings/Settings.h"
 

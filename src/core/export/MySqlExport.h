@@ -24,7 +24,12 @@ struct ExportRows {
     std::function<QString(int row, int column)> cell;
 };
 
-/// Told before the rows (0 of total), after every row and once at the end.
+/// Rows per insert statement at most (fewer when the rows would not fit
+/// under the server's packet limit together).
+constexpr int kExportBatchRows = 1000;
+
+/// Told before the rows (0 of total) and after every statement that wrote
+/// rows (the rows written so far, of total).
 using ExportProgress = std::function<void(int done, int total)>;
 
 /// Runs one export and returns its closing message. `picks` are the extra data

@@ -4,16 +4,38 @@
 
 #include <QRegularExpression>
 
-QString insertStatement(const QString &table, const QStringList &columns)
+QString insertRowsHead(const QString &table, const QStringList &columns)
 {
     QStringList names;
-    QStringList marks;
-    for (const QString &c : columns) {
+    for (const QString &c : columns)
         names << MySqlClient::quoteIdentifier(c);
-        marks << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(MySqlClient::quoteIdentifier(table), names.join(QStringLiteral(", ")));
+}
+
+namespace {
+const QLatin1String kRowMarker("@datelens_row");
+}
+
+QString markedRowTuple(qint64 marker, const QStringList &literals)
+{
+    // The server takes a row's values in their order before it writes the
+    // row or runs its triggers: the first value sets the marker. IF() hands
+    // the value on unchanged (a marker is never 0).
+    QString tuple = QStringLiteral("(");
+    for (qsizetype i = 0; i < literals.size(); ++i) {
+        if (i > 0)
+            tuple += QStringLiteral(", ");
+        if (i == 0)
+            tuple += QStringLiteral("IF(%1 := %2, %3, NULL)").arg(kRowMarker, QString::number(marker), literals[i]);
+        else
+            tuple += literals[i];
     }
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(MySqlClient::quoteIdentifier(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    return tuple + QLatin1Char(')');
+}
+
+QString rowMarkerQuery()
+{
+    return QStringLiteral("SELECT %1 AS r").arg(kRowMarker);
 }
 
 SqlMode SqlMode::fromText(const QString &sqlMode)

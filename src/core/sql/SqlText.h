@@ -10,8 +10,19 @@
 
 class MySqlClient;
 
-/// "INSERT INTO `table` (`a`, `b`) VALUES (?, ?)" for a prepared insert.
-QString insertStatement(const QString &table, const QStringList &columns);
+/// The start of an insert of several rows in one statement:
+/// "INSERT INTO `table` (`a`, `b`) VALUES ".
+QString insertRowsHead(const QString &table, const QStringList &columns);
+
+/// One row of such an insert, "(IF(@datelens_row := 7, 'x', NULL), 'y')": the
+/// values as given (literals the server's rules have escaped), the first of
+/// them also leaving `marker` (never 0) in a session variable when the server
+/// reaches the row. After a failed statement, rowMarkerQuery() reads the
+/// marker of the row the server stopped at.
+QString markedRowTuple(qint64 marker, const QStringList &literals);
+
+/// "SELECT @datelens_row AS r": the marker of the last row the server reached.
+QString rowMarkerQuery();
 
 /// What of a session's sql_mode changes how the server reads quotes.
 struct SqlMode {

@@ -170,7 +170,8 @@ QString AppTexts::lookup(const char *key, const char *englishDefault)
     X(ltErrorUnexpected, "Unexpected error: %1") \
     X(ltExportMySQLRowUnknown, "%1 of %2 rows were written; the outcome of row %3 is unknown, as no answer came for it (it may be in the table): ") \
     X(ltErrorMySQLAuthMethod, "The MySQL server asks to log in with the method \"%1\", which would give the password itself to whoever answers at this address; the password was not sent. Logins allowed on this connection: %2.") \
-    X(ltErrorLookupWrites, "This query returns no rows; a look-up may only read, so it was not run.")
+    X(ltErrorLookupWrites, "This query returns no rows; a look-up may only read, so it was not run.") \
+    X(ltExportMySQLRowsUnknown, "%1 of %2 rows were written; the outcome of rows %3 to %4 is unknown, as no answer came for them (some or all of them may be in the table): ")
 
 #define DL_GETTER(name, english) \
     QString AppTexts::name() { return lookup("App." #name, english); }

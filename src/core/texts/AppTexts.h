@@ -176,6 +176,7 @@ struct AppTexts {
     static QString ltExportMySQLRowUnknown();
     static QString ltErrorMySQLAuthMethod();
     static QString ltErrorLookupWrites();
+    static QString ltExportMySQLRowsUnknown();
 
 private:
     /// Looks key up for the user's language; englishDefault where no translation exists.
