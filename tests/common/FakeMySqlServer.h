@@ -43,7 +43,11 @@ struct Mysql8 {
         /// caching_sha2_password not cached: the server asks for the password itself.
         NotCached,
         /// mysql_native_password: the server switches to it after its greeting.
-        Native
+        Native,
+        /// sha256_password, switched to after the greeting: the password itself.
+        Sha256,
+        /// mysql_clear_password, switched to after the greeting.
+        ClearText
     };
     Account account = Account::Cached;
     /// The account's password, as the stand-in checks it.
@@ -409,7 +413,33 @@ private:
         const QByteArray database = (clientCaps & connectWithDb) ? zeroTerminated(r, p) : QByteArray();
         const QByteArray &password = mysql8_->password;
 
-        if (mysql8_->account == Mysql8::Account::Native) {
+        // The password itself, as the client hands it over after `ask` (sent
+        // at `sequence`): inside TLS as it is, else encrypted with the
+        // stand-in's RSA key once the client asks for it with keyRequest.
+        const auto takePassword = [&](const QByteArray &ask, char keyRequest) {
+            if (!client.send(packet(ask, sequence)))
+                return false;
+            auto full = readFrom(client, true);
+            if (!full)
+                return false;
+            QByteArray given = full->first;
+            if (!client.ssl && full->first == QByteArray(1, keyRequest)) {
+                if (!client.send(packet(QByteArray("\x01") + publicKeyPem(), char(full->second + 1))))
+                    return false;
+                full = readFrom(client, true);
+                if (!full)
+                    return false;
+                given = xored(decrypted(full->first), nonce);
+                std::lock_guard lock(mutex_);
+                readable_ += given;
+            }
+            sequence = char(full->second + 1);
+            if (given != password + '\0')
+                return refuse(client, sequence, "Access denied (password)");
+            return true;
+        };
+        switch (mysql8_->account) {
+        case Mysql8::Account::Native: {
             if (!client.send(packet(QByteArray("\xfe") + "mysql_native_password" + '\0' + nonce + '\0', sequence)))
                 return false;
             const auto again = readFrom(client, true);
@@ -418,37 +448,27 @@ private:
             sequence = char(again->second + 1);
             if (again->first != nativeScramble(password, nonce))
                 return refuse(client, sequence, "Access denied (native scramble)");
-        } else {
+            break;
+        }
+        case Mysql8::Account::Sha256:
+            if (!takePassword(QByteArray("\xfe") + "sha256_password" + '\0' + nonce + '\0', 1))
+                return false;
+            break;
+        case Mysql8::Account::ClearText:
+            if (!takePassword(QByteArray("\xfe") + "mysql_clear_password" + '\0', 0))
+                return false;
+            break;
+        case Mysql8::Account::Cached:
+        case Mysql8::Account::NotCached:
             if (scramble != sha2Scramble(password, nonce))
                 return refuse(client, sequence, "Access denied (sha2 scramble)");
             if (mysql8_->account == Mysql8::Account::Cached) {
                 if (!client.send(packet(QByteArray("\x01\x03"), sequence++)))
                     return false;
-            } else {
-                if (!client.send(packet(QByteArray("\x01\x04"), sequence)))
-                    return false;
-                auto full = readFrom(client, true);
-                if (!full)
-                    return false;
-                QByteArray given;
-                if (client.ssl) {
-                    given = full->first;
-                } else if (full->first == QByteArray("\x02")) {
-                    if (!client.send(packet(QByteArray("\x01") + publicKeyPem(), char(full->second + 1))))
-                        return false;
-                    full = readFrom(client, true);
-                    if (!full)
-                        return false;
-                    given = xored(decrypted(full->first), nonce);
-                    std::lock_guard lock(mutex_);
-                    readable_ += given;
-                } else {
-                    given = full->first;
-                }
-                sequence = char(full->second + 1);
-                if (given != password + '\0')
-                    return refuse(client, sequence, "Access denied (full authentication)");
+            } else if (!takePassword(QByteArray("\x01\x04"), 2)) {
+                return false;
             }
+            break;
         }
 
         // The stand-in's own login at the real server, with the client's wishes.

@@ -184,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Logins, TlsOnlyMariaDb,
                          });
 
 // ---------------------------------------------------------------------------
-// A MySQL 8 server: caching_sha2_password in its greeting.
+// A MySQL 8 server: caching_sha2_password in its greeting, and the methods it
+// may switch to.
 
 struct Mysql8Case {
     const char *name;
@@ -221,6 +222,15 @@ const Mysql8Case kMysql8Cases[] = {
      "CHANGED"},
     {"fast_path_changed_certificate_direct", live::Mysql8::Account::Cached, "other", false, false, "self", false,
      "CHANGED"},
+    {"sha256_vouched_tls_direct", live::Mysql8::Account::Sha256, "signed", false, true, "", true, ""},
+    {"sha256_rsa_tunnel", live::Mysql8::Account::Sha256, "", true, false, "", true, ""},
+    {"sha256_plain_direct", live::Mysql8::Account::Sha256, "", false, true, "", false, "offers no TLS"},
+    {"sha256_unvouched_tls_direct", live::Mysql8::Account::Sha256, "self", false, false, "", false, "not vouched for"},
+    {"clear_text_accepted_tls_direct", live::Mysql8::Account::ClearText, "self", false, false, "self", true, ""},
+    {"clear_text_tls_tunnel", live::Mysql8::Account::ClearText, "self", true, false, "", true, ""},
+    {"clear_text_plain_tunnel", live::Mysql8::Account::ClearText, "", true, false, "", false, "offers no TLS"},
+    {"clear_text_unvouched_tls_direct", live::Mysql8::Account::ClearText, "self", false, false, "", false,
+     "not vouched for"},
 };
 
 class Mysql8StandIn : public ::testing::TestWithParam<Mysql8Case> {
@@ -306,7 +316,7 @@ TEST_P(Mysql8StandIn, LoginsOfTheDefaultMethod)
         const std::vector<QStringList> expected = {{kRowText}, {kRowText2}};
         EXPECT_EQ(rows, expected);
         EXPECT_EQ(standIn.relayed(), 2);
-        if (c.account != live::Mysql8::Account::NotCached) {
+        if (c.account == live::Mysql8::Account::Cached || c.account == live::Mysql8::Account::Native) {
             EXPECT_FALSE(standIn.readable().contains(kPassword.toUtf8()));
         }
         if (*c.certificate) {
@@ -317,7 +327,7 @@ TEST_P(Mysql8StandIn, LoginsOfTheDefaultMethod)
     EXPECT_FALSE(check.ok());
     EXPECT_TRUE(rows.empty());
     // A scramble may have logged in; the password itself went nowhere.
-    if (c.account == live::Mysql8::Account::NotCached) {
+    if (c.account != live::Mysql8::Account::Cached && c.account != live::Mysql8::Account::Native) {
         EXPECT_EQ(standIn.relayed(), 0);
     }
     EXPECT_FALSE(standIn.readable().contains(kPassword.toUtf8()));
@@ -333,7 +343,10 @@ TEST_P(Mysql8StandIn, LoginsOfTheDefaultMethod)
     } else {
         // What would work.
         EXPECT_TRUE(check.text().contains(q("SSH tunnel"))) << qPrintable(check.text());
-        EXPECT_TRUE(check.text().contains(q("\"caching_sha2_password\""))) << qPrintable(check.text());
+        const char *method = c.account == live::Mysql8::Account::Sha256      ? "\"sha256_password\""
+                             : c.account == live::Mysql8::Account::ClearText ? "\"mysql_clear_password\""
+                                                                             : "\"caching_sha2_password\"";
+        EXPECT_TRUE(check.text().contains(q(method))) << qPrintable(check.text());
     }
 }
 
