@@ -228,7 +228,7 @@ const Mysql8Case kMysql8Cases[] = {
     {"sha256_unvouched_tls_direct", live::Mysql8::Account::Sha256, "self", false, false, "", false, "not vouched for"},
     {"clear_text_accepted_tls_direct", live::Mysql8::Account::ClearText, "self", false, false, "self", true, ""},
     {"clear_text_tls_tunnel", live::Mysql8::Account::ClearText, "self", true, false, "", true, ""},
-    {"clear_text_plain_tunnel", live::Mysql8::Account::ClearText, "", true, false, "", false, "offers no TLS"},
+    {"clear_text_plain_tunnel", live::Mysql8::Account::ClearText, "", true, false, "", false, "Have the server offer TLS"},
     {"clear_text_unvouched_tls_direct", live::Mysql8::Account::ClearText, "self", false, false, "", false,
      "not vouched for"},
 };
@@ -342,7 +342,7 @@ TEST_P(Mysql8StandIn, LoginsOfTheDefaultMethod)
         EXPECT_TRUE(check.text().contains(certs->fingerprint(c.certificate))) << qPrintable(check.text());
     } else {
         // What would work.
-        EXPECT_TRUE(check.text().contains(q("SSH tunnel"))) << qPrintable(check.text());
+        EXPECT_TRUE(check.text().contains(q(c.ssh ? "offer TLS" : "SSH tunnel"))) << qPrintable(check.text());
         const char *method = c.account == live::Mysql8::Account::Sha256      ? "\"sha256_password\""
                              : c.account == live::Mysql8::Account::ClearText ? "\"mysql_clear_password\""
                                                                              : "\"caching_sha2_password\"";

@@ -478,6 +478,8 @@ bool MySqlClient::connect(const MySqlConnectOptions &options)
         const QString port = QString::number(options.port);
         switch (context.problem) {
         case IdentityProblem::NoTls:
+            if (options.hostVouched)
+                return refused(AppTexts::ltErrorMySQLTunnelNoTls().arg(server, method), CR_PLUGIN_NOT_ALLOWED);
             return refused(AppTexts::ltErrorMySQLNoIdentity().arg(server, port, method, AppTexts::ltMySQLNoTls()),
                            CR_PLUGIN_NOT_ALLOWED);
         case IdentityProblem::NotVouched:

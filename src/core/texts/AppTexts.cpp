@@ -173,6 +173,7 @@ QString AppTexts::lookup(const char *key, const char *englishDefault)
     X(ltErrorLookupWrites, "This query returns no rows; a look-up may only read, so it was not run.") \
     X(ltErrorMySQLNoIdentity, "The MySQL server %1 (port %2) asks for the password itself (method \"%3\"), and nothing vouches that it is that server: %4 The password was not sent. Accept the server's certificate with \"Test connection\" on the MySQL tab, or connect through the SSH tunnel.") \
     X(ltMySQLNoTls, "it offers no TLS.") \
+    X(ltErrorMySQLTunnelNoTls, "The MySQL server at %1 behind the SSH tunnel asks for the password in clear text (method \"%2\") and offers no TLS; the password was not sent. Have the server offer TLS, or give the account another login method.") \
     X(ltMySQLTlsNotVouched, "its TLS certificate (SHA-256 fingerprint %1) is not vouched for by a certificate authority of this computer for this name, nor accepted before.") \
     X(ltMySQLCertificateQuestion, "The MySQL server %1 (port %2) asks for the password itself, and no certificate authority of this computer vouches for its TLS certificate. Compare the certificate's SHA-256 fingerprint below with the one the server's owner gives you. Trust this certificate and send the password over TLS?") \
     X(ltErrorMySQLCertificateDeclined, "The TLS certificate of the MySQL server %1 (port %2) was not accepted (%3); the password was not sent.") \

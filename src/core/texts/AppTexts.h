@@ -177,6 +177,7 @@ struct AppTexts {
     static QString ltErrorMySQLAuthMethod();
     static QString ltErrorMySQLNoIdentity();
     static QString ltMySQLNoTls();
+    static QString ltErrorMySQLTunnelNoTls();
     static QString ltMySQLTlsNotVouched();
     static QString ltMySQLCertificateQuestion();
     static QString ltErrorMySQLCertificateDeclined();
