@@ -114,6 +114,17 @@ class TestWMySQL : public QObject {
         app->MySQL = {QStringLiteral("127.0.0.1"), QString::number(server.port()), server.user().user,
                       server.user().password, server.user().database, table, QStringLiteral("0")};
     }
+    // Through the SSH server that forwards to any local port, where a stand-in
+    // server listens at `port`; its host key recorded, as the export never asks.
+    void toStandInThroughTunnel(int port)
+    {
+        throughTunnel(*app);
+        app->SSH.port = live::env("DL_TEST_SSH_ANY_PORT_PORT");
+        app->MySQL.port = QString::number(port);
+        const QString known = dir.filePath(QStringLiteral("known_hosts"));
+        if (KnownHosts(known).recordedType(app->SSH.server, app->SSH.port.toInt()).isEmpty())
+            QCOMPARE(live::recordTestHostKey(known, app->SSH.port.toInt()), QString());
+    }
     // Two events in March 2024 in the main window's list, read through the real import.
     void loadTwoEvents(Window1 *w, const QByteArray &firstSummary = "one\\ntwo",
                        const QByteArray &secondSummary = "\xF0\x9F\x98\x80<br>it's")
@@ -717,15 +728,8 @@ private slots:
         const QString method = QString::fromLatin1(switchTo.isEmpty() ? greeting : switchTo);
         app->MySQL = {QStringLiteral("127.0.0.1"), QString::number(fake.port()), QStringLiteral("fakeuser"),
                       QString::fromLatin1(password), QStringLiteral("db"), QStringLiteral("t"), QStringLiteral("0")};
-        if (ssh) {
-            // The SSH server that forwards to any local port, where the fake listens.
-            throughTunnel(*app);
-            app->SSH.port = live::env("DL_TEST_SSH_ANY_PORT_PORT");
-            app->MySQL.port = QString::number(fake.port());
-            const QString known = dir.filePath(QStringLiteral("known_hosts"));
-            if (KnownHosts(known).recordedType(app->SSH.server, app->SSH.port.toInt()).isEmpty())
-                QCOMPARE(live::recordTestHostKey(known, app->SSH.port.toInt()), QString());
-        }
+        if (ssh)
+            toStandInThroughTunnel(fake.port());
         app->colStatus = QVector<qint64>(DataColumnCount, 1);
         setEntry(app->MySQLmatch, ColSummary, QStringLiteral("1:summary (text)"));
         Window1 *w = Window1::instance();
@@ -792,14 +796,8 @@ private slots:
         QVERIFY(standIn.port() > 0);
         app->MySQL = {QStringLiteral("127.0.0.1"), QString::number(standIn.port()), QStringLiteral("kal8"),
                       QString::fromLatin1(password), live::mysqlUser().database, table, QStringLiteral("0")};
-        if (ssh) {
-            throughTunnel(*app);
-            app->SSH.port = live::env("DL_TEST_SSH_ANY_PORT_PORT");
-            app->MySQL.port = QString::number(standIn.port());
-            const QString known = dir.filePath(QStringLiteral("known_hosts"));
-            if (KnownHosts(known).recordedType(app->SSH.server, app->SSH.port.toInt()).isEmpty())
-                QCOMPARE(live::recordTestHostKey(known, app->SSH.port.toInt()), QString());
-        }
+        if (ssh)
+            toStandInThroughTunnel(standIn.port());
         app->colStatus = QVector<qint64>(DataColumnCount, 1);
         setEntry(app->MySQLmatch, ColSummary, QStringLiteral("1:summary (text)"));
         setExtra(1, QStringLiteral("0:::"));
