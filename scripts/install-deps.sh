@@ -9,7 +9,7 @@ want=(cmake ninja-build g++ pkg-config ca-certificates
       qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
       qtkeychain-qt6-dev libqt6keychain1 gnome-keyring libsecret-1-0
       libgtest-dev libgmock-dev libical-dev fonts-dejavu-core fonts-noto-color-emoji
-      libmariadb-dev libssh2-1-dev)
+      libmariadb-dev libssh2-1-dev libssl-dev)
 if [ "${1:-}" = test ]; then
   want+=(python3 python3-dateutil dbus dbus-x11 libsecret-tools openssl
          xvfb xauth xdotool qt6-gtk-platformtheme tzdata locales imagemagick clang-14 libclang-rt-14-dev

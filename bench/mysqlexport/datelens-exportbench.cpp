@@ -2,10 +2,14 @@
 // delays (a relay on the loopback adding a fixed delay each way; 0 is the
 // server directly) and through the SSH tunnel, beside the stock mariadb
 // command-line client loading the same rows in multi-row INSERT statements of
-// the same size, measured in the same run on the same table.
+// the same size, measured in the same run on the same table; then the export
+// to a server of its own that requires TLS beside one without TLS, started
+// alike.
 //   datelens-exportbench [--rows N,N...] [--delays MS,MS...] [--rounds R]
 // Reads where the servers are from DL_TEST_* (scripts/test-servers.sh).
 #include "tests/export/ExportLive.h"
+#include "tests/common/PrivateMariaDb.h"
+#include "tests/common/TestCertificates.h"
 
 #include "core/settings/AppState.h"
 #include "core/occurrences/DataColumn.h"
@@ -121,6 +125,73 @@ int rowCount(MySqlClient &db, const QString &table)
     return r ? r->text(0, QStringLiteral("n")).toInt() : -1;
 }
 
+bool createTable(MySqlClient &db)
+{
+    return run(db, QStringLiteral("DROP TABLE IF EXISTS bench_rows"))
+        && run(db, QStringLiteral("CREATE TABLE bench_rows (id INT AUTO_INCREMENT PRIMARY KEY, line VARCHAR(8), "
+                                  "`begin` DATETIME, summary VARCHAR(200), description TEXT, location VARCHAR(100), "
+                                  "hours DECIMAL(8,2), unit VARCHAR(8)) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4"));
+}
+
+// Seconds of one export of the rows into the table (emptied first), or a negative number.
+double timedExport(Bench &b, MySqlClient &admin, int n)
+{
+    run(admin, QStringLiteral("TRUNCATE TABLE bench_rows"));
+    QElapsedTimer clock;
+    clock.start();
+    const QString message = exportToMySql(b.state, *b.checks, b.rows.view(), savedPicks(b.state.MySQLmatch));
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (message != AppTexts::ltExportMySQL3() || rowCount(admin, QStringLiteral("bench_rows")) != n) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(message));
+        return -1;
+    }
+    return seconds;
+}
+
+// The export to a private server that requires TLS and to one without TLS,
+// rounds taken in turn; 0 when both ran.
+int tlsAgainstPlain(Bench &b, int n, int rounds)
+{
+    live::TestCertificates certs;
+    if (!certs.ok()) {
+        std::fprintf(stderr, "certificates: %s\n", qPrintable(certs.error()));
+        return 1;
+    }
+    live::PrivateMariaDb plain;
+    live::PrivateMariaDb tls({QStringLiteral("--ssl-cert=") + certs.certificate("signed"),
+                              QStringLiteral("--ssl-key=") + certs.key("signed"),
+                              QStringLiteral("--require-secure-transport=ON")});
+    live::PrivateMariaDb *servers[] = {&plain, &tls};
+    MySqlClient admins[2];
+    for (int i = 0; i < 2; ++i) {
+        if (!servers[i]->error().isEmpty() || !admins[i].connect(servers[i]->user()) || !createTable(admins[i])) {
+            std::fprintf(stderr, "private server: %s %s\n", qPrintable(servers[i]->error()),
+                         qPrintable(admins[i].errorMessage()));
+            return 1;
+        }
+    }
+    if (admins[0].usesTls() || !admins[1].usesTls()) {
+        std::fprintf(stderr, "TLS not as expected\n");
+        return 1;
+    }
+    std::vector<double> times[2];
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < 2; ++i) {
+            const MySqlConnectOptions o = servers[i]->user();
+            b.state.MySQL = {o.host, QString::number(o.port), o.user, o.password, o.database,
+                             QStringLiteral("bench_rows"), QStringLiteral("0")};
+            const double t = timedExport(b, admins[i], n);
+            if (t < 0)
+                return 1;
+            times[i].push_back(t);
+        }
+    }
+    const double p = median(times[0]), t = median(times[1]);
+    std::printf("%-18s  with TLS %8.0f rows/s   without %8.0f rows/s   ratio %.2f\n", "TLS (own servers)", n / t,
+                n / p, p / t);
+    return 0;
+}
+
 } // namespace
 
 QList<int> numbers(const QString &list)
@@ -185,10 +256,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "connect: %s\n", qPrintable(admin.errorMessage()));
         return 1;
     }
-    if (!run(admin, QStringLiteral("DROP TABLE IF EXISTS bench_rows"))
-        || !run(admin, QStringLiteral("CREATE TABLE bench_rows (id INT AUTO_INCREMENT PRIMARY KEY, line VARCHAR(8), "
-                                      "`begin` DATETIME, summary VARCHAR(200), description TEXT, location VARCHAR(100), "
-                                      "hours DECIMAL(8,2), unit VARCHAR(8)) ENGINE=MyISAM DEFAULT CHARSET=utf8mb4")))
+    if (!createTable(admin))
         return 1;
 
     // A table without a log flush per commit: both sides pay for the round trips
@@ -263,5 +331,7 @@ int main(int argc, char **argv)
     }
     s.MySQL.port = QString::number(serverPort);
     run(admin, QStringLiteral("DROP TABLE IF EXISTS bench_rows"));
-    return 0;
+    const int tlsRows = rowCounts.isEmpty() ? 10000 : rowCounts.back();
+    b.rows.rows = makeRows(tlsRows);
+    return tlsAgainstPlain(b, tlsRows, rounds);
 }

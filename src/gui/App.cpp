@@ -173,10 +173,11 @@ ServerChecks &App::serverChecks()
     return *m_d->services.serverChecks;
 }
 
-CheckResult App::chkMySQL(bool getColumns)
+CheckResult App::chkMySQL(bool getColumns, const HostKeyConfirm &confirm)
 {
     wMySQL *extraData = wMySQL::existing();
-    const CheckResult result = serverChecks().chkMySQL(*this, getColumns, extraData ? &extraData->connection() : nullptr);
+    const CheckResult result =
+        serverChecks().chkMySQL(*this, getColumns, extraData ? &extraData->connection() : nullptr, confirm);
     if (!result.serverEntry.isEmpty())
         MySQL.server = result.serverEntry;
     if (result.columns)

@@ -98,7 +98,7 @@ public:
     void ExportDataMySQL(const ExtraDataPicks &picks);
     /// The MySQL connection check. The server entry it connected to and the
     /// columns it read are stored in the settings.
-    CheckResult chkMySQL(bool getColumns);
+    CheckResult chkMySQL(bool getColumns, const HostKeyConfirm &confirm = {});
     /// The SSH login, kept as a session (and a tunnel) in *keep when given:
     /// "" on success, else the message to show. Only the SSH tab's test passes
     /// confirm, which may accept a server's unknown host key.

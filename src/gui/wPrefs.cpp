@@ -645,10 +645,17 @@ void wPrefs::btnMySQLtest_Action()
     } restore{m_app->MySQL, m_app->MySQL};
 
     setgetMySQL(QStringLiteral("S"));
+    // A certificate nothing vouches for, of a server that asks for the
+    // password, is shown to the user, who decides whether to trust it.
+    const HostKeyConfirm confirm = [this](const QString &host, int port, const QString &fingerprint) {
+        return m_app->showMessage(AppTexts::ltMySQLCertificateQuestion().arg(host).arg(port), QStringLiteral("C"),
+                                  fingerprint)
+            == 1;
+    };
     CheckResult result;
     {
         WaitCursor wait;
-        result = m_app->chkMySQL(true);
+        result = m_app->chkMySQL(true, confirm);
     }
     if (!result.ok()) {
         // The pop-ups stay as they were; what they lost was said when they were filled.

@@ -22,8 +22,9 @@ namespace live {
 
 class PrivateMariaDb {
 public:
-    /// Starts the server; error() tells why when it did not.
-    PrivateMariaDb()
+    /// Starts the server, with serverOptions added to its command line (TLS,
+    /// say); error() tells why when it did not.
+    explicit PrivateMariaDb(QStringList serverOptions = {}) : serverOptions_(std::move(serverOptions))
     {
         if (!dir_.isValid()) {
             error_ = QStringLiteral("no scratch folder");
@@ -60,21 +61,12 @@ public:
             return;
         // Users as on the shared server: an admin with every right, a user with
         // every right on the test database "dltest".
-        QProcess sql;
-        sql.setProcessChannelMode(QProcess::MergedChannels);
-        sql.start(QStandardPaths::findExecutable(QStringLiteral("mariadb")),
-                  {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + socket(), QStringLiteral("-uroot")});
-        sql.waitForStarted();
-        sql.write(QStringLiteral("CREATE USER 'admin'@'127.0.0.1' IDENTIFIED BY '%1';\n"
-                                 "GRANT ALL ON *.* TO 'admin'@'127.0.0.1' WITH GRANT OPTION;\n"
-                                 "CREATE DATABASE dltest CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;\n"
-                                 "CREATE USER 'user'@'127.0.0.1' IDENTIFIED BY '%1';\n"
-                                 "GRANT ALL ON dltest.* TO 'user'@'127.0.0.1';\n")
-                      .arg(password())
-                      .toUtf8());
-        sql.closeWriteChannel();
-        if (!sql.waitForFinished(30000) || sql.exitCode() != 0)
-            error_ = QStringLiteral("setting up users: ") + QString::fromLocal8Bit(sql.readAll());
+        error_ = runAsRoot(QStringLiteral("CREATE USER 'admin'@'127.0.0.1' IDENTIFIED BY '%1';\n"
+                                          "GRANT ALL ON *.* TO 'admin'@'127.0.0.1' WITH GRANT OPTION;\n"
+                                          "CREATE DATABASE dltest CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;\n"
+                                          "CREATE USER 'user'@'127.0.0.1' IDENTIFIED BY '%1';\n"
+                                          "GRANT ALL ON dltest.* TO 'user'@'127.0.0.1';\n")
+                                 .arg(password()));
     }
     ~PrivateMariaDb() { kill(); }
     PrivateMariaDb(const PrivateMariaDb &) = delete;
@@ -97,6 +89,21 @@ public:
         server_.waitForFinished(30000);
     }
 
+    /// Runs SQL as the server's root through its socket: "" when it ran, else why not.
+    QString runAsRoot(const QString &statements) const
+    {
+        QProcess sql;
+        sql.setProcessChannelMode(QProcess::MergedChannels);
+        sql.start(QStandardPaths::findExecutable(QStringLiteral("mariadb")),
+                  {QStringLiteral("--no-defaults"), QStringLiteral("--socket=") + socket(), QStringLiteral("-uroot")});
+        sql.waitForStarted();
+        sql.write(statements.toUtf8());
+        sql.closeWriteChannel();
+        if (!sql.waitForFinished(30000) || sql.exitCode() != 0)
+            return QStringLiteral("running SQL: ") + QString::fromLocal8Bit(sql.readAll());
+        return QString();
+    }
+
     /// The server's process, for stopping it from another thread (kill(2)).
     qint64 pid() const { return server_.processId(); }
 
@@ -111,6 +118,7 @@ public:
                             QStringLiteral("--pid-file=") + dir_.filePath(QStringLiteral("mariadbd.pid")),
                             QStringLiteral("--log-error=") + dir_.filePath(QStringLiteral("error.log")),
                             QStringLiteral("--skip-log-bin"), QStringLiteral("--innodb-buffer-pool-size=32M")};
+        args << serverOptions_;
         if (::geteuid() == 0)
             args << QStringLiteral("--user=root");
         server_.start(QStandardPaths::findExecutable(QStringLiteral("mariadbd")), args);
@@ -153,6 +161,7 @@ private:
         return o;
     }
 
+    QStringList serverOptions_;
     QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/dlprivdb.XXXXXX")};
     QProcess server_;
     int port_ = 0;

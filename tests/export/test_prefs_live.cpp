@@ -13,7 +13,10 @@
 #include "core/ssh/KnownHosts.h"
 #include "gui/wPrefs.h"
 #include "gui/Window1.h"
+#include "core/export/ServerCertificates.h"
+#include "tests/common/FakeMySqlServer.h"
 #include "tests/common/LiveMySqlUser.h"
+#include "tests/common/TestCertificates.h"
 #include "tests/common/MappingText.h"
 #include "tests/common/LiveServerEnv.h"
 #include "tests/common/MessageReader.h"
@@ -34,6 +37,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -136,6 +140,104 @@ private slots:
         QCOMPARE(app.MySQL.user, mysql.user);
         QCOMPARE(app.MySQL.useSsh, QStringLiteral("1"));
         QCOMPARE(app.MySQLtable, (QStringList{QStringLiteral("title (varchar(80))"), QStringLiteral("hours (decimal(5,2))")}));
+        delete Window1::existing();
+        app.Event_Close();
+        admin.execute(QStringLiteral("DROP TABLE %1").arg(MySqlClient::quoteIdentifier(table)));
+    }
+
+    // A MySQL 8 server that wants the password itself shows a self-signed
+    // certificate: the MySQL test asks about it with its fingerprint, each time
+    // until accepted; Cancel keeps it unaccepted and sends nothing; OK accepts it, keeps it
+    // in an owner-only file and is not asked again. A server at another port
+    // whose accepted certificate was replaced is refused without a question,
+    // the message naming the file and line.
+    void certificateQuestionFromTheMySQLTest()
+    {
+        if (!live::haveMySql())
+            QSKIP("*** NO TEST MARIADB: DL_TEST_* not set; run scripts/test.sh as root ***");
+        live::TestCertificates certs;
+        QVERIFY2(certs.ok(), qPrintable(certs.error()));
+        const QString table = QStringLiteral("prefs_cert_%1").arg(QRandomGenerator::global()->generate() % 1000000);
+        MySqlClient admin;
+        QVERIFY2(admin.connect(live::mysqlAdminOnTestDatabase()), qPrintable(admin.errorMessage()));
+        QVERIFY(admin.execute(QStringLiteral("CREATE TABLE %1 (title VARCHAR(80))").arg(MySqlClient::quoteIdentifier(table))));
+        const QString password = QStringLiteral("Cert-pw-0815");
+        const auto standIn = [&](const char *certificate) {
+            live::Mysql8 m;
+            m.account = live::Mysql8::Account::NotCached;
+            m.password = password.toUtf8();
+            m.certificate = certs.certificate(certificate);
+            m.key = certs.key(certificate);
+            const MySqlConnectOptions real = live::mysqlUser();
+            m.relayPort = real.port;
+            m.relayUser = real.user.toUtf8();
+            m.relayPassword = real.password.toUtf8();
+            return std::make_unique<live::FakeMySqlServer>(m);
+        };
+        const auto server = standIn("self");
+        const auto replaced = standIn("other");
+        QVERIFY(server->port() > 0 && replaced->port() > 0);
+
+        App app({.passwordStore = std::make_unique<MemoryStore>()});
+        app.addMenuHandlers();
+        app.Event_Open();
+        const QString certificates = ServerCertificates::fileBeside(knownHostsFileFor(app.settingsPath()));
+        QFile::remove(certificates);
+        const QString fingerprint = certs.fingerprint("self");
+        messages_.clear();
+        modes_.clear();
+        inPreferences(app, [&](wPrefs *d) {
+            ctl<QTabWidget>(d, "TabPanel1")->setCurrentIndex(2);
+            auto *useSsh = ctl<QCheckBox>(d, "prefUseSSH");
+            if (useSsh->isChecked())
+                useSsh->click();
+            type(d, "prefMySQLserver", QStringLiteral("127.0.0.1"));
+            type(d, "prefMySQLport", QString::number(server->port()));
+            type(d, "prefMySQLuser", QStringLiteral("kal8"));
+            type(d, "prefMySQLpass", password);
+            type(d, "prefMySQLdb", live::mysqlUser().database);
+            type(d, "prefMySQLtable", table);
+            auto *info = ctl<QLabel>(d, "infoMySQLerror");
+
+            for (int tries = 0; tries < 2; ++tries) {
+                reader_.answer = 0;
+                const int before = int(modes_.size());
+                ctl<QPushButton>(d, "btnMySQLtest")->click();
+                QCOMPARE(modes_.mid(before), QStringList{QStringLiteral("C")});
+                QVERIFY2(messages_.last().endsWith(u'\n' + fingerprint), qPrintable(messages_.last()));
+                QVERIFY2(info->text().contains(QStringLiteral("not accepted")), qPrintable(info->text()));
+                QVERIFY(!info->text().contains(password));
+                QVERIFY(!QFile::exists(certificates));
+                QVERIFY(!server->readable().contains(password.toUtf8()));
+                QCOMPARE(server->relayed(), 0);
+            }
+
+            reader_.answer = 1;
+            ctl<QPushButton>(d, "btnMySQLtest")->click();
+            QCOMPARE(modes_.size(), 3);
+            QCOMPARE(info->text(), AppTexts::ltConnSucces());
+            const QFile::Permissions kept = QFile::permissions(certificates);
+            QVERIFY(kept.testFlags(QFile::ReadOwner | QFile::WriteOwner));
+            QVERIFY(!(kept & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
+            ctl<QPushButton>(d, "btnMySQLtest")->click();
+            QCOMPARE(modes_.size(), 3); // an accepted certificate is not asked about again
+            QCOMPARE(info->text(), AppTexts::ltConnSucces());
+            QCOMPARE(server->relayed(), 2);
+
+            // The other server showed "self" when it was accepted; now it shows another.
+            QVERIFY(ServerCertificates(certificates).accept(QStringLiteral("127.0.0.1"), replaced->port(),
+                                                            ServerCertificates(certificates).accepted(QStringLiteral("127.0.0.1"), server->port())));
+            type(d, "prefMySQLport", QString::number(replaced->port()));
+            ctl<QPushButton>(d, "btnMySQLtest")->click();
+            QCOMPARE(modes_.size(), 3);
+            QVERIFY2(info->text().contains(QStringLiteral("CHANGED")) && info->text().contains(certs.fingerprint("other"))
+                         && info->text().contains(QDir::toNativeSeparators(certificates))
+                         && info->text().contains(QStringLiteral("delete line 2")),
+                     qPrintable(info->text()));
+            QVERIFY(!replaced->readable().contains(password.toUtf8()));
+            QCOMPARE(replaced->relayed(), 0);
+            ctl<QPushButton>(d, "btnPrefCancel")->click();
+        });
         delete Window1::existing();
         app.Event_Close();
         admin.execute(QStringLiteral("DROP TABLE %1").arg(MySqlClient::quoteIdentifier(table)));

@@ -5,6 +5,7 @@
 #include "tests/common/MessageReader.h"
 #include "tests/common/MappingText.h"
 #include "tests/common/PrivateMariaDb.h"
+#include "core/texts/AppTexts.h"
 #include "tests/common/FakeMySqlServer.h"
 #include "tests/common/WindowChecks.h"
 #include "bench/relay/DelayRelay.h"
@@ -114,6 +115,17 @@ class TestWMySQL : public QObject {
     {
         app->MySQL = {QStringLiteral("127.0.0.1"), QString::number(server.port()), server.user().user,
                       server.user().password, server.user().database, table, QStringLiteral("0")};
+    }
+    // Through the SSH server that forwards to any local port, where a stand-in
+    // server listens at `port`; its host key recorded, as the export never asks.
+    void toStandInThroughTunnel(int port)
+    {
+        throughTunnel(*app);
+        app->SSH.port = live::env("DL_TEST_SSH_ANY_PORT_PORT");
+        app->MySQL.port = QString::number(port);
+        const QString known = dir.filePath(QStringLiteral("known_hosts"));
+        if (KnownHosts(known).recordedType(app->SSH.server, app->SSH.port.toInt()).isEmpty())
+            QCOMPARE(live::recordTestHostKey(known, app->SSH.port.toInt()), QString());
     }
     // Two events in March 2024 in the main window's list, read through the real import.
     void loadTwoEvents(Window1 *w, const QByteArray &firstSummary = "one\\ntwo",
@@ -774,15 +786,8 @@ private slots:
         const QString method = QString::fromLatin1(switchTo.isEmpty() ? greeting : switchTo);
         app->MySQL = {QStringLiteral("127.0.0.1"), QString::number(fake.port()), QStringLiteral("fakeuser"),
                       QString::fromLatin1(password), QStringLiteral("db"), QStringLiteral("t"), QStringLiteral("0")};
-        if (ssh) {
-            // The SSH server that forwards to any local port, where the fake listens.
-            throughTunnel(*app);
-            app->SSH.port = live::env("DL_TEST_SSH_ANY_PORT_PORT");
-            app->MySQL.port = QString::number(fake.port());
-            const QString known = dir.filePath(QStringLiteral("known_hosts"));
-            if (KnownHosts(known).recordedType(app->SSH.server, app->SSH.port.toInt()).isEmpty())
-                QCOMPARE(live::recordTestHostKey(known, app->SSH.port.toInt()), QString());
-        }
+        if (ssh)
+            toStandInThroughTunnel(fake.port());
         app->colStatus = QVector<qint64>(DataColumnCount, 1);
         setEntry(app->MySQLmatch, ColSummary, QStringLiteral("1:summary (text)"));
         Window1 *w = Window1::instance();
@@ -807,6 +812,73 @@ private slots:
         }
         QVERIFY(!wMySQL::existing());
         delete w;
+    }
+
+    // MySQL 8 servers on their default login, caching_sha2_password, through
+    // the main window's export button, directly and through the tunnel: an
+    // account whose password the server has cached and a native account
+    // behind that greeting both get the rows; an impostor on plain TCP that
+    // asks for the password itself gets nothing it can read.
+    void mysql8LoginsOnTheExportRoad_data()
+    {
+        QTest::addColumn<int>("account");
+        QTest::addColumn<bool>("ssh");
+        QTest::addColumn<bool>("lands");
+        for (const bool ssh : {false, true}) {
+            const QByteArray road = ssh ? " through the tunnel" : " direct";
+            QTest::newRow("password cached" + road) << int(live::Mysql8::Account::Cached) << ssh << true;
+            QTest::newRow("native account behind the greeting" + road) << int(live::Mysql8::Account::Native) << ssh << true;
+        }
+        QTest::newRow("impostor asking for the password, plain TCP") << int(live::Mysql8::Account::NotCached) << false << false;
+    }
+    void mysql8LoginsOnTheExportRoad()
+    {
+        QFETCH(int, account);
+        QFETCH(bool, ssh);
+        QFETCH(bool, lands);
+        if (ssh && !live::haveSsh())
+            QSKIP("no test SSH server (run scripts/test.sh as root)");
+        const QString table = QStringLiteral("wm_mysql8");
+        QCOMPARE(adminRun({QStringLiteral("DROP TABLE IF EXISTS %1%2").arg(dbPrefix(), table),
+                           QStringLiteral("CREATE TABLE %1%2 (id INT AUTO_INCREMENT PRIMARY KEY, summary TEXT) "
+                                          "DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin").arg(dbPrefix(), table)}),
+                 QString());
+        const QByteArray password = "Mysql8-pw-4711";
+        live::Mysql8 m;
+        m.account = live::Mysql8::Account(account);
+        m.password = password;
+        m.relayPort = live::mysqlPort();
+        m.relayUser = user->name.toUtf8();
+        m.relayPassword = user->password.toUtf8();
+        live::FakeMySqlServer standIn(m);
+        QVERIFY(standIn.port() > 0);
+        app->MySQL = {QStringLiteral("127.0.0.1"), QString::number(standIn.port()), QStringLiteral("kal8"),
+                      QString::fromLatin1(password), live::mysqlUser().database, table, QStringLiteral("0")};
+        if (ssh)
+            toStandInThroughTunnel(standIn.port());
+        app->colStatus = QVector<qint64>(DataColumnCount, 1);
+        setEntry(app->MySQLmatch, ColSummary, QStringLiteral("1:summary (text)"));
+        setExtra(1, QStringLiteral("0:::"));
+        Window1 *w = Window1::instance();
+        loadTwoEvents(w);
+        messages.clear();
+        w->findChild<QPushButton *>(QStringLiteral("btnExportMySQL"))->click();
+        QTRY_COMPARE(messages.size(), 1);
+        const auto stored = readAll(QStringLiteral("SELECT summary FROM %1%2 ORDER BY id").arg(dbPrefix(), table));
+        if (lands) {
+            QCOMPARE(messages[0], AppTexts::ltExportMySQL3());
+            QCOMPARE(stored, (std::vector<QStringList>{{QStringLiteral("one\ntwo")},
+                                                       {QStringLiteral("\U0001F600\nit's")}}));
+            QVERIFY(!standIn.readable().contains(password));
+        } else {
+            QVERIFY2(messages[0].contains("\"caching_sha2_password\"") && messages[0].contains("was not sent"),
+                     qPrintable(messages[0]));
+            QVERIFY(stored.empty());
+            QVERIFY(!standIn.readable().contains(password));
+            QCOMPARE(standIn.relayed(), 0);
+        }
+        delete w;
+        adminRun({QStringLiteral("DROP TABLE IF EXISTS %1%2").arg(dbPrefix(), table)});
     }
 
     void closingAfterAFailedConnection()

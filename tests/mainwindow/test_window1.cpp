@@ -979,7 +979,7 @@ private slots:
         struct Checks final : ServerChecks {
             CheckResult result;
             int calls = 0;
-            CheckResult chkMySQL(const AppState &, bool getColumns, HeldConnection *) override
+            CheckResult chkMySQL(const AppState &, bool getColumns, HeldConnection *, const HostKeyConfirm &) override
             {
                 ++calls;
                 return getColumns ? result : CheckResult{CheckResult::Failed::MySql, QStringLiteral("columns not asked for")};

@@ -55,7 +55,7 @@ struct FakeServer : ServerChecks {
     QString queryAnswer = QStringLiteral("Your SQL-query works!");
     QStringList queries;
     QList<QStringList> mysqlSeen, sshSeen, querySeen;
-    CheckResult chkMySQL(const AppState &s, bool getColumns, HeldConnection *) override
+    CheckResult chkMySQL(const AppState &s, bool getColumns, HeldConnection *, const HostKeyConfirm &) override
     {
         Q_ASSERT(getColumns);
         mysqlSeen << SettingsFile::mysqlValues(s.MySQL);

@@ -1,11 +1,14 @@
 #include "core/export/Connections.h"
 
+#include "core/export/ServerCertificates.h"
 #include "core/export/ServerChecks.h"
 #include "core/settings/AppState.h"
 #include "core/settings/LeadingNumber.h"
 #include "core/ssh/SshSession.h"
 #include "core/ssh/SshTunnel.h"
 #include "core/texts/AppTexts.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +31,7 @@ MySqlConnectOptions mysqlConnectOptions(const AppState &state, const SshLink &li
         o.host = SshTunnel::localAddress();
         o.port = link.tunnel ? link.tunnel->localPort() : 0;
     }
+    o.hostVouched = mysqlUsesSsh(state);
     o.user = state.MySQL.user;
     o.password = state.MySQL.password;
     o.database = state.MySQL.database;
@@ -52,6 +56,49 @@ QString connectFailureText(const MySqlClient &db, const SshLink &link)
     return db.errorMessage();
 }
 
+QString connectMySql(MySqlClient &db, MySqlConnectOptions options, const SshLink &link, const QString &certificateFile,
+                     const std::function<bool(const QString &, int, const QString &)> &confirm)
+{
+    const bool direct = !options.hostVouched;
+    const QString host = options.host.trimmed();
+    ServerCertificates accepted(certificateFile);
+    if (direct && !certificateFile.isEmpty()) {
+        if (!accepted.readable())
+            return AppTexts::ltErrorMySQLCertificateFile().arg(QDir::toNativeSeparators(certificateFile),
+                                                               AppTexts::ltErrorSSHHostKeyFileUnreadable());
+        options.acceptedCertificate = accepted.accepted(host, options.port);
+    }
+    if (db.connect(options))
+        return QString();
+    const QString port = QString::number(options.port);
+    const QString fingerprint = MySqlClient::certificateFingerprint(db.serverCertificate());
+    const QString file = QDir::toNativeSeparators(certificateFile);
+    const QString line = QString::number(accepted.recordLine(host, options.port));
+    const QString pattern = KnownHosts::hostPattern(host, options.port);
+    switch (db.identityProblem()) {
+    case MySqlClient::IdentityProblem::Changed:
+        return AppTexts::ltErrorMySQLCertificateChanged().arg(host, port, fingerprint, file, line, pattern);
+    case MySqlClient::IdentityProblem::TlsGone:
+        return AppTexts::ltErrorMySQLTlsGone().arg(host, port, file, line, pattern);
+    case MySqlClient::IdentityProblem::NotVouched:
+        if (direct && confirm && !certificateFile.isEmpty() && !db.serverCertificate().isEmpty()) {
+            // Asked after the attempt, which is over: the server would not wait
+            // for the user's answer.
+            const QByteArray certificate = db.serverCertificate();
+            if (!confirm(host, options.port, fingerprint))
+                return AppTexts::ltErrorMySQLCertificateDeclined().arg(host, port, fingerprint);
+            if (!accepted.accept(host, options.port, certificate))
+                return AppTexts::ltErrorMySQLCertificateFile().arg(file, accepted.error());
+            return connectMySql(db, options, link, certificateFile);
+        }
+        break;
+    case MySqlClient::IdentityProblem::NoTls:
+    case MySqlClient::IdentityProblem::None:
+        break;
+    }
+    return connectFailureText(db, link);
+}
+
 QString openExtraDataConnection(const AppState &state, ServerChecks &checks, HeldConnection &into)
 {
     if (mysqlUsesSsh(state)) {
@@ -62,9 +109,10 @@ QString openExtraDataConnection(const AppState &state, ServerChecks &checks, Hel
     auto db = std::make_shared<MySqlClient>();
     into.db = db;
     // A session that cannot speak utf8mb4 fails to connect.
-    if (!db->connect(mysqlConnectOptions(state, into.ssh))) {
+    const QString failure = connectMySql(*db, mysqlConnectOptions(state, into.ssh), into.ssh, checks.certificateFile());
+    if (!failure.isEmpty()) {
         into.db.reset();
-        return AppTexts::ltPanelTab4Msg3() + QStringLiteral(" (2): ") + connectFailureText(*db, into.ssh);
+        return AppTexts::ltPanelTab4Msg3() + QStringLiteral(" (2): ") + failure;
     }
     return QString();
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 struct AppState;
@@ -52,6 +53,14 @@ MySqlConnectOptions mysqlConnectOptions(const AppState &state, const SshLink &li
 /// Why a connection of the settings failed, as the user reads it: the SSH
 /// server's refusal to forward it when the tunnel met one, else the client's text.
 QString connectFailureText(const MySqlClient &db, const SshLink &link);
+/// Connects db with options (made by mysqlConnectOptions) as every operation
+/// does: a direct connection goes to a server that shows the certificate the
+/// user accepted for it in certificateFile, if any; a server that asks for the
+/// password over TLS with a certificate nothing vouches for is shown to
+/// confirm, if given, and what it accepts is recorded there. "" on success,
+/// else the message to show.
+QString connectMySql(MySqlClient &db, MySqlConnectOptions options, const SshLink &link,
+                     const QString &certificateFile, const std::function<bool(const QString &, int, const QString &)> &confirm = {});
 
 // The extra-data window's connection, held by the window while it is open.
 

@@ -3,6 +3,7 @@
 #include "core/settings/AppState.h"
 #include "core/texts/AppTexts.h"
 #include "core/export/Connections.h"
+#include "core/export/ServerCertificates.h"
 #include "core/ssh/KnownHosts.h"
 #include "core/sql/MySqlClient.h"
 #include "core/ssh/SshSession.h"
@@ -223,7 +224,10 @@ QString LiveServerChecks::chkSSH(const AppState &state, SshLink *keep, bool make
     }
 }
 
-CheckResult LiveServerChecks::chkMySQL(const AppState &state, bool getColumns, HeldConnection *extraData)
+QString LiveServerChecks::certificateFile() const { return ServerCertificates::fileBeside(knownHostsFile()); }
+
+CheckResult LiveServerChecks::chkMySQL(const AppState &state, bool getColumns, HeldConnection *extraData,
+                                       const HostKeyConfirm &confirm)
 {
     CheckResult result;
     const auto failed = [&result](CheckResult::Failed part, const QString &why) {
@@ -271,10 +275,11 @@ CheckResult LiveServerChecks::chkMySQL(const AppState &state, bool getColumns, H
         MySqlConnectOptions o = mysqlConnectOptions(state, link);
         o.connectTimeout = m_options.mysqlConnectTimeout;
         o.readTimeout = o.writeTimeout = m_options.mysqlReadTimeout;
-        if (!db.connect(o)) {
+        const QString connectError = connectMySql(db, o, link, certificateFile(), confirm);
+        if (!connectError.isEmpty()) {
             // Through the tunnel the real cause is often the SSH server's refusal.
             const bool refusedForward = ssh && link.tunnel && !link.tunnel->errorMessage().isEmpty();
-            failed(refusedForward ? CheckResult::Failed::Ssh : CheckResult::Failed::MySql, connectFailureText(db, link));
+            failed(refusedForward ? CheckResult::Failed::Ssh : CheckResult::Failed::MySql, connectError);
         } else if (!db.select(QStringLiteral("SELECT COUNT(*) FROM ") + MySqlClient::quoteIdentifier(table))) {
             mysqlFailed(db.errorMessage());
         } else if (getColumns) {
@@ -322,8 +327,8 @@ QString LiveServerChecks::testQuery(const AppState &state, const QString &statem
             message = connectError + AppTexts::ltErrorMySQL1();
         } else if (!o.port) {
             message = connectError + AppTexts::ltErrorMySQL2();
-        } else if (!db.connect(o)) {
-            message = connectError + connectFailureText(db, link);
+        } else if (const QString failure = connectMySql(db, o, link, certificateFile()); !failure.isEmpty()) {
+            message = connectError + failure;
         } else {
             // The user's own statement, in a read-only transaction that is rolled back.
             message = db.selectReadOnly(statement + QStringLiteral(" limit 1")) ? AppTexts::ltPanelTab4Msg2()

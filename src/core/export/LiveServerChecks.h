@@ -29,9 +29,11 @@ class LiveServerChecks final : public ServerChecks {
 public:
     explicit LiveServerChecks(ServerCheckOptions options);
 
-    CheckResult chkMySQL(const AppState &state, bool getColumns, HeldConnection *extraData = nullptr) override;
+    CheckResult chkMySQL(const AppState &state, bool getColumns, HeldConnection *extraData = nullptr,
+                         const HostKeyConfirm &confirm = {}) override;
     QString chkSSH(const AppState &state, SshLink *keep, bool makeTunnel, const HostKeyConfirm &confirm = {}) override;
     QString testQuery(const AppState &state, const QString &statement) override;
+    QString certificateFile() const override;
 
 private:
     QString openSsh(const AppState &state, bool makeTunnel, const HostKeyConfirm &confirm, SshLink &link);

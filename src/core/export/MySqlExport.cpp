@@ -237,8 +237,9 @@ QString exportToMySql(const AppState &state, ServerChecks &checks, const ExportR
         // The run's own connection ends with the run (the client closes itself).
         db = std::make_shared<MySqlClient>();
         const SshLink &link = heldSsh ? held->ssh : own.link;
-        if (!db->connect(mysqlConnectOptions(state, link)))
-            return failure(" (3): ", connectFailureText(*db, link));
+        const QString connectError = connectMySql(*db, mysqlConnectOptions(state, link), link, checks.certificateFile());
+        if (!connectError.isEmpty())
+            return failure(" (3): ", connectError);
     }
     const QString setupError = prepareExportSession(*db);
     if (!setupError.isEmpty())

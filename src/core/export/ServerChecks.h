@@ -50,7 +50,11 @@ public:
     /// nothing but the extra-data window's connection, when one is given: once
     /// the settings and the SSH step have passed, that connection is closed and
     /// let go of before the check connects.
-    virtual CheckResult chkMySQL(const AppState &state, bool getColumns, HeldConnection *extraData = nullptr) = 0;
+    /// A MySQL server that asks for the password itself over TLS with a
+    /// certificate nothing vouches for is shown to confirm, which may accept it
+    /// (the user's own check in the preferences); without one it gets nothing.
+    virtual CheckResult chkMySQL(const AppState &state, bool getColumns, HeldConnection *extraData = nullptr,
+                                 const HostKeyConfirm &confirm = {}) = 0;
 
     /// Logs in to the SSH server of state.SSH. keep none: a login test, nothing
     /// is kept. Otherwise the session goes into *keep, replacing what it held,
@@ -63,4 +67,8 @@ public:
     /// Tries one statement of an extra data field against the stored MySQL
     /// settings, changing nothing; returns the one message to show.
     virtual QString testQuery(const AppState &state, const QString &statement) = 0;
+
+    /// Where the MySQL servers' accepted TLS certificates are kept; empty when
+    /// none are (then only the computer's certificate authorities vouch).
+    virtual QString certificateFile() const { return QString(); }
 };

@@ -3,9 +3,23 @@
 #include "core/sql/SqlText.h"
 #include "core/texts/AppTexts.h"
 
+#include <QCryptographicHash>
+
 #include <errmsg.h>
 #include <mysql.h>
 #include <mysql/plugin_auth.h>
+// The library's TLS layer, as its TLS build declares it.
+#define HAVE_TLS
+#include <ma_pvio.h>
+#undef HAVE_TLS
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
 #include <cstring>
 #include <iterator>
@@ -25,28 +39,247 @@ struct ResultFreer {
 using StmtPtr = std::unique_ptr<MYSQL_STMT, StmtCloser>;
 using ResultPtr = std::unique_ptr<MYSQL_RES, ResultFreer>;
 
-// The login methods that hand the server the password itself: as it is
-// (mysql_clear_password, the dialog method's password question), or encrypted
-// with a key the server hands over, which whoever answers can read
-// (sha256_password, caching_sha2_password).
-const char *const kPasswordMethods[] = {"mysql_clear_password", "dialog", "sha256_password", "caching_sha2_password"};
+// What a login method of ours needs to know about the connection being made,
+// and what it found; set for the length of one mysql_real_connect on this thread.
+struct LoginContext {
+    QByteArray host;
+    bool hostVouched = false;
+    QByteArray acceptedCertificate;
+    // Found:
+    QString refusedMethod;
+    MySqlClient::IdentityProblem problem = MySqlClient::IdentityProblem::None;
+    QByteArray certificate;
+};
+thread_local LoginContext *login = nullptr;
 
-// The method that a stand-in below refused during this thread's connect.
-thread_local QString refusedMethod;
-
-// Stands in for a method of kPasswordMethods: notes which one the server
-// asked for and ends the login without sending anything.
-template <int N>
-int refuseLogin(MYSQL_PLUGIN_VIO *, MYSQL *)
+SSL *tlsOf(MYSQL *db)
 {
-    refusedMethod = QString::fromLatin1(kPasswordMethods[N]);
+    // The connection's TLS state is the library's own; its OpenSSL build keeps
+    // the SSL object there (the package's ma_pvio.h and ma_tls.h describe it).
+    static const bool openSsl = [] {
+        const char *library = nullptr;
+        return mariadb_get_infov(nullptr, MARIADB_TLS_LIBRARY, &library) == 0 && library
+            && std::strncmp(library, "OpenSSL", 7) == 0;
+    }();
+    if (!openSsl || !db->net.pvio || !db->net.pvio->ctls)
+        return nullptr;
+    return static_cast<SSL *>(db->net.pvio->ctls->ssl);
+}
+
+// TLS will be started by the login's first answer: the library asks for it
+// whenever the server offers it (see connect()).
+bool tlsComing(MYSQL *db)
+{
+    return !tlsOf(db) && db->options.use_ssl && (db->server_capabilities & CLIENT_SSL);
+}
+
+QByteArray derOf(X509 *cert)
+{
+    const int n = i2d_X509(cert, nullptr);
+    if (n <= 0)
+        return {};
+    QByteArray der(n, Qt::Uninitialized);
+    auto *out = reinterpret_cast<unsigned char *>(der.data());
+    i2d_X509(cert, &out);
+    return der;
+}
+
+// Whether a certificate authority of this computer (OpenSSL's default store,
+// which SSL_CERT_FILE and SSL_CERT_DIR may point elsewhere) vouches for the
+// chain the server showed, for the host's name or address as the user gave it.
+bool vouchedFor(SSL *ssl, X509 *cert, const QByteArray &host)
+{
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), X509_STORE_free);
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> ctx(X509_STORE_CTX_new(), X509_STORE_CTX_free);
+    if (!store || !ctx || X509_STORE_set_default_paths(store.get()) != 1
+        || X509_STORE_CTX_init(ctx.get(), store.get(), cert, SSL_get_peer_cert_chain(ssl)) != 1)
+        return false;
+    X509_VERIFY_PARAM *param = X509_STORE_CTX_get0_param(ctx.get());
+    X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
+    const bool address = X509_VERIFY_PARAM_set1_ip_asc(param, host.constData()) == 1;
+    if (!address && X509_VERIFY_PARAM_set1_host(param, host.constData(), size_t(host.size())) != 1)
+        return false;
+    return X509_verify_cert(ctx.get()) == 1;
+}
+
+// Whether the other end of this connection is known to be the server the user
+// named; notes what was missing (and the certificate shown) in the context.
+bool identityEstablished(MYSQL *db, LoginContext &c)
+{
+    SSL *ssl = tlsOf(db);
+    if (!ssl) {
+        c.problem = MySqlClient::IdentityProblem::NoTls;
+        return false;
+    }
+    std::unique_ptr<X509, decltype(&X509_free)> cert(SSL_get1_peer_certificate(ssl), X509_free);
+    if (!cert) {
+        c.problem = MySqlClient::IdentityProblem::NotVouched;
+        return false;
+    }
+    c.certificate = derOf(cert.get());
+    if (c.hostVouched)
+        return true;
+    if (!c.acceptedCertificate.isEmpty()) {
+        if (c.certificate == c.acceptedCertificate)
+            return true;
+        c.problem = MySqlClient::IdentityProblem::Changed;
+        return false;
+    }
+    if (vouchedFor(ssl, cert.get(), c.host))
+        return true;
+    c.problem = MySqlClient::IdentityProblem::NotVouched;
+    return false;
+}
+
+bool writePacket(MYSQL_PLUGIN_VIO *vio, const QByteArray &bytes)
+{
+    return vio->write_packet(vio, reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size())) == 0;
+}
+
+// The password, with its closing zero, as the server reads it over TLS.
+QByteArray passwordOf(MYSQL *db)
+{
+    return QByteArray(db->passwd ? db->passwd : "") + '\0';
+}
+
+// The password encrypted with the RSA key the server handed over (PEM), mixed
+// with the login's nonce first as the server expects; empty when the key is none.
+QByteArray rsaEncrypted(MYSQL *db, const unsigned char *pem, int pemLength, const QByteArray &nonce)
+{
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem, pemLength), BIO_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr, EVP_PKEY_free);
+    if (!key || nonce.isEmpty())
+        return {};
+    QByteArray plain = passwordOf(db);
+    for (qsizetype i = 0; i < plain.size(); ++i)
+        plain[i] = char(plain[i] ^ nonce[i % nonce.size()]);
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(key.get(), nullptr),
+                                                                    EVP_PKEY_CTX_free);
+    size_t length = 0;
+    const auto *in = reinterpret_cast<const unsigned char *>(plain.constData());
+    QByteArray out;
+    if (ctx && EVP_PKEY_encrypt_init(ctx.get()) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_OAEP_PADDING) == 1
+        && EVP_PKEY_encrypt(ctx.get(), nullptr, &length, in, size_t(plain.size())) == 1) {
+        out.resize(qsizetype(length));
+        if (EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &length, in, size_t(plain.size())) == 1)
+            out.resize(qsizetype(length));
+        else
+            out.clear();
+    }
+    plain.fill('\0');
+    return out;
+}
+
+QByteArray sha256(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+
+int refuse(const char *method)
+{
+    if (login)
+        login->refusedMethod = QString::fromLatin1(method);
     return CR_ERROR;
 }
+
+// Hands the server the password itself, over TLS to a server whose identity is
+// established, or encrypted with the RSA key it sends when the SSH host key
+// vouches for the machine and the connection has no TLS. keyRequest asks the
+// server for its key. Anything else sends nothing.
+int sendPassword(MYSQL_PLUGIN_VIO *vio, MYSQL *db, const char *method, const QByteArray &nonce, char keyRequest)
+{
+    if (!login)
+        return refuse(method);
+    if (tlsOf(db)) {
+        if (!identityEstablished(db, *login))
+            return refuse(method);
+        QByteArray password = passwordOf(db);
+        const bool sent = writePacket(vio, password);
+        password.fill('\0');
+        return sent ? CR_OK : CR_ERROR;
+    }
+    if (!login->hostVouched || !keyRequest) {
+        identityEstablished(db, *login);
+        return refuse(method);
+    }
+    if (!writePacket(vio, QByteArray(1, keyRequest)))
+        return CR_ERROR;
+    unsigned char *pem = nullptr;
+    const int n = vio->read_packet(vio, &pem);
+    if (n <= 0)
+        return CR_ERROR;
+    const QByteArray encrypted = rsaEncrypted(db, pem, n, nonce);
+    if (encrypted.isEmpty())
+        return CR_ERROR;
+    return writePacket(vio, encrypted) ? CR_OK : CR_ERROR;
+}
+
+// The nonce of a login: the scramble the server sent, without its closing zero.
+std::optional<QByteArray> readNonce(MYSQL_PLUGIN_VIO *vio)
+{
+    unsigned char *data = nullptr;
+    const int n = vio->read_packet(vio, &data);
+    if (n < 20)
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char *>(data), 20);
+}
+
+// MySQL 8's default login. Its usual path proves the password with a SHA-256
+// scramble, no more than the native method gives away; only when the server
+// has not cached the account does it ask for the password itself.
+int cachingSha2Login(MYSQL_PLUGIN_VIO *vio, MYSQL *db)
+{
+    const std::optional<QByteArray> nonce = readNonce(vio);
+    if (!nonce)
+        return CR_ERROR;
+    const QByteArray password(db->passwd ? db->passwd : "");
+    if (password.isEmpty())
+        return writePacket(vio, QByteArray()) ? CR_OK : CR_ERROR;
+    // SHA256(password) XOR SHA256(SHA256(SHA256(password)) + nonce)
+    const QByteArray once = sha256(password);
+    QByteArray scramble = sha256(sha256(once) + *nonce);
+    for (qsizetype i = 0; i < scramble.size(); ++i)
+        scramble[i] = char(scramble[i] ^ once[i]);
+    if (!writePacket(vio, scramble))
+        return CR_ERROR;
+    unsigned char *reply = nullptr;
+    const int n = vio->read_packet(vio, &reply);
+    if (n < 0)
+        return CR_ERROR;
+    constexpr unsigned char fastAuthSuccess = 3, fullAuthentication = 4;
+    if (n == 1 && reply[0] == fastAuthSuccess)
+        return CR_OK;
+    if (n == 1 && reply[0] == fullAuthentication)
+        return sendPassword(vio, db, "caching_sha2_password", *nonce, 2);
+    return CR_ERROR;
+}
+
+// MySQL's older SHA-256 login, which always wants the password itself.
+int sha256Login(MYSQL_PLUGIN_VIO *vio, MYSQL *db)
+{
+    const std::optional<QByteArray> nonce = readNonce(vio);
+    if (!nonce)
+        return CR_ERROR;
+    // Named in the greeting, its answer goes out with the TLS handshake, before
+    // the certificate can be looked at.
+    if (tlsComing(db) && !(login && login->hostVouched))
+        return refuse("sha256_password");
+    return sendPassword(vio, db, "sha256_password", *nonce, 1);
+}
+
+// The password as it is: only inside TLS to a server whose identity is established.
+int clearLogin(MYSQL_PLUGIN_VIO *vio, MYSQL *db)
+{
+    if (tlsComing(db) && !(login && login->hostVouched))
+        return refuse("mysql_clear_password");
+    return sendPassword(vio, db, "mysql_clear_password", QByteArray(), 0);
+}
+
+// The dialog method asks questions of its own; it is never answered.
+int dialogLogin(MYSQL_PLUGIN_VIO *, MYSQL *) { return refuse("dialog"); }
 
 // The library's record of a login method (its client_plugin.h cannot be
 // included: it needs headers the package does not install): the common part,
 // then the method's one function, then room for what a newer library keeps after it.
-struct StandIn {
+struct LoginMethod {
     st_mysql_client_plugin plugin;
     int (*authenticate_user)(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql);
     void *spare[8];
@@ -54,33 +287,35 @@ struct StandIn {
 constexpr int kAuthenticationPlugin = 2;            // MYSQL_CLIENT_AUTHENTICATION_PLUGIN
 constexpr unsigned kAuthenticationInterface = 0x0100; // its interface version
 
-template <int N>
-StandIn standIn()
+LoginMethod loginMethod(const char *name, int (*authenticate)(MYSQL_PLUGIN_VIO *, MYSQL *))
 {
-    StandIn s{};
-    s.plugin.type = kAuthenticationPlugin;
-    s.plugin.interface_version = kAuthenticationInterface;
-    s.plugin.name = kPasswordMethods[N];
-    s.plugin.author = "Datelens Pro";
-    s.plugin.desc = "Refuses to send the password";
-    s.plugin.version[0] = 1;
-    s.plugin.license = "GPL";
-    s.authenticate_user = &refuseLogin<N>;
-    return s;
+    LoginMethod m{};
+    m.plugin.type = kAuthenticationPlugin;
+    m.plugin.interface_version = kAuthenticationInterface;
+    m.plugin.name = name;
+    m.plugin.author = "Datelens Pro";
+    m.plugin.desc = "Sends the password only to a server whose identity is established";
+    m.plugin.version[0] = 1;
+    m.plugin.license = "GPL";
+    m.authenticate_user = authenticate;
+    return m;
 }
 
-// The stand-ins take the place of the library's own modules for these methods
-// (loaded only when a server first asks for one), once for the process; the
+// Ours take the place of the library's own modules for these methods (loaded
+// only when a server first asks for one; the library's would send the password
+// in clear or to an unchecked key in some settings), once for the process; the
 // names of those that took it.
-const QStringList &standInMethods(MYSQL *db)
+const QStringList &ownLoginMethods(MYSQL *db)
 {
-    static StandIn plugins[] = {standIn<0>(), standIn<1>(), standIn<2>(), standIn<3>()};
-    static_assert(std::size(plugins) == std::size(kPasswordMethods));
+    static LoginMethod methods[] = {loginMethod("caching_sha2_password", &cachingSha2Login),
+                                    loginMethod("sha256_password", &sha256Login),
+                                    loginMethod("mysql_clear_password", &clearLogin),
+                                    loginMethod("dialog", &dialogLogin)};
     static const QStringList registered = [db] {
         QStringList names;
-        for (StandIn &p : plugins)
-            if (mysql_client_register_plugin(db, &p.plugin))
-                names << QString::fromLatin1(p.plugin.name);
+        for (LoginMethod &m : methods)
+            if (mysql_client_register_plugin(db, &m.plugin))
+                names << QString::fromLatin1(m.plugin.name);
         return names;
     }();
     return registered;
@@ -151,6 +386,8 @@ bool MySqlClient::connect(const MySqlConnectOptions &options)
     close();
     clearError();
     m_affectedRows = 0;
+    m_identityProblem = IdentityProblem::None;
+    m_serverCertificate.clear();
     // An empty host would quietly mean "localhost" to the library.
     if (options.host.trimmed().isEmpty())
         return fail(QStringLiteral("No MySQL server given."), CR_UNKNOWN_HOST);
@@ -176,12 +413,17 @@ bool MySqlClient::connect(const MySqlConnectOptions &options)
     mysql_optionsv(db, MYSQL_OPT_RECONNECT, &reconnect);
     // utf8mb4 so that 4-byte characters (emoji) arrive whole.
     mysql_optionsv(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // TLS whenever the server offers it, and only then: the library checks no
+    // certificate (no authority is given to it); whether the other end is the
+    // server is settled here, where it matters (identityEstablished).
+    db->options.use_ssl = 1;
     // The server (or whoever answers at its address) names the login method,
-    // in its greeting or later. Only methods that keep the password here are
-    // followed; those that would send it go to a stand-in that names them and
-    // sends nothing, and the library refuses every other before sending.
+    // in its greeting or later. Those that prove the password without sending
+    // it are the library's; those that send it are ours, and send it only to a
+    // server whose identity is established; the library refuses every other
+    // before sending anything.
     const QStringList methods = allowedLoginMethods();
-    const QByteArray allowed = (methods + standInMethods(db)).join(QLatin1Char(',')).toLatin1();
+    const QByteArray allowed = (methods.first(2) + ownLoginMethods(db)).join(QLatin1Char(',')).toLatin1();
     if (mysql_optionsv(db, MARIADB_OPT_RESTRICTED_AUTH, allowed.constData()) != 0) {
         mysql_close(db);
         return fail(QStringLiteral("The MySQL client library cannot limit the login methods."), CR_UNKNOWN_ERROR);
@@ -193,13 +435,38 @@ bool MySqlClient::connect(const MySqlConnectOptions &options)
     const QByteArray database = options.database.toUtf8();
     // No CLIENT_MULTI_STATEMENTS and no CLIENT_LOCAL_FILES: one statement per call.
     const unsigned long flags = 0;
-    refusedMethod.clear();
+    LoginContext context;
+    context.host = host;
+    context.hostVouched = options.hostVouched;
+    context.acceptedCertificate = options.acceptedCertificate;
+    login = &context;
     MYSQL *ok = mysql_real_connect(db, host.constData(), user.constData(), password.constData(),
                                    database.isEmpty() ? nullptr : database.constData(),
                                    unsigned(options.port), nullptr, flags);
+    login = nullptr;
     password.fill('\0');
+    const auto refused = [&](const QString &message, unsigned number) {
+        fail(message, number);
+        mysql_close(db);
+        return false;
+    };
+    if (ok && !options.hostVouched && !options.acceptedCertificate.isEmpty()) {
+        // A server whose certificate was accepted must show it, whatever the
+        // login: the rows are no less secret than the password.
+        if (!tlsOf(db))
+            context.problem = IdentityProblem::TlsGone;
+        else
+            identityEstablished(db, context);
+        if (context.problem != IdentityProblem::None) {
+            m_identityProblem = context.problem;
+            m_serverCertificate = context.certificate;
+            return refused(QStringLiteral("The MySQL server's identity changed."), CR_SSL_CONNECTION_ERROR);
+        }
+    }
     if (!ok) {
-        QString method = refusedMethod;
+        m_identityProblem = context.problem;
+        m_serverCertificate = context.certificate;
+        QString method = context.refusedMethod;
         if (method.isEmpty() && mysql_errno(db) == CR_PLUGIN_NOT_ALLOWED) {
             // A method nobody here knows; the library names it between single quotes.
             const QString text = QString::fromUtf8(mysql_error(db));
@@ -207,15 +474,32 @@ bool MySqlClient::connect(const MySqlConnectOptions &options)
             const qsizetype to = from > 0 ? text.indexOf(QLatin1Char('\''), from) : -1;
             method = to > from ? text.mid(from, to - from) : text;
         }
-        if (!method.isEmpty()) {
-            fail(AppTexts::ltErrorMySQLAuthMethod().arg(method, methods.join(QStringLiteral(", "))),
-                 CR_PLUGIN_NOT_ALLOWED);
-            mysql_close(db);
-            return false;
+        const QString server = options.host.trimmed();
+        const QString port = QString::number(options.port);
+        switch (context.problem) {
+        case IdentityProblem::NoTls:
+            if (options.hostVouched)
+                return refused(AppTexts::ltErrorMySQLTunnelNoTls().arg(server, method), CR_PLUGIN_NOT_ALLOWED);
+            return refused(AppTexts::ltErrorMySQLNoIdentity().arg(server, port, method, AppTexts::ltMySQLNoTls()),
+                           CR_PLUGIN_NOT_ALLOWED);
+        case IdentityProblem::NotVouched:
+            return refused(AppTexts::ltErrorMySQLNoIdentity().arg(
+                               server, port, method,
+                               AppTexts::ltMySQLTlsNotVouched().arg(certificateFingerprint(context.certificate))),
+                           CR_PLUGIN_NOT_ALLOWED);
+        case IdentityProblem::Changed:
+        case IdentityProblem::TlsGone:
+            return refused(QStringLiteral("The MySQL server's identity changed."), CR_SSL_CONNECTION_ERROR);
+        case IdentityProblem::None:
+            break;
         }
-        fail(QString::fromUtf8(mysql_error(db)), mysql_errno(db));
-        mysql_close(db);
-        return false;
+        if (!method.isEmpty())
+            return refused(AppTexts::ltErrorMySQLAuthMethod().arg(method, methods.join(QStringLiteral(", "))),
+                           CR_PLUGIN_NOT_ALLOWED);
+        if (mysql_errno(db) == CR_SSL_CONNECTION_ERROR)
+            return refused(AppTexts::ltErrorMySQLTls().arg(server, port, QString::fromUtf8(mysql_error(db))),
+                           CR_SSL_CONNECTION_ERROR);
+        return refused(QString::fromUtf8(mysql_error(db)), mysql_errno(db));
     }
     m_db = db;
     // Make sure the session really speaks utf8mb4, with the collation every
@@ -232,11 +516,23 @@ bool MySqlClient::connect(const MySqlConnectOptions &options)
 
 QStringList MySqlClient::allowedLoginMethods()
 {
-    // A scramble of the password, or a signature made with it: the server
-    // learns nothing it could log in with elsewhere. The same on every road:
-    // through the SSH tunnel the host key vouches for the machine, not for the
-    // program that listens at the MySQL port there.
-    return {QStringLiteral("mysql_native_password"), QStringLiteral("client_ed25519")};
+    // The library's own first: a scramble of the password, or a signature made
+    // with it; the server learns nothing it could log in with elsewhere. caching_sha2_password's
+    // usual path is such a scramble too; it and sha256_password hand over the
+    // password itself only to a server whose identity is established, over
+    // TLS or (through the SSH tunnel, whose host key vouches for the machine)
+    // encrypted with the server's RSA key; mysql_clear_password only inside
+    // TLS to such a server.
+    return {QStringLiteral("mysql_native_password"), QStringLiteral("client_ed25519"),
+            QStringLiteral("caching_sha2_password"), QStringLiteral("sha256_password"),
+            QStringLiteral("mysql_clear_password")};
+}
+
+bool MySqlClient::usesTls() const { return m_db && tlsOf(m_db); }
+
+QString MySqlClient::certificateFingerprint(const QByteArray &der)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex(':').toUpper());
 }
 
 bool MySqlClient::outcomeUnknown(unsigned errorNumber)

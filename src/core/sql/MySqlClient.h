@@ -1,7 +1,8 @@
 #pragma once
 // Our own small MySQL client over MariaDB Connector/C: one connection, closed
-// on every way out. Always TCP to the given host and port, utf8mb4, no LOCAL
-// INFILE, one statement per call; values are bound, never pasted into SQL.
+// on every way out. Always TCP to the given host and port, TLS whenever the
+// server offers it, utf8mb4, no LOCAL INFILE, one statement per call; values
+// are bound, never pasted into SQL.
 
 #include <QList>
 #include <QString>
@@ -27,6 +28,13 @@ struct MySqlConnectOptions {
     /// Seconds a single read or write may wait for the server (a query's answer).
     int readTimeout = 60;
     int writeTimeout = 60;
+    /// Something else vouches for the machine at host and port (the SSH host
+    /// key, when the connection goes through the tunnel to the server's own
+    /// loopback address): no certificate needs to.
+    bool hostVouched = false;
+    /// The server's TLS certificate (DER) as the user accepted it for this host
+    /// and port; empty when none was. With one, the server must show it.
+    QByteArray acceptedCertificate;
 };
 
 /// The rows of a SELECT, read whole. A NULL cell stays apart from "".
@@ -87,10 +95,36 @@ public:
     /// The server's version as a number (10.11.6 is 101106); 0 when not connected.
     unsigned long serverVersion() const;
 
-    /// The login methods a connection follows: those that prove the password
-    /// without sending it. A server that asks for another one, in its greeting
-    /// or later, gets no password, and the failure names the method.
+    /// The login methods a connection follows. Those that prove the password
+    /// without sending it always; those that hand it over only on a connection
+    /// whose other end is known to be the server (see connect()). A server that
+    /// asks for another one, in its greeting or later, gets no password, and
+    /// the failure names the method.
     static QStringList allowedLoginMethods();
+
+    /// Why the last connect() did not send the password, or refused the server:
+    /// what the server's identity lacked.
+    enum class IdentityProblem {
+        None,
+        /// The password was asked for on a connection without TLS.
+        NoTls,
+        /// Its certificate is vouched for by no certificate authority of this
+        /// computer for the host's name or address, nor was it accepted.
+        NotVouched,
+        /// It showed a certificate other than the one accepted for it.
+        Changed,
+        /// A certificate was accepted for it, but it offers no TLS.
+        TlsGone
+    };
+    IdentityProblem identityProblem() const { return m_identityProblem; }
+    /// The certificate (DER) the server showed in the last connect(); empty
+    /// without TLS.
+    QByteArray serverCertificate() const { return m_serverCertificate; }
+    /// Whether the open connection is encrypted with TLS.
+    bool usesTls() const;
+    /// A certificate's SHA-256 fingerprint as OpenSSL shows it: hex pairs
+    /// joined by colons.
+    static QString certificateFingerprint(const QByteArray &der);
     /// Whether a failure with this number means that no answer came for a
     /// statement that may have reached the server (the connection was lost,
     /// or the server broke the statement off): whether it took effect is not known.
@@ -115,6 +149,8 @@ private:
     std::optional<MySqlResult> runPrepared(const QString &sql, const QList<QVariant> &values, bool wantRows);
 
     st_mysql *m_db = nullptr;
+    IdentityProblem m_identityProblem = IdentityProblem::None;
+    QByteArray m_serverCertificate;
     QString m_errorMessage;
     unsigned m_errorNumber = 0;
     quint64 m_affectedRows = 0;

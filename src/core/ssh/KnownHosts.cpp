@@ -48,6 +48,8 @@ KnownHosts::Record KnownHosts::find(const QString &host, int port) const
 
 QString KnownHosts::recordedType(const QString &host, int port) const { return find(host, port).type; }
 
+QByteArray KnownHosts::recordedKey(const QString &host, int port) const { return find(host, port).key; }
+
 int KnownHosts::recordLine(const QString &host, int port) const { return find(host, port).line; }
 
 KnownHosts::Match KnownHosts::check(const QString &host, int port, const QString &keyType, const QByteArray &key) const

@@ -18,6 +18,8 @@ public:
     Match check(const QString &host, int port, const QString &keyType, const QByteArray &key) const;
     /// The key type on record for host and port, empty when none.
     QString recordedType(const QString &host, int port) const;
+    /// The key on record for host and port, empty when none.
+    QByteArray recordedKey(const QString &host, int port) const;
     /// The number of the file's line (from 1) that holds the record for host
     /// and port, the one to delete when the key was replaced; 0 when none.
     int recordLine(const QString &host, int port) const;

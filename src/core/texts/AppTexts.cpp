@@ -171,7 +171,17 @@ QString AppTexts::lookup(const char *key, const char *englishDefault)
     X(ltExportMySQLRowUnknown, "%1 of %2 rows were written; the outcome of row %3 is unknown, as no answer came for it (it may be in the table): ") \
     X(ltErrorMySQLAuthMethod, "The MySQL server asks to log in with the method \"%1\", which would give the password itself to whoever answers at this address; the password was not sent. Logins allowed on this connection: %2.") \
     X(ltErrorLookupWrites, "This query returns no rows; a look-up may only read, so it was not run.") \
-    X(ltExportMySQLRowsUnknown, "%1 of %2 rows were written; the outcome of rows %3 to %4 is unknown, as no answer came for them (some or all of them may be in the table): ")
+    X(ltExportMySQLRowsUnknown, "%1 of %2 rows were written; the outcome of rows %3 to %4 is unknown, as no answer came for them (some or all of them may be in the table): ") \
+    X(ltErrorMySQLNoIdentity, "The MySQL server %1 (port %2) asks for the password itself (method \"%3\"), and nothing vouches that it is that server: %4 The password was not sent. Accept the server's certificate with \"Test connection\" on the MySQL tab, or connect through the SSH tunnel.") \
+    X(ltMySQLNoTls, "it offers no TLS.") \
+    X(ltErrorMySQLTunnelNoTls, "The MySQL server at %1 behind the SSH tunnel asks for the password in clear text (method \"%2\") and offers no TLS; the password was not sent. Have the server offer TLS, or give the account another login method.") \
+    X(ltMySQLTlsNotVouched, "its TLS certificate (SHA-256 fingerprint %1) is not vouched for by a certificate authority of this computer for this name, nor accepted before.") \
+    X(ltMySQLCertificateQuestion, "The MySQL server %1 (port %2) asks for the password itself, and no certificate authority of this computer vouches for its TLS certificate. Compare the certificate's SHA-256 fingerprint below with the one the server's owner gives you. Trust this certificate and send the password over TLS?") \
+    X(ltErrorMySQLCertificateDeclined, "The TLS certificate of the MySQL server %1 (port %2) was not accepted (%3); the password was not sent.") \
+    X(ltErrorMySQLCertificateChanged, "The TLS certificate of the MySQL server %1 (port %2) has CHANGED; it now shows %3. The connection was refused, as someone may be listening in. If the certificate was replaced on purpose, delete line %5 of %4, the line that begins with %6, and test the connection again.") \
+    X(ltErrorMySQLTlsGone, "The MySQL server %1 (port %2) offers no TLS any more, though its certificate was accepted before; the connection was refused, as someone may be listening in. If the server stopped offering TLS on purpose, delete line %4 of %3, the line that begins with %5.") \
+    X(ltErrorMySQLCertificateFile, "The record of accepted MySQL server certificates %1 cannot be used: %2") \
+    X(ltErrorMySQLTls, "The TLS connection to the MySQL server %1 (port %2) failed: %3")
 
 #define DL_GETTER(name, english) \
     QString AppTexts::name() { return lookup("App." #name, english); }

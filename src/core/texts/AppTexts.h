@@ -175,6 +175,16 @@ struct AppTexts {
     static QString ltErrorUnexpected();
     static QString ltExportMySQLRowUnknown();
     static QString ltErrorMySQLAuthMethod();
+    static QString ltErrorMySQLNoIdentity();
+    static QString ltMySQLNoTls();
+    static QString ltErrorMySQLTunnelNoTls();
+    static QString ltMySQLTlsNotVouched();
+    static QString ltMySQLCertificateQuestion();
+    static QString ltErrorMySQLCertificateDeclined();
+    static QString ltErrorMySQLCertificateChanged();
+    static QString ltErrorMySQLTlsGone();
+    static QString ltErrorMySQLCertificateFile();
+    static QString ltErrorMySQLTls();
     static QString ltErrorLookupWrites();
     static QString ltExportMySQLRowsUnknown();
 
