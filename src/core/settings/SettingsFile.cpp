@@ -329,7 +329,9 @@ ReadResult read(const QByteArray &content, AppState &state)
             ++sshRead;
         }
     }
-    result.sshSavePasswordLost = sshOpen && !(sshRead > kSavePasswordIndex
+    // A file without the section (cut short by a sync tool or an editor)
+    // holds no flag at all, which is no more the user's "off" than a damaged one.
+    result.sshSavePasswordLost = !(sshOpen && sshRead > kSavePasswordIndex
         && std::none_of(result.unreadable.cbegin(), result.unreadable.cend(), [&](const UnreadableValue &v) {
                return v.section == u"[ssh]" && v.line == sshSaveLine;
            }));

@@ -72,9 +72,9 @@ struct ReadResult {
     /// The content is not text in the file's encoding (UTF-16, say): nothing
     /// was read, and the state holds the defaults.
     bool notText = false;
-    /// The file has an "[ssh]" section, but its save-password flag could not
-    /// be read or is missing (a file cut short): the flag's empty value is
-    /// then not the user's choice.
+    /// The SSH save-password flag could not be read, or the file has no
+    /// line for it (no "[ssh]" section, or one cut short): the flag's empty
+    /// value is then not the user's choice.
     bool sshSavePasswordLost = false;
 };
 
