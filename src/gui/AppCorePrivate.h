@@ -39,6 +39,8 @@ struct AppCorePrivate {
     SettingsStore settings;
     /// The user has been told that passwords stay for this run only.
     bool toldPasswordsNotKept = false;
+    /// The user has been told that passwords stay in the settings file.
+    bool toldPasswordsInFile = false;
     QHash<QString, std::function<bool()>> menuHandlers;
     QPointer<VersionCheck> versionCheck;
 };

@@ -19,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <optional>
+#include <unistd.h>
+
 namespace {
 
 class FakeStore : public PasswordStore {
@@ -533,10 +536,60 @@ TEST_F(Preferences, KeptCopyIsTheOriginalWhenAnOldPasswordMoves)
     app->Preferences(QStringLiteral("R"));
     EXPECT_EQ(secrets.value(PasswordAccounts::mysql), "old-pw");
     EXPECT_FALSE(readFile(path).contains(SettingsFile::encodeValue(QStringLiteral("old-pw"))));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).contains(QStringLiteral("now kept in the credential store"))) << messages.at(0).toStdString();
     app->Event_Close();
-    EXPECT_EQ(readFile(path + QStringLiteral(".unreadable")), original);
+    // The copy is the original but for the password that moved: no second
+    // place keeps it in clear text.
+    const QByteArray kept = readFile(path + QStringLiteral(".unreadable"));
+    EXPECT_FALSE(kept.contains(SettingsFile::encodeValue(QStringLiteral("old-pw"))));
+    QByteArrayList withoutPassword = lines;
+    withoutPassword[mysql + 1 + 3].clear();
+    EXPECT_EQ(kept, withoutPassword.join('\n'));
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".unreadable-2")));
 }
+
+namespace {
+
+// A file as an older version of the program left it: both passwords in clear.
+QByteArray oldFileWithPasswords(const QString &mysqlPassword, const QString &sshPassword)
+{
+    QByteArrayList lines = SettingsFile::write(userSettings()).split('\n');
+    lines[int(lines.indexOf("[mysql]")) + 1 + 3] = SettingsFile::encodeValue(mysqlPassword);
+    lines[int(lines.indexOf("[ssh]")) + 1 + 3] = SettingsFile::encodeValue(sshPassword);
+    return lines.join('\n');
+}
+
+} // namespace
+
+// The passwords move to the store, but the file cannot be written again
+// without them: the start says that it still holds them in clear, and where.
+TEST_F(Preferences, FileThatCannotBeRewrittenStillHoldingPasswordsIsReported)
+{
+    const QByteArray old = oldFileWithPasswords(QStringLiteral("db-pw"), QStringLiteral("ssh-pw"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    writeFile(path, old);
+    // Read-only; the superuser writes it all the same, so there the file
+    // system refuses the bytes instead.
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    std::optional<FileSizeLimit> full;
+    if (::geteuid() == 0)
+        full.emplace(16);
+    auto app = newApp();
+    app->Preferences(QStringLiteral("R"));
+    full.reset();
+    EXPECT_EQ(secrets.value(PasswordAccounts::mysql), "db-pw");
+    EXPECT_EQ(secrets.value(PasswordAccounts::ssh), "ssh-pw");
+    EXPECT_EQ(readFile(path), old);
+    ASSERT_EQ(messages.size(), 1);
+    const QByteArrayList lines = old.split('\n');
+    const QString where = QStringLiteral("on lines %1, %2").arg(lines.indexOf(SettingsFile::encodeValue("db-pw")) + 1)
+                              .arg(lines.indexOf(SettingsFile::encodeValue("ssh-pw")) + 1);
+    EXPECT_TRUE(messages.at(0).contains(QStringLiteral("still holds them in clear text"))) << messages.at(0).toStdString();
+    EXPECT_TRUE(messages.at(0).contains(where)) << messages.at(0).toStdString();
+    EXPECT_TRUE(messages.at(0).contains(QDir::toNativeSeparators(path))) << messages.at(0).toStdString();
+}
+
 
 // Two running copies on one settings file: each writes what it changed, so
 // the second one's quit does not undo the first one's OK.
@@ -635,6 +688,26 @@ TEST_F(SecretService, SettingsRoundTripKeepsPasswordsOutOfTheFile)
     });
 }
 
+namespace {
+
+// Runs one test of this program in a child process whose session bus address
+// leads nowhere.
+void runWithoutSecretService(const char *test)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DL_NO_SERVICE_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/dl-bus"));
+    env.remove(QStringLiteral("DISPLAY"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(test)});
+    ASSERT_TRUE(child.waitForFinished(90000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString()
+                                   << child.readAllStandardError().toStdString();
+}
+
+} // namespace
+
 // With no Secret Service on the bus, the store answers Unavailable at once. Runs
 // in a child process whose session bus address leads nowhere.
 TEST(NoSecretService, StoreReportsUnavailable)
@@ -646,16 +719,50 @@ TEST(NoSecretService, StoreReportsUnavailable)
         EXPECT_EQ(store.read(QStringLiteral("x"), &secret), PasswordStore::Result::Unavailable);
         return;
     }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DL_NO_SERVICE_CHILD"), QStringLiteral("1"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/dl-bus"));
-    env.remove(QStringLiteral("DISPLAY"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=NoSecretService.*")});
-    ASSERT_TRUE(child.waitForFinished(90000));
-    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString()
-                                   << child.readAllStandardError().toStdString();
+    runWithoutSecretService("NoSecretService.StoreReportsUnavailable");
+}
+
+// No credential store on the session bus: the passwords an older file held
+// stay where they were through a start and a quit (the file is the only place
+// that keeps them), the user is told so plainly, and once a store answers
+// they move to it.
+TEST(NoSecretService, PasswordsAnOldFileHeldStayInIt)
+{
+    if (!qEnvironmentVariableIsSet("DL_NO_SERVICE_CHILD")) {
+        runWithoutSecretService("NoSecretService.PasswordsAnOldFileHeldStayInIt");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dlpro-prefs.ini"));
+    writeFile(path, oldFileWithPasswords(QStringLiteral(" db pw "), QStringLiteral("ssh-pw")));
+    QStringList messages;
+    MessageReader reader(messages);
+    {
+        App app({.settingsPath = path,
+                 .passwordStore = std::make_unique<KeychainStore>(QStringLiteral("Datelens Pro test none"))});
+        app.Preferences(QStringLiteral("R"));
+        EXPECT_EQ(app.MySQL.password, " db pw ");
+        app.colStatus[2] = 0; // a change, so that quit has something to write
+        app.Event_Close();
+    }
+    ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+    EXPECT_TRUE(messages.at(0).contains(QStringLiteral("stay where they were"))) << messages.at(0).toStdString();
+    EXPECT_TRUE(messages.at(0).contains(QDir::toNativeSeparators(path))) << messages.at(0).toStdString();
+    AppState back;
+    const auto read = SettingsFile::read(readFile(path), back);
+    EXPECT_EQ(back.colStatus[2], 0);
+    EXPECT_EQ(read.mysqlPasswordInFile, " db pw ");
+    EXPECT_EQ(read.sshPasswordInFile, "ssh-pw");
+
+    // A store that answers takes them, and the file lets them go.
+    QMap<QString, QString> secrets;
+    App later({.settingsPath = path, .passwordStore = std::make_unique<FakeStore>(&secrets)});
+    later.Preferences(QStringLiteral("R"));
+    EXPECT_EQ(secrets.value(PasswordAccounts::mysql), " db pw ");
+    EXPECT_EQ(secrets.value(PasswordAccounts::ssh), "ssh-pw");
+    const auto moved = SettingsFile::read(readFile(path), back);
+    EXPECT_EQ(moved.mysqlPasswordInFile, "");
+    EXPECT_EQ(moved.sshPasswordInFile, "");
 }
 
 int main(int argc, char **argv)

@@ -279,6 +279,8 @@ ReadResult read(const QByteArray &content, AppState &state)
                 break;
             }
         } else if (section == Section::MySQL) {
+            if (mysqlRead == kPasswordIndex)
+                result.mysqlPasswordLine = in.lineNumber();
             decodeInto(line, mysql, "[mysql]", QString());
             ++mysqlRead;
         } else if (section == Section::Match) {
@@ -325,6 +327,8 @@ ReadResult read(const QByteArray &content, AppState &state)
         } else {
             if (sshRead == kSavePasswordIndex)
                 sshSaveLine = in.lineNumber();
+            if (sshRead == kPasswordIndex)
+                result.sshPasswordLine = in.lineNumber();
             decodeInto(line, ssh, "[ssh]", QString());
             ++sshRead;
         }
@@ -351,7 +355,31 @@ QString storedTextQualifier(const QString &textQual)
     return textQual == u"\"" ? textQual : QString();
 }
 
-QByteArray write(const AppState &state)
+QByteArray withLinesEmptied(const QByteArray &content, const QList<int> &lines)
+{
+    QByteArray out;
+    int number = 1;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= content.size(); ++i) {
+        const bool end = i == content.size();
+        if (!end && content.at(i) != '\n' && content.at(i) != '\r')
+            continue;
+        if (!lines.contains(number))
+            out += content.mid(start, i - start);
+        if (end)
+            break;
+        qsizetype next = i + 1;
+        if (content.at(i) == '\r' && next < content.size() && content.at(next) == '\n')
+            ++next;
+        out += content.mid(i, next - i); // the line end as it was
+        start = next;
+        i = next - 1;
+        ++number;
+    }
+    return out;
+}
+
+QByteArray write(const AppState &state, const PasswordsInFile &inFile)
 {
     QByteArray out;
     auto line = [&out](const QByteArray &l) { out += l; out += '\n'; };
@@ -369,7 +397,7 @@ QByteArray write(const AppState &state)
     line("[mysql]");
     const QStringList mysql = mysqlValues(state.MySQL);
     for (int i = 0; i < kMySQLCount; ++i)
-        line(i == kPasswordIndex ? QByteArray() : encodeValue(at(mysql, i)));
+        line(encodeValue(i == kPasswordIndex ? inFile.mysql : at(mysql, i)));
     line("[mysql-table]");
     for (const QString &v : mappingValues(state.MySQLmatch))
         line(listValue(v));
@@ -381,7 +409,7 @@ QByteArray write(const AppState &state)
     line("[ssh]");
     const QStringList ssh = sshValues(state.SSH);
     for (int i = 0; i < kSSHCount; ++i)
-        line(i == kPasswordIndex ? QByteArray() : encodeValue(at(ssh, i)));
+        line(encodeValue(i == kPasswordIndex ? inFile.ssh : at(ssh, i)));
     line({});
     return out;
 }

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 
 // Takes theirs where mine is still what both started from.
@@ -170,20 +172,32 @@ SettingsStore::Opened SettingsStore::open(AppState &state, PasswordStore &passwo
     }
 
     // A password an old file still held moves to the credential store, and
-    // the file is written again at once without it.
-    bool moved = false;
-    if (!read.mysqlPasswordInFile.isEmpty()) {
-        const bool kept = keepPassword(passwords, PasswordAccounts::mysql, read.mysqlPasswordInFile, false);
-        opened.passwordsNotKept = opened.passwordsNotKept || !kept;
-        moved = moved || kept;
+    // the file is written again at once without it. Where no store takes it,
+    // it stays where it was.
+    QList<int> movedLines;
+    auto moveToStore = [&](const QString &account, const QString &secret, int line) {
+        if (keepPassword(passwords, account, secret, false))
+            movedLines << line;
+        else
+            m_inFile.insert(account, secret);
+    };
+    if (!read.mysqlPasswordInFile.isEmpty())
+        moveToStore(PasswordAccounts::mysql, read.mysqlPasswordInFile, read.mysqlPasswordLine);
+    if (!read.sshPasswordInFile.isEmpty() && state.SSH.savesPassword())
+        moveToStore(PasswordAccounts::ssh, read.sshPasswordInFile, read.sshPasswordLine);
+    opened.passwordsInFile = !m_inFile.isEmpty();
+    if (!movedLines.isEmpty()) {
+        opened.passwordsMoved = true;
+        opened.passwordLines = movedLines;
+        // The copy kept of the file is no place for them either.
+        if (m_original)
+            m_original = SettingsFile::withLinesEmptied(*m_original, movedLines);
+        const Saved saved = save(state, passwords, Passwords::KeepStored);
+        if (saved.outcome != Save::Saved) {
+            opened.passwordsLeftInClear = true;
+            opened.error = saved.error;
+        }
     }
-    if (!read.sshPasswordInFile.isEmpty() && state.SSH.savesPassword()) {
-        const bool kept = keepPassword(passwords, PasswordAccounts::ssh, read.sshPasswordInFile, false);
-        opened.passwordsNotKept = opened.passwordsNotKept || !kept;
-        moved = moved || kept;
-    }
-    if (moved)
-        save(state, passwords, Passwords::KeepStored);
 
     if (state.MySQL.password.isEmpty())
         fetchPassword(passwords, PasswordAccounts::mysql, state.MySQL.password);
@@ -235,9 +249,26 @@ SettingsStore::Saved SettingsStore::save(AppState &state, PasswordStore &passwor
         m_original.reset();
     }
 
+    // Passwords that stayed in the file: the value the user has now, or the
+    // one the file held while nobody dropped it; moved out once a store takes it.
+    const bool asShown = choice == Passwords::AsShown;
+    const QString ssh = state.SSH.savesPassword() ? state.SSH.password : QString();
+    for (const auto &[account, mine] : {std::pair{PasswordAccounts::mysql, state.MySQL.password},
+                                        std::pair{PasswordAccounts::ssh, ssh}}) {
+        if (!m_inFile.contains(account))
+            continue;
+        if (!mine.isEmpty())
+            m_inFile[account] = mine;
+        else if (asShown)
+            m_inFile.remove(account);
+        if (m_inFile.contains(account) && keepPassword(passwords, account, m_inFile.value(account), false))
+            m_inFile.remove(account);
+    }
+    SettingsFile::PasswordsInFile inFile{m_inFile.value(PasswordAccounts::mysql), m_inFile.value(PasswordAccounts::ssh)};
+
     // The state agrees with the file from now on.
     state.textQual = SettingsFile::storedTextQualifier(state.textQual);
-    const QByteArray bytes = SettingsFile::write(state);
+    const QByteArray bytes = SettingsFile::write(state, inFile);
     saved.error = writeFile(bytes);
     if (!saved.error.isEmpty()) {
         saved.outcome = Save::NotSaved;
@@ -248,10 +279,12 @@ SettingsStore::Saved SettingsStore::save(AppState &state, PasswordStore &passwor
     m_base = state;
     m_lastBytes = bytes;
 
-    const bool asShown = choice == Passwords::AsShown;
-    const QString ssh = state.SSH.savesPassword() ? state.SSH.password : QString();
-    const bool mysqlKept = keepPassword(passwords, PasswordAccounts::mysql, state.MySQL.password, asShown);
-    const bool sshKept = keepPassword(passwords, PasswordAccounts::ssh, ssh, asShown);
+    // A password the file keeps needs no second try of the store.
+    const bool mysqlKept = m_inFile.contains(PasswordAccounts::mysql)
+        || keepPassword(passwords, PasswordAccounts::mysql, state.MySQL.password, asShown);
+    const bool sshKept = m_inFile.contains(PasswordAccounts::ssh)
+        || keepPassword(passwords, PasswordAccounts::ssh, ssh, asShown);
     saved.passwordsNotKept = !mysqlKept || !sshKept;
+    saved.passwordsInFile = !m_inFile.isEmpty();
     return saved;
 }

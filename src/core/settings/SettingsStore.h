@@ -38,6 +38,17 @@ public:
         QString keptPath;
         /// A password could not be handed to the credential store.
         bool passwordsNotKept = false;
+        /// Passwords the file holds in clear text stay there: no credential
+        /// store could take them.
+        bool passwordsInFile = false;
+        /// Passwords the file held moved to the credential store; the copy
+        /// kept of the file (keptPath) does not hold them either.
+        bool passwordsMoved = false;
+        /// They moved, but the file could not be written again without them
+        /// (why in error): it still holds them in clear text.
+        bool passwordsLeftInClear = false;
+        /// The lines of the file that held the passwords that moved.
+        QList<int> passwordLines;
     };
 
     /// Who decides about the passwords kept in the credential store.
@@ -59,6 +70,9 @@ public:
         /// Where this save kept the original first (also where it could not).
         QString keptPath;
         bool passwordsNotKept = false;
+        /// Passwords an older file held stay in the file: no credential store
+        /// could take them yet.
+        bool passwordsInFile = false;
     };
 
     void setPath(const QString &path) { m_path = path; }
@@ -100,4 +114,7 @@ private:
     QStringList m_passwordsNotRead;
     /// What the credential store is known to hold, to spare it writes.
     QHash<QString, QString> m_inStore;
+    /// Passwords the file held that no credential store has taken yet: they
+    /// stay in the file until one does, as nobody asked to drop them.
+    QHash<QString, QString> m_inFile;
 };

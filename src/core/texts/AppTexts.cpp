@@ -170,7 +170,14 @@ QString AppTexts::lookup(const char *key, const char *englishDefault)
     X(ltErrorUnexpected, "Unexpected error: %1") \
     X(ltExportMySQLRowUnknown, "%1 of %2 rows were written; the outcome of row %3 is unknown, as no answer came for it (it may be in the table): ") \
     X(ltErrorMySQLAuthMethod, "The MySQL server asks to log in with the method \"%1\", which would give the password itself to whoever answers at this address; the password was not sent. Logins allowed on this connection: %2.") \
-    X(ltErrorLookupWrites, "This query returns no rows; a look-up may only read, so it was not run.")
+    X(ltErrorLookupWrites, "This query returns no rows; a look-up may only read, so it was not run.") \
+    X(ltPrefsPasswordsInFile, "No credential store is available, so your saved passwords stay where they were: in clear text in the settings file \"%1\", readable by anyone who can read that file. They move to the credential store as soon as one is available.") \
+    X(ltPrefsPasswordsMoved, "The passwords that file held in clear text are now kept in the credential store; the copy does not hold them.") \
+    X(ltPrefsPasswordsLeftInClear, "Your passwords were moved to the credential store, but the settings file \"%1\" could not be written again without them (%2): it still holds them in clear text, on lines %3. Make that file writable, or remove the passwords from it.") \
+    X(ltPrefsLockHeld, "another copy of the program held the lock file \"%1\" for too long") \
+    X(ltPrefsStoreLocked, "The credential store is locked, so your saved passwords could not be read and the password fields stay empty. Unlock it (your keyring) and start the program again to use them.") \
+    X(ltPrefsStoreNoAnswer, "The credential store did not answer within %1 seconds, so your saved passwords could not be read and the password fields stay empty. They stay kept in the store.") \
+    X(ltErrorSSHHostKeyRevoked, "The host key of the SSH server %1 (port %2) is marked as revoked in %3; its fingerprint is %4. The connection was refused.")
 
 #define DL_GETTER(name, english) \
     QString AppTexts::name() { return lookup("App." #name, english); }

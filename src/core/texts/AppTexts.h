@@ -176,6 +176,13 @@ struct AppTexts {
     static QString ltExportMySQLRowUnknown();
     static QString ltErrorMySQLAuthMethod();
     static QString ltErrorLookupWrites();
+    static QString ltPrefsPasswordsInFile();
+    static QString ltPrefsPasswordsMoved();
+    static QString ltPrefsPasswordsLeftInClear();
+    static QString ltPrefsLockHeld();
+    static QString ltPrefsStoreLocked();
+    static QString ltPrefsStoreNoAnswer();
+    static QString ltErrorSSHHostKeyRevoked();
 
 private:
     /// Looks key up for the user's language; englishDefault where no translation exists.
