@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <utility>
 
@@ -71,6 +72,8 @@ const QStringList &bothAccounts()
 }
 
 } // namespace
+
+QString SettingsStore::lockFilePath(const QString &path) { return path + QStringLiteral(".lock"); }
 
 QString SettingsStore::keptFilePath(const QString &path)
 {
@@ -215,6 +218,17 @@ SettingsStore::Opened SettingsStore::open(AppState &state, PasswordStore &passwo
 SettingsStore::Saved SettingsStore::save(AppState &state, PasswordStore &passwords, Passwords choice)
 {
     Saved saved;
+    // Two copies ending at once (a logout) must not both read the file before
+    // either has written it: one would write over the other's changes. The
+    // read, the merge and the write go one copy at a time. A folder that
+    // takes no lock file takes no other copy's lock either.
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QLockFile lock(lockFilePath(m_path));
+    if (!lock.tryLock(kLockWaitMs) && lock.error() == QLockFile::LockFailedError) {
+        saved.outcome = Save::NotSaved;
+        saved.error = AppTexts::ltPrefsLockHeld().arg(QDir::toNativeSeparators(lockFilePath(m_path)));
+        return saved;
+    }
     // Another running copy may have written the file since this one read it.
     if (const auto disk = readWhole(m_path); disk && m_base && *disk != m_lastBytes) {
         AppState theirs;

@@ -93,6 +93,11 @@ public:
     /// Where an unreadable settings file is kept: beside it, under a name no
     /// earlier copy holds.
     static QString keptFilePath(const QString &path);
+    /// The lock file beside the settings file that a save holds while it
+    /// reads, merges and writes, so that running copies save one at a time.
+    static QString lockFilePath(const QString &path);
+    /// How long a save waits for another copy's save to end before it gives up.
+    static constexpr int kLockWaitMs = 10000;
 
 private:
     /// Keeps or removes one password; false when the store did not take it.
