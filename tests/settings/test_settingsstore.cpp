@@ -106,18 +106,26 @@ TEST(SettingsStore, TwoCopiesTakeInEachOthersChanges)
     EXPECT_EQ(back.sortCol, 4);
 }
 
+// This copy, started on a first start's file.
+class OneCopyOpen : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("dlpro-prefs.ini"));
+    MemoryStore passwords;
+    SettingsStore mine;
+    AppState state;
+    void SetUp() override
+    {
+        mine.setPath(path);
+        ASSERT_EQ(mine.open(state, passwords).start, SettingsStore::Start::Read);
+    }
+};
+
 // Two copies ending at once (both get SIGTERM at a logout): the other one is
 // writing what it merged before this one saved. This save waits for it and
 // takes its change in; neither copy's change is lost.
-TEST(SettingsStore, TwoCopiesSavingAtOnceKeepBothChanges)
+TEST_F(OneCopyOpen, TwoCopiesSavingAtOnceKeepBothChanges)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("dlpro-prefs.ini"));
-    MemoryStore passwords;
-    SettingsStore mine;
-    mine.setPath(path);
-    AppState state;
-    ASSERT_EQ(mine.open(state, passwords).start, SettingsStore::Start::Read);
     AppState theirs = state;
     theirs.colStatus[0] = 0;
     QProcess other;
@@ -141,15 +149,8 @@ TEST(SettingsStore, TwoCopiesSavingAtOnceKeepBothChanges)
 
 // A copy that holds the lock and never lets go (hung in its save): this save
 // gives up after a while, says why, and leaves the file as it was.
-TEST(SettingsStore, LockHeldTooLongIsReportedAndTheFileLeftAlone)
+TEST_F(OneCopyOpen, LockHeldTooLongIsReportedAndTheFileLeftAlone)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("dlpro-prefs.ini"));
-    MemoryStore passwords;
-    SettingsStore mine;
-    mine.setPath(path);
-    AppState state;
-    ASSERT_EQ(mine.open(state, passwords).start, SettingsStore::Start::Read);
     const QByteArray before = readFile(path);
     QProcess other;
     startOtherCopy(other, path, before);
