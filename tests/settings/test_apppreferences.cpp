@@ -361,6 +361,22 @@ TEST_F(Preferences, FailedSaveIsReportedAndLeavesTheOldFile)
     EXPECT_EQ(readFile(blocked), "x");
 }
 
+// A writable file in a folder that takes no new file: saved in place.
+TEST_F(Preferences, WritableFileInAReadOnlyFolderIsSavedInPlace)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into any folder";
+    auto app = newApp();
+    app->Preferences(QStringLiteral("R"));
+    const QString folder = QFileInfo(path).absolutePath();
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    app->colStatus[4] = 0;
+    const bool saved = app->Preferences(QStringLiteral("S"));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(saved) << messages.join('|').toStdString();
+    EXPECT_EQ(readFile(path).split('\n').at(1), "1.1.1.1.0.1.1.1.1.1.1");
+}
+
 // A write that fails part-way (here: the file size limit is hit) leaves the old
 // file whole, never a cut one.
 TEST_F(Preferences, WriteFailingPartWayLeavesTheOldFileWhole)
