@@ -180,8 +180,6 @@ struct AppTexts {
     static QString ltPrefsPasswordsMoved();
     static QString ltPrefsPasswordsLeftInClear();
     static QString ltPrefsLockHeld();
-    static QString ltPrefsStoreLocked();
-    static QString ltPrefsStoreNoAnswer();
     static QString ltErrorSSHHostKeyRevoked();
 
 private:
