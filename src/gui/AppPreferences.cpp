@@ -52,7 +52,9 @@ bool App::Preferences(const QString &mode, SettingsStore::Passwords passwords)
                         QString());
             return false;
         case SettingsStore::Start::NotText:
-            showMessage(AppTexts::ltPrefsNotText().arg(path, native(opened.keptPath)), QString());
+            showMessage(AppTexts::ltPrefsNotText().arg(path, native(opened.keptPath))
+                            + (opened.passwordsMoved ? QLatin1Char(' ') + AppTexts::ltPrefsPasswordsMoved() : QString()),
+                        QString());
             return false;
         case SettingsStore::Start::PartlyRead: {
             QStringList places;

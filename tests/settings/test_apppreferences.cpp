@@ -781,6 +781,51 @@ TEST(NoSecretService, PasswordsAnOldFileHeldStayInIt)
     EXPECT_EQ(moved.sshPasswordInFile, "");
 }
 
+namespace {
+
+QByteArray utf16le(const QByteArray &utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    return "\xFF\xFE" + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+} // namespace
+
+// A file that is not UTF-8 but holds an older version's passwords in clear:
+// they move to the store at start, and the copy kept of the file before OK
+// writes over it is the file without them, in its own encoding.
+TEST_F(Preferences, CopyOfAFileNotInUtf8LeavesOutThePasswordsThatMoved)
+{
+    const QByteArray old = oldFileWithPasswords(QStringLiteral("db-pw"), QStringLiteral("ssh-pw"));
+    QByteArrayList emptied = old.split('\n');
+    emptied[int(emptied.indexOf(SettingsFile::encodeValue("db-pw")))].clear();
+    emptied[int(emptied.indexOf(SettingsFile::encodeValue("ssh-pw")))].clear();
+    QByteArray latin1 = old;
+    latin1.replace("[mysql-table-cols]", "[mysql-table-cols]\n\xE9t\xE9"); // a line an editor added
+    QByteArrayList latin1Emptied = emptied;
+    latin1Emptied.insert(latin1Emptied.indexOf("[mysql-table-cols]") + 1, "\xE9t\xE9");
+    const struct { const char *name; QByteArray content; QByteArray copy; } cases[] = {
+        {"UTF-16", utf16le(old), utf16le(emptied.join('\n'))},
+        {"Latin-1", latin1, latin1Emptied.join('\n')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        secrets.clear();
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        writeFile(path, c.content);
+        auto app = newApp();
+        app->Preferences(QStringLiteral("R"));
+        EXPECT_EQ(secrets.value(PasswordAccounts::mysql), "db-pw");
+        EXPECT_EQ(secrets.value(PasswordAccounts::ssh), "ssh-pw");
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.at(0).contains(QStringLiteral("now kept in the credential store"))) << messages.at(0).toStdString();
+        EXPECT_TRUE(app->Preferences(QStringLiteral("S"), SettingsStore::Passwords::AsShown));
+        EXPECT_EQ(readFile(path + QStringLiteral(".unreadable")), c.copy);
+    }
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);

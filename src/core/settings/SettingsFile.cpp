@@ -355,7 +355,26 @@ QString storedTextQualifier(const QString &textQual)
     return textQual == u"\"" ? textQual : QString();
 }
 
-QByteArray withLinesEmptied(const QByteArray &content, const QList<int> &lines)
+namespace {
+
+// UTF-16 as an editor may save the file: with a byte order mark, or ASCII
+// text with every other byte zero.
+std::optional<QStringConverter::Encoding> utf16Encoding(const QByteArray &content)
+{
+    if (content.startsWith("\xFF\xFE"))
+        return QStringConverter::Utf16LE;
+    if (content.startsWith("\xFE\xFF"))
+        return QStringConverter::Utf16BE;
+    if (content.size() < 2 || content.size() % 2 != 0)
+        return std::nullopt;
+    if (content.at(1) == '\0' && content.at(0) != '\0')
+        return QStringConverter::Utf16LE;
+    if (content.at(0) == '\0' && content.at(1) != '\0')
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
+QByteArray emptyLines(const QByteArray &content, const QList<int> &lines)
 {
     QByteArray out;
     int number = 1;
@@ -377,6 +396,32 @@ QByteArray withLinesEmptied(const QByteArray &content, const QList<int> &lines)
         ++number;
     }
     return out;
+}
+
+} // namespace
+
+QByteArray asText(const QByteArray &content)
+{
+    if (const auto encoding = utf16Encoding(content)) {
+        QStringDecoder decode(*encoding);
+        QString text = decode(content);
+        if (text.startsWith(QChar::ByteOrderMark))
+            text.remove(0, 1);
+        return text.toUtf8();
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(content);
+    return utf8.hasError() ? QString::fromLatin1(content).toUtf8() : content;
+}
+
+QByteArray withLinesEmptied(const QByteArray &content, const QList<int> &lines)
+{
+    const auto encoding = utf16Encoding(content);
+    if (!encoding)
+        return emptyLines(content, lines);
+    const bool bom = content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF");
+    QStringEncoder encode(*encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return encode(QString::fromUtf8(emptyLines(asText(content), lines)));
 }
 
 QByteArray write(const AppState &state, const PasswordsInFile &inFile)

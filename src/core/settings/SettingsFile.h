@@ -105,8 +105,14 @@ struct PasswordsInFile {
 /// it. The password lines hold what inFile gives, empty by default.
 QByteArray write(const AppState &state, const PasswordsInFile &inFile = {});
 
-/// content with the given lines (counted from 1) emptied; every other byte,
-/// line ends included, as it was.
+/// content with the given lines (counted from 1) emptied; every other
+/// character, line ends included, as it was, in the content's own encoding
+/// (UTF-16 stays UTF-16).
 QByteArray withLinesEmptied(const QByteArray &content, const QList<int> &lines);
+
+/// The lines of content that is not text in the file's encoding, as UTF-8:
+/// UTF-16 decoded, any other byte taken as Latin-1. The lines stand where they
+/// stand in content.
+QByteArray asText(const QByteArray &content);
 
 } // namespace SettingsFile

@@ -158,6 +158,22 @@ SettingsStore::Opened SettingsStore::open(AppState &state, PasswordStore &passwo
             m_keepBeforeSaving = true;
             m_original = *bytes;
             opened.keptPath = keptFilePath(m_path);
+            // The file is not read, but the passwords an older version left in
+            // it move to the credential store all the same, so that the copy
+            // kept of it need not hold them in clear text.
+            AppState unread;
+            const auto passwordsRead = SettingsFile::read(SettingsFile::asText(*bytes), unread);
+            QList<int> movedLines;
+            if (!passwordsRead.mysqlPasswordInFile.isEmpty()
+                && keepPassword(passwords, PasswordAccounts::mysql, passwordsRead.mysqlPasswordInFile, false))
+                movedLines << passwordsRead.mysqlPasswordLine;
+            if (!passwordsRead.sshPasswordInFile.isEmpty() && unread.SSH.savesPassword()
+                && keepPassword(passwords, PasswordAccounts::ssh, passwordsRead.sshPasswordInFile, false))
+                movedLines << passwordsRead.sshPasswordLine;
+            if (!movedLines.isEmpty()) {
+                opened.passwordsMoved = true;
+                m_original = SettingsFile::withLinesEmptied(*m_original, movedLines);
+            }
         }
         return opened;
     }
