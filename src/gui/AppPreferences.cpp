@@ -5,6 +5,7 @@
 #include "core/texts/AppTexts.h"
 
 #include "gui/AppCorePrivate.h"
+#include "gui/KeychainStore.h"
 
 #include <QDir>
 
@@ -75,6 +76,10 @@ bool App::Preferences(const QString &mode, SettingsStore::Passwords passwords)
             showMessage(AppTexts::ltPrefsPasswordsLeftInClear().arg(path, opened.error, lines.join(QStringLiteral(", "))),
                         QString());
         }
+        if (opened.storeLocked)
+            showMessage(AppTexts::ltPrefsStoreLocked(), QString());
+        else if (opened.storeNoAnswer)
+            showMessage(AppTexts::ltPrefsStoreNoAnswer().arg(KeychainStore::kAnswerWaitSeconds), QString());
         tellIfInFile(opened.passwordsInFile);
         tellIfNotKept(opened.passwordsNotKept);
         return true;

@@ -18,6 +18,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QStandardPaths>
+
+#include <csignal>
 
 #include <optional>
 #include <unistd.h>
@@ -779,6 +788,96 @@ TEST(NoSecretService, PasswordsAnOldFileHeldStayInIt)
     const auto moved = SettingsFile::read(readFile(path), back);
     EXPECT_EQ(moved.mysqlPasswordInFile, "");
     EXPECT_EQ(moved.sshPasswordInFile, "");
+}
+
+namespace {
+
+// Runs one test of this program on a session bus of its own, with a Secret
+// Service of its own (gnome-keyring on a throwaway keyring) that the test may
+// stop or lock without touching any other test's.
+void runWithOwnSecretService(const char *test)
+{
+    for (const char *tool : {"dbus-run-session", "gnome-keyring-daemon"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    QTemporaryDir scratch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = scratch.filePath(QLatin1String(name));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QLatin1String(name), folder);
+    }
+    env.insert(QStringLiteral("DL_OWN_SERVICE_CHILD"), QStringLiteral("1"));
+    env.remove(QStringLiteral("DISPLAY"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral("dbus-run-session"),
+                {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("printf throwaway | gnome-keyring-daemon --unlock --components=secrets >/dev/null"
+                                " && gnome-keyring-daemon --start --components=secrets >/dev/null && exec \"$0\" \"$1\""),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + QLatin1String(test)});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString()
+                                   << child.readAllStandardError().toStdString();
+}
+
+// The Secret Service of this bus.
+qint64 secretServicePid()
+{
+    const QDBusReply<uint> pid =
+        QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.secrets"));
+    return pid.isValid() ? qint64(pid.value()) : 0;
+}
+
+} // namespace
+
+// A saved password, then the credential store stops answering (stopped) or is
+// locked: the start gives up waiting on a store that does not answer, and says
+// which of the two kept the password fields empty; the password stays kept.
+TEST(OwnSecretService, StoppedOrLockedStoreIsReportedAtStart)
+{
+    if (!qEnvironmentVariableIsSet("DL_OWN_SERVICE_CHILD")) {
+        runWithOwnSecretService("OwnSecretService.StoppedOrLockedStoreIsReportedAtStart");
+        return;
+    }
+    const QString service = QStringLiteral("Datelens Pro test own");
+    {
+        KeychainStore store(service);
+        ASSERT_EQ(store.write(PasswordAccounts::mysql, QStringLiteral("db-pw")), PasswordStore::Result::Ok)
+            << store.lastError().toStdString();
+    }
+    const qint64 pid = secretServicePid();
+    ASSERT_GT(pid, 0);
+    QTemporaryDir dir;
+    auto start = [&] {
+        QStringList messages;
+        MessageReader reader(messages);
+        App app({.settingsPath = dir.filePath(QStringLiteral("dlpro-prefs.ini")),
+                 .passwordStore = std::make_unique<KeychainStore>(service)});
+        app.Preferences(QStringLiteral("R"));
+        EXPECT_EQ(app.MySQL.password, "");
+        app.Event_Close();
+        return messages;
+    };
+
+    ::kill(pid_t(pid), SIGSTOP);
+    const QStringList stopped = start();
+    ::kill(pid_t(pid), SIGCONT);
+    ASSERT_EQ(stopped.size(), 1) << stopped.join('|').toStdString();
+    EXPECT_TRUE(stopped.at(0).contains(QStringLiteral("did not answer within"))) << stopped.at(0).toStdString();
+
+    QDBusInterface secrets(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                           QStringLiteral("org.freedesktop.Secret.Service"));
+    const QDBusMessage locked = secrets.call(
+        QStringLiteral("Lock"),
+        QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login"))}));
+    ASSERT_NE(locked.type(), QDBusMessage::ErrorMessage) << locked.errorMessage().toStdString();
+    const QStringList lockedMessages = start();
+    ASSERT_EQ(lockedMessages.size(), 1) << lockedMessages.join('|').toStdString();
+    EXPECT_TRUE(lockedMessages.at(0).contains(QStringLiteral("is locked"))) << lockedMessages.at(0).toStdString();
+
+    ::kill(pid_t(pid), SIGTERM); // this bus's own service
 }
 
 namespace {

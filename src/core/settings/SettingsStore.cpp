@@ -109,16 +109,17 @@ bool SettingsStore::keepPassword(PasswordStore &passwords, const QString &accoun
     return true;
 }
 
-void SettingsStore::fetchPassword(PasswordStore &passwords, const QString &account, QString &entry)
+PasswordStore::Result SettingsStore::fetchPassword(PasswordStore &passwords, const QString &account, QString &entry)
 {
     QString secret;
     const auto r = passwords.read(account, &secret);
     if (r == PasswordStore::Result::Ok) {
         entry = secret;
         m_inStore.insert(account, secret);
-    } else if (r == PasswordStore::Result::Unavailable && !m_passwordsNotRead.contains(account)) {
+    } else if (r != PasswordStore::Result::NotFound && !m_passwordsNotRead.contains(account)) {
         m_passwordsNotRead << account;
     }
+    return r;
 }
 
 SettingsStore::Opened SettingsStore::open(AppState &state, PasswordStore &passwords)
@@ -218,16 +219,19 @@ SettingsStore::Opened SettingsStore::open(AppState &state, PasswordStore &passwo
         }
     }
 
+    QList<PasswordStore::Result> fetched;
     if (state.MySQL.password.isEmpty())
-        fetchPassword(passwords, PasswordAccounts::mysql, state.MySQL.password);
+        fetched << fetchPassword(passwords, PasswordAccounts::mysql, state.MySQL.password);
     if (state.SSH.password.isEmpty() && state.SSH.savesPassword()) {
-        fetchPassword(passwords, PasswordAccounts::ssh, state.SSH.password);
+        fetched << fetchPassword(passwords, PasswordAccounts::ssh, state.SSH.password);
     } else if (read.sshSavePasswordLost && state.SSH.password.isEmpty()) {
         // The flag could not be read; a password the store keeps says it was on.
-        fetchPassword(passwords, PasswordAccounts::ssh, state.SSH.password);
+        fetched << fetchPassword(passwords, PasswordAccounts::ssh, state.SSH.password);
         if (!state.SSH.password.isEmpty())
             state.SSH.savePassword = QStringLiteral("1");
     }
+    opened.storeNoAnswer = fetched.contains(PasswordStore::Result::NoAnswer);
+    opened.storeLocked = fetched.contains(PasswordStore::Result::Locked);
     return opened;
 }
 

@@ -49,6 +49,10 @@ public:
         bool passwordsLeftInClear = false;
         /// The lines of the file that held the passwords that moved.
         QList<int> passwordLines;
+        /// The credential store did not answer, or it is locked: the saved
+        /// passwords could not be read (they stay kept in it).
+        bool storeNoAnswer = false;
+        bool storeLocked = false;
     };
 
     /// Who decides about the passwords kept in the credential store.
@@ -102,7 +106,7 @@ public:
 private:
     /// Keeps or removes one password; false when the store did not take it.
     bool keepPassword(PasswordStore &passwords, const QString &account, const QString &secret, bool mayRemove);
-    void fetchPassword(PasswordStore &passwords, const QString &account, QString &entry);
+    PasswordStore::Result fetchPassword(PasswordStore &passwords, const QString &account, QString &entry);
     QString writeFile(const QByteArray &content) const;
 
     QString m_path;

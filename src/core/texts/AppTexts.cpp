@@ -175,6 +175,8 @@ QString AppTexts::lookup(const char *key, const char *englishDefault)
     X(ltPrefsPasswordsMoved, "The passwords that file held in clear text are now kept in the credential store; the copy does not hold them.") \
     X(ltPrefsPasswordsLeftInClear, "Your passwords were moved to the credential store, but the settings file \"%1\" could not be written again without them (%2): it still holds them in clear text, on lines %3. Make that file writable, or remove the passwords from it.") \
     X(ltPrefsLockHeld, "another copy of the program held the lock file \"%1\" for too long") \
+    X(ltPrefsStoreLocked, "The credential store is locked, so your saved passwords could not be read and the password fields stay empty. They stay kept in the store: unlock it (your keyring) and start the program again to use them.") \
+    X(ltPrefsStoreNoAnswer, "The credential store did not answer within %1 seconds, so your saved passwords could not be read and the password fields stay empty; it is not asked again until the next start. They stay kept in the store.") \
     X(ltErrorSSHHostKeyRevoked, "The host key of the SSH server %1 (port %2) is marked as revoked in %3; its fingerprint is %4. The connection was refused.")
 
 #define DL_GETTER(name, english) \

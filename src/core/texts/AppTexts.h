@@ -180,6 +180,8 @@ struct AppTexts {
     static QString ltPrefsPasswordsMoved();
     static QString ltPrefsPasswordsLeftInClear();
     static QString ltPrefsLockHeld();
+    static QString ltPrefsStoreLocked();
+    static QString ltPrefsStoreNoAnswer();
     static QString ltErrorSSHHostKeyRevoked();
 
 private:
