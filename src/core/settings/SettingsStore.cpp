@@ -122,6 +122,25 @@ PasswordStore::Result SettingsStore::fetchPassword(PasswordStore &passwords, con
     return r;
 }
 
+QList<int> SettingsStore::movePasswords(PasswordStore &passwords, const SettingsFile::ReadResult &read,
+                                        const SshSettings &ssh, QHash<QString, QString> *notTaken)
+{
+    QList<int> moved;
+    auto move = [&](const QString &account, const QString &secret, int line) {
+        if (secret.isEmpty())
+            return;
+        if (keepPassword(passwords, account, secret, false))
+            moved << line;
+        else if (notTaken)
+            notTaken->insert(account, secret);
+    };
+    move(PasswordAccounts::mysql, read.mysqlPasswordInFile, read.mysqlPasswordLine);
+    // The file keeps an SSH password only while "Save password" is on.
+    if (ssh.savesPassword())
+        move(PasswordAccounts::ssh, read.sshPasswordInFile, read.sshPasswordLine);
+    return moved;
+}
+
 SettingsStore::Opened SettingsStore::open(AppState &state, PasswordStore &passwords)
 {
     Opened opened;
@@ -162,15 +181,10 @@ SettingsStore::Opened SettingsStore::open(AppState &state, PasswordStore &passwo
             // The file is not read, but the passwords an older version left in
             // it move to the credential store all the same, so that the copy
             // kept of it need not hold them in clear text.
+            // Those no store takes stay in that copy.
             AppState unread;
             const auto passwordsRead = SettingsFile::read(SettingsFile::asText(*bytes), unread);
-            QList<int> movedLines;
-            if (!passwordsRead.mysqlPasswordInFile.isEmpty()
-                && keepPassword(passwords, PasswordAccounts::mysql, passwordsRead.mysqlPasswordInFile, false))
-                movedLines << passwordsRead.mysqlPasswordLine;
-            if (!passwordsRead.sshPasswordInFile.isEmpty() && unread.SSH.savesPassword()
-                && keepPassword(passwords, PasswordAccounts::ssh, passwordsRead.sshPasswordInFile, false))
-                movedLines << passwordsRead.sshPasswordLine;
+            const QList<int> movedLines = movePasswords(passwords, passwordsRead, unread.SSH, nullptr);
             if (!movedLines.isEmpty()) {
                 opened.passwordsMoved = true;
                 m_original = SettingsFile::withLinesEmptied(*m_original, movedLines);
@@ -194,17 +208,7 @@ SettingsStore::Opened SettingsStore::open(AppState &state, PasswordStore &passwo
     // A password an old file still held moves to the credential store, and
     // the file is written again at once without it. Where no store takes it,
     // it stays where it was.
-    QList<int> movedLines;
-    auto moveToStore = [&](const QString &account, const QString &secret, int line) {
-        if (keepPassword(passwords, account, secret, false))
-            movedLines << line;
-        else
-            m_inFile.insert(account, secret);
-    };
-    if (!read.mysqlPasswordInFile.isEmpty())
-        moveToStore(PasswordAccounts::mysql, read.mysqlPasswordInFile, read.mysqlPasswordLine);
-    if (!read.sshPasswordInFile.isEmpty() && state.SSH.savesPassword())
-        moveToStore(PasswordAccounts::ssh, read.sshPasswordInFile, read.sshPasswordLine);
+    const QList<int> movedLines = movePasswords(passwords, read, state.SSH, &m_inFile);
     opened.passwordsInFile = !m_inFile.isEmpty();
     if (!movedLines.isEmpty()) {
         opened.passwordsMoved = true;

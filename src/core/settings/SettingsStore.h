@@ -106,6 +106,10 @@ public:
 private:
     /// Keeps or removes one password; false when the store did not take it.
     bool keepPassword(PasswordStore &passwords, const QString &account, const QString &secret, bool mayRemove);
+    /// Hands the passwords the file held to the credential store; the lines
+    /// of those it took. Those it did not take go into notTaken, when given.
+    QList<int> movePasswords(PasswordStore &passwords, const SettingsFile::ReadResult &read, const SshSettings &ssh,
+                             QHash<QString, QString> *notTaken);
     PasswordStore::Result fetchPassword(PasswordStore &passwords, const QString &account, QString &entry);
     QString writeFile(const QByteArray &content) const;
 
