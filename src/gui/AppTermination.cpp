@@ -45,10 +45,10 @@ void App::quitOnTerminationSignal()
         char byte = 0;
         [[maybe_unused]] const ssize_t n = ::read(s_wake[0], &byte, 1);
         m_d->endRequested = true;
-        // While the settings are still being read (the credential store's
-        // answer is awaited) a save would write them half read: the start
-        // sees to it once they are read.
-        if (m_d->started && !m_d->settingsRead)
+        // Before the settings have been read (the credential store's answer
+        // may be awaited) a save would write them unread or half read: the
+        // start sees to it once they are read.
+        if (!m_d->settingsRead)
             return;
         endNow();
     });
