@@ -41,6 +41,12 @@ void App::Event_Open()
         gui->setQuitOnLastWindowClosed(true);
     m_d->started = true;
     Preferences(QStringLiteral("R"));
+    m_d->settingsRead = true;
+    if (m_d->endRequested) {
+        // A signal came while they were read.
+        endNow();
+        return;
+    }
     Window1 *main = Window1::instance();
     // The main window carries the application's menu bar (unless it set it itself).
     if (!main->menuWidget())

@@ -60,9 +60,12 @@ public:
     /// The main window is closing. When that ends the program, the settings
     /// are saved now, so that a message about them stands over that window.
     void mainWindowClosing(const QWidget *window);
-    /// SIGTERM (the desktop ending the session) saves the settings as at quit
-    /// and ends the program.
+    /// SIGINT, SIGHUP and SIGTERM (Ctrl+C, a closed terminal, the desktop
+    /// ending the session) save the settings as at quit and end the program;
+    /// the session manager's request to save saves them as at quit.
     void quitOnTerminationSignal();
+    /// A signal asked the program to end: it does not go on to its event loop.
+    bool endRequested() const;
     void Event_OpenDocument(const QString &path);
 
     // Menu commands; each reports the item as handled.
@@ -145,6 +148,8 @@ signals:
     void versionCheckFinished();
 
 private:
+    /// Saves as at quit and ends the running event loops.
+    void endNow();
     /// The part of ProcessFile that reads the file (when not cached) and shows its rows.
     void showFile(ImportOptions &options);
     void versionCheckReplied(bool ok, const QString &reply);

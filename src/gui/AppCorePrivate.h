@@ -29,12 +29,18 @@ struct AppCorePrivate {
     /// settings; before the start they are unread, and saving them would
     /// write defaults over the user's file.
     bool started = false;
+    /// The settings have been read at start.
+    bool settingsRead = false;
+    /// A signal asked the program to end.
+    bool endRequested = false;
     /// The settings have been saved at quit.
     bool closed = false;
     /// The settings file's life: read, kept, written.
     SettingsStore settings;
     /// The user has been told that passwords stay for this run only.
     bool toldPasswordsNotKept = false;
+    /// The user has been told that passwords stay in the settings file.
+    bool toldPasswordsInFile = false;
     QHash<QString, std::function<bool()>> menuHandlers;
     QPointer<VersionCheck> versionCheck;
 };

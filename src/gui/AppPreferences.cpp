@@ -5,6 +5,7 @@
 #include "core/texts/AppTexts.h"
 
 #include "gui/AppCorePrivate.h"
+#include "gui/KeychainStore.h"
 
 #include <QDir>
 
@@ -31,6 +32,13 @@ bool App::Preferences(const QString &mode, SettingsStore::Passwords passwords)
         }
     };
 
+    auto tellIfInFile = [this, path](bool inFile) {
+        if (inFile && !m_d->toldPasswordsInFile) {
+            m_d->toldPasswordsInFile = true;
+            showMessage(AppTexts::ltPrefsPasswordsInFile().arg(path), QString());
+        }
+    };
+
     if (mode == u"R") {
         const SettingsStore::Opened opened = store.open(*this, passwordStore());
         switch (opened.start) {
@@ -45,18 +53,34 @@ bool App::Preferences(const QString &mode, SettingsStore::Passwords passwords)
                         QString());
             return false;
         case SettingsStore::Start::NotText:
-            showMessage(AppTexts::ltPrefsNotText().arg(path, native(opened.keptPath)), QString());
+            showMessage(AppTexts::ltPrefsNotText().arg(path, native(opened.keptPath))
+                            + (opened.passwordsMoved ? QLatin1Char(' ') + AppTexts::ltPrefsPasswordsMoved() : QString()),
+                        QString());
             return false;
         case SettingsStore::Start::PartlyRead: {
             QStringList places;
             for (const SettingsFile::UnreadableValue &v : opened.unreadable)
                 places << (v.section.isEmpty() ? AppTexts::ltPrefsLinePlace().arg(v.line)
                                                : AppTexts::ltPrefsValuePlace().arg(v.line).arg(v.section));
-            showMessage(AppTexts::ltPrefsPartlyRead().arg(path, places.join(QStringLiteral(", ")), native(opened.keptPath)),
-                        QString());
+            QString message = AppTexts::ltPrefsPartlyRead().arg(path, places.join(QStringLiteral(", ")), native(opened.keptPath));
+            if (opened.passwordsMoved)
+                message += QLatin1Char(' ') + AppTexts::ltPrefsPasswordsMoved();
+            showMessage(message, QString());
             break;
         }
         }
+        if (opened.passwordsLeftInClear) {
+            QStringList lines;
+            for (const int line : opened.passwordLines)
+                lines << QString::number(line);
+            showMessage(AppTexts::ltPrefsPasswordsLeftInClear().arg(path, opened.error, lines.join(QStringLiteral(", "))),
+                        QString());
+        }
+        if (opened.storeLocked)
+            showMessage(AppTexts::ltPrefsStoreLocked(), QString());
+        else if (opened.storeNoAnswer)
+            showMessage(AppTexts::ltPrefsStoreNoAnswer().arg(KeychainStore::kAnswerWaitSeconds), QString());
+        tellIfInFile(opened.passwordsInFile);
         tellIfNotKept(opened.passwordsNotKept);
         return true;
     }
@@ -75,6 +99,7 @@ bool App::Preferences(const QString &mode, SettingsStore::Passwords passwords)
         }
         if (!saved.keptPath.isEmpty())
             showMessage(AppTexts::ltPrefsSavedOldKept().arg(path, native(saved.keptPath)), QString());
+        tellIfInFile(saved.passwordsInFile);
         tellIfNotKept(saved.passwordsNotKept);
         return true;
     }

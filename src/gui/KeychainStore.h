@@ -15,8 +15,14 @@ public:
 
     /// Why the last call ended Unavailable, for the message to the user.
     QString lastError() const { return m_lastError; }
+    /// How long a call waits for the store's answer.
+    static constexpr int kAnswerWaitSeconds = 5;
 
 private:
+    /// Notes a store that did not answer, so that it is not waited for again.
+    Result heard(Result r);
+
     QString m_service;
     QString m_lastError;
+    bool m_silent = false;
 };

@@ -48,12 +48,15 @@ int main(int argc, char **argv)
     qapp.installEventFilter(&filter);
 
     app.Event_Open();
+    // A signal during the start has saved the settings already.
+    if (app.endRequested())
+        return 0;
     // Paths on the command line are this platform's open-document request.
     const QStringList args = QCoreApplication::arguments().mid(1);
     for (const QString &path : args)
         app.Event_OpenDocument(QFileInfo(path).absoluteFilePath());
 
-    const int rc = qapp.exec();
+    const int rc = app.endRequested() ? 0 : qapp.exec();
     app.Event_Close();
     return rc;
 }

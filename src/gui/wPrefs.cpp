@@ -397,7 +397,8 @@ void wPrefs::setgetSSH(const QString &mode)
         ssh.server = prefSSHserver->text().trimmed();
         ssh.port = prefSSHport->text().trimmed();
         ssh.user = prefSSHuser->text().trimmed();
-        ssh.password = prefSSHpass->text().trimmed();
+        // A blank at either end of a password is part of it.
+        ssh.password = prefSSHpass->text();
         ssh.savePassword = prefSSHsavepw->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
         ssh.reserved = QString();
         return;
@@ -416,7 +417,7 @@ void wPrefs::setgetMySQL(const QString &mode)
         my.server = prefMySQLserver->text().trimmed();
         my.port = prefMySQLport->text().trimmed();
         my.user = prefMySQLuser->text().trimmed();
-        my.password = prefMySQLpass->text().trimmed();
+        my.password = prefMySQLpass->text();
         my.database = prefMySQLdb->text().trimmed();
         my.table = prefMySQLtable->text().trimmed();
         my.useSsh = prefUseSSH->isChecked() ? QStringLiteral("1") : QStringLiteral("0");

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 
 class NoStore : public PasswordStore {
@@ -117,6 +119,44 @@ private slots:
         QVERIFY(mainShown);
         QCOMPARE(mainWindows, 1);
         QVERIFY(!Window1::existing());
+    }
+
+    // The program itself, ended by a signal: Ctrl+C in its terminal (SIGINT), the
+    // terminal closed (SIGHUP), the session's end (SIGTERM). Each saves the
+    // settings as quitting does (the first start's short default file becomes
+    // the whole file) and the program ends normally.
+    void signalsSaveAsAtQuit_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+    void signalsSaveAsAtQuit()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // A session bus without a credential store: nothing to wait for.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/dl-bus"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(DL_PROGRAM));
+        QVERIFY(program.waitForStarted());
+        const QString file = dir.filePath(QStringLiteral("config/dlpro-prefs.ini"));
+        // The default file is written after the handlers are in place.
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(file), SettingsFile::defaultContent(), 10000);
+        ::kill(pid_t(program.processId()), signal);
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        AppState saved;
+        const QByteArray content = readFile(file);
+        QVERIFY(SettingsFile::read(content, saved).unreadable.isEmpty());
+        QCOMPARE(content, SettingsFile::write(saved));
+        QVERIFY2(content.contains("[ssh]"), content.constData());
     }
 
     // The program itself: it starts on an empty configuration folder, writes the

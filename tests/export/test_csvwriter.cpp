@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Rows of cell texts as the list shows them, written with the cell rule of the
@@ -102,6 +104,33 @@ TEST(CsvWrite, ReplacesAnExistingFileWhole)
     EXPECT_EQ(readBytes(out), QByteArray("A;\n1;\n"));
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"x.csv"});
+}
+
+// An export over a file a group shares keeps it shared; a new file gets the
+// user's usual permissions.
+TEST(CsvWrite, KeepsAnExistingFilesPermissionsAndGivesANewOneTheUsualOnes)
+{
+    QTemporaryDir dir;
+    const QString shared = dir.filePath("shared.csv");
+    {
+        QFile f(shared);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const auto groupWrites = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        | QFileDevice::WriteGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(shared, groupWrites));
+    const mode_t saved = ::umask(022);
+    ASSERT_EQ(writeRows(shared, {"A"}, {{"1"}}, "").status, CsvWriteResult::Ok);
+    const QString fresh = dir.filePath("new.csv");
+    ASSERT_EQ(writeRows(fresh, {"A"}, {{"1"}}, "").status, CsvWriteResult::Ok);
+    ::umask(saved);
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+        | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+        | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(shared) & all, groupWrites);
+    EXPECT_EQ(QFile::permissions(fresh) & all,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    EXPECT_EQ(readBytes(shared), QByteArray("A;\n1;\n"));
 }
 
 TEST(CsvWrite, UncreatableFileIsReportedAndLeavesNothing)

@@ -18,6 +18,18 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QStandardPaths>
+
+#include <csignal>
+
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -358,6 +370,22 @@ TEST_F(Preferences, FailedSaveIsReportedAndLeavesTheOldFile)
     EXPECT_EQ(readFile(blocked), "x");
 }
 
+// A writable file in a folder that takes no new file: saved in place.
+TEST_F(Preferences, WritableFileInAReadOnlyFolderIsSavedInPlace)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into any folder";
+    auto app = newApp();
+    app->Preferences(QStringLiteral("R"));
+    const QString folder = QFileInfo(path).absolutePath();
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    app->colStatus[4] = 0;
+    const bool saved = app->Preferences(QStringLiteral("S"));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(saved) << messages.join('|').toStdString();
+    EXPECT_EQ(readFile(path).split('\n').at(1), "1.1.1.1.0.1.1.1.1.1.1");
+}
+
 // A write that fails part-way (here: the file size limit is hit) leaves the old
 // file whole, never a cut one.
 TEST_F(Preferences, WriteFailingPartWayLeavesTheOldFileWhole)
@@ -533,10 +561,60 @@ TEST_F(Preferences, KeptCopyIsTheOriginalWhenAnOldPasswordMoves)
     app->Preferences(QStringLiteral("R"));
     EXPECT_EQ(secrets.value(PasswordAccounts::mysql), "old-pw");
     EXPECT_FALSE(readFile(path).contains(SettingsFile::encodeValue(QStringLiteral("old-pw"))));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).contains(QStringLiteral("now kept in the credential store"))) << messages.at(0).toStdString();
     app->Event_Close();
-    EXPECT_EQ(readFile(path + QStringLiteral(".unreadable")), original);
+    // The copy is the original but for the password that moved: no second
+    // place keeps it in clear text.
+    const QByteArray kept = readFile(path + QStringLiteral(".unreadable"));
+    EXPECT_FALSE(kept.contains(SettingsFile::encodeValue(QStringLiteral("old-pw"))));
+    QByteArrayList withoutPassword = lines;
+    withoutPassword[mysql + 1 + 3].clear();
+    EXPECT_EQ(kept, withoutPassword.join('\n'));
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".unreadable-2")));
 }
+
+namespace {
+
+// A file as an older version of the program left it: both passwords in clear.
+QByteArray oldFileWithPasswords(const QString &mysqlPassword, const QString &sshPassword)
+{
+    QByteArrayList lines = SettingsFile::write(userSettings()).split('\n');
+    lines[int(lines.indexOf("[mysql]")) + 1 + 3] = SettingsFile::encodeValue(mysqlPassword);
+    lines[int(lines.indexOf("[ssh]")) + 1 + 3] = SettingsFile::encodeValue(sshPassword);
+    return lines.join('\n');
+}
+
+} // namespace
+
+// The passwords move to the store, but the file cannot be written again
+// without them: the start says that it still holds them in clear, and where.
+TEST_F(Preferences, FileThatCannotBeRewrittenStillHoldingPasswordsIsReported)
+{
+    const QByteArray old = oldFileWithPasswords(QStringLiteral("db-pw"), QStringLiteral("ssh-pw"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    writeFile(path, old);
+    // Read-only; the superuser writes it all the same, so there the file
+    // system refuses the bytes instead.
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    std::optional<FileSizeLimit> full;
+    if (::geteuid() == 0)
+        full.emplace(16);
+    auto app = newApp();
+    app->Preferences(QStringLiteral("R"));
+    full.reset();
+    EXPECT_EQ(secrets.value(PasswordAccounts::mysql), "db-pw");
+    EXPECT_EQ(secrets.value(PasswordAccounts::ssh), "ssh-pw");
+    EXPECT_EQ(readFile(path), old);
+    ASSERT_EQ(messages.size(), 1);
+    const QByteArrayList lines = old.split('\n');
+    const QString where = QStringLiteral("on lines %1, %2").arg(lines.indexOf(SettingsFile::encodeValue("db-pw")) + 1)
+                              .arg(lines.indexOf(SettingsFile::encodeValue("ssh-pw")) + 1);
+    EXPECT_TRUE(messages.at(0).contains(QStringLiteral("still holds them in clear text"))) << messages.at(0).toStdString();
+    EXPECT_TRUE(messages.at(0).contains(where)) << messages.at(0).toStdString();
+    EXPECT_TRUE(messages.at(0).contains(QDir::toNativeSeparators(path))) << messages.at(0).toStdString();
+}
+
 
 // Two running copies on one settings file: each writes what it changed, so
 // the second one's quit does not undo the first one's OK.
@@ -635,6 +713,26 @@ TEST_F(SecretService, SettingsRoundTripKeepsPasswordsOutOfTheFile)
     });
 }
 
+namespace {
+
+// Runs one test of this program in a child process whose session bus address
+// leads nowhere.
+void runWithoutSecretService(const char *test)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DL_NO_SERVICE_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/dl-bus"));
+    env.remove(QStringLiteral("DISPLAY"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(test)});
+    ASSERT_TRUE(child.waitForFinished(90000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString()
+                                   << child.readAllStandardError().toStdString();
+}
+
+} // namespace
+
 // With no Secret Service on the bus, the store answers Unavailable at once. Runs
 // in a child process whose session bus address leads nowhere.
 TEST(NoSecretService, StoreReportsUnavailable)
@@ -646,16 +744,185 @@ TEST(NoSecretService, StoreReportsUnavailable)
         EXPECT_EQ(store.read(QStringLiteral("x"), &secret), PasswordStore::Result::Unavailable);
         return;
     }
-    QProcess child;
+    runWithoutSecretService("NoSecretService.StoreReportsUnavailable");
+}
+
+// No credential store on the session bus: the passwords an older file held
+// stay where they were through a start and a quit (the file is the only place
+// that keeps them), the user is told so plainly, and once a store answers
+// they move to it.
+TEST(NoSecretService, PasswordsAnOldFileHeldStayInIt)
+{
+    if (!qEnvironmentVariableIsSet("DL_NO_SERVICE_CHILD")) {
+        runWithoutSecretService("NoSecretService.PasswordsAnOldFileHeldStayInIt");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dlpro-prefs.ini"));
+    writeFile(path, oldFileWithPasswords(QStringLiteral(" db pw "), QStringLiteral("ssh-pw")));
+    QStringList messages;
+    MessageReader reader(messages);
+    {
+        App app({.settingsPath = path,
+                 .passwordStore = std::make_unique<KeychainStore>(QStringLiteral("Datelens Pro test none"))});
+        app.Preferences(QStringLiteral("R"));
+        EXPECT_EQ(app.MySQL.password, " db pw ");
+        app.colStatus[2] = 0; // a change, so that quit has something to write
+        app.Event_Close();
+    }
+    ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+    EXPECT_TRUE(messages.at(0).contains(QStringLiteral("stay where they were"))) << messages.at(0).toStdString();
+    EXPECT_TRUE(messages.at(0).contains(QDir::toNativeSeparators(path))) << messages.at(0).toStdString();
+    AppState back;
+    const auto read = SettingsFile::read(readFile(path), back);
+    EXPECT_EQ(back.colStatus[2], 0);
+    EXPECT_EQ(read.mysqlPasswordInFile, " db pw ");
+    EXPECT_EQ(read.sshPasswordInFile, "ssh-pw");
+
+    // A store that answers takes them, and the file lets them go.
+    QMap<QString, QString> secrets;
+    App later({.settingsPath = path, .passwordStore = std::make_unique<FakeStore>(&secrets)});
+    later.Preferences(QStringLiteral("R"));
+    EXPECT_EQ(secrets.value(PasswordAccounts::mysql), " db pw ");
+    EXPECT_EQ(secrets.value(PasswordAccounts::ssh), "ssh-pw");
+    const auto moved = SettingsFile::read(readFile(path), back);
+    EXPECT_EQ(moved.mysqlPasswordInFile, "");
+    EXPECT_EQ(moved.sshPasswordInFile, "");
+}
+
+namespace {
+
+// Runs one test of this program on a session bus of its own, with a Secret
+// Service of its own (gnome-keyring on a throwaway keyring) that the test may
+// stop or lock without touching any other test's.
+void runWithOwnSecretService(const char *test)
+{
+    for (const char *tool : {"dbus-run-session", "gnome-keyring-daemon"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    QTemporaryDir scratch;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DL_NO_SERVICE_CHILD"), QStringLiteral("1"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/dl-bus"));
+    for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = scratch.filePath(QLatin1String(name));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QLatin1String(name), folder);
+    }
+    env.insert(QStringLiteral("DL_OWN_SERVICE_CHILD"), QStringLiteral("1"));
     env.remove(QStringLiteral("DISPLAY"));
+    QProcess child;
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=NoSecretService.*")});
-    ASSERT_TRUE(child.waitForFinished(90000));
+    child.start(QStringLiteral("dbus-run-session"),
+                {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("printf throwaway | gnome-keyring-daemon --unlock --components=secrets >/dev/null"
+                                " && gnome-keyring-daemon --start --components=secrets >/dev/null && exec \"$0\" \"$1\""),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + QLatin1String(test)});
+    ASSERT_TRUE(child.waitForFinished(120000));
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString()
                                    << child.readAllStandardError().toStdString();
+}
+
+// The Secret Service of this bus.
+qint64 secretServicePid()
+{
+    const QDBusReply<uint> pid =
+        QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.secrets"));
+    return pid.isValid() ? qint64(pid.value()) : 0;
+}
+
+} // namespace
+
+// A saved password, then the credential store stops answering (stopped) or is
+// locked: the start gives up waiting on a store that does not answer, and says
+// which of the two kept the password fields empty; the password stays kept.
+TEST(OwnSecretService, StoppedOrLockedStoreIsReportedAtStart)
+{
+    if (!qEnvironmentVariableIsSet("DL_OWN_SERVICE_CHILD")) {
+        runWithOwnSecretService("OwnSecretService.StoppedOrLockedStoreIsReportedAtStart");
+        return;
+    }
+    const QString service = QStringLiteral("Datelens Pro test own");
+    {
+        KeychainStore store(service);
+        ASSERT_EQ(store.write(PasswordAccounts::mysql, QStringLiteral("db-pw")), PasswordStore::Result::Ok)
+            << store.lastError().toStdString();
+    }
+    const qint64 pid = secretServicePid();
+    ASSERT_GT(pid, 0);
+    QTemporaryDir dir;
+    auto start = [&] {
+        QStringList messages;
+        MessageReader reader(messages);
+        App app({.settingsPath = dir.filePath(QStringLiteral("dlpro-prefs.ini")),
+                 .passwordStore = std::make_unique<KeychainStore>(service)});
+        app.Preferences(QStringLiteral("R"));
+        EXPECT_EQ(app.MySQL.password, "");
+        app.Event_Close();
+        return messages;
+    };
+
+    ::kill(pid_t(pid), SIGSTOP);
+    const QStringList stopped = start();
+    ::kill(pid_t(pid), SIGCONT);
+    ASSERT_EQ(stopped.size(), 1) << stopped.join('|').toStdString();
+    EXPECT_TRUE(stopped.at(0).contains(QStringLiteral("did not answer within"))) << stopped.at(0).toStdString();
+
+    QDBusInterface secrets(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                           QStringLiteral("org.freedesktop.Secret.Service"));
+    const QDBusMessage locked = secrets.call(
+        QStringLiteral("Lock"),
+        QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login"))}));
+    ASSERT_NE(locked.type(), QDBusMessage::ErrorMessage) << locked.errorMessage().toStdString();
+    const QStringList lockedMessages = start();
+    ASSERT_EQ(lockedMessages.size(), 1) << lockedMessages.join('|').toStdString();
+    EXPECT_TRUE(lockedMessages.at(0).contains(QStringLiteral("is locked"))) << lockedMessages.at(0).toStdString();
+
+    ::kill(pid_t(pid), SIGTERM); // this bus's own service
+}
+
+namespace {
+
+QByteArray utf16le(const QByteArray &utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    return "\xFF\xFE" + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+} // namespace
+
+// A file that is not UTF-8 but holds an older version's passwords in clear:
+// they move to the store at start, and the copy kept of the file before OK
+// writes over it is the file without them, in its own encoding.
+TEST_F(Preferences, CopyOfAFileNotInUtf8LeavesOutThePasswordsThatMoved)
+{
+    const QByteArray old = oldFileWithPasswords(QStringLiteral("db-pw"), QStringLiteral("ssh-pw"));
+    QByteArrayList emptied = old.split('\n');
+    emptied[int(emptied.indexOf(SettingsFile::encodeValue("db-pw")))].clear();
+    emptied[int(emptied.indexOf(SettingsFile::encodeValue("ssh-pw")))].clear();
+    QByteArray latin1 = old;
+    latin1.replace("[mysql-table-cols]", "[mysql-table-cols]\n\xE9t\xE9"); // a line an editor added
+    QByteArrayList latin1Emptied = emptied;
+    latin1Emptied.insert(latin1Emptied.indexOf("[mysql-table-cols]") + 1, "\xE9t\xE9");
+    const struct { const char *name; QByteArray content; QByteArray copy; } cases[] = {
+        {"UTF-16", utf16le(old), utf16le(emptied.join('\n'))},
+        {"Latin-1", latin1, latin1Emptied.join('\n')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        secrets.clear();
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        writeFile(path, c.content);
+        auto app = newApp();
+        app->Preferences(QStringLiteral("R"));
+        EXPECT_EQ(secrets.value(PasswordAccounts::mysql), "db-pw");
+        EXPECT_EQ(secrets.value(PasswordAccounts::ssh), "ssh-pw");
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.at(0).contains(QStringLiteral("now kept in the credential store"))) << messages.at(0).toStdString();
+        EXPECT_TRUE(app->Preferences(QStringLiteral("S"), SettingsStore::Passwords::AsShown));
+        EXPECT_EQ(readFile(path + QStringLiteral(".unreadable")), c.copy);
+    }
 }
 
 int main(int argc, char **argv)

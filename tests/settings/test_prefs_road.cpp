@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSessionManager>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -154,6 +155,54 @@ private slots:
         QTRY_COMPARE(readFile(settingsFile()).split('\n').value(1), QByteArray("1.1.1.0.1.1.1.1.1.1.1"));
         QVERIFY(messages_.isEmpty());
         delete Window1::existing();
+    }
+
+    // The session manager asks the programs to save before the session ends
+    // (Qt passes its request on as commitDataRequest): the settings are saved
+    // as at quit, with the column just switched off, and the program goes on.
+    void sessionManagerRequestSavesAsQuit()
+    {
+        App app({.passwordStore = std::make_unique<MemoryStore>()});
+        start(app);
+        auto *lineNo = ctl<QCheckBox>(Window1::existing(), "cbLineNo");
+        QTest::mouseClick(lineNo, Qt::LeftButton, {}, QPoint(8, lineNo->height() / 2));
+        QVERIFY(!lineNo->isChecked());
+        auto *manager = qApp->findChild<QSessionManager *>();
+        QVERIFY(manager);
+        emit qApp->commitDataRequest(*manager);
+        QCOMPARE(readFile(settingsFile()).split('\n').value(1), QByteArray("0.1.1.1.1.1.1.1.1.1.1"));
+        QVERIFY(Window1::existing() && Window1::existing()->isVisible());
+        QVERIFY(messages_.isEmpty());
+        quit(app);
+    }
+
+    // A file cut short before its [ssh] section (a sync tool or a crashed
+    // editor left it so): OK in the preferences without touching anything,
+    // and quit, keep both saved passwords.
+    void fileCutBeforeSshKeepsBothPasswords()
+    {
+        AppState set;
+        SettingsFile::read(SettingsFile::defaultContent(), set);
+        set.MySQL = {"db.example.org", "3307", "anna", "", "billing", "hours", "1"};
+        set.SSH = {"gate.example.org", "2222", "tunnel", "", "1", ""};
+        const QByteArray whole = SettingsFile::write(set);
+        QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+        QVERIFY(writeFile(settingsFile(), whole.left(whole.indexOf("[ssh]"))));
+        QMap<QString, QString> secrets{{PasswordAccounts::mysql, QStringLiteral("db pw")},
+                                       {PasswordAccounts::ssh, QStringLiteral("ssh pw")}};
+
+        App app({.passwordStore = std::make_unique<MemoryStore>(secrets)});
+        start(app);
+        inPreferences(app, [](wPrefs *d) {
+            QTest::mouseClick(ctl<QPushButton>(d, "btnPrefOk"), Qt::LeftButton);
+        });
+        QCOMPARE(secrets.value(PasswordAccounts::mysql), QStringLiteral("db pw"));
+        QCOMPARE(secrets.value(PasswordAccounts::ssh), QStringLiteral("ssh pw"));
+        quit(app);
+        QCOMPARE(secrets.value(PasswordAccounts::ssh), QStringLiteral("ssh pw"));
+        AppState back;
+        SettingsFile::read(readFile(settingsFile()), back);
+        QCOMPARE(back.SSH.savePassword, QStringLiteral("1"));
     }
 
     // One line of [mysql-table] that is not hexadecimal: the program starts with

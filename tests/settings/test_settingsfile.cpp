@@ -605,7 +605,7 @@ TEST(SettingsRead, SavePasswordFlagLostOnlyWhenItCouldNotBeRead)
         {"whole", lf, false},
         {"flag damaged", damaged.join('\n'), true},
         {"cut after the user line", lines.mid(0, ssh + 1 + 3).join('\n') + '\n', true},
-        {"no [ssh] section", lines.mid(0, ssh).join('\n') + '\n', false},
+        {"no [ssh] section", lines.mid(0, ssh).join('\n') + '\n', true},
     };
     for (const auto &c : cases) {
         AppState s;

@@ -490,7 +490,7 @@ private slots:
         ctl<QLineEdit>(d, "prefSSHserver")->setText("  gate  ");
         ctl<QLineEdit>(d, "prefSSHpass")->setText(" secret ");
         ctl<QLineEdit>(d, "prefMySQLserver")->setText(" db ");
-        ctl<QLineEdit>(d, "prefMySQLpass")->setText("mypw");
+        ctl<QLineEdit>(d, "prefMySQLpass")->setText(" my pw ");
         ctl<QComboBox>(d, "prefPopup5")->setCurrentIndex(3);
         ctl<QComboBox>(d, "prefPopup6")->setCurrentIndex(4);
         ctl<QComboBox>(d, "prefPopup11")->setCurrentIndex(2);
@@ -504,7 +504,9 @@ private slots:
         QVERIFY(d.isNull() || !d->isVisible());
         QCOMPARE(app_->dateRange, 0);
         QCOMPARE(app_->SSH.server, QStringLiteral("gate"));
-        QCOMPARE(app_->SSH.password, QStringLiteral("secret"));
+        // Server and user lose their blanks, a password keeps them.
+        QCOMPARE(app_->SSH.password, QStringLiteral(" secret "));
+        QCOMPARE(app_->MySQL.password, QStringLiteral(" my pw "));
         QCOMPARE(app_->SSH.savePassword, QStringLiteral("0"));
         QCOMPARE(app_->MySQL.server, QStringLiteral("db"));
         QCOMPARE(entryText(app_->MySQLmatch, 5), QStringLiteral("3:text (varchar(200))"));
@@ -524,9 +526,9 @@ private slots:
         QFile f(app_->settingsPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray file = f.readAll();
-        QVERIFY(!file.contains(SettingsFile::encodeValue("mypw")));
-        QVERIFY(!file.contains(SettingsFile::encodeValue("secret")));
-        QCOMPARE(secrets_.value(PasswordAccounts::mysql), QStringLiteral("mypw"));
+        QVERIFY(!file.contains(SettingsFile::encodeValue(" my pw ")));
+        QVERIFY(!file.contains(SettingsFile::encodeValue(" secret ")));
+        QCOMPARE(secrets_.value(PasswordAccounts::mysql), QStringLiteral(" my pw "));
         QVERIFY(!secrets_.contains(PasswordAccounts::ssh)); // not saved: this run only
         const AppState before = *app_;
         if (wPrefs *old = wPrefs::existing()) delete old;
@@ -535,7 +537,7 @@ private slots:
         QCOMPARE(SettingsFile::mappingValues(app_->MySQLmatch).mid(0, 15), SettingsFile::mappingValues(before.MySQLmatch).mid(0, 15));
         QCOMPARE(mappingFields(entryText(app_->MySQLmatch, 15)),
                  QStringList({"1", "id_kunde (int(11))", "Kunde:", "select concat(a,':',b) from t", "", ""}));
-        QCOMPARE(app_->MySQL.password, QStringLiteral("mypw"));
+        QCOMPARE(app_->MySQL.password, QStringLiteral(" my pw "));
         QCOMPARE(app_->SSH.password, QString());
         QCOMPARE(app_->MySQLtable, table);
         // The dialog opened again shows every field whole.

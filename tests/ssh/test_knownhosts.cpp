@@ -93,3 +93,29 @@ TEST(KnownHosts, FullDiskLeavesTheKnownKeysWhole)
     EXPECT_EQ(file.readAll(), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("dlpro-known-hosts")});
 }
+
+// Lines in OpenSSH's own forms: a host list, a plain host for port 22, a
+// revoked key (refused whatever host it names), a certificate authority's key
+// (no server's key).
+TEST(KnownHosts, OpenSshForms)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dlpro-known-hosts"));
+    const QString ed = QStringLiteral("ssh-ed25519");
+    const QByteArray listed = "listed-key", plain = "plain-key", revoked = "revoked-key", ca = "ca-key";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("@cert-authority [ca.example]:2200 ssh-ed25519 " + ca.toBase64() + "\n"
+            "other.example,[db.example]:2222,10.0.0.5 ssh-ed25519 " + listed.toBase64() + "\n"
+            "gate.example ssh-ed25519 " + plain.toBase64() + "\n"
+            "@revoked * ssh-ed25519 " + revoked.toBase64() + "\n");
+    f.close();
+    KnownHosts k(path);
+    EXPECT_EQ(k.check(QStringLiteral("db.example"), 2222, ed, listed), KnownHosts::Match::Known);
+    EXPECT_EQ(k.check(QStringLiteral("10.0.0.5"), 22, ed, listed), KnownHosts::Match::Known);
+    EXPECT_EQ(k.recordLine(QStringLiteral("db.example"), 2222), 2);
+    EXPECT_EQ(k.check(QStringLiteral("gate.example"), 22, ed, plain), KnownHosts::Match::Known);
+    EXPECT_EQ(k.check(QStringLiteral("gate.example"), 2222, ed, plain), KnownHosts::Match::Unknown);
+    EXPECT_EQ(k.check(QStringLiteral("new.example"), 22, ed, revoked), KnownHosts::Match::Revoked);
+    EXPECT_EQ(k.check(QStringLiteral("ca.example"), 2200, ed, ca), KnownHosts::Match::Unknown);
+}

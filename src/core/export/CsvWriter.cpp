@@ -54,7 +54,8 @@ QString suggestedCsvName(const QDate &today, const QString &calendarFilePath)
 CsvWriteResult writeCsv(const QString &path, const QStringList &headings, size_t rowCount,
                         const CsvField &field, const QString &textQual)
 {
-    AtomicFile out(path);
+    // An export over a shared file keeps who may read it.
+    AtomicFile out(path, AtomicFile::Access::AsBefore);
     // Lines are gathered into large pieces, to keep the writes few.
     if (!out.open())
         return {CsvWriteResult::CannotCreate, out.errorString()};

@@ -125,6 +125,8 @@ QString LiveServerChecks::checkHostKey(SshSession &session, const QString &host,
         return hostKeyChangedText(host, port, fingerprint, file);
     case KnownHosts::Match::Unreadable:
         return knownHostsFileText(file, AppTexts::ltErrorSSHHostKeyFileUnreadable());
+    case KnownHosts::Match::Revoked:
+        return AppTexts::ltErrorSSHHostKeyRevoked().arg(host).arg(port).arg(QDir::toNativeSeparators(file), fingerprint);
     case KnownHosts::Match::Unknown:
         break;
     }

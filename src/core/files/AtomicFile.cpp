@@ -2,7 +2,10 @@
 
 #include "core/texts/AppTexts.h"
 
-AtomicFile::AtomicFile(const QString &path) : m_out(path) {}
+AtomicFile::AtomicFile(const QString &path, Access access) : m_out(path), m_access(access)
+{
+    m_out.setDirectWriteFallback(true);
+}
 
 // A save file that is not committed removes its temporary file as it goes.
 AtomicFile::~AtomicFile() = default;
@@ -24,7 +27,8 @@ bool AtomicFile::open()
     }
     // The temporary file is made owner-only; an existing target's wider
     // permissions, which the save file copies, are not carried over.
-    m_out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (m_access == Access::OwnerOnly)
+        m_out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 

@@ -4,6 +4,8 @@
 // only; every write is checked for its full count, the data reaches the disk,
 // and only then does the temporary file take the target's name. A full disk
 // or any other failure leaves the target untouched and no temporary file behind.
+// A folder that cannot take a temporary file (a writable file in a read-only
+// folder) gets the file written in place, every byte still checked.
 
 #include <QByteArray>
 #include <QSaveFile>
@@ -11,7 +13,12 @@
 
 class AtomicFile {
 public:
-    explicit AtomicFile(const QString &path);
+    /// Who may read the file written.
+    enum class Access {
+        OwnerOnly,  ///< the owner only, whatever the file had before
+        AsBefore    ///< an existing file's permissions; a new file the user's usual ones (umask)
+    };
+    explicit AtomicFile(const QString &path, Access access = Access::OwnerOnly);
     ~AtomicFile();
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
@@ -32,6 +39,7 @@ private:
     void fail();
 
     QSaveFile m_out;
+    Access m_access;
     bool m_failed = false;
     QString m_error;
 };

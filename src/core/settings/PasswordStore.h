@@ -9,7 +9,9 @@ public:
     enum class Result {
         Ok,          ///< done; for a read, the secret was found
         NotFound,    ///< a read found no secret under that name
-        Unavailable  ///< no credential store answered, or it refused
+        Unavailable, ///< no credential store is there, or it refused
+        NoAnswer,    ///< the store did not answer in time; it is not asked again this run
+        Locked       ///< the store is locked: what it keeps cannot be read
     };
 
     virtual ~PasswordStore() = default;

@@ -279,6 +279,8 @@ ReadResult read(const QByteArray &content, AppState &state)
                 break;
             }
         } else if (section == Section::MySQL) {
+            if (mysqlRead == kPasswordIndex)
+                result.mysqlPasswordLine = in.lineNumber();
             decodeInto(line, mysql, "[mysql]", QString());
             ++mysqlRead;
         } else if (section == Section::Match) {
@@ -325,11 +327,15 @@ ReadResult read(const QByteArray &content, AppState &state)
         } else {
             if (sshRead == kSavePasswordIndex)
                 sshSaveLine = in.lineNumber();
+            if (sshRead == kPasswordIndex)
+                result.sshPasswordLine = in.lineNumber();
             decodeInto(line, ssh, "[ssh]", QString());
             ++sshRead;
         }
     }
-    result.sshSavePasswordLost = sshOpen && !(sshRead > kSavePasswordIndex
+    // A file without the section (cut short by a sync tool or an editor)
+    // holds no flag at all, which is no more the user's "off" than a damaged one.
+    result.sshSavePasswordLost = !(sshOpen && sshRead > kSavePasswordIndex
         && std::none_of(result.unreadable.cbegin(), result.unreadable.cend(), [&](const UnreadableValue &v) {
                return v.section == u"[ssh]" && v.line == sshSaveLine;
            }));
@@ -349,7 +355,76 @@ QString storedTextQualifier(const QString &textQual)
     return textQual == u"\"" ? textQual : QString();
 }
 
-QByteArray write(const AppState &state)
+namespace {
+
+// UTF-16 as an editor may save the file: with a byte order mark, or ASCII
+// text with every other byte zero.
+std::optional<QStringConverter::Encoding> utf16Encoding(const QByteArray &content)
+{
+    if (content.startsWith("\xFF\xFE"))
+        return QStringConverter::Utf16LE;
+    if (content.startsWith("\xFE\xFF"))
+        return QStringConverter::Utf16BE;
+    if (content.size() < 2 || content.size() % 2 != 0)
+        return std::nullopt;
+    if (content.at(1) == '\0' && content.at(0) != '\0')
+        return QStringConverter::Utf16LE;
+    if (content.at(0) == '\0' && content.at(1) != '\0')
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
+QByteArray emptyLines(const QByteArray &content, const QList<int> &lines)
+{
+    QByteArray out;
+    int number = 1;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= content.size(); ++i) {
+        const bool end = i == content.size();
+        if (!end && content.at(i) != '\n' && content.at(i) != '\r')
+            continue;
+        if (!lines.contains(number))
+            out += content.mid(start, i - start);
+        if (end)
+            break;
+        qsizetype next = i + 1;
+        if (content.at(i) == '\r' && next < content.size() && content.at(next) == '\n')
+            ++next;
+        out += content.mid(i, next - i); // the line end as it was
+        start = next;
+        i = next - 1;
+        ++number;
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray asText(const QByteArray &content)
+{
+    if (const auto encoding = utf16Encoding(content)) {
+        QStringDecoder decode(*encoding);
+        QString text = decode(content);
+        if (text.startsWith(QChar::ByteOrderMark))
+            text.remove(0, 1);
+        return text.toUtf8();
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(content);
+    return utf8.hasError() ? QString::fromLatin1(content).toUtf8() : content;
+}
+
+QByteArray withLinesEmptied(const QByteArray &content, const QList<int> &lines)
+{
+    const auto encoding = utf16Encoding(content);
+    if (!encoding)
+        return emptyLines(content, lines);
+    const bool bom = content.startsWith("\xFF\xFE") || content.startsWith("\xFE\xFF");
+    QStringEncoder encode(*encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return encode(QString::fromUtf8(emptyLines(asText(content), lines)));
+}
+
+QByteArray write(const AppState &state, const PasswordsInFile &inFile)
 {
     QByteArray out;
     auto line = [&out](const QByteArray &l) { out += l; out += '\n'; };
@@ -367,7 +442,7 @@ QByteArray write(const AppState &state)
     line("[mysql]");
     const QStringList mysql = mysqlValues(state.MySQL);
     for (int i = 0; i < kMySQLCount; ++i)
-        line(i == kPasswordIndex ? QByteArray() : encodeValue(at(mysql, i)));
+        line(encodeValue(i == kPasswordIndex ? inFile.mysql : at(mysql, i)));
     line("[mysql-table]");
     for (const QString &v : mappingValues(state.MySQLmatch))
         line(listValue(v));
@@ -379,7 +454,7 @@ QByteArray write(const AppState &state)
     line("[ssh]");
     const QStringList ssh = sshValues(state.SSH);
     for (int i = 0; i < kSSHCount; ++i)
-        line(i == kPasswordIndex ? QByteArray() : encodeValue(at(ssh, i)));
+        line(encodeValue(i == kPasswordIndex ? inFile.ssh : at(ssh, i)));
     line({});
     return out;
 }

@@ -3,7 +3,8 @@
 // credential store. The file holds a reserved line, four general lines and an
 // empty line, then the sections "[mysql]", "[mysql-table]", "[mysql-table-cols]"
 // and "[ssh]", whose values are Base64-encoded and then written as hexadecimal
-// digits. The two password lines are always written empty.
+// digits. The two password lines are written empty unless a password has to
+// stay in the file (no credential store can take it).
 
 #include "core/settings/AppState.h"
 
@@ -69,12 +70,15 @@ struct ReadResult {
     /// The two passwords as the file held them (old files kept them there).
     QString mysqlPasswordInFile;
     QString sshPasswordInFile;
+    /// Where they stand, counted from 1; 0 for a line the file lacks.
+    int mysqlPasswordLine = 0;
+    int sshPasswordLine = 0;
     /// The content is not text in the file's encoding (UTF-16, say): nothing
     /// was read, and the state holds the defaults.
     bool notText = false;
-    /// The file has an "[ssh]" section, but its save-password flag could not
-    /// be read or is missing (a file cut short): the flag's empty value is
-    /// then not the user's choice.
+    /// The SSH save-password flag could not be read, or the file has no
+    /// line for it (no "[ssh]" section, or one cut short): the flag's empty
+    /// value is then not the user's choice.
     bool sshSavePasswordLost = false;
 };
 
@@ -91,7 +95,24 @@ ReadResult read(const QByteArray &content, AppState &state);
 /// anything else.
 QString storedTextQualifier(const QString &textQual);
 
-/// The whole file for state; the text qualifier as storedTextQualifier gives it.
-QByteArray write(const AppState &state);
+/// Passwords that stay on their lines of the file.
+struct PasswordsInFile {
+    QString mysql;
+    QString ssh;
+};
+
+/// The whole file for state; the text qualifier as storedTextQualifier gives
+/// it. The password lines hold what inFile gives, empty by default.
+QByteArray write(const AppState &state, const PasswordsInFile &inFile = {});
+
+/// content with the given lines (counted from 1) emptied; every other
+/// character, line ends included, as it was, in the content's own encoding
+/// (UTF-16 stays UTF-16).
+QByteArray withLinesEmptied(const QByteArray &content, const QList<int> &lines);
+
+/// The lines of content that is not text in the file's encoding, as UTF-8:
+/// UTF-16 decoded, any other byte taken as Latin-1. The lines stand where they
+/// stand in content.
+QByteArray asText(const QByteArray &content);
 
 } // namespace SettingsFile

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+
+#include <utility>
 
 namespace {
 
@@ -70,6 +73,8 @@ const QStringList &bothAccounts()
 
 } // namespace
 
+QString SettingsStore::lockFilePath(const QString &path) { return path + QStringLiteral(".lock"); }
+
 QString SettingsStore::keptFilePath(const QString &path)
 {
     const QString base = path + QStringLiteral(".unreadable");
@@ -104,16 +109,36 @@ bool SettingsStore::keepPassword(PasswordStore &passwords, const QString &accoun
     return true;
 }
 
-void SettingsStore::fetchPassword(PasswordStore &passwords, const QString &account, QString &entry)
+PasswordStore::Result SettingsStore::fetchPassword(PasswordStore &passwords, const QString &account, QString &entry)
 {
     QString secret;
     const auto r = passwords.read(account, &secret);
     if (r == PasswordStore::Result::Ok) {
         entry = secret;
         m_inStore.insert(account, secret);
-    } else if (r == PasswordStore::Result::Unavailable && !m_passwordsNotRead.contains(account)) {
+    } else if (r != PasswordStore::Result::NotFound && !m_passwordsNotRead.contains(account)) {
         m_passwordsNotRead << account;
     }
+    return r;
+}
+
+QList<int> SettingsStore::movePasswords(PasswordStore &passwords, const SettingsFile::ReadResult &read,
+                                        const SshSettings &ssh, QHash<QString, QString> *notTaken)
+{
+    QList<int> moved;
+    auto move = [&](const QString &account, const QString &secret, int line) {
+        if (secret.isEmpty())
+            return;
+        if (keepPassword(passwords, account, secret, false))
+            moved << line;
+        else if (notTaken)
+            notTaken->insert(account, secret);
+    };
+    move(PasswordAccounts::mysql, read.mysqlPasswordInFile, read.mysqlPasswordLine);
+    // The file keeps an SSH password only while "Save password" is on.
+    if (ssh.savesPassword())
+        move(PasswordAccounts::ssh, read.sshPasswordInFile, read.sshPasswordLine);
+    return moved;
 }
 
 SettingsStore::Opened SettingsStore::open(AppState &state, PasswordStore &passwords)
@@ -153,6 +178,17 @@ SettingsStore::Opened SettingsStore::open(AppState &state, PasswordStore &passwo
             m_keepBeforeSaving = true;
             m_original = *bytes;
             opened.keptPath = keptFilePath(m_path);
+            // The file is not read, but the passwords an older version left in
+            // it move to the credential store all the same, so that the copy
+            // kept of it need not hold them in clear text.
+            // Those no store takes stay in that copy.
+            AppState unread;
+            const auto passwordsRead = SettingsFile::read(SettingsFile::asText(*bytes), unread);
+            const QList<int> movedLines = movePasswords(passwords, passwordsRead, unread.SSH, nullptr);
+            if (!movedLines.isEmpty()) {
+                opened.passwordsMoved = true;
+                m_original = SettingsFile::withLinesEmptied(*m_original, movedLines);
+            }
         }
         return opened;
     }
@@ -170,37 +206,53 @@ SettingsStore::Opened SettingsStore::open(AppState &state, PasswordStore &passwo
     }
 
     // A password an old file still held moves to the credential store, and
-    // the file is written again at once without it.
-    bool moved = false;
-    if (!read.mysqlPasswordInFile.isEmpty()) {
-        const bool kept = keepPassword(passwords, PasswordAccounts::mysql, read.mysqlPasswordInFile, false);
-        opened.passwordsNotKept = opened.passwordsNotKept || !kept;
-        moved = moved || kept;
+    // the file is written again at once without it. Where no store takes it,
+    // it stays where it was.
+    const QList<int> movedLines = movePasswords(passwords, read, state.SSH, &m_inFile);
+    opened.passwordsInFile = !m_inFile.isEmpty();
+    if (!movedLines.isEmpty()) {
+        opened.passwordsMoved = true;
+        opened.passwordLines = movedLines;
+        // The copy kept of the file is no place for them either.
+        if (m_original)
+            m_original = SettingsFile::withLinesEmptied(*m_original, movedLines);
+        const Saved saved = save(state, passwords, Passwords::KeepStored);
+        if (saved.outcome != Save::Saved) {
+            opened.passwordsLeftInClear = true;
+            opened.error = saved.error;
+        }
     }
-    if (!read.sshPasswordInFile.isEmpty() && state.SSH.savesPassword()) {
-        const bool kept = keepPassword(passwords, PasswordAccounts::ssh, read.sshPasswordInFile, false);
-        opened.passwordsNotKept = opened.passwordsNotKept || !kept;
-        moved = moved || kept;
-    }
-    if (moved)
-        save(state, passwords, Passwords::KeepStored);
 
+    QList<PasswordStore::Result> fetched;
     if (state.MySQL.password.isEmpty())
-        fetchPassword(passwords, PasswordAccounts::mysql, state.MySQL.password);
+        fetched << fetchPassword(passwords, PasswordAccounts::mysql, state.MySQL.password);
     if (state.SSH.password.isEmpty() && state.SSH.savesPassword()) {
-        fetchPassword(passwords, PasswordAccounts::ssh, state.SSH.password);
+        fetched << fetchPassword(passwords, PasswordAccounts::ssh, state.SSH.password);
     } else if (read.sshSavePasswordLost && state.SSH.password.isEmpty()) {
         // The flag could not be read; a password the store keeps says it was on.
-        fetchPassword(passwords, PasswordAccounts::ssh, state.SSH.password);
+        fetched << fetchPassword(passwords, PasswordAccounts::ssh, state.SSH.password);
         if (!state.SSH.password.isEmpty())
             state.SSH.savePassword = QStringLiteral("1");
     }
+    opened.storeNoAnswer = fetched.contains(PasswordStore::Result::NoAnswer);
+    opened.storeLocked = fetched.contains(PasswordStore::Result::Locked);
     return opened;
 }
 
 SettingsStore::Saved SettingsStore::save(AppState &state, PasswordStore &passwords, Passwords choice)
 {
     Saved saved;
+    // Two copies ending at once (a logout) must not both read the file before
+    // either has written it: one would write over the other's changes. The
+    // read, the merge and the write go one copy at a time. A folder that
+    // takes no lock file takes no other copy's lock either.
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QLockFile lock(lockFilePath(m_path));
+    if (!lock.tryLock(kLockWaitMs) && lock.error() == QLockFile::LockFailedError) {
+        saved.outcome = Save::NotSaved;
+        saved.error = AppTexts::ltPrefsLockHeld().arg(QDir::toNativeSeparators(lockFilePath(m_path)));
+        return saved;
+    }
     // Another running copy may have written the file since this one read it.
     if (const auto disk = readWhole(m_path); disk && m_base && *disk != m_lastBytes) {
         AppState theirs;
@@ -235,9 +287,26 @@ SettingsStore::Saved SettingsStore::save(AppState &state, PasswordStore &passwor
         m_original.reset();
     }
 
+    // Passwords that stayed in the file: the value the user has now, or the
+    // one the file held while nobody dropped it; moved out once a store takes it.
+    const bool asShown = choice == Passwords::AsShown;
+    const QString ssh = state.SSH.savesPassword() ? state.SSH.password : QString();
+    for (const auto &[account, mine] : {std::pair{PasswordAccounts::mysql, state.MySQL.password},
+                                        std::pair{PasswordAccounts::ssh, ssh}}) {
+        if (!m_inFile.contains(account))
+            continue;
+        if (!mine.isEmpty())
+            m_inFile[account] = mine;
+        else if (asShown)
+            m_inFile.remove(account);
+        if (m_inFile.contains(account) && keepPassword(passwords, account, m_inFile.value(account), false))
+            m_inFile.remove(account);
+    }
+    SettingsFile::PasswordsInFile inFile{m_inFile.value(PasswordAccounts::mysql), m_inFile.value(PasswordAccounts::ssh)};
+
     // The state agrees with the file from now on.
     state.textQual = SettingsFile::storedTextQualifier(state.textQual);
-    const QByteArray bytes = SettingsFile::write(state);
+    const QByteArray bytes = SettingsFile::write(state, inFile);
     saved.error = writeFile(bytes);
     if (!saved.error.isEmpty()) {
         saved.outcome = Save::NotSaved;
@@ -248,10 +317,12 @@ SettingsStore::Saved SettingsStore::save(AppState &state, PasswordStore &passwor
     m_base = state;
     m_lastBytes = bytes;
 
-    const bool asShown = choice == Passwords::AsShown;
-    const QString ssh = state.SSH.savesPassword() ? state.SSH.password : QString();
-    const bool mysqlKept = keepPassword(passwords, PasswordAccounts::mysql, state.MySQL.password, asShown);
-    const bool sshKept = keepPassword(passwords, PasswordAccounts::ssh, ssh, asShown);
+    // A password the file keeps needs no second try of the store.
+    const bool mysqlKept = m_inFile.contains(PasswordAccounts::mysql)
+        || keepPassword(passwords, PasswordAccounts::mysql, state.MySQL.password, asShown);
+    const bool sshKept = m_inFile.contains(PasswordAccounts::ssh)
+        || keepPassword(passwords, PasswordAccounts::ssh, ssh, asShown);
     saved.passwordsNotKept = !mysqlKept || !sshKept;
+    saved.passwordsInFile = !m_inFile.isEmpty();
     return saved;
 }

@@ -38,6 +38,21 @@ public:
         QString keptPath;
         /// A password could not be handed to the credential store.
         bool passwordsNotKept = false;
+        /// Passwords the file holds in clear text stay there: no credential
+        /// store could take them.
+        bool passwordsInFile = false;
+        /// Passwords the file held moved to the credential store; the copy
+        /// kept of the file (keptPath) does not hold them either.
+        bool passwordsMoved = false;
+        /// They moved, but the file could not be written again without them
+        /// (why in error): it still holds them in clear text.
+        bool passwordsLeftInClear = false;
+        /// The lines of the file that held the passwords that moved.
+        QList<int> passwordLines;
+        /// The credential store did not answer, or it is locked: the saved
+        /// passwords could not be read (they stay kept in it).
+        bool storeNoAnswer = false;
+        bool storeLocked = false;
     };
 
     /// Who decides about the passwords kept in the credential store.
@@ -59,6 +74,9 @@ public:
         /// Where this save kept the original first (also where it could not).
         QString keptPath;
         bool passwordsNotKept = false;
+        /// Passwords an older file held stay in the file: no credential store
+        /// could take them yet.
+        bool passwordsInFile = false;
     };
 
     void setPath(const QString &path) { m_path = path; }
@@ -79,11 +97,20 @@ public:
     /// Where an unreadable settings file is kept: beside it, under a name no
     /// earlier copy holds.
     static QString keptFilePath(const QString &path);
+    /// The lock file beside the settings file that a save holds while it
+    /// reads, merges and writes, so that running copies save one at a time.
+    static QString lockFilePath(const QString &path);
+    /// How long a save waits for another copy's save to end before it gives up.
+    static constexpr int kLockWaitMs = 10000;
 
 private:
     /// Keeps or removes one password; false when the store did not take it.
     bool keepPassword(PasswordStore &passwords, const QString &account, const QString &secret, bool mayRemove);
-    void fetchPassword(PasswordStore &passwords, const QString &account, QString &entry);
+    /// Hands the passwords the file held to the credential store; the lines
+    /// of those it took. Those it did not take go into notTaken, when given.
+    QList<int> movePasswords(PasswordStore &passwords, const SettingsFile::ReadResult &read, const SshSettings &ssh,
+                             QHash<QString, QString> *notTaken);
+    PasswordStore::Result fetchPassword(PasswordStore &passwords, const QString &account, QString &entry);
     QString writeFile(const QByteArray &content) const;
 
     QString m_path;
@@ -100,4 +127,7 @@ private:
     QStringList m_passwordsNotRead;
     /// What the credential store is known to hold, to spare it writes.
     QHash<QString, QString> m_inStore;
+    /// Passwords the file held that no credential store has taken yet: they
+    /// stay in the file until one does, as nobody asked to drop them.
+    QHash<QString, QString> m_inFile;
 };

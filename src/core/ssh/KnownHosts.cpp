@@ -19,7 +19,21 @@ QString KnownHosts::fingerprint(const QByteArray &key)
         + QString::fromLatin1(hash.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals));
 }
 
-KnownHosts::Record KnownHosts::find(const QString &host, int port) const
+namespace {
+
+// Whether a line's host list (OpenSSH's comma-separated form) names host and
+// port; OpenSSH writes the usual port 22 without brackets.
+bool namesHost(const QByteArray &hosts, const QByteArray &pattern, const QByteArray &plainHost, int port)
+{
+    for (const QByteArray &entry : hosts.split(','))
+        if (entry.toLower() == pattern || (port == 22 && entry.toLower() == plainHost))
+            return true;
+    return false;
+}
+
+} // namespace
+
+KnownHosts::Record KnownHosts::find(const QString &host, int port, const QByteArray &key) const
 {
     Record r;
     QFile f(m_path);
@@ -30,18 +44,32 @@ KnownHosts::Record KnownHosts::find(const QString &host, int port) const
         return r;
     }
     const QByteArray pattern = hostPattern(host, port).toUtf8();
+    const QByteArray plainHost = host.trimmed().toLower().toUtf8();
     for (int number = 1; !f.atEnd(); ++number) {
         const QByteArray line = f.readLine().trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        const QList<QByteArray> parts = line.simplified().split(' ');
-        if (parts.size() < 3 || parts[0] != pattern)
+        QList<QByteArray> parts = line.simplified().split(' ');
+        QByteArray marker;
+        if (parts.first().startsWith('@'))
+            marker = parts.takeFirst();
+        // A certificate authority's key vouches for certificates, which the
+        // program does not check: it is no server's own key.
+        if (marker == "@cert-authority" || parts.size() < 3)
+            continue;
+        const QByteArray lineKey = QByteArray::fromBase64(parts[2]);
+        // A revoked key is refused for every server that shows it.
+        if (marker == "@revoked") {
+            if (!key.isEmpty() && lineKey == key)
+                r.revoked = true;
+            continue;
+        }
+        if (!marker.isEmpty() || r.found || !namesHost(parts[0], pattern, plainHost, port))
             continue;
         r.found = true;
         r.line = number;
         r.type = QString::fromLatin1(parts[1]);
-        r.key = QByteArray::fromBase64(parts[2]);
-        return r;
+        r.key = lineKey;
     }
     return r;
 }
@@ -54,9 +82,11 @@ int KnownHosts::recordLine(const QString &host, int port) const { return find(ho
 
 KnownHosts::Match KnownHosts::check(const QString &host, int port, const QString &keyType, const QByteArray &key) const
 {
-    const Record r = find(host, port);
+    const Record r = find(host, port, key);
     if (!r.readable)
         return Match::Unreadable;
+    if (r.revoked)
+        return Match::Revoked;
     if (!r.found)
         return Match::Unknown;
     return r.type == keyType && r.key == key && !key.isEmpty() ? Match::Known : Match::Changed;

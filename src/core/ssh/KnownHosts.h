@@ -1,6 +1,8 @@
 #pragma once
 // The program's own record of SSH host keys, one line per server and port in
-// the known_hosts form ("[host]:port type base64-key"). A server's whole key
+// the known_hosts form ("[host]:port type base64-key"). Lines in OpenSSH's
+// other forms are read too: a comma-separated host list, a plain host for
+// port 22, a "@revoked" key (refused) and "@cert-authority" lines (skipped). A server's whole key
 // is compared, never a hash of part of it.
 
 #include <QByteArray>
@@ -8,7 +10,8 @@
 
 class KnownHosts {
 public:
-    enum class Match { Known, Unknown, Changed, Unreadable };
+    /// Revoked: the file marks the server's key "@revoked".
+    enum class Match { Known, Unknown, Changed, Unreadable, Revoked };
 
     explicit KnownHosts(QString path) : m_path(std::move(path)) {}
     QString path() const { return m_path; }
@@ -41,8 +44,11 @@ private:
         int line = 0;
         bool found = false;
         bool readable = true;
+        /// The key asked about is marked revoked.
+        bool revoked = false;
     };
-    Record find(const QString &host, int port) const;
+    /// The first record for host and port; whether key is revoked.
+    Record find(const QString &host, int port, const QByteArray &key = {}) const;
 
     QString m_path;
     QString m_error;

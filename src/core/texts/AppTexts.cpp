@@ -181,7 +181,14 @@ QString AppTexts::lookup(const char *key, const char *englishDefault)
     X(ltErrorMySQLCertificateChanged, "The TLS certificate of the MySQL server %1 (port %2) has CHANGED; it now shows %3. The connection was refused, as someone may be listening in. If the certificate was replaced on purpose, delete line %5 of %4, the line that begins with %6, and test the connection again.") \
     X(ltErrorMySQLTlsGone, "The MySQL server %1 (port %2) offers no TLS any more, though its certificate was accepted before; the connection was refused, as someone may be listening in. If the server stopped offering TLS on purpose, delete line %4 of %3, the line that begins with %5.") \
     X(ltErrorMySQLCertificateFile, "The record of accepted MySQL server certificates %1 cannot be used: %2") \
-    X(ltErrorMySQLTls, "The TLS connection to the MySQL server %1 (port %2) failed: %3")
+    X(ltErrorMySQLTls, "The TLS connection to the MySQL server %1 (port %2) failed: %3") \
+    X(ltPrefsPasswordsInFile, "No credential store is available, so your saved passwords stay where they were: in clear text in the settings file \"%1\", readable by anyone who can read that file. They move to the credential store as soon as one is available.") \
+    X(ltPrefsPasswordsMoved, "The passwords that file held in clear text are now kept in the credential store; the copy does not hold them.") \
+    X(ltPrefsPasswordsLeftInClear, "Your passwords were moved to the credential store, but the settings file \"%1\" could not be written again without them (%2): it still holds them in clear text, on lines %3. Make that file writable, or remove the passwords from it.") \
+    X(ltPrefsLockHeld, "another copy of the program held the lock file \"%1\" for too long") \
+    X(ltPrefsStoreLocked, "The credential store is locked, so your saved passwords could not be read and the password fields stay empty. They stay kept in the store: unlock it (your keyring) and start the program again to use them.") \
+    X(ltPrefsStoreNoAnswer, "The credential store did not answer within %1 seconds, so your saved passwords could not be read and the password fields stay empty; it is not asked again until the next start. They stay kept in the store.") \
+    X(ltErrorSSHHostKeyRevoked, "The host key of the SSH server %1 (port %2) is marked as revoked in %3; its fingerprint is %4. The connection was refused.")
 
 #define DL_GETTER(name, english) \
     QString AppTexts::name() { return lookup("App." #name, english); }

@@ -187,6 +187,13 @@ struct AppTexts {
     static QString ltErrorMySQLTls();
     static QString ltErrorLookupWrites();
     static QString ltExportMySQLRowsUnknown();
+    static QString ltPrefsPasswordsInFile();
+    static QString ltPrefsPasswordsMoved();
+    static QString ltPrefsPasswordsLeftInClear();
+    static QString ltPrefsLockHeld();
+    static QString ltPrefsStoreLocked();
+    static QString ltPrefsStoreNoAnswer();
+    static QString ltErrorSSHHostKeyRevoked();
 
 private:
     /// Looks key up for the user's language; englishDefault where no translation exists.
