@@ -118,6 +118,9 @@ void Window1::CreateControls()
     Listbox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Listbox1->setShowGrid(true);
     Listbox1->setWordWrap(false);
+    // Tab leaves the list for the next control, as everywhere else in the
+    // window; the arrows move within it.
+    Listbox1->setTabKeyNavigation(false);
     Listbox1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -162,7 +165,6 @@ void Window1::CreateControls()
         {&cbLocation, "cbLocation", 508, 633, 117, &AppTexts::ltPanelTab0CLoc, ColLocation},
         {&cbAttendees, "cbAttendees", 634, 604, 117, &AppTexts::ltPanelTab0CAttnd, ColAttendees},
     };
-    QList<QWidget *> tabChain{Listbox1};
     for (const ColumnBox &entry : boxes) {
         if (!entry.box) {
             PopupMenu1 = new QComboBox(gbExport);
@@ -171,7 +173,6 @@ void Window1::CreateControls()
             PopupMenu1->setCurrentIndex(0);
             PopupMenu1->setGeometry(inParent(kGroupRect, 33, 632, 54, 20));
             connect(PopupMenu1, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
-            tabChain.append(PopupMenu1);
             continue;
         }
         auto *box = new QCheckBox(entry.caption(), gbExport);
@@ -181,7 +182,6 @@ void Window1::CreateControls()
         const int column = entry.dataColumn;
         connect(box, &QCheckBox::clicked, this, [this, box, column] { columnBox_Action(box, column); });
         *entry.box = box;
-        tabChain.append(box);
     }
 
     auto makeButton = [&](const char *name, const QString &caption, QWidget *parent, const QRect &rect) {
@@ -198,7 +198,6 @@ void Window1::CreateControls()
     connect(btnExportCSV, &QPushButton::clicked, this, [this] { btnExportCSV_Action(); });
     connect(btnExportMySQL, &QPushButton::clicked, this, [this] { btnExportMySQL_Action(); });
     connect(btnExportCLIP, &QPushButton::clicked, this, [this] { btnExportCLIP_Action(); });
-    tabChain << btnExportCSV << btnExportMySQL << btnExportCLIP;
 
     imgBtnRenumber = new QToolButton(m_content);
     imgBtnRenumber->setObjectName(QStringLiteral("imgBtnRenumber"));
@@ -234,8 +233,12 @@ void Window1::CreateControls()
     btnDateTo = makeButton("btnDateTo", QStringLiteral("..."), cvDates, inParent(kDatesRect, 427, 41, 132, 22));
     connect(btnDateFrom, &QPushButton::clicked, this, [this] { btnDateFrom_Action(); });
     connect(btnDateTo, &QPushButton::clicked, this, [this] { btnDateTo_Action(); });
-    tabChain << btnDateFrom << btnDateTo;
-
+    // Tab follows the window from top to bottom: the range, the list, the
+    // column boxes row by row, the buttons.
+    const QList<QWidget *> tabChain{btnDateFrom, btnDateTo, Listbox1,
+                                    cbLineNo, cbDateF, cbDateT, cbSummary, cbCategories, cbAttendees,
+                                    PopupMenu1, cbTimeF, cbTimeT, cbDescr, cbLocation, cbHours,
+                                    btnExportCLIP, btnExportCSV, btnExportMySQL};
     for (qsizetype i = 1; i < tabChain.size(); ++i)
         setTabOrder(tabChain[i - 1], tabChain[i]);
 }
@@ -278,6 +281,12 @@ bool Window1::eventFilter(QObject *watched, QEvent *event)
         layoutContent(re->size(), re->oldSize());
     } else if (watched == Listbox1 && event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
+        // The copy key copies what the Copy button copies, not the one cell a
+        // table would.
+        if (ke->matches(QKeySequence::Copy)) {
+            copyList(false);
+            return true;
+        }
         if (Listbox1_KeyDown(ke->key()))
             return true;
     }
@@ -479,6 +488,11 @@ bool Window1::refuseEmptyList(App *app)
 
 void Window1::btnExportCLIP_Action()
 {
+    copyList(true);
+}
+
+void Window1::copyList(bool confirm)
+{
     App *app = App::instance();
     if (refuseEmptyList(app))
         return;
@@ -494,7 +508,7 @@ void Window1::btnExportCLIP_Action()
         return;
     }
     QGuiApplication::clipboard()->setText(text);
-    if (app)
+    if (app && confirm)
         app->showMessage(AppTexts::ltWin1Msg2(), QString());
 }
 

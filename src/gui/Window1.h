@@ -80,6 +80,9 @@ private:
     bool Listbox1_KeyDown(int key);
     void imgBtnRenumber_MouseDown();
     void btnExportCLIP_Action();
+    /// The whole list as shown onto the clipboard; the button confirms it with
+    /// a message, the copy key does not interrupt the user with one.
+    void copyList(bool confirm);
     /// The export buttons' guard: an empty list says there is nothing to export.
     bool refuseEmptyList(App *app);
     void btnExportCSV_Action();

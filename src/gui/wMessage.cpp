@@ -85,7 +85,9 @@ wMessage::wMessage() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Q
     m_pushButton2 = new QPushButton(AppTexts::ltCancel(), this);
     m_pushButton2->setObjectName(QStringLiteral("PushButton2"));
     m_pushButton2->setGeometry(243, 130, 90, 20);
-    m_pushButton2->setAutoDefault(false);
+    // Return presses the button that has the focus: a user who went to Cancel
+    // with Tab must not answer OK to a question that trusts or sends something.
+    m_pushButton2->setAutoDefault(true);
     m_pushButton2->setVisible(false);
     m_pushButton2->setEnabled(false);
     connect(m_pushButton2, &QPushButton::clicked, this, &wMessage::PushButton2_Action);
@@ -211,7 +213,15 @@ bool wMessage::eventFilter(QObject *watched, QEvent *event)
 
 void wMessage::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape || selectOrCopy(event)) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // Escape answers a question with Cancel; a plain message has nothing
+        // to refuse and stays until it is read.
+        if (m_pushButton2->isVisible() && m_pushButton2->isEnabled())
+            m_pushButton2->click();
+        event->accept();
+        return;
+    }
+    if (selectOrCopy(event)) {
         event->accept();
         return;
     }
