@@ -202,7 +202,7 @@ void Window1::CreateControls()
     imgBtnRenumber = new QToolButton(m_content);
     imgBtnRenumber->setObjectName(QStringLiteral("imgBtnRenumber"));
     imgBtnRenumber->setGeometry(kRenumberRect);
-    imgBtnRenumber->setIcon(QIcon(Pictures::Reload()));
+    imgBtnRenumber->setIcon(QIcon(readablePicture(Pictures::Reload(), drawnBackgrounds(m_content))));
     imgBtnRenumber->setIconSize(kRenumberRect.size());
     imgBtnRenumber->setAutoRaise(true);
     imgBtnRenumber->setFocusPolicy(Qt::NoFocus);

@@ -223,9 +223,17 @@ private slots:
         }
         QCOMPARE(darkAppearance(), dark);
         wCalendar c;
+        const QColor background = QApplication::palette().color(QPalette::Window);
         QApplication::setPalette(saved);
-        for (int i = 0; i < 7; ++i)
-            QCOMPARE(c.StaticText1(i)->palette().color(QPalette::WindowText), (i == 0 || i == 6) ? weekend : weekday);
+        // Each heading of the colour of its appearance, made readable on the
+        // background where it is not: of the same hue, 4.5:1.
+        for (int i = 0; i < 7; ++i) {
+            const QColor shown = c.StaticText1(i)->palette().color(QPalette::WindowText);
+            const QColor given = (i == 0 || i == 6) ? weekend : weekday;
+            const int apart = qAbs(shown.toHsv().hsvHue() - given.toHsv().hsvHue());
+            QVERIFY2(std::min(apart, 360 - apart) <= 8, qPrintable(shown.name() + QStringLiteral(" for ") + given.name()));
+            QVERIFY2(contrastRatio(shown, background) >= kReadableContrast, qPrintable(shown.name()));
+        }
     }
 
     // Closed without a pick, after looking at another month, the picker
