@@ -1,4 +1,5 @@
 #include "gui/Window1.h"
+#include "gui/ScreenFit.h"
 #include "gui/Pictures.h"
 #include "gui/TextColour.h"
 
@@ -30,6 +31,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -94,14 +96,59 @@ void Window1::Layout()
 {
     installMenuBar();
     setWindowTitle(QStringLiteral("Untitled"));
-    m_content = new QWidget(this);
+    m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("content"));
     m_content->setMinimumSize(kMinWidth, kMinHeight);
     m_content->installEventFilter(this);
-    setCentralWidget(m_content);
+    // The content scrolls where the screen is too small for the controls even
+    // with the list at its shortest (a scaled laptop screen).
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("contentScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidget(m_content);
+    setCentralWidget(m_scroll);
     const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
     setMaximumSize(32000, 32000 + menuHeight);
     resize(kOpenWidth, kOpenHeight + menuHeight);
+}
+
+void Window1::fitToDesk()
+{
+    // A larger desktop font: the column boxes, the pop-up and the buttons
+    // grow as much as their captions need, the export group with them.
+    const QSizeF growth = screenfit::textGrowth(gbExport);
+    if (growth != QSizeF(1.0, 1.0)) {
+        screenfit::growChildren(gbExport, growth);
+        gbExport->resize(screenfit::grown(QRect(QPoint(0, 0), kGroupRect.size()), growth).size());
+    }
+    const QSizeF dates = screenfit::textGrowth(cvDates);
+    if (dates != QSizeF(1.0, 1.0)) {
+        screenfit::growChildren(cvDates, dates);
+        cvDates->resize(screenfit::grown(QRect(QPoint(0, 0), kDatesRect.size()), dates).size());
+    }
+    // The room the screen leaves: the list gives up height first, down to a
+    // few rows; what the controls need beyond that scrolls.
+    const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    const QSize room = screenfit::room(this) - QSize(0, menuHeight);
+    const int top = listTop();
+    const int shortest = top + 3 * 22 + 12 + gbExport->height() + 20;
+    const int usual = kMinHeight + (gbExport->height() - kGroupRect.height()) + (top - kListRect.top());
+    const QSize least(std::max(kMinWidth, gbExport->width() + 2 * kGroupRect.left()),
+                      std::max(shortest, std::min(usual, room.height())));
+    m_content->setMinimumSize(least);
+    setMinimumSize(std::min(least.width(), room.width()), std::min(least.height(), room.height()) + menuHeight);
+    const QSize open(std::max(least.width(), kOpenWidth),
+                     std::max(least.height(), kOpenHeight + (usual - kMinHeight)));
+    resize(open.boundedTo(room) + QSize(0, menuHeight));
+    layoutContent(m_content->size(), QSize());
+}
+
+int Window1::listTop() const
+{
+    // Below the date bar, as far as the date bar grew.
+    return kListRect.top() + (cvDates->height() - kDatesRect.height());
 }
 
 void Window1::CreateControls()
@@ -243,6 +290,12 @@ void Window1::CreateControls()
         setTabOrder(tabChain[i - 1], tabChain[i]);
 }
 
+void Window1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    screenfit::keepOnScreen(this);
+}
+
 void Window1::Event_Open()
 {
     App *app = App::instance();
@@ -270,6 +323,7 @@ void Window1::Event_Open()
     for (const auto &[box, column] : others)
         box->setChecked(shown(column));
     setWindowTitle(QStringLiteral("Untitled"));
+    fitToDesk();
 }
 
 // ---------------------------------------------------------------- geometry
@@ -295,13 +349,13 @@ bool Window1::eventFilter(QObject *watched, QEvent *event)
 
 void Window1::layoutContent(const QSize &size, const QSize &oldSize)
 {
-    const int dw = size.width() - kOpenWidth;
-    const int dh = size.height() - kOpenHeight;
     // The list follows all four edges; the export group keeps its distance to
     // the bottom edge; the date bar and the renumber button stay where they are.
-    Listbox1->setGeometry(kListRect.left(), kListRect.top(), kListRect.width() + dw,
-                          kListRect.height() + dh);
-    gbExport->move(gbExport->x(), kGroupRect.top() + dh);
+    const int groupTop = size.height() - (kOpenHeight - kGroupRect.bottom() - 1) - gbExport->height();
+    const int top = listTop();
+    Listbox1->setGeometry(kListRect.left(), top, size.width() - 2 * kListRect.left(),
+                          groupTop - (kGroupRect.top() - kListRect.bottom() - 1) - top);
+    gbExport->move(gbExport->x(), groupTop);
     // The first size the window takes is its layout size, not a change.
     if (oldSize.isValid() && oldSize != size)
         centre(size.width());

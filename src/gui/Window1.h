@@ -59,6 +59,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     friend class SingleWindow<Window1>;
@@ -69,6 +70,11 @@ private:
     void installMenuBar();
     void CreateControls();
     void Event_Open();
+    /// Grows the controls for the desktop's font and fits the window to the
+    /// screen it opens on.
+    void fitToDesk();
+    /// Where the list begins, below the date bar.
+    int listTop() const;
     void layoutContent(const QSize &size, const QSize &oldSize);
     void centre(int contentWidth);
     QVector<int> drawnColumnWidths(const QVector<ColumnContent> &columns) const;
@@ -99,6 +105,7 @@ private:
 
     OccurrenceModel *m_model = nullptr;
     QWidget *m_content = nullptr;
+    class QScrollArea *m_scroll = nullptr;
     QTableView *Listbox1 = nullptr;
     QGroupBox *gbExport = nullptr;
     QCheckBox *cbLineNo = nullptr, *cbDateF = nullptr, *cbTimeF = nullptr, *cbTimeT = nullptr,

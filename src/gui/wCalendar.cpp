@@ -1,4 +1,5 @@
 #include "gui/wCalendar.h"
+#include "gui/ScreenFit.h"
 
 #include "core/recurrence/CivilDate.h"
 #include "core/texts/AppTexts.h"
@@ -189,6 +190,7 @@ int wCalendar::buttonOfDay(int day) const
 void wCalendar::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    screenfit::keepOnScreen(this);
     // The keyboard starts on the date given, so that the arrows move from it.
     const int index = buttonOfDay(m_startDay);
     if (index >= 0 && index < kDayButtons && m_days[index]->isVisibleTo(this))

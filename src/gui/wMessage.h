@@ -37,6 +37,7 @@ public:
     QPushButton *PushButton2() const { return m_pushButton2; }
 
 protected:
+    void showEvent(QShowEvent *event) override;
     /// Escape presses Cancel where a question offers it, else nothing; Ctrl+A
     /// selects the whole text, Ctrl+C copies it.
     void keyPressEvent(QKeyEvent *event) override;
