@@ -19,6 +19,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QTableView;
 class QToolButton;
 struct ColumnContent;
@@ -105,7 +106,7 @@ private:
 
     OccurrenceModel *m_model = nullptr;
     QWidget *m_content = nullptr;
-    class QScrollArea *m_scroll = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QTableView *Listbox1 = nullptr;
     QGroupBox *gbExport = nullptr;
     QCheckBox *cbLineNo = nullptr, *cbDateF = nullptr, *cbTimeF = nullptr, *cbTimeT = nullptr,
