@@ -102,10 +102,10 @@ QMargins frameAllowance(const QWidget *window)
         return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                 frame.bottom() - inner.bottom()};
     // Before the window manager has framed it: a title bar of the font's
-    // height with some margin, and thin borders.
-    const int border = 4;
+    // height with some margin, borders, and a grip along the bottom edge.
+    const int border = 6;
     const int title = std::max(window->style()->pixelMetric(QStyle::PM_TitleBarHeight), window->fontMetrics().height() + 16);
-    return {border, title + border, border, border};
+    return {border, title + border, border, 2 * border};
 }
 
 QSize room(const QWidget *window)
@@ -128,7 +128,10 @@ void keepOnScreen(QWidget *window)
     QPoint topLeft = outer.topLeft();
     topLeft.setX(std::clamp(topLeft.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - outer.width())));
     topLeft.setY(std::clamp(topLeft.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - outer.height())));
-    if (topLeft != outer.topLeft())
+    // Before the window manager has placed it, the place is given in any case:
+    // a manager places a window that names no place of its own where it finds
+    // room, which may be partly off a small screen.
+    if (topLeft != outer.topLeft() || window->frameGeometry() == window->geometry())
         window->move(window->pos() + (topLeft - outer.topLeft()));
 }
 

@@ -68,6 +68,14 @@ void checkOnDesk(QWidget *window, const QString &what, bool mayScroll = true)
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCoreApplication::processEvents();
     const QRect avail = window->screen()->availableGeometry();
+    // The window manager frames and places the window after it is shown.
+    QTRY_VERIFY2_WITH_TIMEOUT(avail.contains(window->frameGeometry()),
+                              qPrintable(QStringLiteral("%1: frame %2,%3 %4x%5, window %6,%7 %8x%9 on %10x%11").arg(what)
+                                             .arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
+                                             .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())
+                                             .arg(window->geometry().x()).arg(window->geometry().y())
+                                             .arg(window->width()).arg(window->height())
+                                             .arg(avail.width()).arg(avail.height())), 3000);
     QVERIFY2(avail.contains(window->frameGeometry()),
              qPrintable(QStringLiteral("%1: frame %2,%3 %4x%5 on a screen of %6x%7").arg(what)
                             .arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
