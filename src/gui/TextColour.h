@@ -2,10 +2,12 @@
 // A control's own text colour, through its palette so that style sheets stay
 // out of the way of the system palette; whether the system shows its dark
 // appearance, which picks the colours a window sets as it opens; and the one
-// rule that keeps a fixed colour readable there.
+// rule that keeps a fixed colour readable in either appearance.
 
 #include <QApplication>
 #include <QColor>
+#include <QImage>
+#include <QPixmap>
 #include <QPalette>
 #include <QWidget>
 
@@ -36,32 +38,65 @@ inline double contrastRatio(const QColor &a, const QColor &b)
 
 /// The least contrast a text a user must read keeps against its background.
 inline constexpr double kReadableContrast = 4.5;
+/// The least contrast a picture on a control keeps, to be made out.
+inline constexpr double kControlContrast = 3.0;
+
+/// The backgrounds a style may draw behind a control's text of that role: the
+/// palette's window colour (a button's: its button colour), and that colour as
+/// a panel, a tab page or a button face shows it: up to a quarter lighter in
+/// the dark appearance (Fusion's tab pages are), a little darker in the light
+/// one.
+struct Backgrounds {
+    QColor palette, drawn;
+};
+
+inline Backgrounds drawnBackgrounds(const QWidget *w, QPalette::ColorRole role = QPalette::WindowText)
+{
+    const QColor background = QApplication::palette(w).color(role == QPalette::ButtonText ? QPalette::Button : QPalette::Window);
+    return {background, darkAppearance() ? background.lighter(125) : background.darker(105)};
+}
+
+/// The contrast colour keeps on the least contrasting of the backgrounds.
+inline double leastContrast(const QColor &colour, const Backgrounds &on)
+{
+    return std::min(contrastRatio(colour, on.palette), contrastRatio(colour, on.drawn));
+}
+
+/// colour where it stands least:1 on the backgrounds; otherwise the nearest
+/// colour of its hue and saturation that does, lighter on a dark background,
+/// darker on a light one (at most white or black).
+inline QColor readableColour(const QColor &colour, const Backgrounds &on, double least)
+{
+    if (leastContrast(colour, on) >= least)
+        return colour;
+    const bool lighten = contrastRatio(Qt::white, on.palette) > contrastRatio(Qt::black, on.palette);
+    const QColor hsl = colour.toHsl();
+    QColor shown = hsl;
+    for (int l = hsl.lightness(); leastContrast(shown, on) < least; l += lighten ? 4 : -4) {
+        if (l < 0 || l > 255) {
+            shown.setHsl(hsl.hslHue(), hsl.hslSaturation(), lighten ? 255 : 0, hsl.alpha());
+            break;
+        }
+        shown.setHsl(hsl.hslHue(), hsl.hslSaturation(), l, hsl.alpha());
+    }
+    return shown.toRgb();
+}
 
 /// The colour w shows for a fixed text colour of its role: WindowText for a
-/// label, ButtonText for a button's caption. In the light appearance the colour
-/// stands as given. A dark desktop paints the background dark as well, and a
-/// colour chosen for a light one may then all but vanish: where it stands less
-/// than 4.5:1 against the background, a grey or black takes the palette's own
-/// text colour of that role, and a colour keeps its hue and is lightened until
-/// it stands 4.5:1. The background is the palette's window colour (a button's:
-/// its button colour) as a style draws a panel, a tab page or a button face:
-/// up to a quarter lighter than the palette says (Fusion's tab pages are).
+/// label, ButtonText for a button's caption. A colour chosen for one
+/// appearance may all but vanish in the other, or stand too faint in its own:
+/// where it stands less than 4.5:1 against the background, a grey or black
+/// takes the palette's own text colour of that role, and a colour keeps its
+/// hue and is lightened (on a dark background) or darkened (on a light one)
+/// until it stands 4.5:1.
 inline QColor readableTextColour(const QWidget *w, const QColor &colour, QPalette::ColorRole role = QPalette::WindowText)
 {
-    if (!darkAppearance())
+    const Backgrounds on = drawnBackgrounds(w, role);
+    if (leastContrast(colour, on) >= kReadableContrast)
         return colour;
-    const QPalette system = QApplication::palette(w);
-    const QColor background =
-        system.color(role == QPalette::ButtonText ? QPalette::Button : QPalette::Window).lighter(125);
-    if (contrastRatio(colour, background) >= kReadableContrast)
-        return colour;
-    const QColor hsl = colour.toHsl();
-    if (hsl.hslSaturation() == 0)
-        return system.color(role);
-    QColor lighter = hsl;
-    for (int l = hsl.lightness(); l <= 255 && contrastRatio(lighter, background) < kReadableContrast; l += 4)
-        lighter.setHsl(hsl.hslHue(), hsl.hslSaturation(), std::min(l, 255));
-    return lighter.toRgb();
+    if (colour.toHsl().hslSaturation() == 0)
+        return QApplication::palette(w).color(role);
+    return readableColour(colour, on, kReadableContrast);
 }
 
 /// Gives w the fixed text colour of its role, kept readable as above.
@@ -70,4 +105,21 @@ inline void setTextColour(QWidget *w, const QColor &colour, QPalette::ColorRole 
     QPalette p = w->palette();
     p.setColor(role, readableTextColour(w, colour, role));
     w->setPalette(p);
+}
+
+/// A picture drawn in one dark colour (a control's symbol) as it stands on
+/// background: every pixel kept readable as a control must be (3:1), its
+/// transparency kept, so that the symbol can be made out in either appearance.
+inline QPixmap readablePicture(const QPixmap &picture, const Backgrounds &background)
+{
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 0)
+                image.setPixelColor(x, y, readableColour(c, background, kControlContrast));
+        }
+    QPixmap out = QPixmap::fromImage(image);
+    out.setDevicePixelRatio(picture.devicePixelRatio());
+    return out;
 }

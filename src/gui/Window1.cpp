@@ -1,4 +1,5 @@
 #include "gui/Window1.h"
+#include "gui/ScreenFit.h"
 #include "gui/Pictures.h"
 #include "gui/TextColour.h"
 
@@ -30,6 +31,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -94,14 +96,59 @@ void Window1::Layout()
 {
     installMenuBar();
     setWindowTitle(QStringLiteral("Untitled"));
-    m_content = new QWidget(this);
+    m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("content"));
     m_content->setMinimumSize(kMinWidth, kMinHeight);
     m_content->installEventFilter(this);
-    setCentralWidget(m_content);
+    // The content scrolls where the screen is too small for the controls even
+    // with the list at its shortest (a scaled laptop screen).
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("contentScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidget(m_content);
+    setCentralWidget(m_scroll);
     const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
     setMaximumSize(32000, 32000 + menuHeight);
     resize(kOpenWidth, kOpenHeight + menuHeight);
+}
+
+void Window1::fitToDesk()
+{
+    // A larger desktop font: the column boxes, the pop-up and the buttons
+    // grow as much as their captions need, the export group with them.
+    const QSizeF growth = screenfit::textGrowth(gbExport);
+    if (growth != QSizeF(1.0, 1.0)) {
+        screenfit::growChildren(gbExport, growth);
+        gbExport->resize(screenfit::grown(QRect(QPoint(0, 0), kGroupRect.size()), growth).size());
+    }
+    const QSizeF dates = screenfit::textGrowth(cvDates);
+    if (dates != QSizeF(1.0, 1.0)) {
+        screenfit::growChildren(cvDates, dates);
+        cvDates->resize(screenfit::grown(QRect(QPoint(0, 0), kDatesRect.size()), dates).size());
+    }
+    // The room the screen leaves: the list gives up height first, down to a
+    // few rows; what the controls need beyond that scrolls.
+    const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    const QSize room = screenfit::room(this) - QSize(0, menuHeight);
+    const int top = listTop();
+    const int shortest = top + 3 * 22 + 12 + gbExport->height() + 20;
+    const int usual = kMinHeight + (gbExport->height() - kGroupRect.height()) + (top - kListRect.top());
+    const QSize least(std::max(kMinWidth, gbExport->width() + 2 * kGroupRect.left()),
+                      std::max(shortest, std::min(usual, room.height())));
+    m_content->setMinimumSize(least);
+    setMinimumSize(std::min(least.width(), room.width()), std::min(least.height(), room.height()) + menuHeight);
+    const QSize open(std::max(least.width(), kOpenWidth),
+                     std::max(least.height(), kOpenHeight + (usual - kMinHeight)));
+    resize(open.boundedTo(room) + QSize(0, menuHeight));
+    layoutContent(m_content->size(), QSize());
+}
+
+int Window1::listTop() const
+{
+    // Below the date bar, as far as the date bar grew.
+    return kListRect.top() + (cvDates->height() - kDatesRect.height());
 }
 
 void Window1::CreateControls()
@@ -118,6 +165,9 @@ void Window1::CreateControls()
     Listbox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Listbox1->setShowGrid(true);
     Listbox1->setWordWrap(false);
+    // Tab leaves the list for the next control, as everywhere else in the
+    // window; the arrows move within it.
+    Listbox1->setTabKeyNavigation(false);
     Listbox1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -162,7 +212,6 @@ void Window1::CreateControls()
         {&cbLocation, "cbLocation", 508, 633, 117, &AppTexts::ltPanelTab0CLoc, ColLocation},
         {&cbAttendees, "cbAttendees", 634, 604, 117, &AppTexts::ltPanelTab0CAttnd, ColAttendees},
     };
-    QList<QWidget *> tabChain{Listbox1};
     for (const ColumnBox &entry : boxes) {
         if (!entry.box) {
             PopupMenu1 = new QComboBox(gbExport);
@@ -171,7 +220,6 @@ void Window1::CreateControls()
             PopupMenu1->setCurrentIndex(0);
             PopupMenu1->setGeometry(inParent(kGroupRect, 33, 632, 54, 20));
             connect(PopupMenu1, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
-            tabChain.append(PopupMenu1);
             continue;
         }
         auto *box = new QCheckBox(entry.caption(), gbExport);
@@ -181,7 +229,6 @@ void Window1::CreateControls()
         const int column = entry.dataColumn;
         connect(box, &QCheckBox::clicked, this, [this, box, column] { columnBox_Action(box, column); });
         *entry.box = box;
-        tabChain.append(box);
     }
 
     auto makeButton = [&](const char *name, const QString &caption, QWidget *parent, const QRect &rect) {
@@ -198,12 +245,11 @@ void Window1::CreateControls()
     connect(btnExportCSV, &QPushButton::clicked, this, [this] { btnExportCSV_Action(); });
     connect(btnExportMySQL, &QPushButton::clicked, this, [this] { btnExportMySQL_Action(); });
     connect(btnExportCLIP, &QPushButton::clicked, this, [this] { btnExportCLIP_Action(); });
-    tabChain << btnExportCSV << btnExportMySQL << btnExportCLIP;
 
     imgBtnRenumber = new QToolButton(m_content);
     imgBtnRenumber->setObjectName(QStringLiteral("imgBtnRenumber"));
     imgBtnRenumber->setGeometry(kRenumberRect);
-    imgBtnRenumber->setIcon(QIcon(Pictures::Reload()));
+    imgBtnRenumber->setIcon(QIcon(readablePicture(Pictures::Reload(), drawnBackgrounds(m_content))));
     imgBtnRenumber->setIconSize(kRenumberRect.size());
     imgBtnRenumber->setAutoRaise(true);
     imgBtnRenumber->setFocusPolicy(Qt::NoFocus);
@@ -234,10 +280,20 @@ void Window1::CreateControls()
     btnDateTo = makeButton("btnDateTo", QStringLiteral("..."), cvDates, inParent(kDatesRect, 427, 41, 132, 22));
     connect(btnDateFrom, &QPushButton::clicked, this, [this] { btnDateFrom_Action(); });
     connect(btnDateTo, &QPushButton::clicked, this, [this] { btnDateTo_Action(); });
-    tabChain << btnDateFrom << btnDateTo;
-
+    // Tab follows the window from top to bottom: the range, the list, the
+    // column boxes row by row, the buttons.
+    const QList<QWidget *> tabChain{btnDateFrom, btnDateTo, Listbox1,
+                                    cbLineNo, cbDateF, cbDateT, cbSummary, cbCategories, cbAttendees,
+                                    PopupMenu1, cbTimeF, cbTimeT, cbDescr, cbLocation, cbHours,
+                                    btnExportCLIP, btnExportCSV, btnExportMySQL};
     for (qsizetype i = 1; i < tabChain.size(); ++i)
         setTabOrder(tabChain[i - 1], tabChain[i]);
+}
+
+void Window1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    screenfit::keepOnScreen(this);
 }
 
 void Window1::Event_Open()
@@ -267,6 +323,7 @@ void Window1::Event_Open()
     for (const auto &[box, column] : others)
         box->setChecked(shown(column));
     setWindowTitle(QStringLiteral("Untitled"));
+    fitToDesk();
 }
 
 // ---------------------------------------------------------------- geometry
@@ -278,6 +335,12 @@ bool Window1::eventFilter(QObject *watched, QEvent *event)
         layoutContent(re->size(), re->oldSize());
     } else if (watched == Listbox1 && event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
+        // The copy key copies what the Copy button copies, not the one cell a
+        // table would.
+        if (ke->matches(QKeySequence::Copy)) {
+            copyList(false);
+            return true;
+        }
         if (Listbox1_KeyDown(ke->key()))
             return true;
     }
@@ -286,13 +349,13 @@ bool Window1::eventFilter(QObject *watched, QEvent *event)
 
 void Window1::layoutContent(const QSize &size, const QSize &oldSize)
 {
-    const int dw = size.width() - kOpenWidth;
-    const int dh = size.height() - kOpenHeight;
     // The list follows all four edges; the export group keeps its distance to
     // the bottom edge; the date bar and the renumber button stay where they are.
-    Listbox1->setGeometry(kListRect.left(), kListRect.top(), kListRect.width() + dw,
-                          kListRect.height() + dh);
-    gbExport->move(gbExport->x(), kGroupRect.top() + dh);
+    const int groupTop = size.height() - (kOpenHeight - kGroupRect.bottom() - 1) - gbExport->height();
+    const int top = listTop();
+    Listbox1->setGeometry(kListRect.left(), top, size.width() - 2 * kListRect.left(),
+                          groupTop - (kGroupRect.top() - kListRect.bottom() - 1) - top);
+    gbExport->move(gbExport->x(), groupTop);
     // The first size the window takes is its layout size, not a change.
     if (oldSize.isValid() && oldSize != size)
         centre(size.width());
@@ -479,6 +542,11 @@ bool Window1::refuseEmptyList(App *app)
 
 void Window1::btnExportCLIP_Action()
 {
+    copyList(true);
+}
+
+void Window1::copyList(bool confirm)
+{
     App *app = App::instance();
     if (refuseEmptyList(app))
         return;
@@ -494,7 +562,7 @@ void Window1::btnExportCLIP_Action()
         return;
     }
     QGuiApplication::clipboard()->setText(text);
-    if (app)
+    if (app && confirm)
         app->showMessage(AppTexts::ltWin1Msg2(), QString());
 }
 

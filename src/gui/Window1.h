@@ -19,6 +19,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QTableView;
 class QToolButton;
 struct ColumnContent;
@@ -59,6 +60,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     friend class SingleWindow<Window1>;
@@ -69,6 +71,11 @@ private:
     void installMenuBar();
     void CreateControls();
     void Event_Open();
+    /// Grows the controls for the desktop's font and fits the window to the
+    /// screen it opens on.
+    void fitToDesk();
+    /// Where the list begins, below the date bar.
+    int listTop() const;
     void layoutContent(const QSize &size, const QSize &oldSize);
     void centre(int contentWidth);
     QVector<int> drawnColumnWidths(const QVector<ColumnContent> &columns) const;
@@ -80,6 +87,9 @@ private:
     bool Listbox1_KeyDown(int key);
     void imgBtnRenumber_MouseDown();
     void btnExportCLIP_Action();
+    /// The whole list as shown onto the clipboard; the button confirms it with
+    /// a message, the copy key does not interrupt the user with one.
+    void copyList(bool confirm);
     /// The export buttons' guard: an empty list says there is nothing to export.
     bool refuseEmptyList(App *app);
     void btnExportCSV_Action();
@@ -96,6 +106,7 @@ private:
 
     OccurrenceModel *m_model = nullptr;
     QWidget *m_content = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QTableView *Listbox1 = nullptr;
     QGroupBox *gbExport = nullptr;
     QCheckBox *cbLineNo = nullptr, *cbDateF = nullptr, *cbTimeF = nullptr, *cbTimeT = nullptr,

@@ -1,4 +1,5 @@
 #include "gui/wAbout.h"
+#include "gui/ScreenFit.h"
 #include "gui/TextColour.h"
 
 #include "gui/App.h"
@@ -81,6 +82,20 @@ wAbout::wAbout() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
     m_canvas1->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     Event_Open();
+
+    // A larger desktop font: the box and its controls grow as much as the
+    // longest text needs.
+    const QSizeF growth = screenfit::textGrowth(this);
+    if (growth != QSizeF(1.0, 1.0)) {
+        screenfit::growAll(this, growth);
+        setFixedSize(screenfit::grown(QRect(0, 0, kWidth, kHeight), growth).size());
+    }
+}
+
+void wAbout::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    screenfit::fitDialog(this);
 }
 
 void wAbout::Event_Open()

@@ -26,6 +26,7 @@ public:
     QLabel *Canvas1() const { return m_canvas1; }
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,10 +1,12 @@
 #include "gui/wCalendar.h"
+#include "gui/ScreenFit.h"
 
 #include "core/recurrence/CivilDate.h"
 #include "core/texts/AppTexts.h"
 #include "gui/TextColour.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -35,7 +37,10 @@ QDateTime wCalendar::GetDate(const QDateTime &date, QWidget *parent)
 {
     wCalendar picker(parent);
     picker.start(date);
-    picker.exec();
+    // Closed without a pick (Escape, the close box) the date stays as it was:
+    // a range end must not jump to day 1 of a month the user only looked at.
+    if (picker.exec() != QDialog::Accepted)
+        return date;
     return picker.whichDate();
 }
 
@@ -82,7 +87,10 @@ void wCalendar::CreateControls()
         b->setGeometry(13 + 27 * (i % 7), 61 + 23 * (i / 7), 24, 22);
         b->setFont(pickerFont(false));
         b->setText(QStringLiteral("1"));
-        b->setFocusPolicy(Qt::NoFocus);
+        // Reachable from the keyboard: Tab from the year comes to the grid,
+        // the arrows move from day to day, Return or Space picks.
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->installEventFilter(this);
         setTextColour(b, QColor(0x00, 0x00, 0x00), QPalette::ButtonText);
         connect(b, &QToolButton::clicked, this, [this, i] { BevelButton1_Action(i); });
         m_days[i] = b;
@@ -104,7 +112,10 @@ void wCalendar::CreateControls()
     connect(m_previous, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
     connect(m_current, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
     setTabOrder(m_popupMonth, m_popupYear);
-    setTabOrder(m_popupYear, m_next);
+    setTabOrder(m_popupYear, m_days[0]);
+    for (int i = 1; i < kDayButtons; ++i)
+        setTabOrder(m_days[i - 1], m_days[i]);
+    setTabOrder(m_days[kDayButtons - 1], m_next);
     setTabOrder(m_next, m_previous);
     setTabOrder(m_previous, m_current);
 
@@ -167,6 +178,61 @@ void wCalendar::start(const QDateTime &date)
 {
     m_time = date.isValid() ? date.time() : QTime(0, 0);
     showMonthOf(date.date());
+    m_startDay = date.date().isValid() && QDate(m_day.year(), m_day.month(), 1) == QDate(date.date().year(), date.date().month(), 1)
+        ? date.date().day() : 1;
+}
+
+int wCalendar::buttonOfDay(int day) const
+{
+    return day + weekdaySundayFirst(m_day) - 2;
+}
+
+void wCalendar::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    screenfit::keepOnScreen(this);
+    // The keyboard starts on the date given, so that the arrows move from it.
+    const int index = buttonOfDay(m_startDay);
+    if (index >= 0 && index < kDayButtons && m_days[index]->isVisibleTo(this))
+        m_days[index]->setFocus(Qt::OtherFocusReason);
+}
+
+bool wCalendar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto at = std::find(std::begin(m_days), std::end(m_days), watched);
+    if (at == std::end(m_days))
+        return QDialog::eventFilter(watched, event);
+    const int index = int(at - std::begin(m_days));
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+        return QDialog::eventFilter(watched, event);
+    int step = 0;
+    switch (key->key()) {
+    case Qt::Key_Left: step = -1; break;
+    case Qt::Key_Right: step = 1; break;
+    case Qt::Key_Up: step = -7; break;
+    case Qt::Key_Down: step = 7; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_days[index]->click();
+        return true;
+    case Qt::Key_Tab:
+        // The grid is one stop: on to the buttons below it.
+        m_next->setFocus(Qt::TabFocusReason);
+        return true;
+    case Qt::Key_Backtab:
+        m_popupYear->setFocus(Qt::BacktabFocusReason);
+        return true;
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+    // Within the month shown; at its first or last day the focus stays.
+    const int target = index + step;
+    if (target >= 0 && target < kDayButtons && m_days[target]->isVisibleTo(this))
+        m_days[target]->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void wCalendar::update()

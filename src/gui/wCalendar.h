@@ -1,7 +1,8 @@
 #pragma once
 // The date picker: one month as a grid of day buttons under a month and a year
-// choice, with "<", "-" and ">" to step between months. It has no cancel:
-// closing it without a pick picks day 1 of the month shown.
+// choice, with "<", "-" and ">" to step between months. Closing it without a
+// pick (Escape, the close box) keeps the date it was given. The day buttons
+// take the keyboard: the arrows move from day to day, Return picks.
 
 #include <QDate>
 #include <QDateTime>
@@ -21,8 +22,8 @@ public:
     static constexpr int kDayButtons = 37;
 
     /// Shows a new picker modally on the month of date and returns the date
-    /// chosen: the day pressed, or day 1 of the month shown when closed
-    /// without a pick; with date's time of day.
+    /// chosen: the day pressed with date's time of day, or date itself when
+    /// the picker closed without a pick.
     static QDateTime GetDate(const QDateTime &date, QWidget *parent = nullptr);
 
     explicit wCalendar(QWidget *parent = nullptr);
@@ -42,7 +43,14 @@ public:
     QPushButton *PushButton2() const { return m_previous; }
     QPushButton *PushButton3() const { return m_current; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    /// The arrows, Return and Tab on the day buttons.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    /// The grid's button of a day of the month shown.
+    int buttonOfDay(int day) const;
     void Layout();
     void CreateControls();
     void Event_Open();
@@ -59,6 +67,7 @@ private:
 
     QDate m_day = QDate(2000, 1, 1);
     QTime m_time = QTime(0, 0);
+    int m_startDay = 1;
     QComboBox *m_popupMonth = nullptr;
     QComboBox *m_popupYear = nullptr;
     QToolButton *m_days[kDayButtons] = {};

@@ -1,4 +1,5 @@
 #include "gui/wMessage.h"
+#include "gui/ScreenFit.h"
 
 #include "gui/App.h"
 #include "core/texts/AppTexts.h"
@@ -19,6 +20,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -85,7 +87,9 @@ wMessage::wMessage() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Q
     m_pushButton2 = new QPushButton(AppTexts::ltCancel(), this);
     m_pushButton2->setObjectName(QStringLiteral("PushButton2"));
     m_pushButton2->setGeometry(243, 130, 90, 20);
-    m_pushButton2->setAutoDefault(false);
+    // Return presses the button that has the focus: a user who went to Cancel
+    // with Tab must not answer OK to a question that trusts or sends something.
+    m_pushButton2->setAutoDefault(true);
     m_pushButton2->setVisible(false);
     m_pushButton2->setEnabled(false);
     connect(m_pushButton2, &QPushButton::clicked, this, &wMessage::PushButton2_Action);
@@ -125,11 +129,14 @@ QString wMessage::wholeText() const
 
 void wMessage::fitToText()
 {
-    // The largest window that leaves some of the screen around it.
+    // The largest window that leaves some of the screen around it, and never
+    // more than the screen holds with the window's frame.
     QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
     const QSize avail = s ? s->availableGeometry().size() : QSize(1024, 768);
-    const int maxWidth = std::max(kWidth, avail.width() * 9 / 10);
-    const int maxHeight = std::max(kTextTop + kTextHeight + kAboveButtons + kButtonsAndBelow, avail.height() * 9 / 10);
+    const QSize room = screenfit::room(this);
+    const int maxWidth = std::min(std::max(kWidth, avail.width() * 9 / 10), room.width());
+    const int maxHeight = std::min(std::max(kTextTop + kTextHeight + kAboveButtons + kButtonsAndBelow, avail.height() * 9 / 10),
+                                   room.height());
     const int maxTextWidth = maxWidth - kTextLeft - kRightMargin;
 
     // Wide enough for the longest word (a file's path breaks nowhere) and for
@@ -170,10 +177,18 @@ void wMessage::fitToText()
         m_detail->setGeometry(kTextLeft, kTextTop + textHeight + 5, std::min(detailWidth, textWidth), detailHeight);
         buttonsTop = m_detail->geometry().bottom() + 1 + 14;
     }
-    const int width = kTextLeft + textWidth + kRightMargin;
-    m_pushButton1->move(width - 100, buttonsTop);
-    m_pushButton2->move(width - 202, buttonsTop);
-    setFixedSize(width, buttonsTop + kButtonsAndBelow);
+    // The buttons as large as their captions need under a larger desktop font.
+    m_pushButton1->resize(80, 20);
+    m_pushButton2->resize(90, 20);
+    const QSizeF grow1 = screenfit::textGrowthOf(m_pushButton1), grow2 = screenfit::textGrowthOf(m_pushButton2);
+    const int buttonHeight = int(std::ceil(20 * std::max(grow1.height(), grow2.height())));
+    m_pushButton1->resize(int(std::ceil(80 * grow1.width())), buttonHeight);
+    m_pushButton2->resize(int(std::ceil(90 * grow2.width())), buttonHeight);
+    const int buttons = m_pushButton1->width() + 12 + m_pushButton2->width();
+    const int width = std::max(kTextLeft + textWidth, buttons + kRightMargin) + kRightMargin;
+    m_pushButton1->move(width - kRightMargin - m_pushButton1->width(), buttonsTop);
+    m_pushButton2->move(m_pushButton1->x() - 12 - m_pushButton2->width(), buttonsTop);
+    setFixedSize(width, buttonsTop + buttonHeight + kButtonsAndBelow - 20);
 }
 
 bool wMessage::selectOrCopy(QKeyEvent *event)
@@ -211,11 +226,25 @@ bool wMessage::eventFilter(QObject *watched, QEvent *event)
 
 void wMessage::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape || selectOrCopy(event)) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // Escape answers a question with Cancel; a plain message has nothing
+        // to refuse and stays until it is read.
+        if (m_pushButton2->isVisible() && m_pushButton2->isEnabled())
+            m_pushButton2->click();
+        event->accept();
+        return;
+    }
+    if (selectOrCopy(event)) {
         event->accept();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void wMessage::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    screenfit::keepOnScreen(this);
 }
 
 int wMessage::exec()

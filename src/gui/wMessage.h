@@ -37,8 +37,9 @@ public:
     QPushButton *PushButton2() const { return m_pushButton2; }
 
 protected:
-    /// Escape presses neither button; Ctrl+A selects the whole text, Ctrl+C
-    /// copies it.
+    void showEvent(QShowEvent *event) override;
+    /// Escape presses Cancel where a question offers it, else nothing; Ctrl+A
+    /// selects the whole text, Ctrl+C copies it.
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -1,4 +1,5 @@
 #include "gui/wMySQL.h"
+#include "gui/ScreenFit.h"
 
 #include "gui/App.h"
 #include "core/texts/AppTexts.h"
@@ -281,4 +282,19 @@ void wMySQL::Event_Close()
         return;
     m_closed = true;
     closeExtraDataConnection(m_connection);
+}
+
+void wMySQL::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_fitted) {
+        m_fitted = true;
+        // A larger desktop font: the controls grow as much as their texts need.
+        const QSizeF growth = screenfit::textGrowth(this);
+        if (growth != QSizeF(1.0, 1.0)) {
+            screenfit::growAll(this, growth);
+            setFixedSize(screenfit::grown(QRect(QPoint(0, 0), size()), growth).size());
+        }
+    }
+    screenfit::fitDialog(this);
 }

@@ -34,6 +34,9 @@ public:
     HeldConnection &connection() { return m_connection; }
 
     void done(int result) override;
+    void showEvent(QShowEvent *event) override;
+    /// The controls have been fitted to the desktop's font.
+    bool m_fitted = false;
 
 private:
     friend class SingleWindow<wMySQL>;

@@ -1,4 +1,5 @@
 #include "gui/wPrefs.h"
+#include "gui/ScreenFit.h"
 #include "gui/TextColour.h"
 #include "gui/WaitCursor.h"
 
@@ -329,16 +330,32 @@ void wPrefs::placeControls()
 {
     // Positions are given in window coordinates; the controls on a tab live in
     // its page, wherever the tab panel puts that page.
+    QWidget *top = screenfit::controlsOf(this);
     QWidget *stack = TabPanel1->widget(0)->parentWidget();
-    const QPoint origin = stack ? stack->mapTo(this, QPoint(0, 0)) : QPoint();
+    const QPoint origin = stack ? stack->mapTo(top, QPoint(0, 0)) : QPoint();
     for (const auto &[w, r] : m_places)
-        w->setGeometry(w->parentWidget() == this ? r : r.translated(-origin));
+        w->setGeometry(w->parentWidget() == top ? r : r.translated(-origin));
 }
 
 void wPrefs::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event); // the tab panel has laid out its pages by now
     placeControls();
+    if (!m_fitted) {
+        m_fitted = true;
+        // A larger desktop font: every place grows as much as the longest
+        // text needs, the window with them.
+        const QSizeF growth = screenfit::textGrowth(this);
+        if (growth != QSizeF(1.0, 1.0)) {
+            for (auto &[w, r] : m_places)
+                r = screenfit::grown(r, growth);
+            setFixedSize(screenfit::grown(QRect(0, 0, kWidth, kHeight), growth).size());
+            placeControls();
+        }
+        screenfit::scrollWhenLarger(this);
+        placeControls();
+    }
+    screenfit::keepOnScreen(this);
 }
 
 template <typename F> void wPrefs::guarded(F &&handler)

@@ -65,6 +65,8 @@ private:
     void CreateControls();
     void Event_Open();
     void placeControls();
+    /// The places have been fitted to the desktop's font and screen.
+    bool m_fitted = false;
 
     // Handlers.
     void btnPrefOk_Action();

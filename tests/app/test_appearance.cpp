@@ -1,9 +1,10 @@
 // The texts the windows colour themselves, as they are drawn under the
 // desktop's own theme (run on a virtual X server with the GTK platform theme,
-// DL_APPEARANCE naming the theme's appearance): in the dark appearance every
+// DL_APPEARANCE naming the theme's appearance): in either appearance every
 // text a user reads stands at least 4.5:1 against the background it is drawn
-// on, measured on the drawn pixels; in the light appearance the fixed colours
-// stand as given.
+// on, and the renumber button's picture 3:1, measured on the drawn pixels; in
+// the light appearance the fixed colours that are readable stand as given,
+// and one that is not keeps its hue.
 #include "gui/App.h"
 #include "gui/TextColour.h"
 #include "gui/Window1.h"
@@ -15,6 +16,7 @@
 
 #include <QHash>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -59,7 +61,7 @@ Drawn drawn(QWidget *control, int inset = 0)
     return d;
 }
 
-// Every label shown in window with a text stands 4.5:1 in the dark appearance.
+// Every label shown in window with a text stands 4.5:1.
 void checkLabelsReadable(QWidget *window)
 {
     int checked = 0;
@@ -77,6 +79,14 @@ void checkLabelsReadable(QWidget *window)
 }
 
 QColor textOf(const QWidget *w, QPalette::ColorRole role = QPalette::WindowText) { return w->palette().color(role); }
+
+// A colour made readable is still of the hue it was given.
+void checkHue(const QColor &shown, const QColor &given)
+{
+    const int a = shown.toHsv().hsvHue(), b = given.toHsv().hsvHue();
+    const int apart = std::min(qAbs(a - b), 360 - qAbs(a - b));
+    QVERIFY2(apart <= 8, qPrintable(QStringLiteral("%1 is not of the hue of %2").arg(shown.name(), given.name())));
+}
 
 } // namespace
 
@@ -119,10 +129,16 @@ private slots:
         auto *from = w->findChild<QLabel *>(QStringLiteral("Label1"));
         auto *to = w->findChild<QLabel *>(QStringLiteral("Label2"));
         QVERIFY(from && to);
+        // The renumber button's picture, on the window's background.
+        auto *renumber = w->findChild<QToolButton *>(QStringLiteral("imgBtnRenumber"));
+        QVERIFY(renumber && renumber->isVisible());
+        const Drawn picture = drawn(renumber);
+        QVERIFY2(picture.contrast >= kControlContrast,
+                 qPrintable(QStringLiteral("renumber: %1 on %2, %3:1")
+                                .arg(picture.text.name(), picture.background.name()).arg(picture.contrast, 0, 'f', 2)));
         if (!expectDark()) {
             QCOMPARE(textOf(from), QColor(0, 0, 0));
             QCOMPARE(textOf(to), QColor(0, 0, 0));
-            return;
         }
         checkLabelsReadable(w);
     }
@@ -179,8 +195,11 @@ private slots:
                 checkLabelsReadable(c);
             } else {
                 QCOMPARE(textOf(c->BevelButton1(0), QPalette::ButtonText), QColor(0, 0, 0));
-                QCOMPARE(textOf(c->StaticText1(0)), QColor(0xFF, 0x3B, 0x30));
-                QCOMPARE(textOf(c->StaticText1(1)), QColor(0x47, 0x50, 0xFF));
+                // The weekend's red darkened to be read, the weekdays' blue of its hue.
+                checkLabelsReadable(c);
+                checkHue(textOf(c->StaticText1(0)), QColor(0xFF, 0x3B, 0x30));
+                checkHue(textOf(c->StaticText1(6)), QColor(0xFF, 0x3B, 0x30));
+                checkHue(textOf(c->StaticText1(1)), QColor(0x47, 0x50, 0xFF));
             }
             c->close();
         });
@@ -204,22 +223,32 @@ private slots:
         delete w;
     }
 
-    // Every tab of the preferences, the blue headers among them.
+    // Every tab of the preferences, the blue headers and the SSH and MySQL
+    // tabs' errors (of the tests with nothing filled in) among them.
     void preferences()
     {
         inPreferences(*app, [&](wPrefs *d) {
             QVERIFY(QTest::qWaitForWindowExposed(d));
+            auto *tabs = d->findChild<QTabWidget *>(QStringLiteral("TabPanel1"));
+            QVERIFY(tabs);
+            for (const char *test : {"btnSSHtest", "btnMySQLtest"}) {
+                auto *button = d->findChild<QPushButton *>(QLatin1String(test));
+                QVERIFY(button);
+                button->click();
+            }
+            for (const char *error : {"infoSSHerror", "infoMySQLerror"}) {
+                auto *label = d->findChild<QLabel *>(QLatin1String(error));
+                QVERIFY2(label && !label->text().isEmpty(), error);
+                checkHue(textOf(label), expectDark() ? QColor(0xFF, 0x80, 0x00) : QColor(0xFF, 0x26, 0x00));
+            }
             if (!expectDark()) {
                 for (const char *name : {"Label7", "Label8", "Label21", "Label22", "Label23"})
                     QCOMPARE(textOf(d->findChild<QLabel *>(QLatin1String(name))), QColor(0x03, 0x2E, 0x6C));
-            } else {
-                auto *tabs = d->findChild<QTabWidget *>(QStringLiteral("TabPanel1"));
-                QVERIFY(tabs);
-                for (int tab = 0; tab < tabs->count(); ++tab) {
-                    tabs->setCurrentIndex(tab);
-                    QCoreApplication::processEvents();
-                    checkLabelsReadable(d);
-                }
+            }
+            for (int tab = 0; tab < tabs->count(); ++tab) {
+                tabs->setCurrentIndex(tab);
+                QCoreApplication::processEvents();
+                checkLabelsReadable(d);
             }
             d->close();
         });

@@ -200,20 +200,53 @@ private slots:
         QCOMPARE(done, 1);
     }
 
-    void escapePressesNeitherButton()
+    // A question answered from the keyboard, each key sent to the control that
+    // has the focus: Return presses the focused button (OK at first, Cancel
+    // after Tab), Escape is Cancel; after an earlier OK, so that a Cancel that
+    // did not happen would show. A plain message stays open on Escape.
+    void questionAnsweredByKeys_data()
     {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Return on OK") << QList<int>{Qt::Key_Return} << 1;
+        QTest::newRow("Tab, Return on Cancel") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << 0;
+        QTest::newRow("Tab, Enter on Cancel") << QList<int>{Qt::Key_Tab, Qt::Key_Enter} << 0;
+        QTest::newRow("Tab, Tab, Return on OK") << QList<int>{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return} << 1;
+        QTest::newRow("Escape") << QList<int>{Qt::Key_Escape} << 0;
+        QTest::newRow("Tab, Escape") << QList<int>{Qt::Key_Tab, Qt::Key_Escape} << 0;
+    }
+    void questionAnsweredByKeys()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, answer);
         whenShown([](wMessage *w) { QTest::mouseClick(w->PushButton1(), Qt::LeftButton); });
         QCOMPARE(app->showMessage(QStringLiteral("Earlier?"), QStringLiteral("C")), 1);
+        bool closedByKeys = false;
+        int pressed = -1;
+        whenShown([&](wMessage *w) {
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            connect(w->PushButton1(), &QPushButton::clicked, w, [&] { pressed = 1; });
+            connect(w->PushButton2(), &QPushButton::clicked, w, [&] { pressed = 0; });
+            for (int key : keys) {
+                QWidget *focus = QApplication::focusWidget();
+                QVERIFY(focus && focus->window() == w);
+                QTest::keyClick(focus, Qt::Key(key));
+            }
+            closedByKeys = !w->isVisible();
+        });
+        const int got = app->showMessage(QStringLiteral("Trust it?"), QStringLiteral("C"));
+        QVERIFY(closedByKeys);
+        QCOMPARE(pressed, answer);
+        QCOMPARE(got, answer);
+
         bool stillOpen = false;
         whenShown([&](wMessage *w) {
             QTest::keyClick(w, Qt::Key_Escape);
-            QTest::qWait(50);
             stillOpen = w->isVisible();
-            w->close();
+            w->PushButton1()->click();
         });
-        const int got = app->showMessage(QStringLiteral("Esc?"), QStringLiteral("C"));
+        app->showMessage(QStringLiteral("Done."));
         QVERIFY(stillOpen);
-        QCOMPARE(got, 0);
     }
 
     void otherModesWaitWithoutCancel()

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -32,6 +33,9 @@ public:
     /// The button pressed on a window that waits: 1 OK, 0 Cancel (the close
     /// box where there is no Cancel).
     int answer = 1;
+    /// When not empty, a window that waits is answered from the keyboard in
+    /// place of `answer`: these keys, each to the control that has the focus.
+    QList<Qt::Key> keys;
     /// Runs as a message shows, before it is answered.
     std::function<void(const QString &message)> onShown;
 
@@ -60,9 +64,26 @@ private:
             return;
         const QPointer<wMessage> window(w);
         const int press = answer;
-        QTimer::singleShot(0, w, [window, press, question] {
+        const QList<Qt::Key> typed = keys;
+        QTimer::singleShot(0, w, [window, press, question, typed] {
             if (!window || !window->isVisible())
                 return;
+            if (!typed.isEmpty()) {
+                window->activateWindow();
+                for (Qt::Key key : typed) {
+                    if (!window || !window->isVisible())
+                        return;
+                    QWidget *focus = window->focusWidget() ? window->focusWidget() : window.data();
+                    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+                    QApplication::sendEvent(focus, &down);
+                    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+                    if (focus == window->focusWidget())
+                        QApplication::sendEvent(focus, &up);
+                }
+                if (window && window->isVisible())
+                    window->close(); // the keys did not answer: the test sees no answer
+                return;
+            }
             if (press == 1)
                 window->PushButton1()->click();
             else if (question)

@@ -103,13 +103,27 @@ private slots:
             QVERIFY(sshInfo->text() != AppTexts::ltConnSucces() && !sshInfo->text().isEmpty());
             QVERIFY(KnownHosts(knownHosts).check(ssh.server, ssh.port.toInt(), keyType, key) != KnownHosts::Match::Known);
 
+            // Refused from the keyboard: Tab to Cancel and Return, or Escape.
+            // The question comes again each time, as no key was kept, and the
+            // test did not log in.
+            for (const QList<Qt::Key> &keys : {QList<Qt::Key>{Qt::Key_Tab, Qt::Key_Return}, QList<Qt::Key>{Qt::Key_Escape}}) {
+                reader_.keys = keys;
+                const qsizetype asked = modes_.size();
+                ctl<QPushButton>(d, "btnSSHtest")->click();
+                QCOMPARE(modes_.size(), asked + 1);
+                QVERIFY(sshInfo->text() != AppTexts::ltConnSucces() && !sshInfo->text().isEmpty());
+                QVERIFY(KnownHosts(knownHosts).check(ssh.server, ssh.port.toInt(), keyType, key) != KnownHosts::Match::Known);
+            }
+            reader_.keys.clear();
+
             reader_.answer = 1;
+            const qsizetype askedBefore = modes_.size();
             ctl<QPushButton>(d, "btnSSHtest")->click();
-            QCOMPARE(modes_.size(), 2);
+            QCOMPARE(modes_.size(), askedBefore + 1);
             QCOMPARE(sshInfo->text(), AppTexts::ltConnSucces());
             QCOMPARE(KnownHosts(knownHosts).check(ssh.server, ssh.port.toInt(), keyType, key), KnownHosts::Match::Known);
             ctl<QPushButton>(d, "btnSSHtest")->click();
-            QCOMPARE(modes_.size(), 2); // a kept key is not asked about again
+            QCOMPARE(modes_.size(), askedBefore + 1); // a kept key is not asked about again
             QCOMPARE(sshInfo->text(), AppTexts::ltConnSucces());
 
             ctl<QTabWidget>(d, "TabPanel1")->setCurrentIndex(2);
@@ -132,7 +146,7 @@ private slots:
             const QStringList items = windowchecks::itemsOf(ctl<QComboBox>(d, "prefPopup0"));
             QVERIFY2(items.contains(QStringLiteral("title (varchar(80))")) && items.contains(QStringLiteral("hours (decimal(5,2))")),
                      qPrintable(items.join(u'|')));
-            QVERIFY(messages_.size() == 2);
+            QCOMPARE(messages_.size(), askedBefore + 1);
             ctl<QPushButton>(d, "btnPrefOk")->click();
         });
 

@@ -225,25 +225,27 @@ TEST(Rows, EachReaderGetsItsFormOfTheTexts)
 {
     const ListedTable l = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:20240603T100000", "DTEND:20240603T113000",
-             "SUMMARY:one\\ntwo", "DESCRIPTION:say \"hi\"\\; then<BR>go\\nhome", "END:VEVENT"}),
+             "SUMMARY:one\\ntwo", "DESCRIPTION:say \"hi\"\\; then<BR>go\\nhome", "LOCATION:room\t4\t\tB", "END:VEVENT"}),
         June1, June30);
     const OccurrenceTable &t = l.table;
     ASSERT_EQ(t.rowCount(), 1u);
     EXPECT_EQ(t.eventOf(0).summary.toString(), "one\ntwo");
     struct Case {
         CellStyle style;
-        const char *summary, *description, *hours;
+        const char *summary, *description, *hours, *location;
     } cases[] = {
-        {CellStyle::List, "one<br>two", "say \"hi\"; then<BR>go<br>home", "1.50"},
-        {CellStyle::Copy, "one two", "say \"hi\"; then go home", "1.50"},
-        {CellStyle::CsvQuoted, "one\rtwo", "say \"\"hi\"\"; then\rgo\rhome", "1.50"},
-        {CellStyle::CsvPlain, "one<br>two", "say \"hi\", then<BR>go<br>home", "1.50"},
-        {CellStyle::MySql, "one\ntwo", "say \"hi\"; then\ngo\nhome", "1.50"},
+        {CellStyle::List, "one<br>two", "say \"hi\"; then<BR>go<br>home", "1.50", "room\t4\t\tB"},
+        // The clipboard parts its fields with TABs: the text's own TABs are blanks.
+        {CellStyle::Copy, "one two", "say \"hi\"; then go home", "1.50", "room 4  B"},
+        {CellStyle::CsvQuoted, "one\rtwo", "say \"\"hi\"\"; then\rgo\rhome", "1.50", "room\t4\t\tB"},
+        {CellStyle::CsvPlain, "one<br>two", "say \"hi\", then<BR>go<br>home", "1.50", "room\t4\t\tB"},
+        {CellStyle::MySql, "one\ntwo", "say \"hi\"; then\ngo\nhome", "1.50", "room\t4\t\tB"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(t.dataCell(0, ColSummary, c.style), QString::fromUtf8(c.summary)) << int(c.style);
         EXPECT_EQ(t.cell(0, ColDescription, c.style), QString::fromUtf8(c.description)) << int(c.style);
         EXPECT_EQ(t.dataCell(0, ColHours, c.style), QString::fromUtf8(c.hours)) << int(c.style);
+        EXPECT_EQ(t.dataCell(0, ColLocation, c.style), QString::fromUtf8(c.location)) << int(c.style);
     }
     // A data column that is not shown is still there for an exporter.
     const ListedTable hidden = tableOf(

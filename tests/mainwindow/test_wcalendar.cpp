@@ -49,7 +49,7 @@ private slots:
         for (int i = 0; i < 7; ++i)
             headings += c.StaticText1(i)->text();
         QCOMPARE(headings, QStringLiteral("SMTWTFS"));
-        QCOMPARE(c.BevelButton1(5)->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(c.BevelButton1(5)->focusPolicy(), Qt::StrongFocus);
         QCOMPARE(c.PushButton2()->text() + c.PushButton3()->text() + c.PushButton1()->text(), QStringLiteral("<->"));
     }
 
@@ -87,7 +87,8 @@ private slots:
         QVERIFY(back.right() < current.left() && current.right() < next.left());
     }
 
-    // Tab goes month, year, ">", "<", "-" and skips the day buttons.
+    // Tab goes month, year, the grid of days as one stop (on its day 1),
+    // ">", "<", "-".
     void tabOrder()
     {
         wCalendar c;
@@ -95,7 +96,7 @@ private slots:
         c.show();
         QVERIFY(QTest::qWaitForWindowExposed(&c));
         QCOMPARE(windowchecks::tabWalk(c.PopupMonth()).join(u' '),
-                 QStringLiteral("PopupMonth PopupYear PushButton1 PushButton2 PushButton3"));
+                 QStringLiteral("PopupMonth PopupYear BevelButton1_6 PushButton1 PushButton2 PushButton3"));
     }
 
     void grid_data()
@@ -222,23 +223,78 @@ private slots:
         }
         QCOMPARE(darkAppearance(), dark);
         wCalendar c;
+        const QColor background = QApplication::palette().color(QPalette::Window);
         QApplication::setPalette(saved);
-        for (int i = 0; i < 7; ++i)
-            QCOMPARE(c.StaticText1(i)->palette().color(QPalette::WindowText), (i == 0 || i == 6) ? weekend : weekday);
+        // Each heading of the colour of its appearance, made readable on the
+        // background where it is not: of the same hue, 4.5:1.
+        for (int i = 0; i < 7; ++i) {
+            const QColor shown = c.StaticText1(i)->palette().color(QPalette::WindowText);
+            const QColor given = (i == 0 || i == 6) ? weekend : weekday;
+            const int apart = qAbs(shown.toHsv().hsvHue() - given.toHsv().hsvHue());
+            QVERIFY2(std::min(apart, 360 - apart) <= 8, qPrintable(shown.name() + QStringLiteral(" for ") + given.name()));
+            QVERIFY2(contrastRatio(shown, background) >= kReadableContrast, qPrintable(shown.name()));
+        }
     }
 
+    // Closed without a pick, after looking at another month, the picker
+    // gives back the date it was given: by the close box and by Escape.
+    void getDateClosedWithoutAPick_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("close box") << false;
+        QTest::newRow("Escape") << true;
+    }
     void getDateClosedWithoutAPick()
     {
-        // Navigate once, then close with the close box: day 1 of the month shown,
-        // with the given time of day.
-        QTimer::singleShot(0, [] {
+        QFETCH(bool, escape);
+        bool closed = false;
+        QTimer::singleShot(0, [&] {
             auto *c = qobject_cast<wCalendar *>(QApplication::activeModalWidget());
             QVERIFY(c);
+            QVERIFY(QTest::qWaitForWindowActive(c));
             c->PushButton1()->click();
-            c->close();
+            if (escape)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else
+                c->close();
+            closed = !c->isVisible();
         });
-        const QDateTime got = wCalendar::GetDate(QDateTime(QDate(2024, 3, 15), QTime(10, 30)));
-        QCOMPARE(got, QDateTime(QDate(2024, 4, 1), QTime(10, 30)));
+        const QDateTime given(QDate(2026, 12, 31), QTime(23, 59, 59));
+        QCOMPARE(wCalendar::GetDate(given), given);
+        QVERIFY(closed);
+    }
+
+    // The keyboard alone: the picker opens on the day given, the arrows move
+    // a day or a week within the month, Return (or Space) picks the day.
+    void pickingFromTheKeyboard_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QDate>("picked");
+        QTest::newRow("Return at once") << QList<int>{Qt::Key_Return} << QDate(2026, 12, 17);
+        QTest::newRow("left, up, Enter") << QList<int>{Qt::Key_Left, Qt::Key_Up, Qt::Key_Enter} << QDate(2026, 12, 9);
+        QTest::newRow("right, down, Space") << QList<int>{Qt::Key_Right, Qt::Key_Down, Qt::Key_Space} << QDate(2026, 12, 25);
+        QTest::newRow("past the month's last day")
+            << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return} << QDate(2026, 12, 31);
+        QTest::newRow("before its first day")
+            << QList<int>{Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Left, Qt::Key_Return} << QDate(2026, 12, 2);
+    }
+    void pickingFromTheKeyboard()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QDate, picked);
+        QTimer::singleShot(0, [&] {
+            auto *c = qobject_cast<wCalendar *>(QApplication::activeModalWidget());
+            QVERIFY(c);
+            QVERIFY(QTest::qWaitForWindowActive(c));
+            for (int key : keys) {
+                QWidget *focus = QApplication::focusWidget();
+                QVERIFY(focus && focus->window() == c);
+                QTest::keyClick(focus, Qt::Key(key));
+            }
+            if (c->isVisible())
+                c->close();
+        });
+        QCOMPARE(wCalendar::GetDate(QDateTime(QDate(2026, 12, 17), QTime(9, 15))), QDateTime(picked, QTime(9, 15)));
     }
 
     void getDateWithAPick()

@@ -342,22 +342,25 @@ private slots:
         QVERIFY(copy.left() > ctl<QCheckBox>(w, "cbAttendees")->geometry().right());
     }
 
-    // Tab goes through the column boxes and the pop-up in their order, the
-    // three buttons, then the two date buttons; the list joins once it holds rows.
+    // Tab follows the window from top to bottom: the two date buttons, the
+    // list once it holds rows (Tab leaves it again, Shift+Tab too), the column
+    // boxes row by row, the three buttons.
     void tabOrder()
     {
         Window1 *w = openWindow();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        const QStringList boxes = {"cbLineNo", "cbDateF", "cbTimeF", "cbTimeT", "cbDateT", "cbHours",
-                                   "cbDescr", "cbSummary", "PopupMenu1", "cbCategories", "cbLocation",
-                                   "cbAttendees", "btnExportCSV", "btnExportMySQL", "btnExportCLIP",
-                                   "btnDateFrom", "btnDateTo"};
-        QCOMPARE(windowchecks::tabWalk(ctl<QCheckBox>(w, "cbLineNo")).join(u' '), boxes.join(u' '));
+        const QStringList below = {"cbLineNo", "cbDateF", "cbDateT", "cbSummary", "cbCategories", "cbAttendees",
+                                   "PopupMenu1", "cbTimeF", "cbTimeT", "cbDescr", "cbLocation", "cbHours",
+                                   "btnExportCLIP", "btnExportCSV", "btnExportMySQL"};
+        const QStringList dates = {"btnDateFrom", "btnDateTo"};
+        QCOMPARE(windowchecks::tabWalk(ctl<QPushButton>(w, "btnDateFrom")).join(u' '), (dates + below).join(u' '));
         w->showOccurrences(sampleTable());
         QVERIFY(w->listView()->isEnabled());
-        QCOMPARE(windowchecks::tabWalk(ctl<QCheckBox>(w, "cbLineNo")).join(u' '),
-                 (boxes + QStringList{"Listbox1"}).join(u' '));
-        // Inside the list Tab moves from cell to cell, as a table's does.
+        QCOMPARE(windowchecks::tabWalk(ctl<QPushButton>(w, "btnDateFrom")).join(u' '),
+                 (dates + QStringList{"Listbox1"} + below).join(u' '));
+        w->listView()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w->listView(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), ctl<QPushButton>(w, "btnDateTo"));
     }
 
     void minimumSize()
@@ -903,6 +906,42 @@ private slots:
         QCOMPARE(w->listModel().cell(1, 3), QStringLiteral("beta<br>two"));
     }
 
+    // Texts holding TABs (summary, description, location): on the clipboard
+    // each stays one field, its TABs blanks, after Copy and after Ctrl+A,
+    // Ctrl+C in the list alike; every line has as many fields as columns.
+    void copiedTextsWithTabsKeepTheirFields()
+    {
+        Window1 *w = openWindow();
+        w->showOccurrences(tableFrom(ics({"BEGIN:VEVENT", "DTSTART:20250102T093000", "DTEND:20250102T100000",
+                                          "SUMMARY:plan\tdo", "DESCRIPTION:a\t\tb\\nc", "LOCATION:\troom 4",
+                                          "END:VEVENT",
+                                          "BEGIN:VEVENT", "DTSTART:20250103T093000", "DTEND:20250103T100000",
+                                          "SUMMARY:plain", "LOCATION:here\t", "END:VEVENT"}),
+                                     {1, 0, 0, 0, 0, 1, 0, 1, 1, 0, 0}, "tabs.ics"));
+        QCOMPARE(w->listModel().rowCount(), 2);
+        const QString expected = QStringLiteral("0001\tplan do\ta  b c\t room 4\n0002\tplain\t\there ");
+        auto checkFields = [](const QString &text) {
+            for (const QString &line : text.split(u'\n'))
+                QVERIFY2(line.count(u'\t') == 3, qPrintable(line));
+        };
+
+        ctl<QPushButton>(w, "btnExportCLIP")->click();
+        const QString byButton = QGuiApplication::clipboard()->text();
+        checkFields(byButton);
+        QCOMPARE(byButton, expected);
+        QCOMPARE(messages, QStringList{"The table has been copied to the clipboard!"});
+
+        QGuiApplication::clipboard()->setText("kept");
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->listView()->setFocus();
+        w->listView()->setCurrentIndex(w->listModel().index(1, 2));
+        QTest::keyClick(w->listView(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w->listView(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+        QCOMPARE(messages.size(), 1);
+    }
+
     void copyOfAListTooLargeForMemoryGivesAMessage()
     {
         // One 3 MB location over the hourly rows of the years shown: hundreds of
@@ -1086,6 +1125,34 @@ private slots:
         pickInCalendar(QDate(2024, 3, 10));
         clickDateButton(w, true);
         QCOMPARE(rebuilds(), 1);
+    }
+
+    // The picker of either end closed with Escape leaves the range and the
+    // list as they were.
+    void pickerClosedWithEscapeKeepsTheRange()
+    {
+        Window1 *w = openWindow();
+        app->dateFrom = QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0));
+        app->dateTo = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59));
+        w->setDateCaptions(abbreviatedDate(app->dateFrom.date()), abbreviatedDate(app->dateTo.date()));
+        for (bool from : {false, true}) {
+            bool escaped = false;
+            QTimer::singleShot(0, this, [&] {
+                auto *c = qobject_cast<wCalendar *>(QApplication::activeModalWidget());
+                if (!c)
+                    return;
+                QTest::keyClick(c->focusWidget() ? c->focusWidget() : c, Qt::Key_Escape);
+                escaped = !c->isVisible();
+                if (!escaped)
+                    c->close();
+            });
+            ctl<QPushButton>(w, from ? "btnDateFrom" : "btnDateTo")->click();
+            QVERIFY(escaped);
+            QCOMPARE(app->dateFrom, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0)));
+            QCOMPARE(app->dateTo, QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+            QCOMPARE(ctl<QPushButton>(w, "btnDateTo")->text(), abbreviatedDate(QDate(2026, 12, 31)));
+            QCOMPARE(rebuilds(), 0);
+        }
     }
 
     void widenNeverNarrowsAndStaysOnScreen()

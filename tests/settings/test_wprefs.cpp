@@ -13,6 +13,7 @@
 #include "core/settings/MappingEntry.h"
 #include "core/settings/SettingsFile.h"
 #include "gui/wPrefs.h"
+#include "gui/TextColour.h"
 #include "tests/common/WindowChecks.h"
 
 #include <QCheckBox>
@@ -306,8 +307,14 @@ private slots:
         QCOMPARE(ctl<QLineEdit>(d, "prefMySQLpass")->echoMode(), QLineEdit::Password);
         QCOMPARE(ctl<QLineEdit>(d, "prefMySQLport")->placeholderText(), QStringLiteral("3306"));
         QVERIFY(ctl<QPushButton>(d, "btnPrefOk")->isDefault());
-        QCOMPARE(ctl<QLabel>(d, "infoSSHerror")->palette().color(QPalette::WindowText), QColor("#FF2600"));
-        QCOMPARE(ctl<QLabel>(d, "infoMySQLerror")->palette().color(QPalette::WindowText), QColor("#FF0000"));
+        // The errors' reds, darkened where the light background leaves them too faint.
+        const QColor background = QApplication::palette().color(QPalette::Window);
+        for (const char *error : {"infoSSHerror", "infoMySQLerror"}) {
+            const QColor shown = ctl<QLabel>(d, error)->palette().color(QPalette::WindowText);
+            QVERIFY2(contrastRatio(shown, background) >= kReadableContrast, error);
+            QVERIFY2(shown.red() > 2 * shown.green() && shown.green() >= shown.blue() && shown.red() >= 0xC0,
+                     qPrintable(QString::fromLatin1(error) + QStringLiteral(" is not red: ") + shown.name()));
+        }
     }
 
     void darkPaletteColours()

@@ -28,8 +28,9 @@ QString cellText(const QString &text, CellStyle style)
     const bool typedBreaks = brk != kBreak;
     const bool quoted = style == CellStyle::CsvQuoted;
     const bool plain = style == CellStyle::CsvPlain;
+    const bool copy = style == CellStyle::Copy;
     if (!text.contains(u'\n') && !(typedBreaks && text.contains(u'<')) && !(quoted && text.contains(u'"'))
-        && !(plain && text.contains(u';')))
+        && !(plain && text.contains(u';')) && !(copy && text.contains(u'\t')))
         return text;
     QString out = text;
     // Quotes are doubled first, so the CRs that stand for line breaks stay single.
@@ -37,6 +38,11 @@ QString cellText(const QString &text, CellStyle style)
         out.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     if (plain)
         out.replace(u';', u',');
+    // The clipboard's fields are parted by TABs, and a spreadsheet takes no
+    // quoting there: a TAB of the text becomes a blank, as a line break does,
+    // so that every row keeps its number of fields.
+    if (copy)
+        out.replace(u'\t', u' ');
     if (brk != QStringLiteral("\n"))
         out.replace(QStringLiteral("\n"), brk);
     if (typedBreaks)

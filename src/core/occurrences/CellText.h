@@ -9,7 +9,7 @@
 /// The form a cell's text takes for its reader.
 enum class CellStyle {
     List,      ///< The list: "<br>" for a line break.
-    Copy,      ///< The clipboard: a blank for a line break.
+    Copy,      ///< The clipboard: a blank for a line break and for a TAB.
     CsvQuoted, ///< CSV with the double-quote qualifier: quotes doubled, CR for a line break.
     CsvPlain,  ///< CSV without qualifier: ";" becomes ",", "<br>" for a line break.
     MySql      ///< The MySQL export: a line feed for a line break.
