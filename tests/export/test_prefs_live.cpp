@@ -161,7 +161,8 @@ private slots:
 
     // A MySQL 8 server that wants the password itself shows a self-signed
     // certificate: the MySQL test asks about it with its fingerprint, each time
-    // until accepted; Cancel keeps it unaccepted and sends nothing; OK accepts it, keeps it
+    // until accepted; Cancel (the button, Tab and Return, or Escape) keeps it unaccepted
+    // and sends nothing; OK accepts it, keeps it
     // in an owner-only file and is not asked again. A server at another port
     // whose accepted certificate was replaced is refused without a question,
     // the message naming the file and line.
@@ -213,8 +214,12 @@ private slots:
             type(d, "prefMySQLtable", table);
             auto *info = ctl<QLabel>(d, "infoMySQLerror");
 
-            for (int tries = 0; tries < 2; ++tries) {
-                reader_.answer = 0;
+            // No, from the Cancel button, from Tab to Cancel and Return, and
+            // from Escape: each time the question comes again and nothing is sent.
+            reader_.answer = 0;
+            for (const QList<Qt::Key> &keys : {QList<Qt::Key>{}, QList<Qt::Key>{Qt::Key_Tab, Qt::Key_Return},
+                                               QList<Qt::Key>{Qt::Key_Escape}}) {
+                reader_.keys = keys;
                 const int before = int(modes_.size());
                 ctl<QPushButton>(d, "btnMySQLtest")->click();
                 QCOMPARE(modes_.mid(before), QStringList{QStringLiteral("C")});
@@ -225,16 +230,17 @@ private slots:
                 QVERIFY(!server->readable().contains(password.toUtf8()));
                 QCOMPARE(server->relayed(), 0);
             }
+            reader_.keys.clear();
 
             reader_.answer = 1;
             ctl<QPushButton>(d, "btnMySQLtest")->click();
-            QCOMPARE(modes_.size(), 3);
+            QCOMPARE(modes_.size(), 4);
             QCOMPARE(info->text(), AppTexts::ltConnSucces());
             const QFile::Permissions kept = QFile::permissions(certificates);
             QVERIFY(kept.testFlags(QFile::ReadOwner | QFile::WriteOwner));
             QVERIFY(!(kept & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)));
             ctl<QPushButton>(d, "btnMySQLtest")->click();
-            QCOMPARE(modes_.size(), 3); // an accepted certificate is not asked about again
+            QCOMPARE(modes_.size(), 4); // an accepted certificate is not asked about again
             QCOMPARE(info->text(), AppTexts::ltConnSucces());
             QCOMPARE(server->relayed(), 2);
 
@@ -243,7 +249,7 @@ private slots:
                                                             ServerCertificates(certificates).accepted(QStringLiteral("127.0.0.1"), server->port())));
             type(d, "prefMySQLport", QString::number(replaced->port()));
             ctl<QPushButton>(d, "btnMySQLtest")->click();
-            QCOMPARE(modes_.size(), 3);
+            QCOMPARE(modes_.size(), 4);
             QVERIFY2(info->text().contains(QStringLiteral("CHANGED")) && info->text().contains(certs.fingerprint("other"))
                          && info->text().contains(QDir::toNativeSeparators(certificates))
                          && info->text().contains(QStringLiteral("delete line 2")),
