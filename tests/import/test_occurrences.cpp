@@ -400,8 +400,11 @@ TEST(BadInput, RulesThatFindNothingEndOrAreGivenUpAndTold)
 {
     // From the year 1: 30 February never comes, nor the first day of the year
     // in February: both end at once. A week never holds five of the first
-    // three days of a month, which no rule check tells, and with COUNT the
-    // walk begins at DTSTART: it is given up and the event counted.
+    // three days of a month, which no rule check tells: with COUNT its weeks
+    // before the range are counted (none yields), and the range finds
+    // nothing. With its one time at 23:59:60, which runs into the next day,
+    // the weeks cannot be counted and the walk begins at DTSTART: it is given
+    // up and the event counted.
     const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:00010101T100000", "RRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30",
              "SUMMARY:never", "END:VEVENT",
@@ -409,6 +412,10 @@ TEST(BadInput, RulesThatFindNothingEndOrAreGivenUpAndTold)
              "SUMMARY:never either", "END:VEVENT",
              "BEGIN:VEVENT", "DTSTART:00010101T100000",
              "RRULE:FREQ=WEEKLY;COUNT=3;BYMONTHDAY=1,2,3;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=5",
+             "SUMMARY:counted", "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:00010101T100000",
+             "RRULE:FREQ=WEEKLY;COUNT=3;BYMONTHDAY=1,2,3;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=5;"
+             "BYHOUR=23;BYMINUTE=59;BYSECOND=60",
              "SUMMARY:given up", "END:VEVENT",
              "BEGIN:VEVENT", "DTSTART:00010101T100000", "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29",
              "SUMMARY:leap day", "END:VEVENT"}),

@@ -34,9 +34,11 @@ SeriesStarts expandEventRule(const EventRule &rule, qint64 startWall, qint64 fro
     recurrence::ExpandedStarts e = recurrence::expandRule(*rule.rule, startWall, bounds, utcToWall);
     SeriesStarts out;
     out.periodsVisited = e.periodsVisited;
-    if (e.capped || e.cutShort) {
+    out.steps = e.steps;
+    if (e.capped || e.cutShort || e.overBudget) {
         out.tooMany = e.capped;
-        out.cutShort = !e.capped;
+        out.cutShort = e.cutShort && !e.capped;
+        out.overBudget = e.overBudget;
         return out;
     }
     out.starts = std::move(e.starts);

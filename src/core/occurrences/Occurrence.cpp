@@ -7,6 +7,7 @@
 #include "core/ics/ParsedCalendar.h"
 #include "core/ics/ZoneTable.h"
 #include "core/recurrence/CivilDate.h"
+#include "core/recurrence/RuleExpansion.h"
 
 #include <QHash>
 #include <QSet>
@@ -193,23 +194,15 @@ private:
         try {
             const ZoneTable *untilZone = zone ? zone : &local;
             const auto readNow = ev.parsedRule ? nullptr : readEventRule(ev.rrule.toString());
-            // Every EXDATE may take one start away before the row limit is reached.
-            // The list's own limit is the tighter one once it is nearly full:
-            // an event it would drop anyway stops as soon as that is sure, and
-            // once it is full, every later series stops at its first start in
-            // the range. Not with a date EXDATE, which can take a whole day's
-            // starts away.
-            size_t room = kMaxOccurrencesPerEvent;
-            const bool dateExdate = std::any_of(ev.exdates.begin(), ev.exdates.end(),
-                                                [](const EventTime &x) { return x.isDate; });
-            if (!dateExdate)
-                room = std::min(room, kMaxOccurrences - std::min(m_unfiltered, kMaxOccurrences));
+            const recurrence::RecurrenceRule *rule =
+                ev.parsedRule ? (ev.parsedRule->rule ? &*ev.parsedRule->rule : nullptr)
+                              : (readNow->rule ? &*readNow->rule : nullptr);
             SeriesStarts series = expandEventRule(
                 ev.parsedRule ? *ev.parsedRule : *readNow, ev.start.wall, inZone(m_lower),
-                inZone(m_upper), room + ev.exdates.size(),
+                inZone(m_upper), rule ? seriesRoom(ev, *rule) : 0,
                 [untilZone](qint64 utc) { return untilZone->utcToWall(utc); });
             steps += series.periodsVisited;
-            if (series.tooMany || series.cutShort) {
+            if (series.tooMany || series.cutShort || series.overBudget) {
                 ++failed;
                 givenUp += series.cutShort;
                 return;
@@ -246,6 +239,23 @@ private:
             return;
         }
         removeOverridden(i, before);
+    }
+
+    // The starts a series may have in the range, known before it is expanded:
+    // the per-event cap or, once the list is nearly full, what is left of its
+    // room (a series dropped after its expansion gave its rows back). Its
+    // EXDATEs may take starts away before the rows are counted, but no more
+    // than they name: a moment one start, a date one day's starts at the most,
+    // so that an event the caps drop anyway stops as soon as that is sure.
+    size_t seriesRoom(const CalendarEvent &ev, const recurrence::RecurrenceRule &rule) const
+    {
+        const size_t room = std::min(kMaxOccurrencesPerEvent,
+                                     kMaxOccurrences - std::min(m_unfiltered, kMaxOccurrences));
+        const size_t perDay = size_t(recurrence::mostStartsInDay(rule));
+        size_t taken = 0;
+        for (const EventTime &x : ev.exdates)
+            taken += x.isDate ? perDay : 1;
+        return room + std::min(taken, kMaxOccurrencesPerEvent);
     }
 
     // Removes the overridden ones among out[first..]: the occurrences of event i.

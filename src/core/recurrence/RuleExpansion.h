@@ -63,7 +63,18 @@ struct ExpandedStarts
     /// The steps the walk took: a period looked at, or a jump over periods that
     /// cannot yield a start.
     qint64 periodsVisited = 0;
+    /// All the work of the expansion, in steps: the periods and days looked
+    /// at, the candidate times formed and the periods counted instead of
+    /// walked (RuleExpansion.cpp says what bounds it).
+    qint64 steps = 0;
+    /// Given up after the fixed amount of work one series may take: starts is
+    /// left empty.
+    bool overBudget = false;
 };
+
+/// The most starts the rule can give one day: what an EXDATE of a whole day
+/// can take away at the most.
+qint64 mostStartsInDay(const RecurrenceRule &rule);
 
 /// The occurrence starts of rule from start on. Throws RruleError for a start
 /// outside the years 1 to 9999 or a series of more starts than anyone can use.
