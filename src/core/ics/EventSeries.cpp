@@ -37,7 +37,9 @@ SeriesStarts expandEventRule(const EventRule &rule, qint64 startWall, qint64 fro
     out.steps = e.steps;
     if (e.capped || e.cutShort || e.overBudget) {
         out.tooMany = e.capped;
-        out.cutShort = e.cutShort && !e.capped;
+        // Work past the budget is work that found no start in the range:
+        // told as a rule given up.
+        out.cutShort = (e.cutShort || e.overBudget) && !e.capped;
         out.overBudget = e.overBudget;
         return out;
     }

@@ -33,7 +33,8 @@ struct SeriesStarts
     /// The rule found no start for too long and was given up: starts is left
     /// empty.
     bool cutShort = false;
-    /// The rule took more work than one series may: starts is left empty.
+    /// The rule took more work than one series may (cutShort is set too):
+    /// starts is left empty.
     bool overBudget = false;
     /// The steps the walk took (see recurrence::ExpandedStarts).
     qint64 periodsVisited = 0;

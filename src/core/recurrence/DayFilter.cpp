@@ -50,6 +50,7 @@ DayFilter::DayFilter(const RecurrenceRule &rule, qint64 startDay)
     m_listedDaysPass = m_monthDays != 0 && !m_hasWeekNos && !m_hasYearDays
                        && m_byYear->empty() && !m_hasByDay;
     m_yearScope = m_hasYearDays || m_hasWeekNos || (m_nthYearScope && hasNth && m_plainDays == 0);
+    m_monthAndYearDecide = m_monthDays == 0 && !m_hasYearDays && !m_hasWeekNos && !hasNth;
 }
 
 /// RFC 5545: the day a rule without day parts does not name is DTSTART's.

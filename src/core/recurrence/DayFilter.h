@@ -42,6 +42,10 @@ public:
     qint64 allowedYearFrom(qint64 y) const;
 
     bool anyDayPart() const { return m_anyDayFilter; }
+    /// Whether, in a month and a year that BYMONTH and BYYEAR allow, every
+    /// candidate of monthCandidates() passes: no part besides those and plain
+    /// weekdays.
+    bool monthAndYearDecide() const { return m_monthAndYearDecide; }
     /// Whether only plain weekdays filter days (no other day part).
     bool weekdaysOnly() const { return !m_needCivil; }
     bool hasByDay() const { return m_hasByDay; }
@@ -95,6 +99,7 @@ private:
     bool m_needCivil = false;         // a filter other than plain weekdays
     bool m_listedDaysPass = false;    // BYMONTHDAY's days of an allowed month pass every filter
     bool m_yearScope = false;         // BYWEEKNO, BYYEARDAY or ordinals of the year name the days
+    bool m_monthAndYearDecide = false; // no day part but BYMONTH, BYYEAR and plain weekdays
     // The days those name in one year, a bit per day of each month; the walk
     // asks for one year at a time.
     mutable qint64 m_seedYear = 0;

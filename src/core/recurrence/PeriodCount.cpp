@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <numeric>
 
 namespace recurrence {
@@ -128,7 +129,7 @@ std::uint32_t PeriodCount::keptDays(qint64 y, int m)
     const qint64 first = civil::daysFromCivil(y, m, 1);
     bool exact = false;
     std::uint32_t days = m_days.monthCandidates(y, m, first, exact);
-    if (!exact) {
+    if (!exact && !m_days.monthAndYearDecide()) {
         for (std::uint32_t rest = days; rest != 0; rest &= rest - 1) {
             const int day = std::countr_zero(rest);
             if (!m_days.passes(first + day - 1, civil::Date{int(y), m, day}))
@@ -232,18 +233,30 @@ qint64 PeriodCount::yieldOfPeriod(qint64 i)
 /// BYYEAR, which names years): the periods of one repeat are counted once.
 qint64 PeriodCount::sumPeriodic(qint64 from, qint64 to, qint64 repeat)
 {
-    qint64 sum = 0;
-    if (m_rule.byYear.empty() && to - from > 2 * repeat) {
-        qint64 once = 0;
-        for (qint64 i = from; i < from + repeat; ++i)
-            once += yieldOfPeriod(i);
-        const qint64 whole = (to - from) / repeat;
-        sum = whole * once;
-        from += whole * repeat;
+    if (!m_rule.byYear.empty() || to - from <= repeat) {
+        qint64 sum = 0;
+        for (qint64 i = from; i < to; ++i)
+            sum += yieldOfPeriod(i);
+        return sum;
     }
-    for (qint64 i = from; i < to; ++i)
-        sum += yieldOfPeriod(i);
-    return sum;
+    // The periods of one repeat, as running totals from the first asked for;
+    // any span is whole repeats and two pieces of one.
+    if (m_repeatTotals.empty()) {
+        m_repeatFirst = from;
+        m_repeatTotals.assign(size_t(repeat) + 1, 0);
+        for (qint64 j = 0; j < repeat; ++j)
+            m_repeatTotals[size_t(j) + 1] = m_repeatTotals[size_t(j)] + yieldOfPeriod(from + j);
+    }
+    const auto &t = m_repeatTotals;
+    auto before = [&](qint64 i) { // the periods from m_repeatFirst up to i, i at or after it
+        const qint64 n = i - m_repeatFirst;
+        return n / repeat * t[size_t(repeat)] + t[size_t(n % repeat)];
+    };
+    auto upTo = [&](qint64 i) { // the same for any i: whole repeats back, then forward
+        const qint64 back = i < m_repeatFirst ? (m_repeatFirst - i + repeat - 1) / repeat : 0;
+        return before(i + back * repeat) - back * t[size_t(repeat)];
+    };
+    return upTo(to) - upTo(from);
 }
 
 bool PeriodCount::unitAllowed(qint64 offsetInDay) const
@@ -300,11 +313,16 @@ qint64 PeriodCount::unitsOfDaysWalked(qint64 from, qint64 to)
 {
     const qint64 k = m_rule.interval;
     qint64 n = 0;
+    qint64 day = std::numeric_limits<qint64>::min();
+    bool kept = false;
     for (qint64 u = m_origin - floorDiv(m_origin - from, k) * k; u < to; u += k) {
         ++m_steps;
-        const qint64 day = floorDiv(u, m_perDay);
-        const civil::Date c = civil::civilFromDays(day);
-        n += ((keptDays(c.year, c.month) >> c.day) & 1u) && unitAllowed(u - day * m_perDay);
+        if (const qint64 d = floorDiv(u, m_perDay); d != day) {
+            day = d;
+            const civil::Date c = civil::civilFromDays(day);
+            kept = (keptDays(c.year, c.month) >> c.day) & 1u;
+        }
+        n += kept && unitAllowed(u - day * m_perDay);
     }
     return n;
 }
@@ -320,28 +338,57 @@ qint64 PeriodCount::unitsOfDays(qint64 fromDay, qint64 toDay)
     qint64 sum = 0;
     const qint64 repeat = kCycleDays / std::gcd(kCycleDays, m_phases) * m_phases;
     if (m_rule.byYear.empty() && toDay - fromDay > 2 * repeat) {
-        const qint64 once = unitsOfDays(fromDay, fromDay + repeat);
+        // Any repeat days in a row hold the same units: counted once.
+        if (m_repeatSum < 0)
+            m_repeatSum = unitsOfDays(fromDay, fromDay + repeat);
         const qint64 whole = (toDay - fromDay) / repeat;
-        sum = whole * once;
+        sum = whole * m_repeatSum;
         fromDay += whole * repeat;
     }
-    for (qint64 d = fromDay; d < toDay;) {
-        const civil::Date c = civil::civilFromDays(d);
-        const qint64 first = d - c.day + 1;
-        const int len = civil::daysInMonth(c.year, c.month);
+    if (fromDay >= toDay)
+        return sum;
+    // Month by month: the date is worked out once, then stepped.
+    const civil::Date c = civil::civilFromDays(fromDay);
+    qint64 y = c.year;
+    int m = c.month;
+    qint64 first = fromDay - c.day + 1;
+    int fromBit = c.day;
+    while (first < toDay) {
+        const int len = civil::daysInMonth(y, m);
         const qint64 last = std::min<qint64>(len, toDay - first); // last day wanted
-        std::uint32_t days = keptDays(c.year, c.month) & (~std::uint32_t(0) << c.day)
+        std::uint32_t days = keptDays(y, m) & (~std::uint32_t(0) << fromBit)
                              & (last >= 31 ? ~std::uint32_t(0) : (std::uint32_t(2) << last) - 1);
         ++m_steps;
+        if (m_phases == 1) {
+            // Every kept day holds the same units.
+            sum += std::popcount(days) * m_phaseSum[1];
+            days = 0;
+        }
         while (days != 0) {
             const int lo = std::countr_zero(days);
             const int run = std::countr_one(days >> lo);
             sum += unitsOfRun(first + lo - 1, first + lo - 1 + run);
             days &= run + lo >= 32 ? 0 : ~std::uint32_t(0) << (lo + run);
         }
-        d = first + len;
+        first += len;
+        fromBit = 1;
+        if (++m > 12) {
+            m = 1;
+            ++y;
+        }
     }
     return sum;
+}
+
+qint64 PeriodCount::yieldBefore(qint64 to)
+{
+    if (to <= 0)
+        return 0;
+    // Asked for the span's start and then the walk's, a few periods apart.
+    if (m_before.first <= 0 || m_before.first > to)
+        m_before = {1, firstYield()};
+    m_before = {to, m_before.second + yieldOf(m_before.first, to)};
+    return m_before.second;
 }
 
 qint64 PeriodCount::yieldOf(qint64 from, qint64 to)
@@ -349,6 +396,16 @@ qint64 PeriodCount::yieldOf(qint64 from, qint64 to)
     if (to <= from)
         return 0;
     const qint64 k = m_rule.interval;
+    if (!m_subDay && m_rule.bySetPos.empty() && k == 1) {
+        // Every day of the span lies in a period, each kept one with all its
+        // times: the kept days counted a month at a time.
+        if (m_phases == 0) {
+            m_phases = 1;
+            m_phaseSum = {0, 1};
+        }
+        return unitsOfDays(civil::dayOfWall(periodStart(from)), civil::dayOfWall(periodStart(to)))
+               * qint64(m_times.size());
+    }
     if (!m_subDay) {
         const qint64 cycle = m_rule.frequency == Frequency::Yearly    ? kCycleYears
                              : m_rule.frequency == Frequency::Monthly ? kCycleMonths

@@ -11,6 +11,7 @@
 #include "core/recurrence/RecurrenceRule.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace recurrence {
@@ -39,6 +40,8 @@ public:
     qint64 firstYield();
     /// The starts of periods from .. to - 1 together (from at least 1).
     qint64 yieldOf(qint64 from, qint64 to);
+    /// The starts of the periods before period to, from DTSTART on.
+    qint64 yieldBefore(qint64 to);
 
     /// The steps counting has taken: a period, month or phase looked at.
     qint64 steps() const { return m_steps; }
@@ -76,6 +79,14 @@ private:
     // modulo m_phases; m_phaseSum holds their running total over that repeat.
     qint64 m_phases = 0;
     std::vector<qint64> m_phaseSum;
+    // The starts of one repeat of the calendar and the grid; -1 until counted.
+    qint64 m_repeatSum = -1;
+    // Years, months or weeks: the starts of the periods of one repeat from
+    // m_repeatFirst on, as running totals.
+    qint64 m_repeatFirst = 0;
+    std::vector<qint64> m_repeatTotals;
+    // The last yieldBefore: the period and the starts before it.
+    std::pair<qint64, qint64> m_before{0, 0};
 };
 
 } // namespace recurrence

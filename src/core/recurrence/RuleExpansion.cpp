@@ -52,8 +52,8 @@ constexpr qint64 kIdleFloor = 40'000;
 // reported over budget: the last guard, so that one series cannot keep an
 // import busy. A start costs a few steps (its period, its time, the search for
 // it within its day).
-constexpr qint64 kStepBudget = 1'000'000;
-constexpr qint64 kStepsPerStart = 4;
+constexpr qint64 kStepBudget = 250'000;
+constexpr qint64 kStepsPerStart = 8;
 
 constexpr qint64 kFirstDay = civil::daysFromCivil(1, 1, 1);
 constexpr qint64 kLastDay = civil::daysFromCivil(9999, 12, 31);
@@ -271,12 +271,17 @@ inline void RuleExpansion::collect(qint64 t)
         return;
     if (pastLimit(t))
         return;
-    if (qint64(m_starts.size()) >= kMaxOccurrences)
-        tooManyStarts();
-    m_starts.push_back(t);
     m_nextFree = t + 1;
     m_idle = 0;
-    m_wanted += t >= m_bounds.walkFrom;
+    if (t < m_bounds.walkFrom) {
+        // Not wanted: it only counts toward COUNT, like a skipped period's.
+        ++m_before;
+    } else {
+        if (qint64(m_starts.size()) >= kMaxOccurrences)
+            tooManyStarts();
+        m_starts.push_back(t);
+        ++m_wanted;
+    }
     if (qint64(m_starts.size()) + m_before >= m_countLimit)
         m_done = true;
     if (t >= m_countFrom && t <= m_bounds.countTo && ++m_counted > m_bounds.maxCounted)
@@ -401,7 +406,7 @@ qint64 RuleExpansion::skipPeriods(qint64 k, qint64 firstYield, qint64 perPeriod)
         PeriodCount &c = counter();
         if (!c.usable())
             return 0;
-        m_before = c.firstYield() + c.yieldOf(1, k);
+        m_before = c.yieldBefore(k);
     } else {
         m_before = firstYield + (k - 1) * perPeriod;
     }
@@ -631,10 +636,12 @@ bool RuleExpansion::spanPastCap()
         most = std::min(most, qint64(m_rule.bySetPos.size()));
     if (most <= m_bounds.maxCounted / (to - from))
         return false;
-    qint64 inSpan = c.yieldOf(from, to);
-    if (inSpan > m_bounds.maxCounted && m_rule.limit == SeriesLimit::Count)
-        inSpan = std::min(inSpan, m_rule.count - c.firstYield() - c.yieldOf(1, from));
-    if (inSpan <= m_bounds.maxCounted)
+    // With COUNT, the starts left for the span first: a series that ends
+    // before it, or soon in it, needs no more counting.
+    if (m_rule.limit == SeriesLimit::Count
+        && m_rule.count - c.yieldBefore(from) <= m_bounds.maxCounted)
+        return false;
+    if (c.yieldOf(from, to) <= m_bounds.maxCounted)
         return false;
     m_done = m_capped = true;
     return true;
