@@ -620,6 +620,13 @@ bool RuleExpansion::spanPastCap()
     if (!m_counting || m_bounds.startsUpToCap
         || (m_rule.limit == SeriesLimit::Count && m_rule.count <= m_bounds.maxCounted))
         return false;
+    // A daily, hourly or minutely rule whose every period yields its times
+    // alike is told at once by its walk.
+    const Frequency f = m_rule.frequency;
+    const bool timeFilter = !m_rule.byHour.empty() || (f == Frequency::Minutely && !m_rule.byMinute.empty());
+    if (!m_days.anyDayPart() && !m_setPos
+        && (f == Frequency::Daily || ((f == Frequency::Hourly || f == Frequency::Minutely) && !timeFilter)))
+        return false;
     const qint64 lo = std::max({m_bounds.countFrom, m_start, m_bounds.walkFrom});
     const qint64 hi = std::min(m_bounds.countTo, m_limit);
     if (hi <= lo)
@@ -908,13 +915,20 @@ void RuleExpansion::walkHoursOrMinutes()
         const qint64 need = boundary - p0;
         return std::max(n + 1, need <= 0 ? 0 : (need + interval - 1) / interval);
     };
+    // A day's periods come one after another: its day parts are tested once.
+    qint64 testedDay = std::numeric_limits<qint64>::min();
+    bool dayPasses = false;
     while (!m_done) {
         const qint64 pu = p0 + n * interval;
         const qint64 day = civil::floorDiv(pu, perDay);
         if (day > kLastDay || pastLimit(pu * unit))
             break;
         const size_t before = m_starts.size();
-        if (!m_days.passes(day)) {
+        if (day != testedDay) {
+            testedDay = day;
+            dayPasses = m_days.passes(day);
+        }
+        if (!dayPasses) {
             n = firstFrom(nextCandidateDay(day + 1) * perDay);
         } else if (const std::optional<qint64> at = nextTimeInDay(day * perDay, pu, minutely)) {
             n = (*at - p0) / interval;
