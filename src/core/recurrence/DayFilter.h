@@ -42,6 +42,9 @@ public:
     qint64 allowedYearFrom(qint64 y) const;
 
     bool anyDayPart() const { return m_anyDayFilter; }
+    /// The work the tests of civil dates and the month candidates have taken,
+    /// in steps of about the cost of a plain one (see RuleExpansion.cpp).
+    qint64 work() const { return m_work; }
     /// Whether, in a month and a year that BYMONTH and BYYEAR allow, every
     /// candidate of monthCandidates() passes: no part besides those and plain
     /// weekdays.
@@ -103,6 +106,8 @@ private:
     // The days those name in one year, a bit per day of each month; the walk
     // asks for one year at a time.
     mutable qint64 m_seedYear = 0;
+    mutable qint64 m_work = 0;
+    int m_civilTestWork = 1;
     mutable std::uint32_t m_seedMonths[13] = {};
 };
 

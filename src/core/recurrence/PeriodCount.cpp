@@ -18,6 +18,7 @@ constexpr qint64 kCycleYears = 400;
 constexpr qint64 kCycleDays = 146097;
 constexpr qint64 kCycleWeeks = kCycleDays / 7;
 constexpr qint64 kCycleMonths = kCycleYears * 12;
+constexpr int kYearKinds = 7 * 8;
 // Days whose grid units differ from the day before repeat after at most this
 // many days for the phase table to be kept; a longer repeat means an INTERVAL
 // of more units than that, whose units are few enough to be looked at one by
@@ -112,17 +113,21 @@ qint64 PeriodCount::periodStart(qint64 i) const
 }
 
 /// The days of month m of year y that pass every day part, a bit per day (bit
-/// 1 is the first). They depend on the year only through its place in the
-/// 400-year cycle once BYYEAR allows it.
+/// 1 is the first). Once BYYEAR allows the year, they depend on it only
+/// through its kind: the weekday of its 1 January and whether it, the year
+/// before and the year after are leap years (the week numbers of its first
+/// and last days belong to those neighbours), 56 kinds in all.
 std::uint32_t PeriodCount::keptDays(qint64 y, int m)
 {
     if (!m_days.yearAllowed(y) || !m_days.monthAllowed(m))
         return 0;
     if (m_keptKnown.empty()) {
-        m_keptDays.assign(size_t(kCycleMonths), 0);
-        m_keptKnown.assign(size_t(kCycleMonths), false);
+        m_keptDays.assign(size_t(kYearKinds * 12), 0);
+        m_keptKnown.assign(size_t(kYearKinds * 12), false);
     }
-    const size_t key = size_t(floorMod(y, kCycleYears) * 12 + (m - 1));
+    const int kind = civil::weekdayOf(civil::daysFromCivil(y, 1, 1)) * 8 + civil::isLeapYear(y - 1)
+                     + 2 * civil::isLeapYear(y) + 4 * civil::isLeapYear(y + 1);
+    const size_t key = size_t(kind * 12 + (m - 1));
     if (m_keptKnown[key])
         return m_keptDays[key];
     ++m_steps;
@@ -235,7 +240,7 @@ qint64 PeriodCount::sumPeriodic(qint64 from, qint64 to, qint64 repeat)
 {
     if (!m_rule.byYear.empty() || to - from <= repeat) {
         qint64 sum = 0;
-        for (qint64 i = from; i < to; ++i)
+        for (qint64 i = from; i < to && !spent(); ++i)
             sum += yieldOfPeriod(i);
         return sum;
     }
@@ -244,7 +249,7 @@ qint64 PeriodCount::sumPeriodic(qint64 from, qint64 to, qint64 repeat)
     if (m_repeatTotals.empty()) {
         m_repeatFirst = from;
         m_repeatTotals.assign(size_t(repeat) + 1, 0);
-        for (qint64 j = 0; j < repeat; ++j)
+        for (qint64 j = 0; j < repeat && !spent(); ++j)
             m_repeatTotals[size_t(j) + 1] = m_repeatTotals[size_t(j)] + yieldOfPeriod(from + j);
     }
     const auto &t = m_repeatTotals;
@@ -284,7 +289,7 @@ void PeriodCount::buildPhases()
     }
     m_phases = phases;
     m_phaseSum.assign(size_t(phases) + 1, 0);
-    for (qint64 j = 0; j < phases; ++j) {
+    for (qint64 j = 0; j < phases && !spent(); ++j) {
         qint64 n = 0;
         for (qint64 o = floorMod(m_origin - j * m_perDay, k); o < m_perDay; o += k) {
             ++m_steps;
@@ -315,7 +320,7 @@ qint64 PeriodCount::unitsOfDaysWalked(qint64 from, qint64 to)
     qint64 n = 0;
     qint64 day = std::numeric_limits<qint64>::min();
     bool kept = false;
-    for (qint64 u = m_origin - floorDiv(m_origin - from, k) * k; u < to; u += k) {
+    for (qint64 u = m_origin - floorDiv(m_origin - from, k) * k; u < to && !spent(); u += k) {
         ++m_steps;
         if (const qint64 d = floorDiv(u, m_perDay); d != day) {
             day = d;
@@ -353,7 +358,7 @@ qint64 PeriodCount::unitsOfDays(qint64 fromDay, qint64 toDay)
     int m = c.month;
     qint64 first = fromDay - c.day + 1;
     int fromBit = c.day;
-    while (first < toDay) {
+    while (first < toDay && !spent()) {
         const int len = civil::daysInMonth(y, m);
         const qint64 last = std::min<qint64>(len, toDay - first); // last day wanted
         std::uint32_t days = keptDays(y, m) & (~std::uint32_t(0) << fromBit)

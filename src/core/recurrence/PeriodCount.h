@@ -11,6 +11,7 @@
 #include "core/recurrence/RecurrenceRule.h"
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
 
     /// The steps counting has taken: a period, month or phase looked at.
     qint64 steps() const { return m_steps; }
+    /// Counting stops, its figures no longer to be used, once it and the day
+    /// tests have taken more steps than this.
+    void setBudget(qint64 steps) { m_budget = steps; }
+    bool spent() const { return m_steps + m_days.work() > m_budget; }
 
 private:
     std::uint32_t keptDays(qint64 y, int m);
@@ -70,7 +75,8 @@ private:
     qint64 m_perDay = 1;      // such periods in a day
     qint64 m_origin = 0;      // period 0: a year, a month index, a day or a unit number
     qint64 m_steps = 0;
-    // The kept days of each month of the 400-year cycle, filled as asked for.
+    qint64 m_budget = std::numeric_limits<qint64>::max();
+    // The kept days of each month of each kind of year, filled as asked for.
     std::vector<std::uint32_t> m_keptDays;
     std::vector<bool> m_keptKnown;
     // The starts BYSETPOS picks from a period of n candidates, by n.

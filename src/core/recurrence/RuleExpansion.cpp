@@ -44,16 +44,17 @@ constexpr qint64 kIdleFloor = 40'000;
 //
 // A series with COUNT counts its periods before the range instead of walking
 // them, so the walk does not grow with COUNT or with the starts before the
-// range. Whatever the rule, an expansion that has taken more than
+// range. A step is about the same work whatever it does: the tests of civil
+// dates and the month candidates count as several (DayFilter::work()).
 //
-//   kStepBudget + kStepsPerStart x (starts collected from bounds.walkFrom on)
-//
-// steps (the starts wanted, which the callers' caps bound) stops and is
-// reported over budget: the last guard, so that one series cannot keep an
-// import busy. A start costs a few steps (its period, its time, the search for
-// it within its day).
-constexpr qint64 kStepBudget = 250'000;
-constexpr qint64 kStepsPerStart = 8;
+// Whatever the rule, an expansion that has taken more than kStepBudget steps
+// that found no wanted start (counting, and the periods and jumps that gave
+// no start from bounds.walkFrom on) stops and is reported over budget: the
+// last guard, so that one series cannot keep an import busy (about 2 ms at
+// the most on this machine, so that a 120 KB file of such series imports in
+// under 2 s). The periods that do give wanted starts are bounded by the
+// callers' caps on those starts.
+constexpr qint64 kStepBudget = 100'000;
 
 constexpr qint64 kFirstDay = civil::daysFromCivil(1, 1, 1);
 constexpr qint64 kLastDay = civil::daysFromCivil(9999, 12, 31);
@@ -110,7 +111,8 @@ private:
     bool setPositionsCanPick() const;
     PeriodCount &counter();
     bool spanPastCap();
-    qint64 steps() const { return m_steps + (m_count ? m_count->steps() : 0); }
+    bool countingSpent();
+    qint64 steps() const { return m_steps + m_days.work() + (m_count ? m_count->steps() : 0); }
     void checkBudget();
 
     const RecurrenceRule &m_rule;
@@ -151,8 +153,10 @@ private:
     /// Counts whole periods instead of walking them; made when first needed.
     std::optional<PeriodCount> m_count;
     mutable qint64 m_steps = 0;
-    /// Starts collected at or after bounds.walkFrom: what the caller wants.
-    qint64 m_wanted = 0;
+    /// The steps of the periods that gave wanted starts, and the steps when
+    /// the last period ended.
+    qint64 m_fruitful = 0;
+    qint64 m_periodMark = 0;
     bool m_overBudget = false;
 };
 
@@ -280,7 +284,6 @@ inline void RuleExpansion::collect(qint64 t)
         if (qint64(m_starts.size()) >= kMaxOccurrences)
             tooManyStarts();
         m_starts.push_back(t);
-        ++m_wanted;
     }
     if (qint64(m_starts.size()) + m_before >= m_countLimit)
         m_done = true;
@@ -325,20 +328,36 @@ void RuleExpansion::endPeriod(size_t startsBefore)
         pickSetPositions();
     if (m_starts.size() == startsBefore && ++m_idle > m_idleLimit && !m_done)
         m_done = m_cutShort = true;
+    // Only wanted starts are kept: a period that kept one found what it
+    // worked for.
+    const qint64 now = steps();
+    if (m_starts.size() > startsBefore)
+        m_fruitful += now - m_periodMark;
+    m_periodMark = now;
     checkBudget();
 }
 
 void RuleExpansion::checkBudget()
 {
-    if (!m_done && steps() - kStepsPerStart * m_wanted > kStepBudget)
+    if (!m_done && steps() - m_fruitful > kStepBudget)
         m_done = m_overBudget = true;
 }
 
 PeriodCount &RuleExpansion::counter()
 {
-    if (!m_count)
+    if (!m_count) {
         m_count.emplace(m_rule, m_days, m_start, m_times, m_hourMask, m_minuteMask);
+        m_count->setBudget(kStepBudget);
+    }
     return *m_count;
+}
+
+bool RuleExpansion::countingSpent()
+{
+    if (!m_count || !m_count->spent())
+        return false;
+    m_done = m_overBudget = true;
+    return true;
 }
 
 /// The first day from dayNo on that may pass the day parts (a superset: the
@@ -407,6 +426,8 @@ qint64 RuleExpansion::skipPeriods(qint64 k, qint64 firstYield, qint64 perPeriod)
         if (!c.usable())
             return 0;
         m_before = c.yieldBefore(k);
+        if (countingSpent())
+            return 0;
     } else {
         m_before = firstYield + (k - 1) * perPeriod;
     }
@@ -646,9 +667,11 @@ bool RuleExpansion::spanPastCap()
     // With COUNT, the starts left for the span first: a series that ends
     // before it, or soon in it, needs no more counting.
     if (m_rule.limit == SeriesLimit::Count
-        && m_rule.count - c.yieldBefore(from) <= m_bounds.maxCounted)
+        && m_rule.count - c.yieldBefore(from) <= m_bounds.maxCounted) {
+        countingSpent();
         return false;
-    if (c.yieldOf(from, to) <= m_bounds.maxCounted)
+    }
+    if (c.yieldOf(from, to) <= m_bounds.maxCounted || countingSpent())
         return false;
     m_done = m_capped = true;
     return true;
@@ -1052,9 +1075,10 @@ ExpandedStarts RuleExpansion::run()
     qint64 block = 0;
     if (const qint64 least = leastPerBlock(block); least > 0 && fixedYieldPastCap(m_start, block, 0, least))
         return {{}, true, false, 0};
-    if (spanPastCap()) {
-        ExpandedStarts out{{}, true, false, 0};
+    if (spanPastCap() || m_overBudget) {
+        ExpandedStarts out{{}, !m_overBudget, false, 0};
         out.steps = steps();
+        out.overBudget = m_overBudget;
         return out;
     }
     m_starts.reserve(size_t(sizeGuess()));

@@ -39,12 +39,14 @@ struct ExpansionBounds
     /// keeps its first changes). Otherwise a series known to pass the cap
     /// ends before its walk, with no starts.
     bool startsUpToCap = false;
-    /// Starts before this are not wanted (they may be left out): the walk
+    /// Starts before this are not wanted (they are left out): the walk
     /// begins at the period of its grid that holds this time, instead of at
     /// DTSTART's (an event from the year 1 shown for a few recent years, a
     /// zone's rules from 1601). Whole periods before it are counted, not
-    /// walked; a series with COUNT skips them only where every period yields
-    /// the same number of starts, which then count toward COUNT.
+    /// walked; with COUNT their starts count toward it. Where the periods
+    /// cannot be counted (a second of 60 that runs a period's last time into
+    /// the next), the walk begins at DTSTART and counts the starts before
+    /// this without keeping them.
     qint64 walkFrom = std::numeric_limits<qint64>::min();
 };
 
