@@ -199,7 +199,7 @@ private:
                               : (readNow->rule ? &*readNow->rule : nullptr);
             SeriesStarts series = expandEventRule(
                 ev.parsedRule ? *ev.parsedRule : *readNow, ev.start.wall, inZone(m_lower),
-                inZone(m_upper), rule ? seriesRoom(ev, *rule) : 0,
+                inZone(m_upper), rule ? seriesRoom(ev, recurrence::mostStartsInDay(*rule)) : 0,
                 [untilZone](qint64 utc) { return untilZone->utcToWall(utc); });
             steps += series.periodsVisited;
             if (series.tooMany || series.cutShort || series.overBudget) {
@@ -247,11 +247,12 @@ private:
     // EXDATEs may take starts away before the rows are counted, but no more
     // than they name: a moment one start, a date one day's starts at the most,
     // so that an event the caps drop anyway stops as soon as that is sure.
-    size_t seriesRoom(const CalendarEvent &ev, const recurrence::RecurrenceRule &rule) const
+    // mostInDay: the most starts the whole series can have in one day.
+    size_t seriesRoom(const CalendarEvent &ev, qint64 mostInDay) const
     {
         const size_t room = std::min(kMaxOccurrencesPerEvent,
                                      kMaxOccurrences - std::min(m_unfiltered, kMaxOccurrences));
-        const size_t perDay = size_t(recurrence::mostStartsInDay(rule));
+        const size_t perDay = size_t(mostInDay);
         size_t taken = 0;
         for (const EventTime &x : ev.exdates)
             taken += x.isDate ? perDay : 1;

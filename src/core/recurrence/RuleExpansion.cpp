@@ -33,12 +33,16 @@ constexpr qint64 kIdleFloor = 40'000;
 // minutes at the most, for the hourly and minutely walk within one day):
 //
 //   steps <= counting + walk,
-//   counting <= 2 repeats of the calendar and the grid: per period, 2 x 400
-//     years of years, 2 x 4,800 months or 2 x 20,871 weeks; for periods of a
-//     day or less, 2 x 4,800 x P months of runs of kept days plus one table of
-//     P phases (P = INTERVAL / gcd(INTERVAL, periods a day), at most 65,536;
-//     beyond it, a step per period of the grid in the counted days), each
-//     month's kept days worked out once;
+//   counting <= the kept days of each month of each of the 56 kinds of year,
+//       worked out once (PeriodCount), and
+//     for years, months and weeks: one repeat of the grid over the 400-year
+//       cycle, at most 400, 4,800 or 20,871 periods, kept as running totals
+//       (only the periods asked for, where fewer);
+//     for periods of a day or less: the months of at most two repeats of
+//       lcm(146,097, P) days, or of the days counted where fewer, each a step
+//       and, where P > 1, a step per run of kept days in a row; plus a table
+//       of P phases (P = INTERVAL / gcd(INTERVAL, periods a day), at most
+//       65,536; beyond it, a step per period of the grid in the days counted);
 //   walk <= the periods from the range's start (or DTSTART) to the end or the
 //     COUNT, less those jumped over, plus one per candidate time formed.
 //
