@@ -905,7 +905,11 @@ void RuleExpansion::capFixedSteps(qint64 t, qint64 step, qint64 &n)
         return;
     // Starts k with countFrom <= t + k * step <= countTo, k in [0, n).
     const qint64 first = t >= b.countFrom ? 0 : (b.countFrom - t + step - 1) / step;
-    const qint64 last = t > b.countTo ? -1 : std::min(n - 1, (b.countTo - t) / step);
+    // A span without an end (a zone's cap) reaches past the last start.
+    qint64 span = 0;
+    if (__builtin_sub_overflow(b.countTo, t, &span))
+        span = std::numeric_limits<qint64>::max();
+    const qint64 last = t > b.countTo ? -1 : std::min(n - 1, span / step);
     // Known before a single start is written: none is, unless those up to
     // the cap are wanted.
     if (last - first + 1 > b.maxCounted) {
