@@ -429,9 +429,15 @@ qint64 RuleExpansion::skipPeriods(qint64 k, qint64 firstYield, qint64 perPeriod)
         PeriodCount &c = counter();
         if (!c.usable())
             return 0;
-        m_before = c.yieldBefore(k);
-        if (countingSpent())
-            return 0;
+        // In growing steps, so that a COUNT that ends long before the range
+        // stops the counting there.
+        m_before = c.yieldBefore(1);
+        for (qint64 to = 1, step = 64; to < k && m_before < m_countLimit; step *= 2) {
+            to = std::min(k, to + step);
+            m_before = c.yieldBefore(to);
+            if (countingSpent())
+                return 0;
+        }
     } else {
         m_before = firstYield + (k - 1) * perPeriod;
     }
