@@ -338,9 +338,9 @@ qint64 PeriodCount::unitsOfDays(qint64 fromDay, qint64 toDay)
 {
     if (m_phases == 0)
         buildPhases();
-    // A grid of long steps has fewer units than the days have runs: looked
+    // A grid of long steps has fewer units than the days have months: looked
     // at one by one.
-    if (m_phases < 0 || (m_subDay && (toDay - fromDay) / m_rule.interval * m_perDay < (toDay - fromDay) / 4))
+    if (m_phases < 0 || (m_subDay && (toDay - fromDay) / m_rule.interval * m_perDay < (toDay - fromDay) / 30))
         return unitsOfDaysWalked(fromDay * m_perDay, toDay * m_perDay);
     qint64 sum = 0;
     const qint64 repeat = kCycleDays / std::gcd(kCycleDays, m_phases) * m_phases;
