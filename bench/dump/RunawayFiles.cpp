@@ -121,6 +121,58 @@ const std::vector<Kind> &kinds()
              return event(":19040101T090000", ("FREQ=DAILY;BYHOUR=" + numbers(0, 23)).constData());
          }},
         {"minutely-count", [](int) { return event(":19040101T090000", "FREQ=MINUTELY;COUNT=999999"); }},
+        // COUNT series from long before the range whose parts keep every start
+        // or a fixed share of them, with BYSETPOS, and rare meetings: counted up
+        // to the range, not walked.
+        {"minutely-all-weekdays-count", [](int) {
+             return event(":00010101T000000", "FREQ=MINUTELY;BYDAY=MO,TU,WE,TH,FR,SA,SU;COUNT=9999999");
+         }},
+        {"minutely-month-days-count", [](int) {
+             return event(":19040101T000000",
+                          ("FREQ=MINUTELY;BYMONTHDAY=" + numbers(1, 31) + ";COUNT=9999999").constData());
+         }},
+        {"daily-six-weekdays-count", [](int) {
+             return event(":00010101T090000", "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR,SA;COUNT=590000");
+         }},
+        {"daily-hours-set-position-count", [](int) {
+             return event(":00010101T000000",
+                          ("FREQ=DAILY;BYHOUR=" + numbers(0, 23) + ";BYSETPOS=1,-1;COUNT=9999999").constData());
+         }},
+        {"monthly-days-hours-minutes-count", [](int) {
+             return event(":00010101T000000", "FREQ=MONTHLY;BYDAY=MO,WE,FR;BYHOUR=1,5,9,13,17,21;"
+                                              "BYMINUTE=0,10,20,30,40,50;COUNT=9999999");
+         }},
+        {"minutely-seconds-set-position-count", [](int) {
+             return event(":00010101T000000", "FREQ=MINUTELY;BYSECOND=0,30;BYSETPOS=1;COUNT=9999999");
+         }},
+        {"minutely-week-53-count", [](int) {
+             return event(":00010101T000000", "FREQ=MINUTELY;BYWEEKNO=53;BYMONTH=1;BYDAY=SU;COUNT=9999999");
+         }},
+        {"weekly-month-days-count", [](int) {
+             return event(":00010101T090000",
+                          ("FREQ=WEEKLY;BYMONTHDAY=" + numbers(1, 31) + ";COUNT=690000").constData());
+         }},
+        {"minutely-leap-monday-count", [](int) {
+             return event(":00010101T000000", "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO;COUNT=9999999");
+         }},
+        // Caps met only after the work: eight series fill the list, and every
+        // later one, with a date EXDATE, has no room left.
+        {"minutely-count-then-date-exdate", [](int i) {
+             if (i < 8)
+                 return event(":19040101T000000", "FREQ=MINUTELY;COUNT=1000000");
+             return QByteArray("BEGIN:VEVENT\r\nDTSTART:19040101T000000\r\nRRULE:FREQ=MINUTELY;COUNT=1000000\r\n"
+                    "EXDATE;VALUE=DATE:19040102\r\nEND:VEVENT\r\n");
+         }},
+        {"hourly-months-date-exdate", [](int) {
+             return "BEGIN:VEVENT\r\nDTSTART:19040101T000000\r\nRRULE:FREQ=HOURLY;BYMONTH=" + numbers(1, 12)
+                    + "\r\nEXDATE;VALUE=DATE:19040102\r\nEND:VEVENT\r\n";
+         }},
+        // A time at 23:59:60 runs into the next day, so no period is counted:
+        // the walk from the year 1 is ended by the step budget.
+        {"spill-second-budget", [](int) {
+             return event(":00010101T000000", "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYHOUR=23;"
+                                              "BYMINUTE=59;BYSECOND=60;COUNT=9999999");
+         }},
         // Zones no event names.
         {"zones-unused", [](int i) { return everyDayZone(i); }},
         // Each zone named by an event in the year 1.

@@ -133,13 +133,15 @@ private slots:
     void aRuleGivenUpIsTold()
     {
         // A week never holds five of the first three days of a month: the walk
-        // from the year 1 (with COUNT it begins at DTSTART) finds nothing for
-        // far longer than the range, the current month.
+        // from the year 1 (with COUNT, and a time at 23:59:60 that runs into
+        // the next day, its weeks cannot be counted and it begins at DTSTART)
+        // finds nothing for far longer than the range, the current month.
         app->dateRange = 0;
         app->setDateRange();
         const QString path = write("given-up.ics", calendar(1, "BEGIN:VEVENT\r\nDTSTART:00010101T100000\r\n"
                                                                "RRULE:FREQ=WEEKLY;COUNT=3;BYMONTHDAY=1,2,3;"
-                                                               "BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=5\r\n"
+                                                               "BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=5;"
+                                                               "BYHOUR=23;BYMINUTE=59;BYSECOND=60\r\n"
                                                                "END:VEVENT\r\n"));
         app->openFile(path);
         QCOMPARE(messages, QStringList{skippedEventsMessage(1, 1)});

@@ -400,8 +400,11 @@ TEST(BadInput, RulesThatFindNothingEndOrAreGivenUpAndTold)
 {
     // From the year 1: 30 February never comes, nor the first day of the year
     // in February: both end at once. A week never holds five of the first
-    // three days of a month, which no rule check tells, and with COUNT the
-    // walk begins at DTSTART: it is given up and the event counted.
+    // three days of a month, which no rule check tells: with COUNT its weeks
+    // before the range are counted (none yields), and the range finds
+    // nothing. With its one time at 23:59:60, which runs into the next day,
+    // the weeks cannot be counted and the walk begins at DTSTART: it is given
+    // up and the event counted.
     const ListedTable t = tableOf(
         ics({"BEGIN:VEVENT", "DTSTART:00010101T100000", "RRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30",
              "SUMMARY:never", "END:VEVENT",
@@ -409,6 +412,10 @@ TEST(BadInput, RulesThatFindNothingEndOrAreGivenUpAndTold)
              "SUMMARY:never either", "END:VEVENT",
              "BEGIN:VEVENT", "DTSTART:00010101T100000",
              "RRULE:FREQ=WEEKLY;COUNT=3;BYMONTHDAY=1,2,3;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=5",
+             "SUMMARY:counted", "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:00010101T100000",
+             "RRULE:FREQ=WEEKLY;COUNT=3;BYMONTHDAY=1,2,3;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYSETPOS=5;"
+             "BYHOUR=23;BYMINUTE=59;BYSECOND=60",
              "SUMMARY:given up", "END:VEVENT",
              "BEGIN:VEVENT", "DTSTART:00010101T100000", "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29",
              "SUMMARY:leap day", "END:VEVENT"}),
@@ -547,4 +554,48 @@ TEST(BadInput, OnceTheListIsFullNoSeriesIsExpandedAnyFurther)
     EXPECT_EQ(skipped, 20);
     EXPECT_GE(steps, 8 * 999999);
     EXPECT_LT(steps, 8 * 999999 + 20 * 5 * 1440);
+}
+
+TEST(BadInput, AnExdateNeverEnlargesTheRoomOfAFullList)
+{
+    // The list is full after eight series; each later one, with EXDATEs of
+    // whole days and of single times, may pass what is left by no more than
+    // those can take away (a day's starts each), and is known to before its
+    // walk. A series dropped gives its room back: the one after it fits.
+    QByteArray text = "BEGIN:VCALENDAR\r\n";
+    for (int i = 0; i < 7; ++i)
+        text += "BEGIN:VEVENT\r\nDTSTART:20240101T000000\r\nRRULE:FREQ=MINUTELY;COUNT=1000000\r\nEND:VEVENT\r\n";
+    // Past the cap of an event: dropped, and the next series takes its room.
+    text += "BEGIN:VEVENT\r\nDTSTART:20240101T000000\r\nRRULE:FREQ=MINUTELY;COUNT=1500000\r\nEND:VEVENT\r\n";
+    text += "BEGIN:VEVENT\r\nDTSTART:20240101T000000\r\nRRULE:FREQ=MINUTELY;COUNT=1000000\r\nEND:VEVENT\r\n";
+    for (int i = 0; i < 30; ++i)
+        text += "BEGIN:VEVENT\r\nDTSTART:19040101T000000\r\nRRULE:FREQ=MINUTELY;BYMONTHDAY=1,2,3,4,5,6,7,"
+                "8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31\r\n"
+                "EXDATE;VALUE=DATE:19040102,19040103\r\nEXDATE:19040104T000000\r\nEND:VEVENT\r\n";
+    text += "BEGIN:VEVENT\r\nDTSTART:20240603T100000\r\nSUMMARY:kept\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    ScopedTz utc("UTC");
+    int skipped = 0;
+    qint64 steps = 0;
+    const auto list = collectOccurrences(*parseIcs(text), QDate(1904, 1, 1), QDate(2099, 12, 31),
+                                         &skipped, nullptr, &steps);
+    EXPECT_EQ(list.size(), 8u * 1000000u + 1u);
+    EXPECT_EQ(skipped, 31);
+    EXPECT_LT(steps, 8 * 1000000 + 31 * 2 * 1440);
+}
+
+TEST(BadInput, ASeriesPastTheWorkBudgetIsGivenUpAndTheOthersListed)
+{
+    // Its one time, 23:59:60, runs into the next day, so its days before the
+    // range cannot be counted: walked from the year 1 toward its COUNT, it
+    // stops at the budget, is told as given up, and costs the others nothing.
+    const ListedTable t = tableOf(
+        ics({"BEGIN:VEVENT", "DTSTART:00010101T000000",
+             "RRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR,SA,SU;BYHOUR=23;BYMINUTE=59;BYSECOND=60;COUNT=9999999",
+             "SUMMARY:over budget", "END:VEVENT",
+             "BEGIN:VEVENT", "DTSTART:00010101T100000", "RRULE:FREQ=DAILY;BYDAY=MO;COUNT=9999999",
+             "SUMMARY:counted", "END:VEVENT"}),
+        QDate(2024, 6, 1), QDate(2024, 6, 10));
+    EXPECT_EQ(startsAndNames(t), (QStringList{"2024-06-03 10:00 counted", "2024-06-10 10:00 counted"}));
+    EXPECT_EQ(t.skippedEvents, 1);
+    EXPECT_EQ(t.table.cutShortEvents, 1);
 }

@@ -8,6 +8,12 @@
 //   id <TAB> ICAL <TAB> t1 t2 ...   (or ERR <message>)
 // Times are wall-clock YYYYMMDDTHHMMSS in the case's zone.
 //
+// With --skip (for rrule_bound.py) each case is id, rule, dtstart, walk
+// from and range end, and the output gives the starts from walk-from on with
+// the walk beginning near it (SKIP), its steps, whether it went over budget
+// and whether it was given up (STEPS), and the same starts from a plain walk
+// from DTSTART where that is affordable (PLAIN; PLAIN-NONE where it is not).
+//
 // With --visits (for rrule_runaway.py) each case has two more fields, a start
 // and an end of a wide span, and its second line gives what the walk over that
 // span took instead of libical's expansion:
@@ -159,10 +165,70 @@ std::string visits(const std::string &rule, const std::string &start, const std:
     }
 }
 
+/// The starts from walkFrom to end as the import asks for them (the walk
+/// begins near walkFrom), with the steps that took; and, where it is
+/// affordable, the same starts from a plain walk from DTSTART.
+void skipAndPlain(const std::string &id, const std::string &rule, const std::string &start,
+                  const std::string &from, const std::string &end)
+{
+    const qint64 walkFrom = wallSeconds(from);
+    auto text = [&](const std::vector<qint64> &starts) {
+        std::string out;
+        for (qint64 t : starts) {
+            if (t < walkFrom)
+                continue;
+            if (!out.empty())
+                out += ' ';
+            out += wallText(t);
+        }
+        return out;
+    };
+    try {
+        const recurrence::RecurrenceRule r = recurrence::readRule(QString::fromStdString(rule));
+        recurrence::ExpansionBounds bounds;
+        bounds.end = wallSeconds(end);
+        bounds.walkFrom = walkFrom;
+        const recurrence::ExpandedStarts e = recurrence::expandRule(r, wallSeconds(start), bounds);
+        std::cout << id << "\tSKIP\t" << text(e.starts) << '\n'
+                  << id << "\tSTEPS\t" << e.steps << '\t' << (e.overBudget ? 1 : 0) << '\t'
+                  << (e.cutShort ? 1 : 0) << '\n';
+        // The plain walk keeps every start from DTSTART on; past two million
+        // it is not worth having.
+        recurrence::ExpansionBounds plain;
+        plain.end = bounds.end;
+        plain.maxCounted = 2'000'000;
+        plain.startsUpToCap = true;
+        const recurrence::ExpandedStarts p = recurrence::expandRule(r, wallSeconds(start), plain);
+        if (!p.capped && !p.cutShort && !p.overBudget)
+            std::cout << id << "\tPLAIN\t" << text(p.starts) << '\n';
+        else
+            std::cout << id << "\tPLAIN-NONE\t\n";
+    } catch (const recurrence::RruleError &e) {
+        std::cout << id << "\tSKIP\tERR " << e.what() << '\n'
+                  << id << "\tSTEPS\t0\t0\t0\n" << id << "\tPLAIN-NONE\t\n";
+    }
+    std::cout.flush();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // --skip: id, rule, dtstart, walk from, range end; for rrule_bound.py.
+    if (argc > 1 && std::string(argv[1]) == "--skip") {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            std::string f[5];
+            size_t pos = 0;
+            for (int i = 0; i < 5; ++i) {
+                const size_t tab = line.find('\t', pos);
+                f[i] = line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos);
+                pos = tab == std::string::npos ? line.size() : tab + 1;
+            }
+            skipAndPlain(f[0], f[1], f[2], f[3], f[4]);
+        }
+        return 0;
+    }
     const bool oursOnly = argc > 1 && std::string(argv[1]) == "--ours-only";
     const bool withVisits = argc > 1 && std::string(argv[1]) == "--visits";
     std::string line;

@@ -634,15 +634,20 @@ TEST(Bounds, CapStopsAsSoonAsItIsPassed)
     {
         const char *rule;
         const char *start;
-        bool knownAhead; // every period yields the same: capped before any step
+        bool knownAhead; // the periods' starts are counted: capped before any step
     };
-    // The plain daily and minutely fills, the weekly walk of weekdays alone, and
-    // a walk whose yield per day is not known (month days) that counts.
+    // The plain daily and minutely fills, the weekly walk of weekdays alone,
+    // month days counted a month at a time, and a walk whose periods cannot be
+    // counted (a second of 60 at the end of the day runs into the next one)
+    // that counts its starts.
     for (const Row &row : {Row{"FREQ=DAILY", "1904-01-01 10:00:00", true},
                            Row{"FREQ=MINUTELY", "1904-01-01 00:00:00", true},
                            Row{"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR,SA,SU", "1904-01-01 10:00:00", true},
                            Row{"FREQ=DAILY;BYMONTHDAY=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,"
                                "19,20,21,22,23,24,25,26,27,28,29,30,31",
+                               "1904-01-01 10:00:00", true},
+                           Row{"FREQ=DAILY;BYMONTHDAY=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,"
+                               "19,20,21,22,23,24,25,26,27,28,29,30,31;BYHOUR=23;BYMINUTE=59;BYSECOND=60",
                                "1904-01-01 10:00:00", false}}) {
         const recurrence::RecurrenceRule r = recurrence::readRule(QString::fromLatin1(row.rule));
         recurrence::ExpansionBounds bounds;

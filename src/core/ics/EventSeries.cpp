@@ -53,9 +53,13 @@ SeriesStarts expandEventRule(const EventRule &rule, qint64 startWall, qint64 fro
         = recurrence::expandRule(dates ? *dates : *rule.rule, startWall, bounds, utcToWall);
     SeriesStarts out;
     out.periodsVisited = e.periodsVisited;
-    if (e.capped || e.cutShort) {
+    out.steps = e.steps;
+    if (e.capped || e.cutShort || e.overBudget) {
         out.tooMany = e.capped;
-        out.cutShort = !e.capped;
+        // Work past the budget is work that found no start in the range:
+        // told as a rule given up.
+        out.cutShort = (e.cutShort || e.overBudget) && !e.capped;
+        out.overBudget = e.overBudget;
         return out;
     }
     out.starts = std::move(e.starts);

@@ -33,8 +33,13 @@ struct SeriesStarts
     /// The rule found no start for too long and was given up: starts is left
     /// empty.
     bool cutShort = false;
+    /// The rule took more work than one series may (cutShort is set too):
+    /// starts is left empty.
+    bool overBudget = false;
     /// The steps the walk took (see recurrence::ExpandedStarts).
     qint64 periodsVisited = 0;
+    /// All the work of the expansion (see recurrence::ExpandedStarts).
+    qint64 steps = 0;
 };
 
 /// The occurrence starts of a read rule from startWall on, as wall times of the

@@ -7,6 +7,7 @@
 #include "core/ics/ParsedCalendar.h"
 #include "core/ics/ZoneTable.h"
 #include "core/recurrence/CivilDate.h"
+#include "core/recurrence/RuleExpansion.h"
 
 #include <QHash>
 #include <QSet>
@@ -334,7 +335,7 @@ private:
     // The starts of every rule of a series in the range, as wall times of its
     // own zone, ascending and each once; DTSTART alone without a rule. Throws
     // where a rule cannot be read or evaluated.
-    SeriesStarts ruleStarts(const CalendarEvent &ev, std::size_t maxInRange)
+    SeriesStarts ruleStarts(const CalendarEvent &ev)
     {
         SeriesStarts all;
         if (!ev.hasRrule || ev.rrule.isEmpty()) {
@@ -346,6 +347,14 @@ private:
         auto inZone = [&](qint64 wall) { return zone ? zone->utcToWall(local.wallToUtc(wall)) : wall; };
         const ZoneTable *untilZone = zone ? zone : &local;
         const auto readNow = ev.parsedRule() ? nullptr : readEventRule(ev.rrule.toString());
+        const EventRule &first = ev.parsedRule() ? *ev.parsedRule() : *readNow;
+        // A date EXDATE may take away what every rule gives that day.
+        qint64 mostInDay = first.rule ? recurrence::mostStartsInDay(*first.rule) : 0;
+        if (ev.more)
+            for (const auto &rule : ev.more->moreRules)
+                if (rule->rule)
+                    mostInDay += recurrence::mostStartsInDay(*rule->rule);
+        const size_t maxInRange = seriesRoom(ev, mostInDay);
         auto expand = [&](const EventRule &rule) {
             SeriesStarts one = expandEventRule(
                 rule, ev.start.wall, inZone(m_lower), inZone(m_upper), maxInRange,
@@ -355,7 +364,7 @@ private:
             all.cutShort |= one.cutShort;
             return one;
         };
-        all.starts = std::move(expand(ev.parsedRule() ? *ev.parsedRule() : *readNow).starts);
+        all.starts = std::move(expand(first).starts);
         if (ev.more) {
             // Each rule gets the event's whole room; what they give together
             // is held to it once they are joined.
@@ -418,18 +427,7 @@ private:
         const ZoneTable &local = *m_localZone;
         std::vector<qint64> starts;
         try {
-            // Every EXDATE may take one start away before the row limit is reached.
-            // The list's own limit is the tighter one once it is nearly full:
-            // an event it would drop anyway stops as soon as that is sure, and
-            // once it is full, every later series stops at its first start in
-            // the range. Not with a date EXDATE, which can take a whole day's
-            // starts away.
-            size_t room = kMaxOccurrencesPerEvent;
-            const bool dateExdate = std::any_of(ev.exdates.begin(), ev.exdates.end(),
-                                                [](const EventTime &x) { return x.isDate; });
-            if (!dateExdate)
-                room = std::min(room, kMaxOccurrences - std::min(m_unfiltered, kMaxOccurrences));
-            SeriesStarts series = ruleStarts(ev, room + ev.exdates.size());
+            SeriesStarts series = ruleStarts(ev);
             if (series.tooMany || series.cutShort) {
                 ++failed;
                 givenUp += series.cutShort && !series.tooMany;
@@ -521,6 +519,24 @@ private:
             ++failed;
             return;
         }
+    }
+
+    // The starts a series may have in the range, known before it is expanded:
+    // the per-event cap or, once the list is nearly full, what is left of its
+    // room (a series dropped after its expansion gave its rows back). Its
+    // EXDATEs may take starts away before the rows are counted, but no more
+    // than they name: a moment one start, a date one day's starts at the most,
+    // so that an event the caps drop anyway stops as soon as that is sure.
+    // mostInDay: the most starts the whole series can have in one day.
+    size_t seriesRoom(const CalendarEvent &ev, qint64 mostInDay) const
+    {
+        const size_t room = std::min(kMaxOccurrencesPerEvent,
+                                     kMaxOccurrences - std::min(m_unfiltered, kMaxOccurrences));
+        const size_t perDay = size_t(mostInDay);
+        size_t taken = 0;
+        for (const EventTime &x : ev.exdates)
+            taken += x.isDate ? perDay : 1;
+        return room + std::min(taken, kMaxOccurrencesPerEvent);
     }
 
     const ParsedCalendar &m_cal;

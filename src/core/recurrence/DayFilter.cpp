@@ -50,6 +50,10 @@ DayFilter::DayFilter(const RecurrenceRule &rule, qint64 startDay)
     m_listedDaysPass = m_monthDays != 0 && !m_hasWeekNos && !m_hasYearDays
                        && m_byYear->empty() && !m_hasByDay;
     m_yearScope = m_hasYearDays || m_hasWeekNos || (m_nthYearScope && hasNth && m_plainDays == 0);
+    m_monthAndYearDecide = m_monthDays == 0 && !m_hasYearDays && !m_hasWeekNos && !hasNth;
+    // A civil date's test costs more for week numbers (the first week of
+    // three years), year days and ordinals.
+    m_civilTestWork = 1 + (m_hasWeekNos ? 6 : 0) + (m_hasYearDays ? 1 : 0) + (hasNth ? 2 : 0);
 }
 
 /// RFC 5545: the day a rule without day parts does not name is DTSTART's.
@@ -136,6 +140,7 @@ bool DayFilter::passes(qint64 dayNo, const Date &c) const
         return true;
     if (!m_needCivil)
         return (m_plainDays >> civil::weekdayOf(dayNo)) & 1u;
+    m_work += m_civilTestWork;
     return byYear(c) && passesBesidesYear(dayNo, c);
 }
 
@@ -228,7 +233,9 @@ std::uint32_t DayFilter::seedsOfMonth(qint64 year, int month) const
         m_seedYear = year;
         std::fill(std::begin(m_seedMonths), std::end(m_seedMonths), 0u);
         m_seedMonths[0] = 1; // filled
-        for (const qint64 d : yearScopeSeeds(year)) {
+        const std::vector<qint64> seeds = yearScopeSeeds(year);
+        m_work += 16 + 2 * qint64(seeds.size());
+        for (const qint64 d : seeds) {
             const Date c = civil::civilFromDays(d);
             m_seedMonths[c.month] |= std::uint32_t(1) << c.day;
         }
@@ -372,6 +379,7 @@ std::uint32_t DayFilter::weekdaysOfMonth(qint64 firstDay, unsigned weekdays)
 
 std::uint32_t DayFilter::monthCandidates(qint64 y, int m, qint64 firstDay, bool &exact) const
 {
+    ++m_work;
     const std::uint32_t named = m_yearScope ? seedsOfMonth(y, m) : ~std::uint32_t(0);
     return named & candidatesInMonth(y, m, firstDay, exact);
 }

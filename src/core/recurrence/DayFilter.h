@@ -42,6 +42,13 @@ public:
     qint64 allowedYearFrom(qint64 y) const;
 
     bool anyDayPart() const { return m_anyDayFilter; }
+    /// The work the tests of civil dates and the month candidates have taken,
+    /// in steps of about the cost of a plain one (see RuleExpansion.cpp).
+    qint64 work() const { return m_work; }
+    /// Whether, in a month and a year that BYMONTH and BYYEAR allow, every
+    /// candidate of monthCandidates() passes: no part besides those and plain
+    /// weekdays.
+    bool monthAndYearDecide() const { return m_monthAndYearDecide; }
     /// Whether only plain weekdays filter days (no other day part).
     bool weekdaysOnly() const { return !m_needCivil; }
     bool hasByDay() const { return m_hasByDay; }
@@ -95,9 +102,12 @@ private:
     bool m_needCivil = false;         // a filter other than plain weekdays
     bool m_listedDaysPass = false;    // BYMONTHDAY's days of an allowed month pass every filter
     bool m_yearScope = false;         // BYWEEKNO, BYYEARDAY or ordinals of the year name the days
+    bool m_monthAndYearDecide = false; // no day part but BYMONTH, BYYEAR and plain weekdays
     // The days those name in one year, a bit per day of each month; the walk
     // asks for one year at a time.
     mutable qint64 m_seedYear = 0;
+    mutable qint64 m_work = 0;
+    int m_civilTestWork = 1;
     mutable std::uint32_t m_seedMonths[13] = {};
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/recurrence/CivilDate.h"
 #include "core/recurrence/DayFilter.h"
+#include "core/recurrence/PeriodCount.h"
 #include "core/recurrence/PeriodGrid.h"
 
 #include <QString>
@@ -26,6 +27,38 @@ constexpr qint64 kMaxOccurrences = 10'000'000;
 // longest quiet spell of a real rule (a leap day on a given weekday: up to 40
 // years) takes far fewer steps. A wider range allows a step per day of it.
 constexpr qint64 kIdleFloor = 40'000;
+
+// What one expansion costs, in steps (the walk's own count, reported as
+// ExpandedStarts::steps; each step is a bounded amount of work: a day's
+// minutes at the most, for the hourly and minutely walk within one day):
+//
+//   steps <= counting + walk,
+//   counting <= the kept days of each month of each of the 56 kinds of year,
+//       worked out once (PeriodCount), and
+//     for years, months and weeks: one repeat of the grid over the 400-year
+//       cycle, at most 400, 4,800 or 20,871 periods, kept as running totals
+//       (only the periods asked for, where fewer);
+//     for periods of a day or less: the months of at most two repeats of
+//       lcm(146,097, P) days, or of the days counted where fewer, each a step
+//       and, where P > 1, a step per run of kept days in a row; plus a table
+//       of P phases (P = INTERVAL / gcd(INTERVAL, periods a day), at most
+//       65,536; beyond it, a step per period of the grid in the days counted);
+//   walk <= the periods from the range's start (or DTSTART) to the end or the
+//     COUNT, less those jumped over, plus one per candidate time formed.
+//
+// A series with COUNT counts its periods before the range instead of walking
+// them, so the walk does not grow with COUNT or with the starts before the
+// range. A step is about the same work whatever it does: the tests of civil
+// dates and the month candidates count as several (DayFilter::work()).
+//
+// Whatever the rule, an expansion that has taken more than kStepBudget steps
+// that found no wanted start (counting, and the periods and jumps that gave
+// no start from bounds.walkFrom on) stops and is reported over budget: the
+// last guard, so that one series cannot keep an import busy (about 2 ms at
+// the most on this machine, so that a 120 KB file of such series imports in
+// under 2 s). The periods that do give wanted starts are bounded by the
+// callers' caps on those starts.
+constexpr qint64 kStepBudget = 100'000;
 
 constexpr qint64 kFirstDay = civil::daysFromCivil(1, 1, 1);
 constexpr qint64 kLastDay = civil::daysFromCivil(9999, 12, 31);
@@ -80,6 +113,11 @@ private:
     qint64 yieldOfMonthFrom(qint64 y, int m) const;
     qint64 mostPerPeriod() const;
     bool setPositionsCanPick() const;
+    PeriodCount &counter();
+    bool spanPastCap();
+    bool countingSpent();
+    qint64 steps() const { return m_steps + m_days.work() + (m_count ? m_count->steps() : 0); }
+    void checkBudget();
 
     const RecurrenceRule &m_rule;
     const qint64 m_start;
@@ -116,6 +154,14 @@ private:
     std::vector<qint64> m_periodBases;
     /// BYSETPOS: the starts picked from one period; kept to reuse its memory.
     std::vector<qint64> m_picked;
+    /// Counts whole periods instead of walking them; made when first needed.
+    std::optional<PeriodCount> m_count;
+    mutable qint64 m_steps = 0;
+    /// The steps of the periods that gave wanted starts, and the steps when
+    /// the last period ended.
+    qint64 m_fruitful = 0;
+    qint64 m_periodMark = 0;
+    bool m_overBudget = false;
 };
 
 RuleExpansion::RuleExpansion(const RecurrenceRule &rule, qint64 start,
@@ -211,9 +257,11 @@ bool RuleExpansion::dayEndsWalk(qint64 dayNo)
 void RuleExpansion::emitTimes(qint64 base)
 {
     if (m_setPos) {
+        ++m_steps;
         m_periodBases.push_back(base);
         return;
     }
+    m_steps += qint64(m_times.size());
     for (int tod : m_times) {
         collect(base + tod);
         if (m_done)
@@ -231,11 +279,16 @@ inline void RuleExpansion::collect(qint64 t)
         return;
     if (pastLimit(t))
         return;
-    if (qint64(m_starts.size()) >= kMaxOccurrences)
-        tooManyStarts();
-    m_starts.push_back(t);
     m_nextFree = t + 1;
     m_idle = 0;
+    if (t < m_bounds.walkFrom) {
+        // Not wanted: it only counts toward COUNT, like a skipped period's.
+        ++m_before;
+    } else {
+        if (qint64(m_starts.size()) >= kMaxOccurrences)
+            tooManyStarts();
+        m_starts.push_back(t);
+    }
     if (qint64(m_starts.size()) + m_before >= m_countLimit)
         m_done = true;
     if (t >= m_countFrom && t <= m_bounds.countTo && ++m_counted > m_bounds.maxCounted)
@@ -255,6 +308,7 @@ void RuleExpansion::pickSetPositions()
     picked.clear();
     const auto from = std::lower_bound(pos.begin(), pos.end(), -std::min<qint64>(n, 366));
     const auto to = std::upper_bound(from, pos.end(), std::min<qint64>(n, 366));
+    m_steps += to - from;
     for (auto it = from; it != to; ++it) {
         const qint64 i = *it > 0 ? *it - 1 : n + *it;
         picked.push_back(m_periodBases[size_t(i / perBase)] + m_times[size_t(i % perBase)]);
@@ -273,10 +327,41 @@ void RuleExpansion::pickSetPositions()
 void RuleExpansion::endPeriod(size_t startsBefore)
 {
     ++m_visits;
+    ++m_steps;
     if (m_setPos)
         pickSetPositions();
     if (m_starts.size() == startsBefore && ++m_idle > m_idleLimit && !m_done)
         m_done = m_cutShort = true;
+    // Only wanted starts are kept: a period that kept one found what it
+    // worked for.
+    const qint64 now = steps();
+    if (m_starts.size() > startsBefore)
+        m_fruitful += now - m_periodMark;
+    m_periodMark = now;
+    checkBudget();
+}
+
+void RuleExpansion::checkBudget()
+{
+    if (!m_done && steps() - m_fruitful > kStepBudget)
+        m_done = m_overBudget = true;
+}
+
+PeriodCount &RuleExpansion::counter()
+{
+    if (!m_count) {
+        m_count.emplace(m_rule, m_days, m_start, m_times, m_hourMask, m_minuteMask);
+        m_count->setBudget(kStepBudget);
+    }
+    return *m_count;
+}
+
+bool RuleExpansion::countingSpent()
+{
+    if (!m_count || !m_count->spent())
+        return false;
+    m_done = m_overBudget = true;
+    return true;
 }
 
 /// The first day from dayNo on that may pass the day parts (a superset: the
@@ -285,6 +370,7 @@ void RuleExpansion::endPeriod(size_t startsBefore)
 qint64 RuleExpansion::nextCandidateDay(qint64 dayNo) const
 {
     while (dayNo <= kLastDay) {
+        ++m_steps;
         const civil::Date c = civil::civilFromDays(dayNo);
         if (!m_days.yearAllowed(c.year)) {
             const qint64 y = m_days.allowedYearFrom(c.year);
@@ -330,16 +416,31 @@ qint64 RuleExpansion::stepsBefore(qint64 first, qint64 wanted, qint64 step) cons
 
 /// Skips k whole periods of the walk, the first of which (DTSTART's) yields
 /// firstYield starts and every later one perPeriod (-1: not the same in every
-/// period). A series with COUNT counts them toward it, so it skips only where
-/// that number is known, and ends at once when they hold all of its starts
-/// (none of which is wanted then). Returns the periods skipped.
+/// period, so each is counted). A series with COUNT counts them toward it, and
+/// ends at once when they hold all of its starts (none of which is wanted
+/// then). Returns the periods skipped.
 qint64 RuleExpansion::skipPeriods(qint64 k, qint64 firstYield, qint64 perPeriod)
 {
     if (k <= 0 || m_rule.limit != SeriesLimit::Count)
         return std::max<qint64>(k, 0);
-    if (perPeriod < 0)
-        return 0;
-    m_before = firstYield + (k - 1) * perPeriod;
+    if (perPeriod < 0) {
+        // Not the same in every period: each one counted from its kept days
+        // and its times.
+        PeriodCount &c = counter();
+        if (!c.usable())
+            return 0;
+        // In growing steps, so that a COUNT that ends long before the range
+        // stops the counting there.
+        m_before = c.yieldBefore(1);
+        for (qint64 to = 1, step = 64; to < k && m_before < m_countLimit; step *= 2) {
+            to = std::min(k, to + step);
+            m_before = c.yieldBefore(to);
+            if (countingSpent())
+                return 0;
+        }
+    } else {
+        m_before = firstYield + (k - 1) * perPeriod;
+    }
     if (m_before >= m_countLimit)
         m_done = true;
     return k;
@@ -541,6 +642,51 @@ bool RuleExpansion::setPositionsCanPick() const
                        [most](int p) { return p != 0 && std::abs(qint64(p)) <= most; });
 }
 
+/// Whether the counted span surely holds more starts than the cap, told by
+/// counting the whole periods that lie in it (and, with COUNT, those before
+/// it) instead of walking them. Only where the span's periods could hold that
+/// many at all.
+bool RuleExpansion::spanPastCap()
+{
+    if (!m_counting || m_bounds.startsUpToCap
+        || (m_rule.limit == SeriesLimit::Count && m_rule.count <= m_bounds.maxCounted))
+        return false;
+    // A daily, hourly or minutely rule whose every period yields its times
+    // alike is told at once by its walk.
+    const Frequency f = m_rule.frequency;
+    const bool timeFilter = !m_rule.byHour.empty() || (f == Frequency::Minutely && !m_rule.byMinute.empty());
+    if (!m_days.anyDayPart() && !m_setPos
+        && (f == Frequency::Daily || ((f == Frequency::Hourly || f == Frequency::Minutely) && !timeFilter)))
+        return false;
+    const qint64 lo = std::max({m_bounds.countFrom, m_start, m_bounds.walkFrom});
+    const qint64 hi = std::min(m_bounds.countTo, m_limit);
+    if (hi <= lo)
+        return false;
+    PeriodCount &c = counter();
+    if (!c.usable())
+        return false;
+    const qint64 from = std::max<qint64>(1, c.periodAt(lo) + 1);
+    const qint64 to = c.periodAt(hi);
+    if (to <= from)
+        return false;
+    qint64 most = mostPerPeriod();
+    if (m_setPos)
+        most = std::min(most, qint64(m_rule.bySetPos.size()));
+    if (most <= m_bounds.maxCounted / (to - from))
+        return false;
+    // With COUNT, the starts left for the span first: a series that ends
+    // before it, or soon in it, needs no more counting.
+    if (m_rule.limit == SeriesLimit::Count
+        && m_rule.count - c.yieldBefore(from) <= m_bounds.maxCounted) {
+        countingSpent();
+        return false;
+    }
+    if (c.yieldOf(from, to) <= m_bounds.maxCounted || countingSpent())
+        return false;
+    m_done = m_capped = true;
+    return true;
+}
+
 // ---- Period stepping
 
 void RuleExpansion::walkYears()
@@ -613,6 +759,7 @@ void RuleExpansion::walkMonth(qint64 y, int m, qint64 first)
     for (std::uint32_t rest = days; rest != 0 && !m_done; rest &= rest - 1) {
         const int day = std::countr_zero(rest);
         const qint64 d = first + day - 1;
+        ++m_steps;
         if (dayEndsWalk(d))
             return;
         if (exact || m_days.passes(d, civil::Date{int(y), m, day}))
@@ -642,6 +789,7 @@ void RuleExpansion::walkWeeks()
             continue;
         }
         for (qint64 d = ws; d <= ws + 6 && !m_done; ++d) {
+            ++m_steps;
             if (dayEndsWalk(d))
                 break;
             if (m_days.passes(d))
@@ -763,7 +911,11 @@ void RuleExpansion::capFixedSteps(qint64 t, qint64 step, qint64 &n)
         return;
     // Starts k with countFrom <= t + k * step <= countTo, k in [0, n).
     const qint64 first = t >= b.countFrom ? 0 : (b.countFrom - t + step - 1) / step;
-    const qint64 last = t > b.countTo ? -1 : std::min(n - 1, (b.countTo - t) / step);
+    // A span without an end (a zone's cap) reaches past the last start.
+    qint64 span = 0;
+    if (__builtin_sub_overflow(b.countTo, t, &span))
+        span = std::numeric_limits<qint64>::max();
+    const qint64 last = t > b.countTo ? -1 : std::min(n - 1, span / step);
     // Known before a single start is written: none is, unless those up to
     // the cap are wanted.
     if (last - first + 1 > b.maxCounted) {
@@ -800,13 +952,20 @@ void RuleExpansion::walkHoursOrMinutes()
         const qint64 need = boundary - p0;
         return std::max(n + 1, need <= 0 ? 0 : (need + interval - 1) / interval);
     };
+    // A day's periods come one after another: its day parts are tested once.
+    qint64 testedDay = std::numeric_limits<qint64>::min();
+    bool dayPasses = false;
     while (!m_done) {
         const qint64 pu = p0 + n * interval;
         const qint64 day = civil::floorDiv(pu, perDay);
         if (day > kLastDay || pastLimit(pu * unit))
             break;
         const size_t before = m_starts.size();
-        if (!m_days.passes(day)) {
+        if (day != testedDay) {
+            testedDay = day;
+            dayPasses = m_days.passes(day);
+        }
+        if (!dayPasses) {
             n = firstFrom(nextCandidateDay(day + 1) * perDay);
         } else if (const std::optional<qint64> at = nextTimeInDay(day * perDay, pu, minutely)) {
             n = (*at - p0) / interval;
@@ -859,6 +1018,7 @@ std::optional<qint64> RuleExpansion::nextTimeInDay(qint64 dayStart, qint64 from,
     const qint64 dayEnd = dayStart + 24 * perHour;
     const qint64 step = m_rule.interval;
     for (qint64 u = from; u < dayEnd;) {
+        ++m_steps;
         const int hour = int((u - dayStart) / perHour);
         if (!((m_hourMask >> hour) & 1u)) {
             const std::uint32_t later = m_hourMask & 0xFFFFFFu & (~std::uint32_t(1) << hour);
@@ -929,6 +1089,12 @@ ExpandedStarts RuleExpansion::run()
     qint64 block = 0;
     if (const qint64 least = leastPerBlock(block); least > 0 && fixedYieldPastCap(m_start, block, 0, least))
         return {{}, true, false, 0};
+    if (spanPastCap() || m_overBudget) {
+        ExpandedStarts out{{}, !m_overBudget, false, 0};
+        out.steps = steps();
+        out.overBudget = m_overBudget;
+        return out;
+    }
     m_starts.reserve(size_t(sizeGuess()));
     switch (m_rule.frequency) {
     case Frequency::Yearly:
@@ -952,10 +1118,40 @@ ExpandedStarts RuleExpansion::run()
         collect(m_start); // the series is DTSTART alone
         break;
     }
-    return {std::move(m_starts), m_capped, m_cutShort, m_visits};
+    ExpandedStarts out{std::move(m_starts), m_capped, m_cutShort, m_visits};
+    out.steps = steps();
+    out.overBudget = m_overBudget;
+    if (m_overBudget)
+        out.starts.clear();
+    return out;
 }
 
 } // namespace
+
+qint64 mostStartsInDay(const RecurrenceRule &rule)
+{
+    auto sizeOr1 = [](const std::vector<int> &v) { return std::max<qint64>(1, qint64(v.size())); };
+    const qint64 k = rule.interval;
+    const qint64 hours = sizeOr1(rule.byHour), minutes = sizeOr1(rule.byMinute);
+    const qint64 seconds = sizeOr1(rule.bySecond);
+    qint64 units = 1; // periods of the grid a day, times their times
+    switch (rule.frequency) {
+    case Frequency::Minutely:
+        units = std::min(hours * minutes, (1440 + k - 1) / k) * seconds;
+        break;
+    case Frequency::Hourly:
+        units = std::min(hours, (24 + k - 1) / k) * minutes * seconds;
+        break;
+    case Frequency::Secondly:
+    case Frequency::None:
+        return 1;
+    default:
+        units = hours * minutes * seconds;
+        break;
+    }
+    // A second of 60 at the end of the day before lands on this one.
+    return units + 1;
+}
 
 ExpandedStarts expandRule(const RecurrenceRule &rule, qint64 start, const ExpansionBounds &bounds,
                           const UtcToWall &utcToWall)

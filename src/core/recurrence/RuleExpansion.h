@@ -39,12 +39,14 @@ struct ExpansionBounds
     /// keeps its first changes). Otherwise a series known to pass the cap
     /// ends before its walk, with no starts.
     bool startsUpToCap = false;
-    /// Starts before this are not wanted (they may be left out): the walk
+    /// Starts before this are not wanted (they are left out): the walk
     /// begins at the period of its grid that holds this time, instead of at
     /// DTSTART's (an event from the year 1 shown for a few recent years, a
     /// zone's rules from 1601). Whole periods before it are counted, not
-    /// walked; a series with COUNT skips them only where every period yields
-    /// the same number of starts, which then count toward COUNT.
+    /// walked; with COUNT their starts count toward it. Where the periods
+    /// cannot be counted (a second of 60 that runs a period's last time into
+    /// the next), the walk begins at DTSTART and counts the starts before
+    /// this without keeping them.
     qint64 walkFrom = std::numeric_limits<qint64>::min();
 };
 
@@ -63,7 +65,18 @@ struct ExpandedStarts
     /// The steps the walk took: a period looked at, or a jump over periods that
     /// cannot yield a start.
     qint64 periodsVisited = 0;
+    /// All the work of the expansion, in steps: the periods and days looked
+    /// at, the candidate times formed and the periods counted instead of
+    /// walked (RuleExpansion.cpp says what bounds it).
+    qint64 steps = 0;
+    /// Given up after the fixed amount of work one series may take: starts is
+    /// left empty.
+    bool overBudget = false;
 };
+
+/// The most starts the rule can give one day: what an EXDATE of a whole day
+/// can take away at the most.
+qint64 mostStartsInDay(const RecurrenceRule &rule);
 
 /// The occurrence starts of rule from start on. Throws RruleError for a start
 /// outside the years 1 to 9999 or a series of more starts than anyone can use.
