@@ -269,4 +269,22 @@ void growChildren(QWidget *parent, const QSizeF &growth)
             c->setGeometry(grown(c->geometry(), growth));
 }
 
+void growWithTexts(QDialog *dialog, const QSize &base)
+{
+    const QSizeF growth = textGrowth(dialog);
+    if (growth == QSizeF(1.0, 1.0))
+        return;
+    growAll(dialog, growth);
+    dialog->setFixedSize(grown(QRect(QPoint(0, 0), base), growth).size());
+}
+
+void growGroupWithTexts(QWidget *group, const QSize &base)
+{
+    const QSizeF growth = textGrowth(group);
+    if (growth == QSizeF(1.0, 1.0))
+        return;
+    growChildren(group, growth);
+    group->resize(grown(QRect(QPoint(0, 0), base), growth).size());
+}
+
 } // namespace screenfit

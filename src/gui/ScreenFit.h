@@ -55,4 +55,13 @@ QRect grown(const QRect &r, const QSizeF &growth);
 /// Every control directly under parent grown by growth (place and size).
 void growChildren(QWidget *parent, const QSizeF &growth);
 
+/// A larger desktop font: every control the layout places under dialog grown
+/// as much as their texts need, and the dialog's fixed size with them from
+/// base, its size under the usual font.
+void growWithTexts(QDialog *dialog, const QSize &base);
+
+/// The same for a group of controls directly under group, which is resized
+/// from base.
+void growGroupWithTexts(QWidget *group, const QSize &base);
+
 } // namespace screenfit

@@ -118,16 +118,8 @@ void Window1::fitToDesk()
 {
     // A larger desktop font: the column boxes, the pop-up and the buttons
     // grow as much as their captions need, the export group with them.
-    const QSizeF growth = screenfit::textGrowth(gbExport);
-    if (growth != QSizeF(1.0, 1.0)) {
-        screenfit::growChildren(gbExport, growth);
-        gbExport->resize(screenfit::grown(QRect(QPoint(0, 0), kGroupRect.size()), growth).size());
-    }
-    const QSizeF dates = screenfit::textGrowth(cvDates);
-    if (dates != QSizeF(1.0, 1.0)) {
-        screenfit::growChildren(cvDates, dates);
-        cvDates->resize(screenfit::grown(QRect(QPoint(0, 0), kDatesRect.size()), dates).size());
-    }
+    screenfit::growGroupWithTexts(gbExport, kGroupRect.size());
+    screenfit::growGroupWithTexts(cvDates, kDatesRect.size());
     // The room the screen leaves: the list gives up height first, down to a
     // few rows; what the controls need beyond that scrolls.
     const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;

@@ -85,11 +85,7 @@ wAbout::wAbout() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
 
     // A larger desktop font: the box and its controls grow as much as the
     // longest text needs.
-    const QSizeF growth = screenfit::textGrowth(this);
-    if (growth != QSizeF(1.0, 1.0)) {
-        screenfit::growAll(this, growth);
-        setFixedSize(screenfit::grown(QRect(0, 0, kWidth, kHeight), growth).size());
-    }
+    screenfit::growWithTexts(this, QSize(kWidth, kHeight));
 }
 
 void wAbout::showEvent(QShowEvent *event)

@@ -290,11 +290,7 @@ void wMySQL::showEvent(QShowEvent *event)
     if (!m_fitted) {
         m_fitted = true;
         // A larger desktop font: the controls grow as much as their texts need.
-        const QSizeF growth = screenfit::textGrowth(this);
-        if (growth != QSizeF(1.0, 1.0)) {
-            screenfit::growAll(this, growth);
-            setFixedSize(screenfit::grown(QRect(QPoint(0, 0), size()), growth).size());
-        }
+        screenfit::growWithTexts(this, size());
     }
     screenfit::fitDialog(this);
 }
